@@ -78,7 +78,7 @@ const CoulombWaveTables* tables_of(const ResponseGeometry& geo, const lattice::V
 }  // namespace
 
 std::size_t CoulombWaveTables::bytes() const {
-    return sizeof(cplx) * (y.size() + phase.size() + aux_factor.size()) +
+    return sizeof(cplx) * (phase.size() + aux_factor.size()) +
            sizeof(double) * (j_moments.size() + j_boundary.size());
 }
 
@@ -97,20 +97,15 @@ CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice
     if (geo.lmax() < 0 || w.nplw < 0) return w;
     const std::size_t waves = static_cast<std::size_t>(w.nplw + 1), slots = static_cast<std::size_t>(w.lslots);
     const std::size_t atoms = static_cast<std::size_t>(w.natom);
-    w.y.assign(static_cast<std::size_t>(w.nlm) * waves, cplx{});
     w.phase.assign(atoms * waves, cplx{});
     w.j_moments.assign(slots * atoms * waves, 0.0);
     w.j_boundary = w.j_moments;
     w.aux_factor.assign(slots * atoms * waves, cplx{});
     const std::vector<double> T = boundary_scales(geo);
-    std::vector<cplx> y;
     std::vector<double> j, dj;
     for (int g = 0; g <= w.nplw; ++g) {
         const std::size_t gi = static_cast<std::size_t>(g);
-        const lattice::Vec3 k = geo.wave(q, g);
-        const double kl = lattice::norm(k);
-        wave_harmonics(k, kl, geo.lmax(), y);
-        std::copy_n(y.begin(), w.nlm, w.y.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(w.nlm) * gi));
+        const double kl = lattice::norm(geo.wave(q, g));
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
@@ -170,8 +165,8 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
         const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
-        if (!tab) wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = tab ? tab->y.data() + static_cast<std::size_t>(tab->nlm) * gi : y.data();
+        wave_harmonics(k, kl, lmax, y);
+        const cplx* yg = y.data();
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
@@ -276,8 +271,8 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
         const cplx kmu = spherical_component(k, my);
-        if (!tab) wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = tab ? tab->y.data() + static_cast<std::size_t>(tab->nlm) * gi : y.data();
+        wave_harmonics(k, kl, lmax, y);
+        const cplx* yg = y.data();
         for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
         const lattice::Vec3 qg = plus(q, geo.gplw[gi]);
 
