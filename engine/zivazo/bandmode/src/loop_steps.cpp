@@ -462,6 +462,7 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     const std::filesystem::path first = in.unit_paths.empty() ? std::filesystem::path() : std::filesystem::path(in.unit_paths[0]);
     in.scratch_folder = first.has_parent_path() ? first.parent_path() : std::filesystem::path(".");
     in.registry = &run.scratch;
+    in.tables_memory = &run.files.memory;
     in.density_file = &state->arrays.density_file;
     in.density = &state->arrays.rho;
     in.gplw = d.plw.GPLW;

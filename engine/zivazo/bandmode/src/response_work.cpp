@@ -1,5 +1,7 @@
 #include "bandmode/response_work.h"
 
+#include "lrt_scf/coulomb.h"
+
 #include "bandmode/test_hooks.h"
 
 #include "engine/run_stop.h"
@@ -76,12 +78,25 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
         if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
         geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
         geometry_->scheme = in_.scheme;
+        // The band mode works at its one q from start to end: the Coulomb
+        // steps of every iteration (DelPot, LrtFrm, ScrPot, the mixing's
+        // report) read the plane-wave tables made here.
+        if (in_.scheme == lrt_scf::kBandResponse) {
+            auto tables = std::make_shared<const lrt_scf::CoulombWaveTables>(lrt_scf::coulomb_wave_tables(*geometry_, in_.q));
+            wave_tables_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(tables->bytes())), "LRT_POISSON");
+            geometry_->wave_tables = std::move(tables);
+        }
     }
     return *geometry_;
 }
 
 ResponseWork::ResponseWork(ResponseWorkInput in)
-    : in_(std::move(in)), held_(in_.memory), step_pairs_held_(in_.memory), xc_kernels_(in_.memory) {
+    : in_(std::move(in)),
+      held_(in_.memory),
+      step_pairs_held_(in_.memory),
+      xc_kernels_(in_.memory),
+      mesh_xc_kernels_(in_.tables_memory),
+      wave_tables_held_(in_.tables_memory) {
     if (in_.pairs.empty()) engine::TERMINATE("The response step was given no perturbation to work on.");
     // The run's unit names hold the files of one perturbation.
     if (in_.pairs.size() > 1 && !in_.names)
@@ -249,6 +264,7 @@ void ResponseWork::open_potentials() {
 }
 
 void ResponseWork::restart_files() {
+    fermi_charges_.clear();
     lrt_chi::ResponseFileSet& f = open_files();
     const lrt_chi::ResponseFileSetup& setup = f.setup();
     const bool turned = setup.spheres.nspin == 2 && setup.spheres.norbs == 2;
@@ -276,6 +292,7 @@ void ResponseWork::restart_files() {
 }
 
 void ResponseWork::set_densities() {
+    fermi_charges_.clear();
     lrt_chi::LRT_RHOFILES("SET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
 }
 
@@ -284,6 +301,7 @@ void ResponseWork::fermi_density() {
     const density::DensityArrays fermi = in_.fermi_level_density();
     const density::DataFileRun& f = *in_.density_file;
     lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, in_.pairs, in_.hub_scheme, open_files());
+    fermi_charges_.clear();
 }
 
 void ResponseWork::get_densities() {
@@ -339,6 +357,9 @@ void ResponseWork::potential(int) {
     // change of the density the step screens.
     d.sphere_xc = sphere_xc_inputs();
     d.plane_wave_xc = plane_wave_xc_inputs();
+    // The interstitial kernels, like the spheres', stay those of one ground
+    // state through the band mode's response loop.
+    if (in_.scheme == lrt_scf::kBandResponse) d.plane_wave_xc.kernels = &mesh_xc_kernels_;
     d.start.mode = mode_;
     d.lrwf = in_.radpot;
     d.delrad = in_.delrad;
@@ -516,6 +537,7 @@ void ResponseWork::fermi_correction() {
     f.my_lowest = in_.my_lowest;
     f.my_highest = in_.my_highest;
     f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+    f.kept = &fermi_charges_;
     lrt_chi::LRT_FRMCOUL(f, open_files(), fermi_coulomb_);
 }
 
@@ -595,6 +617,7 @@ void ResponseWork::screening() {
 
 void ResponseWork::remove_files() {
     ground_ = {};
+    fermi_charges_.clear();
     files_.reset();
     held_.hold(0.0, "");
     if (!named_) return;

@@ -122,9 +122,16 @@ void LRT_FRMCOUL(const FermiCorrectionInputs& in, ResponseFileSet& files, lrt_sc
             if (in.activity && in.activity(my, iptb) <= 0) continue;
             DroFiles& dro = files.dro(my, iptb);
             DpsFiles& dps = files.dps(my, iptb);
+            // Part G is read in any case: the correction below subtracts it.
             dro.call(ResponseFileSet::kDro, 'R', 'G');
             dps.call(ResponseFileSet::kDps, 'R', 'G');
-            const ResponseCharges g = charges_of(dro.layout(), dps.layout(), 'G', in, files.setup(), my, iptb, f, coulomb);
+            const auto kept = in.kept ? in.kept->find({my, iptb}) : FermiCharges::iterator{};
+            const bool known = in.kept && kept != in.kept->end();
+            // The charges of part D below overwrite every Coulomb array that
+            // part G's would have filled.
+            const ResponseCharges g =
+                known ? kept->second : charges_of(dro.layout(), dps.layout(), 'G', in, files.setup(), my, iptb, f, coulomb);
+            if (in.kept && !known) in.kept->emplace(std::pair{my, iptb}, g);
             dro.call(ResponseFileSet::kDro2, 'R', 'D');
             dps.call(ResponseFileSet::kDps2, 'R', 'D');
             const ResponseCharges d = charges_of(dro.layout(), dps.layout(), 'D', in, files.setup(), my, iptb, f, coulomb);

@@ -18,6 +18,10 @@ void RecordWriter::end() {
 
 void RecordWriter::save(const std::filesystem::path& path) const { platform::replace_file_atomically(path, bytes_); }
 
+void RecordWriter::save_flushed_later(const std::filesystem::path& path) const {
+    platform::replace_file_atomically(path, bytes_, platform::Flush::deferred);
+}
+
 RecordReader::RecordReader(const std::filesystem::path& path, std::string routine)
     : path_(path), routine_(std::move(routine)) {
     std::ifstream in(path, std::ios::binary);

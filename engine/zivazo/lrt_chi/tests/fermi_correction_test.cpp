@@ -134,6 +134,67 @@ TEST(FermiCorrection, CasesThatChangeNothing) {
     }
 }
 
+// The charges of part G kept from an earlier call of the same part G: the
+// second call with another output density prints, writes and leaves in the
+// Coulomb state what a call that makes them afresh does, bit for bit.
+TEST(FermiCorrection, KeptFermiChargesGiveTheFreshResult) {
+    struct Case {
+        double g;
+        cplx first, second;  // the output densities' multiples of part G
+    } cases[] = {
+        {0.01, cplx(0.25, 0.0), cplx(-0.3, 0.1)},
+        {0.02, cplx(0.0, 0.5), cplx(0.7, -0.2)},
+        {0.01, cplx(0.1, 0.0), cplx(0.1, 0.0)},
+    };
+    struct Outcome {
+        std::string text;
+        cplx dipole, charge, wave;
+        lrt_scf::PairCoulomb coulomb;
+    };
+    const auto run = [](Correction& t, ResponseFileSet& set, lrt_scf::CoulombState& coulomb) {
+        engine::testing::CapturedOutput out;
+        LRT_FRMCOUL(t.in, set, coulomb);
+        Outcome o;
+        o.text = out.str();
+        DroFiles dro(DroLayout(t.setup.spheres, {{33, t.dir / "al.u33"}}));
+        dro.call(33, 'R', 'D', 'A');
+        DpsFiles dps(DpsLayout(t.setup.waves, {{35, t.dir / "al.u35"}}));
+        dps.call(35, 'R', 'D', 'A');
+        o.dipole = dro.layout().rad('D', 100, 3, 1, 1, 1);
+        o.charge = dro.layout().rad('D', 100, 1, 2, 1, 1);
+        o.wave = dps.layout().at('D', 0, 1, 1);
+        o.coulomb = coulomb.pair(2, 1);
+        return o;
+    };
+    for (const Case& k : cases) {
+        Correction fresh;
+        ResponseFileSet fresh_set(fresh.setup);
+        fresh.files(fresh_set, k.g, k.second);
+        lrt_scf::CoulombState fresh_coulomb;
+        const Outcome want = run(fresh, fresh_set, fresh_coulomb);
+
+        Correction t;
+        FermiCharges kept;
+        t.in.kept = &kept;
+        ResponseFileSet set(t.setup);
+        lrt_scf::CoulombState coulomb;
+        t.files(set, k.g, k.first);
+        (void)run(t, set, coulomb);
+        ASSERT_EQ(kept.size(), 1u);
+        t.files(set, k.g, k.second);
+        const Outcome got = run(t, set, coulomb);
+
+        EXPECT_EQ(got.text, want.text) << k.g;
+        EXPECT_EQ(got.dipole, want.dipole) << k.g;
+        EXPECT_EQ(got.charge, want.charge) << k.g;
+        EXPECT_EQ(got.wave, want.wave) << k.g;
+        EXPECT_EQ(got.coulomb.true_moments, want.coulomb.true_moments) << k.g;
+        EXPECT_EQ(got.coulomb.pw_moments, want.coulomb.pw_moments) << k.g;
+        EXPECT_EQ(got.coulomb.aux_coef, want.coulomb.aux_coef) << k.g;
+        EXPECT_EQ(got.coulomb.boundary, want.coulomb.boundary) << k.g;
+    }
+}
+
 // The polarizability columns: the column of a constant shift becomes zero,
 // another keeps only its neutral part; with "plzshl" 0 only the Fermi-level
 // charges are printed and no column is read.

@@ -50,7 +50,80 @@ bool phonon(const ResponseGeometry& geo, const GroundCharge* ground, const char*
     return true;
 }
 
+// T(l, sort) = R^(l+1) (4π/Ω) / (2l−1)!!, by l + (lmax + 2) sort.
+std::vector<double> boundary_scales(const ResponseGeometry& geo) {
+    const int L1 = geo.lmax() + 2;
+    std::vector<double> T(static_cast<std::size_t>(L1 * geo.nsort), 0.0);
+    for (int t = 0; t < geo.nsort; ++t)
+        for (int l = 0; l <= geo.ilsv[static_cast<std::size_t>(t)]; ++l)
+            T[static_cast<std::size_t>(l + L1 * t)] =
+                std::pow(geo.smt[static_cast<std::size_t>(t)], l + 1) * (FOUR_PI / geo.vcell) / kernels::LIB_DFACT(2 * l - 1);
+    return T;
+}
+
+// POISSON's auxiliary-charge factor of (l, atom) for a wave of length kl;
+// `ph` is the conjugate structure phase.
+cplx aux_factor(const ResponseGeometry& geo, const std::vector<double>& T, int l, int t, double kl, cplx ph) {
+    const int L1 = geo.lmax() + 2;
+    const double e = geo.eta_at(l, t);
+    return T[static_cast<std::size_t>(l + L1 * t)] * (l == 0 ? 1.0 : std::pow(kl, l)) * std::exp(-kl * kl / (4.0 * e * e)) *
+           ph;
+}
+
+const CoulombWaveTables* tables_of(const ResponseGeometry& geo, const lattice::Vec3& q) {
+    const CoulombWaveTables* t = geo.wave_tables.get();
+    return t && t->fit(geo, q) ? t : nullptr;
+}
+
 }  // namespace
+
+std::size_t CoulombWaveTables::bytes() const {
+    return sizeof(cplx) * (phase.size() + aux_factor.size()) +
+           sizeof(double) * (j_moments.size() + j_boundary.size());
+}
+
+bool CoulombWaveTables::fit(const ResponseGeometry& geo, const lattice::Vec3& want) const {
+    return q[0] == want[0] && q[1] == want[1] && q[2] == want[2] && nplw == geo.nplw() && nlm == geo.nlm() &&
+           natom == geo.natom && lslots == geo.lmax() + 2;
+}
+
+CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q) {
+    CoulombWaveTables w;
+    w.q = q;
+    w.nplw = geo.nplw();
+    w.nlm = geo.nlm();
+    w.natom = geo.natom;
+    w.lslots = geo.lmax() + 2;
+    if (geo.lmax() < 0 || w.nplw < 0) return w;
+    const std::size_t waves = static_cast<std::size_t>(w.nplw + 1), slots = static_cast<std::size_t>(w.lslots);
+    const std::size_t atoms = static_cast<std::size_t>(w.natom);
+    w.phase.assign(atoms * waves, cplx{});
+    w.j_moments.assign(slots * atoms * waves, 0.0);
+    w.j_boundary = w.j_moments;
+    w.aux_factor.assign(slots * atoms * waves, cplx{});
+    const std::vector<double> T = boundary_scales(geo);
+    std::vector<double> j, dj;
+    for (int g = 0; g <= w.nplw; ++g) {
+        const std::size_t gi = static_cast<std::size_t>(g);
+        const double kl = lattice::norm(geo.wave(q, g));
+        for (int a = 0; a < geo.natom; ++a) {
+            const int L = geo.ilsv_of(a);
+            if (L < 0) continue;
+            const std::size_t ag = static_cast<std::size_t>(a) + atoms * gi, at = slots * ag;
+            const cplx ph = phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]);
+            w.phase[ag] = ph;
+            for (int l = 0; l <= L; ++l)
+                w.aux_factor[at + static_cast<std::size_t>(l)] = aux_factor(geo, T, l, geo.sort_of(a), kl, std::conj(ph));
+            if (kl < ZERO_WAVE) continue;
+            const double R = geo.smt_of(a);
+            bessel(kl * R, L + 1, j, dj);
+            std::copy(j.begin(), j.end(), w.j_moments.begin() + static_cast<std::ptrdiff_t>(at));
+            bessel(kl * R, L, j, dj);
+            std::copy(j.begin(), j.end(), w.j_boundary.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    return w;
+}
 
 void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry& geo, const FirstOrderFields& f,
                 const GroundCharge* ground, CoulombState& state) {
@@ -85,29 +158,32 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
     // integral R^(l+2) j_(l+1)(x)/|k| done analytically; no i^l.
     for (auto& v : p.pw_moments) std::fill(v.begin(), v.end(), cplx{});
     const int lmax = geo.lmax();
+    const CoulombWaveTables* tab = tables_of(geo, q);
     std::vector<cplx> y;
     std::vector<double> j, dj;
     for (int g = 0; g <= geo.nplw(); ++g) {
+        const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
         wave_harmonics(k, kl, lmax, y);
+        const cplx* yg = y.data();
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
             const double R = geo.smt_of(a);
-            const cplx ph = phase(plus(q, geo.gplw[static_cast<std::size_t>(g)]), geo.tau[static_cast<std::size_t>(a)]);
-            if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
+            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+            const cplx ph = tab ? tab->phase[ag] : phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]);
+            if (!tab && kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
+            const double* jg = tab ? tab->j_moments.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
             for (int c = 0; c < geo.norbs; ++c)
                 for (int s = 0; s < geo.nspin; ++s) {
                     const cplx rp = f.rho_pw(g, s, c) * ph;
                     for (int l = 0; l <= L; ++l) {
-                        const double fac = kl >= ZERO_WAVE
-                                               ? j[static_cast<std::size_t>(l + 1)] * FOUR_PI * R * R / kl * SQRT4PI
-                                               : SQRT4PI * FOUR_PI_3 * R * R * R;
+                        const double fac = kl >= ZERO_WAVE ? jg[l + 1] * FOUR_PI * R * R / kl * SQRT4PI
+                                                           : SQRT4PI * FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[0][state.at(lm, a, s, c)] +=
-                                std::conj(y[static_cast<std::size_t>(lm - 1)]) * rp * fac;
+                            p.pw_moments[0][state.at(lm, a, s, c)] += std::conj(yg[lm - 1]) * rp * fac;
                         }
                     }
                 }
@@ -179,12 +255,8 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
     PairCoulomb& p = state.pair(my, iptb, geo);
     const int lmax = geo.lmax(), L1 = lmax + 2;
 
-    // T(l, sort) = R^(l+1) (4π/Ω) / (2l−1)!!.
-    std::vector<double> T(static_cast<std::size_t>(L1 * geo.nsort), 0.0);
-    for (int t = 0; t < geo.nsort; ++t)
-        for (int l = 0; l <= geo.ilsv[static_cast<std::size_t>(t)]; ++l)
-            T[static_cast<std::size_t>(l + L1 * t)] =
-                std::pow(geo.smt[static_cast<std::size_t>(t)], l + 1) * (FOUR_PI / geo.vcell) / kernels::LIB_DFACT(2 * l - 1);
+    const CoulombWaveTables* tab = tables_of(geo, q);
+    const std::vector<double> T = tab ? std::vector<double>() : boundary_scales(geo);
     for (auto& v : p.boundary) std::fill(v.begin(), v.end(), cplx{});
 
     std::vector<char> cut(static_cast<std::size_t>(geo.nplw() + 1), 0);
@@ -195,29 +267,32 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
     std::vector<cplx> y, F(static_cast<std::size_t>(L1 * geo.natom));
     std::vector<double> j, dj;
     for (int g = 0; g <= geo.nplw(); ++g) {
+        const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
         const cplx kmu = spherical_component(k, my);
         wave_harmonics(k, kl, lmax, y);
+        const cplx* yg = y.data();
         for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
-        const lattice::Vec3 qg = plus(q, geo.gplw[static_cast<std::size_t>(g)]);
+        const lattice::Vec3 qg = plus(q, geo.gplw[gi]);
 
         // The auxiliary charge of this wave.
         for (int a = 0; a < geo.natom; ++a) {
             const int t = geo.sort_of(a), L = geo.ilsv_of(a);
             if (L < 0) continue;
-            const cplx ph = std::conj(phase(qg, geo.tau[static_cast<std::size_t>(a)]));
-            for (int l = 0; l <= L; ++l) {
-                const double e = geo.eta_at(l, t);
-                F[static_cast<std::size_t>(l + L1 * a)] = T[static_cast<std::size_t>(l + L1 * t)] *
-                                                          (l == 0 ? 1.0 : std::pow(kl, l)) *
-                                                          std::exp(-kl * kl / (4.0 * e * e)) * ph;
+            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+            if (tab) {
+                std::copy_n(tab->aux_factor.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(tab->lslots) * ag),
+                            L + 1, F.begin() + L1 * a);
+            } else {
+                const cplx ph = std::conj(phase(qg, geo.tau[static_cast<std::size_t>(a)]));
+                for (int l = 0; l <= L; ++l) F[static_cast<std::size_t>(l + L1 * a)] = aux_factor(geo, T, l, t, kl, ph);
             }
             for (int s = 0; s < geo.nspin; ++s)
                 for (int l = 0; l <= L; ++l)
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx fy = F[static_cast<std::size_t>(l + L1 * a)] * y[static_cast<std::size_t>(lm - 1)];
+                        const cplx fy = F[static_cast<std::size_t>(l + L1 * a)] * yg[lm - 1];
                         f.aux(g, s, 0) += p.aux_coef[0][state.at(lm, a, s)] * fy;
                         f.aux(g, s, 1) += p.aux_coef[1][state.at(lm, a, s)] * fy;
                         if (with_phonon && a == iptb - 1 && ground->comps->allowed(lm, a)) {
@@ -235,16 +310,18 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
             const double x = kl * geo.smt_of(a);
-            bessel(x, L, j, dj);
-            const cplx ph = phase(qg, geo.tau[static_cast<std::size_t>(a)]);
+            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+            if (!tab) bessel(x, L, j, dj);
+            const double* jg = tab ? tab->j_boundary.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
+            const cplx ph = tab ? tab->phase[ag] : phase(qg, geo.tau[static_cast<std::size_t>(a)]);
             for (int s = 0; s < geo.nspin; ++s) {
                 const cplx r1 = f.rho_pw(g, s, 0), a1 = f.aux(g, s, 0), a2 = f.aux(g, s, 1);
                 for (int l = 0; l <= L; ++l) {
-                    const double u = l == 0 ? std::cos(x) : x * j[static_cast<std::size_t>(l - 1)];
+                    const double u = l == 0 ? std::cos(x) : x * jg[l - 1];
                     const double b = FOUR_PI * u / (2 * l + 1) * V;
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
+                        const cplx w = b * std::conj(yg[lm - 1]) * ph;
                         const std::size_t at = state.at(lm, a, s);
                         p.boundary[0][at] += w * r1;
                         p.boundary[1][at] += w * a1;

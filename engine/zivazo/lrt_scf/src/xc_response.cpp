@@ -257,6 +257,24 @@ std::vector<double> kernel_setup(const SphereXcInputs& in) {
     return s;
 }
 
+// What the mesh points' kernels depend on besides the ground-state
+// interstitial density: the keys, the spins and channels, the mesh and the
+// plane waves it is made from.
+std::vector<double> mesh_kernel_setup(const ResponseGeometry& geo, const PlaneWaveXcInputs& in) {
+    const density::MeshGeometry& m = *in.mesh;
+    std::vector<double> s{static_cast<double>(in.keys.ilda), static_cast<double>(in.keys.igga),
+                          static_cast<double>(in.keys.lsd),  static_cast<double>(geo.nspin),
+                          static_cast<double>(geo.norbs),    static_cast<double>(geo.nplw())};
+    for (int d = 0; d < 3; ++d) s.push_back(static_cast<double>(m.n[static_cast<std::size_t>(d)]));
+    for (const auto* mat : {&m.steps, &m.a})
+        for (const auto& row : *mat) s.insert(s.end(), row.begin(), row.end());
+    for (int g = 0; g <= geo.nplw(); ++g) {
+        const lattice::Vec3 v = geo.gplw[static_cast<std::size_t>(g)];
+        s.insert(s.end(), v.begin(), v.end());
+    }
+    return s;
+}
+
 }  // namespace
 
 void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
@@ -442,13 +460,25 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
         return std::span<const cplx>(&x(0, s, c), np);
     };
     // Mesh values by (point, spin + NS·column), derivatives by direction too.
-    std::vector<cplx> rho(nt * ncomp), drho(nt * ncomp), grd(gga ? nt * ncomp * 3 : 0), hes(gga ? nt * ncomp * 9 : 0);
+    // The kernel values of the points: kept from an earlier call over the
+    // same ground state, or made here (and kept).
+    std::vector<double> setup, made;
+    const std::vector<double>* kept = nullptr;
+    if (in.kernels) {
+        setup = mesh_kernel_setup(geo, in);
+        kept = in.kernels->kept(mode, setup, in.rho0->data());
+        if (kept && kept->size() != nt * static_cast<std::size_t>(3 * NS))
+            engine::stop_in("LRT_VXCPLW", {"The kept kernel values do not fit the mesh."});
+    }
+    const bool gradients = gga && !kept;
+    std::vector<cplx> rho(nt * ncomp), drho(nt * ncomp), grd(gradients ? nt * ncomp * 3 : 0),
+        hes(gradients ? nt * ncomp * 9 : 0);
     for (int c = 0; c < NO; ++c)
         for (int s = 0; s < NS; ++s) {
             const std::size_t k = static_cast<std::size_t>(s + NS * c);
             density::REDFCEL(mesh, pw, column(*in.rho0, s, c), std::span<cplx>(rho.data() + nt * k, nt), 0, 0, zero);
             density::REDFCEL(mesh, pw, column(f.rho_pw, s, c), std::span<cplx>(drho.data() + nt * k, nt), 0, 0, q);
-            if (!gga) continue;
+            if (!gradients) continue;
             for (int i = 0; i < 3; ++i) {
                 density::REDFCEL(mesh, pw, column(*in.rho0, s, c),
                                  std::span<cplx>(grd.data() + nt * (k + ncomp * static_cast<std::size_t>(i)), nt), i + 1, 0, zero);
@@ -468,6 +498,20 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
                 P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = rho[p + nt * k];
                 Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = drho[p + nt * k];
             }
+        if (kept) {
+            XcPointKernel k;
+            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) {
+                const std::size_t at = 3 * (x + static_cast<std::size_t>(NS) * p);
+                k.G0[x] = (*kept)[at];
+                k.GB[x] = (*kept)[at + 1];
+                k.T[x] = (*kept)[at + 2];
+            }
+            xc_apply_kernel(k, P, Q, 1.0, NS, NO, in.keys, D, true);
+            for (int c = 0; c < NO; ++c)
+                for (int s = 0; s < NS; ++s)
+                    out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+            continue;
+        }
         xc::SpinDensities g;
         if (gga) {
             auto gr = [&](int s, int c, int i) { return grd[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i))]; };
@@ -512,11 +556,15 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
             g.lap_up = g.hess_up[0].real() + g.hess_up[4].real() + g.hess_up[8].real();
             g.lap_dn = g.hess_dn[0].real() + g.hess_dn[4].real() + g.hess_dn[8].real();
         }
-        xc_response_point(P, Q, g, 1.0, mode, NS, NO, in.keys, D, true);
+        const XcPointKernel k = xc_point_kernel(P, g, mode, NS, NO, in.keys);
+        if (in.kernels)
+            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) made.insert(made.end(), {k.G0[x], k.GB[x], k.T[x]});
+        xc_apply_kernel(k, P, Q, 1.0, NS, NO, in.keys, D, true);
         for (int c = 0; c < NO; ++c)
             for (int s = 0; s < NS; ++s)
                 out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
     }
+    if (in.kernels && !kept) in.kernels->keep(mode, std::move(setup), in.rho0->data(), std::move(made));
     std::vector<cplx> work(nt);
     for (int c = 0; c < NO; ++c)
         for (int s = 0; s < NS; ++s) {

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace lrt_scf {
@@ -298,6 +300,54 @@ TEST_P(PhononTerms, AreDerivativesWithRespectToTheDisplacedSphere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Polarisations, PhononTerms, ::testing::Values(-1, 0, 1));
+
+// The plane-wave tables a run at one q keeps on its geometry: the Coulomb
+// steps that read them give every bit they give without them, and tables of
+// another q or of other sizes are passed over (the steps make their own).
+TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
+    const lattice::Vec3 zero{};
+    struct Case {
+        const char* what;
+        lattice::Vec3 q, made_at;
+        double gmax_made;  // the plane-wave sphere of the geometry the tables were made on
+        int callmode;
+        bool used;
+    } cases[] = {
+        {"q = 0", zero, zero, 2.5, 0, true},
+        {"q off zero", kQ, kQ, 2.5, 0, true},
+        {"an excluded wave", kQ, kQ, 2.5, 1, true},
+        {"tables of another q", kQ, zero, 2.5, 0, false},
+        {"tables of fewer waves", zero, zero, 1.5, 0, false},
+    };
+    for (const Case& k : cases) {
+        const auto run = [&k](bool with_tables) {
+            Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+            set_plane_wave(c, k.q, kG0);
+            for (int i = 0; i <= c.geo.nrad_of(0); ++i) c.f.rho_mt(i, 5, 0, 1, 0) += cplx(0.01, -0.02) * c.mesh->r(i, 0);
+            if (with_tables) {
+                Cell made = make_cell(k.gmax_made, 3, 2, 2.0, 300, 0.03);
+                c.geo.wave_tables = std::make_shared<const CoulombWaveTables>(coulomb_wave_tables(made.geo, k.made_at));
+                EXPECT_EQ(c.geo.wave_tables->fit(c.geo, k.q), k.used) << k.what;
+            }
+            ExcludedWaves ex;
+            ex.plzshl = true;
+            ex.index = {wave_index(c.geo, kG0)};
+            CoulombState st;
+            coulomb(c, k.q, st, ex, k.callmode);
+            return std::pair{std::move(c), std::move(st)};
+        };
+        const auto [want, want_state] = run(false);
+        const auto [got, got_state] = run(true);
+        EXPECT_EQ(got.f.v_mt.data(), want.f.v_mt.data()) << k.what;
+        EXPECT_EQ(got.f.v_pw.data(), want.f.v_pw.data()) << k.what;
+        EXPECT_EQ(got.f.aux.data(), want.f.aux.data()) << k.what;
+        const PairCoulomb& a = got_state.pair(2, 1);
+        const PairCoulomb& b = want_state.pair(2, 1);
+        EXPECT_EQ(a.pw_moments, b.pw_moments) << k.what;
+        EXPECT_EQ(a.aux_coef, b.aux_coef) << k.what;
+        EXPECT_EQ(a.boundary, b.boundary) << k.what;
+    }
+}
 
 }  // namespace
 }  // namespace lrt_scf

@@ -411,6 +411,58 @@ TEST(PlaneWaveXc, RigidTransverseRotationGivesTheSplittingOverTheMoment) {
         for (int g = 0; g <= c.geo.nplw(); ++g) EXPECT_LT(std::abs(c.f.v_pw(g, s, 0)), 1e-12) << g;
 }
 
+// The kernel values kept at the mesh points: a later call over the same
+// ground state with another first-order density gives the bits a call that
+// makes them gives, and another ground state, other keys or the other mode
+// are made afresh instead of being taken.
+TEST(PlaneWaveXc, KeptMeshKernelsGiveTheFreshResult) {
+    const lattice::Vec3 q{0.1, 0.2, 0.05}, G0{1.0, 0.0, -1.0}, G1{1.0, 0.0, 0.0};
+    struct Case {
+        const char* what;
+        int igga, mode;
+        double second_ground;  // the ground state's wave amplitude at the second call
+        int second_mode;
+    } cases[] = {
+        {"same ground state", 0, 1, 0.01, 1},
+        {"same ground state, gradient correction", int(xc::GGA_PBE), 1, 0.01, 1},
+        {"another ground state", int(xc::GGA_PBE), 1, 0.011, 1},
+        {"the other mode", 0, 1, 0.01, 2},
+    };
+    for (const Case& k : cases) {
+        Cell c = make_cell(2.5, 1, 2, 2.0, 60, 0.1);
+        const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
+        const density::MeshGeometry mesh = testing::cubic_mesh(c.geo, 12);
+        const auto ground = [&c](double amplitude) {
+            density::PlaneWaveField rho0;
+            rho0.allocate(c.geo.nplw(), 2, 1);
+            rho0(0, 0, 0) = 0.05;
+            rho0(0, 1, 0) = 0.02;
+            rho0(wave_index(c.geo, {1.0, 0.0, 0.0}), 0, 0) = rho0(wave_index(c.geo, {-1.0, 0.0, 0.0}), 0, 0) = amplitude;
+            return rho0;
+        };
+        const density::PlaneWaveField first = ground(0.01), second = ground(k.second_ground);
+        const XcKeys keys{xc::LDA_PERDEW, k.igga, 1};
+        SphereXcKernels kept;
+        c.f.rho_pw(wave_index(c.geo, G0), 0, 0) = cplx(0.6, -0.3);
+        LRT_VXCPLW(q, k.mode, c.geo, {&mesh, &pw, &first, keys, &kept}, c.f);
+        const std::size_t made = kept.bytes();
+        ASSERT_GT(made, 0u) << k.what;
+
+        const auto second_call = [&](SphereXcKernels* with) {
+            c.f.v_pw.data().assign(c.f.v_pw.size(), cplx{});
+            c.f.rho_pw.data().assign(c.f.rho_pw.size(), cplx{});
+            c.f.rho_pw(wave_index(c.geo, G1), 1, 0) = cplx(-0.2, 0.4);
+            LRT_VXCPLW(q, k.second_mode, c.geo, {&mesh, &pw, &second, keys, with}, c.f);
+            return c.f.v_pw.data();
+        };
+        const std::vector<cplx> want = second_call(nullptr);
+        const std::vector<cplx> got = second_call(&kept);
+        EXPECT_EQ(got, want) << k.what;
+        // The other mode's values are kept beside the first mode's.
+        EXPECT_EQ(kept.bytes() > made, k.second_mode != k.mode) << k.what;
+    }
+}
+
 // A non-uniform, spin-polarised ground state with a gradient correction:
 // at every mesh point the response is Σ_s ∂v_σ/∂ρ_s δρ_s at the ground
 // state's own gradients, here the exact derivatives of two cosine waves and

@@ -67,6 +67,9 @@ struct ResponseWorkInput {
     std::function<double(int my, int iptb, int my1, int iptb1)> coupling;
     // The book the arrays of the response files are held on (may be null).
     engine::MemoryBook* memory = nullptr;
+    // The book the tables kept for the whole run (the Coulomb steps'
+    // plane-wave tables) are held on (may be null).
+    engine::MemoryBook* tables_memory = nullptr;
     // The ground state's plane-wave density, auxiliary charge and moments,
     // which the phonon scheme's moving spheres carry (phonon runs only).
     const lrt_scf::GroundCharge* ground = nullptr;
@@ -329,11 +332,19 @@ private:
     lrt_chi::UpdateTables tables_;
     std::unique_ptr<lrt_chi::DensityMixing> broyden_;
     lrt_scf::CoulombState fermi_coulomb_;
+    // LrtFrm's charges of the Fermi-level density, kept while part G of
+    // the files stays as fermi_density() wrote it.
+    lrt_chi::FermiCharges fermi_charges_;
     lrt_chi::ScreeningState screening_;
     engine::MemoryHold step_pairs_held_;
     // LRT_VEXCH's kernel values at the sphere points, the same for every
     // iteration and perturbation of the run's ground state.
     lrt_scf::SphereXcKernels xc_kernels_;
+    // LRT_VXCPLW's kernel values at the interstitial mesh points, kept the
+    // same way (band mode), on the book of the kept tables.
+    lrt_scf::SphereXcKernels mesh_xc_kernels_;
+    // What the geometry's Coulomb plane-wave tables hold, on the book.
+    engine::MemoryHold wave_tables_held_;
 };
 
 }  // namespace bandmode

@@ -13,6 +13,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace lrt_chi {
@@ -26,14 +28,25 @@ struct ResponseCharges {
 ResponseCharges response_charges(const lrt_scf::ResponseGeometry& geo, const lrt_scf::FirstOrderFields& f,
                                  const lrt_scf::CoulombState& coulomb, int my, int iptb);
 
+// The charges of each pair's Fermi-level density (part G), by (my, iptb),
+// as LRT_FRMCOUL made them.  Part G stays as it is through the response
+// loop of one ground state, so its charges need not be made again at
+// every iteration; whoever rewrites part G empties the table.
+using FermiCharges = std::map<std::pair<int, int>, ResponseCharges>;
+
 struct FermiCorrectionInputs {
     const lrt_scf::ResponseGeometry* geo = nullptr;
     lattice::Vec3 q{};
     int nptb = 1, my_lowest = 2, my_highest = 2;
     std::function<int(int my, int iptb)> activity;
+    // Charges of part G kept from an earlier call (null: made at every call).
+    FermiCharges* kept = nullptr;
 };
 
-// Nothing for schemes other than the band-mode response or for q ≠ 0.
+// Nothing for schemes other than the band-mode response or for q ≠ 0.  The
+// charges of part G are taken from `in.kept` when it holds the pair's and
+// entered there otherwise; the Coulomb state is left with those of part D
+// either way.
 void LRT_FRMCOUL(const FermiCorrectionInputs& in, ResponseFileSet& files, lrt_scf::CoulombState& coulomb);
 
 // The polarizability columns of the band-mode response: one vector q + G_j

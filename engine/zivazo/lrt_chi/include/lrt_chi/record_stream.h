@@ -35,6 +35,10 @@ public:
     void put(std::span<const T> v) { append(v.data(), v.size_bytes()); }
     void end();
     void save(const std::filesystem::path& path) const;
+    // The same with the disk flush left to the run's orderly stop, for a
+    // file the run rewrites again and again (the rename is atomic all the
+    // same).
+    void save_flushed_later(const std::filesystem::path& path) const;
 
 private:
     void append(const void* p, std::size_t n);

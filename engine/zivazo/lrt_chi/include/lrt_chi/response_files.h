@@ -7,7 +7,10 @@
 // arrays of the file to zero and write it, 'D' delete the file, ' ' no file
 // work.  Part: 'A' every group, or one group letter.  Storage: 'A' takes the
 // arrays before the action, 'D' gives them back after it (not after 'D').
-// Every write goes through a temporary file renamed over the old one.
+// Every write goes through a temporary file renamed over the old one; the
+// response loop rewrites the same files several times per iteration, so
+// their disk flush waits for the run's orderly stop (a file deleted before
+// it is never flushed).
 // A read, clear or write of a handler whose arrays were never taken stops.
 //
 // A layout provides:
@@ -90,7 +93,7 @@ private:
     void write(int unit) {
         RecordWriter out;
         layout_.write(out, unit);
-        out.save(layout_.name(unit));
+        out.save_flushed_later(layout_.name(unit));
     }
 
     Layout layout_;

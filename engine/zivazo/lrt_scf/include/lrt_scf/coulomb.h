@@ -10,7 +10,34 @@
 
 #include "lrt_scf/first_order.h"
 
+#include <cstddef>
+#include <vector>
+
 namespace lrt_scf {
+
+// What LRT_PLWSPH and LRT_POISSON make for every plane wave q + G_g at each
+// call, although it depends on the geometry and q alone: each atom's
+// structure phase e^{i 2π (q+G)·τ}, the spherical Bessel functions
+// j_l(|q+G| R) of the sphere radius (to L + 1 for the moments, to L for the
+// boundary expansion: the same two calls the steps make) and POISSON's
+// auxiliary-charge factor of each l.  A run that works at one q all along
+// makes them once and hangs them on its geometry; the steps then read the
+// values they would have made, bit for bit.  Other q, or a geometry of
+// other sizes, and the steps make their own as before.  The harmonics of
+// the waves' directions are left out: they would take (lmax + 1)^2 values
+// a wave, several times all the rest, for a small share of the time.
+struct CoulombWaveTables {
+    lattice::Vec3 q{};
+    int nplw = -1, nlm = 0, natom = 0, lslots = 0;  // lslots: lmax + 2 values per (atom, wave)
+    std::vector<cplx> phase;        // (atom, g)
+    std::vector<double> j_moments;  // (l, atom, g), l = 0..L + 1, |q+G| > ZERO_WAVE only
+    std::vector<double> j_boundary; // (l, atom, g), l = 0..L, likewise
+    std::vector<cplx> aux_factor;   // (l, atom, g), l = 0..L
+    std::size_t bytes() const;
+    // Whether the tables are those of q on `geo`'s sizes.
+    bool fit(const ResponseGeometry& geo, const lattice::Vec3& q) const;
+};
+CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q);
 
 // LRT_PLWSPH: TrueMoments, PlaneWaveMoments and AuxChargeCoefficients of the
 // pair from rho_mt and rho_pw.  `ground` is read in the phonon scheme only

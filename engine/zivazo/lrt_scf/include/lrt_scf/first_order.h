@@ -17,10 +17,13 @@
 #include <array>
 #include <complex>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace lrt_scf {
+
+struct CoulombWaveTables;
 
 using cplx = std::complex<double>;
 
@@ -54,6 +57,9 @@ struct ResponseGeometry {
     double par = 1.0;                 // lattice constant a (a.u.)
     double vcell = 1.0;               // cell volume Ω (a.u.³)
     int scheme = kBandResponse;
+    // The plane-wave tables of the Coulomb steps at the run's one q, made
+    // once (coulomb_wave_tables); null: every call makes its own.
+    std::shared_ptr<const CoulombWaveTables> wave_tables;
 
     int nplw() const { return static_cast<int>(gplw.size()) - 1; }
     int sort_of(int atom) const { return sort[static_cast<std::size_t>(atom)]; }

@@ -110,6 +110,9 @@ struct PlaneWaveXcInputs {
     const scfsetup::PlaneWaves* pw = nullptr;
     const density::PlaneWaveField* rho0 = nullptr;  // ground-state interstitial density
     XcKeys keys;
+    // The kept kernel values at the mesh points (the same keeping as the
+    // spheres', over the interstitial density); none: made for each call.
+    SphereXcKernels* kernels = nullptr;
 };
 
 // LRT_VXCPLW: the interstitial response on the real-space mesh (ground state
