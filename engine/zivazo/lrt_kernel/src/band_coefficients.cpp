@@ -81,11 +81,12 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
     // The factors (spin block (b, c)) x (structure phase) x U(l; j, jp) of
     // each atom, the same for every state and radial function: made once,
     // as the sums below made them term by term.  Each (l, b, c) holds its
-    // (2l + 1)^2 factors by row j, jp running along memory as the sums run.
+    // (2l + 1)^2 factors by column jp, j running along memory: the sums
+    // below take one input harmonic jp into every output j at once.
     auto block_offset = [](int l) { return uz(4) * uz((l * (4 * l * l - 1)) / 3); };  // 4 sum_{l' < l} (2l' + 1)^2
     auto factor_at = [&block_offset](int l, int b, int c, int j, int jp) {
         const std::size_t n = uz(2 * l + 1);
-        return block_offset(l) + n * n * uz((b - 1) + 2 * (c - 1)) + n * uz(j) + uz(jp);
+        return block_offset(l) + n * n * uz((b - 1) + 2 * (c - 1)) + n * uz(jp) + uz(j);
     };
     std::vector<std::vector<cplx>> factors(uz(natom));
     if (!identity && lo <= hi && lim.nkap >= 1)
@@ -176,23 +177,28 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                         bi[uz(c - 1)] = &basis_in(1, a1, ikap, c, jb);
                         (void)basis_in(nb, a1, ikap, c, jb);
                     }
+                    // Each output j sums over c, then jp, in that order; the
+                    // outputs of one (l, b) are summed side by side.
                     for (int l = 0; l <= lmaxw; ++l) {
                         const bool basis = l <= lmaxb && (lim.basis_code(l, a, ikap) & 1) != 0;
-                        const int first = l * l;
-                        for (int j = 0; j <= 2 * l; ++j)
-                            for (int b = b_lo; b <= b_hi; ++b) {
-                                cplx w = 0.0, v = 0.0;
-                                for (int c = b_lo; c <= b_hi; ++c) {
-                                    const cplx* fc = f.data() + factor_at(l, b, c, j, 0);
-                                    const cplx* x = wi[uz(c - 1)] + first;
-                                    for (int jp = 0; jp <= 2 * l; ++jp) w += numkernels::times(fc[jp], x[jp]);
+                        const int first = l * l, nj = 2 * l + 1;
+                        for (int b = b_lo; b <= b_hi; ++b) {
+                            cplx* w = &wave_out(1, a, ikap, b, jb) + first;
+                            cplx* v = basis ? &basis_out(1, a, ikap, b, jb) + first : nullptr;
+                            for (int c = b_lo; c <= b_hi; ++c) {
+                                const cplx* fc = f.data() + factor_at(l, b, c, 0, 0);
+                                const cplx* x = wi[uz(c - 1)] + first;
+                                const cplx* y = basis ? bi[uz(c - 1)] + first : nullptr;
+                                for (int jp = 0; jp < nj; ++jp) {
+                                    const cplx* col = fc + uz(nj) * uz(jp);
+                                    const cplx xw = x[jp];
+                                    for (int j = 0; j < nj; ++j) w[j] += numkernels::times(col[j], xw);
                                     if (!basis) continue;
-                                    const cplx* y = bi[uz(c - 1)] + first;
-                                    for (int jp = 0; jp <= 2 * l; ++jp) v += numkernels::times(fc[jp], y[jp]);
+                                    const cplx yb = y[jp];
+                                    for (int j = 0; j < nj; ++j) v[j] += numkernels::times(col[j], yb);
                                 }
-                                (&wave_out(1, a, ikap, b, jb))[first + j] = w;
-                                if (basis) (&basis_out(1, a, ikap, b, jb))[first + j] = v;
                             }
+                        }
                     }
                 }
         }

@@ -490,7 +490,6 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             const Orbital& o = orbitals[c];
             return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, i));
         };
-        std::vector<cplx> mph(uz(in.natom + 1));
         // The interstitial density of the occupied states: the pair products
         // p (x) dpq - dpk (x) q of every state, summed by one product through
         // BLAS (x = [p, dpk], y = [dpq, -q] by state), then put on the
@@ -540,14 +539,6 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         const cplx mh = t.wh * t.mh, mg = t.wg * t.mg;
                         chs[uz(inb - 1)] += mh;
                         cgs[uz(inb - 1)] += mg;
-                        if (keyt) {
-                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = mh * ph[uz(a)];
-                            for (std::size_t c = 0; c < no; ++c) {
-                                const Orbital& o = orbitals[c];
-                                doq[uz(o.o)] += mph[uz(o.a)] * q_of(c, inb);
-                                dok[uz(o.o)] += mg * k_of(c, inb);
-                            }
-                        }
                     }
                 diags.push_back(w.diagonal(m, s, sp.factor));
                 const auto& diag = diags.back();
@@ -557,16 +548,26 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                         const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
                         chs[uz(iu - 1)] -= oh;
                         cgs[uz(iu - 1)] += og;
-                        if (keyt) {
-                            for (int a = 1; a <= in.natom; ++a) mph[uz(a)] = oh * ph[uz(a)];
-                            for (std::size_t c = 0; c < no; ++c) {
-                                const Orbital& o = orbitals[c];
-                                doq[uz(o.o)] -= mph[uz(o.a)] * q_of(c, iu);
-                                dok[uz(o.o)] += og * k_of(c, iu);
-                            }
-                        }
                     }
             }
+        // The orbital factors take the same partner sums as the plane waves:
+        // doq = phase x (k + q coefficients against ch), dok = the conjugated
+        // phased k coefficients against cg, one product each for all states.
+        if (keyt && no > 0 && nocc > 0 && nbs_all > 0) {
+            std::vector<cplx> rq(no * nocc), rk(rq.size());
+            const cplx one(1.0), zero{};
+            const int n_o = static_cast<int>(no), nn = static_cast<int>(nocc), nk2 = static_cast<int>(nbs_all);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, cq.data(), n_o, ch.data(), nk2, &zero,
+                        rq.data(), n_o);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, ck.data(), n_o, cg.data(), nk2, &zero,
+                        rk.data(), n_o);
+            for (std::size_t e = 0; e < nocc; ++e)
+                for (std::size_t c = 0; c < no; ++c) {
+                    const Orbital& o = orbitals[c];
+                    doqs[e][uz(o.o)] += ph[uz(o.a)] * rq[c + no * e];
+                    doks[e][uz(o.o)] += rk[c + no * e];
+                }
+        }
         std::vector<cplx> dpq_all(len * nocc), dpk_all(dpq_all.size());
         if (len > 0 && nocc > 0 && nbs_all > 0) {
             const cplx one(1.0), zero{};

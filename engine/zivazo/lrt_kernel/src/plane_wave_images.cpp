@@ -4,6 +4,8 @@
 #include "lattice/sites.h"
 #include "numkernels/complex_product.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -138,22 +140,27 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     // the displaced atom's part of `other` into `moved`.
     // The envelope of each (atom, kappa, lm) of the basis at p = x + G, the
     // same for every band: its Hankel factor, the atom's phase and the
-    // harmonic, multiplied once as add_atom_envelope multiplies them.
-    struct Envelope {
-        int a, ikap, lm, count;
-        std::size_t at;
-    };
-    std::vector<Envelope> envelopes;
-    std::vector<cplx> factors;
+    // harmonic, multiplied once as add_atom_envelope multiplies them, as a
+    // column of ng + 1 waves (zero past the channel's count).  The states'
+    // plane waves are then one product of those columns with the states'
+    // basis coefficients.
+    const int rows = ng + 1;
+    int nenv = 0, first_moved = 0, nmoved = 0;
+    std::vector<cplx> factors, zown, zother;
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
         envelope_tables(env, x, ipan, tab);
-        envelopes.clear();
         factors.clear();
+        first_moved = nmoved = 0;
+        struct Orbital {
+            int a, ikap, lm;
+        };
+        std::vector<Orbital> orbitals;
         for (int a = 1; a <= natom && tab.ng >= 0; ++a) {
             const int sort = in.atom_sort[uz(a - 1)];
             const Vec3& tau = in.tau[uz(a - 1)];
             atom_phases(tab, env, tau, phase);
+            if (a == iptb) first_moved = static_cast<int>(orbitals.size());
             for (int ikap = 1; ikap <= lim.nkap; ++ikap)
                 for (int l = 0; l <= lim.lmaxb[uz(a - 1)]; ++l) {
                     if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
@@ -161,33 +168,53 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                     const int count = std::max(std::min(nl, tab.ng) + 1, 0);
                     for (int mp = 0; mp <= 2 * l; ++mp) {
                         const int lm = l * l + 1 + mp;
-                        envelopes.push_back({a, ikap, lm, count, factors.size()});
+                        orbitals.push_back({a, ikap, lm});
                         for (int ig = 0; ig < count; ++ig)
                             factors.push_back(tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
                                               tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
+                        factors.resize(factors.size() + uz(rows - count), cplx{});
                     }
                 }
+            if (a == iptb) nmoved = static_cast<int>(orbitals.size()) - first_moved;
         }
-        auto add = [&](const SphereCoefficients& z, int a, int j, int jb, double sign, cplx* to) {
-            for (const Envelope& e : envelopes) {
-                if (e.a != a) continue;
-                const cplx cv = sign * z(e.lm, a, e.ikap, j, jb);
-                const cplx* f = factors.data() + e.at;
-                for (int ig = 0; ig < e.count; ++ig) to[ig] += numkernels::times(cv, f[ig]);
-            }
-        };
+        nenv = static_cast<int>(orbitals.size());
+        if (ng < 0) return;
+        const int nn = hi - lo + 1;
+        if (nn <= 0) return;
+        const int ldc = (pw.ngmax() + 1) * pw.nchannel() * lim.nspin;
+        const int ldm = (moved.ngmax() + 1) * moved.nchannel() * lim.nspin;
+        const cplx one(1.0), minus(-1.0), zero{};
         for (int s = 1; s <= lim.nspin; ++s)
-            for (int n = lo; n <= hi; ++n) {
-                const int jb = (n - 1) * lim.nspin + s;
-                for (int ch = 1; ch <= lim.norbs; ++ch) {
-                    const int j = lim.norbs == 2 ? ch : s;
-                    if (ng < 0) continue;
-                    std::fill_n(&pw(0, j, jb), ng + 1, cplx{});
-                    std::fill_n(&moved(0, j, jb), ng + 1, cplx{});
-                    for (int a = 1; a <= natom; ++a) {
-                        add(own, a, j, jb, 1.0, &pw(0, j, jb));
-                        if (moving && a == iptb) add(other, a, j, jb, -1.0, &moved(0, j, jb));
-                    }
+            for (int ch = 1; ch <= lim.norbs; ++ch) {
+                const int j = lim.norbs == 2 ? ch : s;
+                const int jb0 = (lo - 1) * lim.nspin + s;
+                // The states' basis coefficients of channel j, one column per band.
+                auto gather = [&](const SphereCoefficients& z, int e0, int ne, std::vector<cplx>& m) {
+                    m.resize(uz(ne) * uz(nn));
+                    for (int n = 0; n < nn; ++n)
+                        for (int e = 0; e < ne; ++e) {
+                            const Orbital& o = orbitals[uz(e0 + e)];
+                            m[uz(e) + uz(ne) * uz(n)] = z(o.lm, o.a, o.ikap, j, jb0 + n * lim.nspin);
+                        }
+                };
+                cplx* c = &pw(0, j, jb0);
+                (void)pw(ng, j, jb0 + (nn - 1) * lim.nspin);
+                if (nenv == 0) {
+                    for (int n = 0; n < nn; ++n) std::fill_n(c + uz(ldc) * uz(n), rows, cplx{});
+                } else {
+                    gather(own, 0, nenv, zown);
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nn, nenv, &one, factors.data(), rows,
+                                zown.data(), nenv, &zero, c, ldc);
+                }
+                cplx* d = &moved(0, j, jb0);
+                (void)moved(ng, j, jb0 + (nn - 1) * lim.nspin);
+                if (!moving || nmoved == 0) {
+                    for (int n = 0; n < nn; ++n) std::fill_n(d + uz(ldm) * uz(n), rows, cplx{});
+                } else {
+                    gather(other, first_moved, nmoved, zother);
+                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nn, nmoved, &minus,
+                                factors.data() + uz(rows) * uz(first_moved), rows, zother.data(), nmoved, &zero, d,
+                                ldm);
                 }
             }
     };

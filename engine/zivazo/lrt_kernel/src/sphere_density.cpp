@@ -90,6 +90,12 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
         }
         return gaunts[e];
     };
+    // Summed coefficients (kc, nc) of each (x, y) per LM (0-based) of one
+    // (l1, l2), and the LMs they reach.
+    const std::size_t nLM = uz((2 * lmax + 1) * (2 * lmax + 1));
+    std::vector<cplx> coef(8 * nLM);
+    std::vector<char> used(nLM, 0);
+    std::vector<std::size_t> touched;
     for (int iorb = 1; iorb <= s.norbs; ++iorb)
         for (int ispin = 1; ispin <= s.nspin; ++ispin) {
             const FirstOrderDensityMatrices& K = in.density_matrices(ispin, iorb);
@@ -134,6 +140,10 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                             }
                                         }
                                     }
+                                    // The (m1, m2, L) terms of one LM share the radial
+                                    // functions: their coefficients are summed first,
+                                    // then each LM takes one pass over the mesh.
+                                    touched.clear();
                                     for (int m1 = -l1; m1 <= l1; ++m1)
                                         for (int m2 = -l2; m2 <= l2; ++m2) {
                                             const int lm1 = l1 * l1 + l1 + m1, lm2 = l2 * l2 + l2 + m2;
@@ -141,24 +151,38 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                 if (L < std::abs(m2 - m1)) continue;
                                                 const cplx wg = ipow(-(l1 - l2 + L)) * gaunt(l2, m2, L, l1, m1);
                                                 if (wg == cplx()) continue;
-                                                const int LM = L * L + L + (m2 - m1) + 1;
-                                                cplx* out = radial.data() + s.radial(0, LM, a, ispin, iorb);
+                                                const std::size_t LM = uz(L * L + L + (m2 - m1));
+                                                cplx* c = coef.data() + 8 * LM;
+                                                if (!used[LM]) {
+                                                    used[LM] = 1;
+                                                    touched.push_back(LM);
+                                                    std::fill(c, c + 8, cplx());
+                                                }
                                                 for (int x = 0; x < nx; ++x)
                                                     for (int y = 0; y < ny; ++y) {
                                                         const int bk = block(x, y);
-                                                        const cplx kc = wg * K.b[bk][K.index(lm1, lm2, a, k1, k2)];
+                                                        c[2 * (2 * x + y)] += wg * K.b[bk][K.index(lm1, lm2, a, k1, k2)];
                                                         const bool in_n = (x == 0 || lm1 < N.nb) && (y == 0 || lm2 < N.nb);
-                                                        const cplx nc = in_n ? wg * N.at(bk, lm1, lm2) : cplx();
-                                                        const cplx* pr = product[uz(2 * x + y)].data();
-                                                        const cplx* d = change[uz(2 * x + y)].data();
-                                                        using numkernels::times;
-                                                        // out does not overlap pr or d.
-#pragma GCC ivdep
-                                                        for (int r = 0; r <= nr; ++r)
-                                                            out[r] += times(kc, pr[r]) + times(nc, d[r]);
+                                                        if (in_n) c[2 * (2 * x + y) + 1] += wg * N.at(bk, lm1, lm2);
                                                     }
                                             }
                                         }
+                                    for (std::size_t LM : touched) {
+                                        used[LM] = 0;
+                                        const cplx* c = coef.data() + 8 * LM;
+                                        cplx* out = radial.data() + s.radial(0, static_cast<int>(LM) + 1, a, ispin, iorb);
+                                        for (int x = 0; x < nx; ++x)
+                                            for (int y = 0; y < ny; ++y) {
+                                                const cplx kc = c[2 * (2 * x + y)], nc = c[2 * (2 * x + y) + 1];
+                                                const cplx* pr = product[uz(2 * x + y)].data();
+                                                const cplx* d = change[uz(2 * x + y)].data();
+                                                using numkernels::times;
+                                                // out does not overlap pr or d.
+#pragma GCC ivdep
+                                                for (int r = 0; r <= nr; ++r)
+                                                    out[r] += times(kc, pr[r]) + times(nc, d[r]);
+                                            }
+                                    }
                                 }
                         // Term 3: local matrices.
                         for (int l = 0; l <= lb; ++l) {

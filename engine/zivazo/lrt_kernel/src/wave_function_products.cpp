@@ -165,7 +165,6 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
 
 void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_iptb, int iptb) {
     const std::vector<int> ms = band_spins();
-    std::vector<cplx> scratch(uz(nbs_));
     // The weights of every (band-spin, orbital), the same for each row and
     // column below: at k, and conjugated at k + q.
     const std::size_t no = orbitals_.size();
@@ -178,26 +177,45 @@ void OrbitalProducts::LRT_WFTRANS(const Vec3& v, bool kq_only_iptb, bool k_only_
         if (!k_only_iptb || orbitals_[c].atom == iptb) k_side.push_back(c);
         if (!kq_only_iptb || orbitals_[c].atom == iptb) kq_side.push_back(c);
     }
-    std::vector<cplx> line(no);
-    // k side: every orbital-spin row, summed over the k orbitals into the band-spin columns.
-    for (int row = 1; row <= nbs_; ++row) {
-        for (const std::size_t c : k_side) line[c] = q(row, orbitals_[c].pos);
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            cplx sum;
-            for (const std::size_t c : k_side) sum += numkernels::times(line[c], wk[c + no * i]);
-            scratch[uz(ms[i] - 1)] = sum;
+    // k side: every orbital-spin row, summed over the k orbitals into the
+    // band-spin columns: the orbitals' columns of Q times their weights.
+    const std::size_t nm = ms.size(), nr = uz(nbs_);
+    const cplx one(1.0), zero{};
+    std::vector<cplx> a, w, r;
+    auto weights_of = [&](const std::vector<std::size_t>& side, const std::vector<cplx>& all) {
+        w.resize(side.size() * nm);
+        for (std::size_t i = 0; i < nm; ++i)
+            for (std::size_t e = 0; e < side.size(); ++e) w[e + side.size() * i] = all[side[e] + no * i];
+    };
+    if (nm > 0 && nr > 0) {
+        const std::size_t nk = k_side.size();
+        r.assign(nr * nm, cplx{});
+        if (nk > 0) {
+            a.resize(nr * nk);
+            for (std::size_t e = 0; e < nk; ++e)
+                std::copy_n(&q(1, orbitals_[k_side[e]].pos), nr, a.data() + nr * e);
+            weights_of(k_side, wk);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nbs_, static_cast<int>(nm), static_cast<int>(nk), &one,
+                        a.data(), nbs_, w.data(), static_cast<int>(nk), &zero, r.data(), nbs_);
         }
-        for (const int m : ms) q(row, m) = scratch[uz(m - 1)];
+        for (std::size_t i = 0; i < nm; ++i) std::copy_n(r.data() + nr * i, nr, &q(1, ms[i]));
     }
-    // k + q side: every band-spin column, over the k + q orbitals into the band-spin rows.
-    for (const int col : ms) {
-        for (const std::size_t c : kq_side) line[c] = q(orbitals_[c].pos, col);
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            cplx sum;
-            for (const std::size_t c : kq_side) sum += numkernels::times(wq[c + no * i], line[c]);
-            scratch[uz(ms[i] - 1)] = sum;
+    // k + q side: every band-spin column, over the k + q orbitals into the
+    // band-spin rows: the conjugated weights against the orbitals' rows.
+    if (nm > 0) {
+        const std::size_t nq = kq_side.size();
+        r.assign(nm * nm, cplx{});
+        if (nq > 0) {
+            a.resize(nq * nm);
+            for (std::size_t j = 0; j < nm; ++j)
+                for (std::size_t e = 0; e < nq; ++e) a[e + nq * j] = q(orbitals_[kq_side[e]].pos, ms[j]);
+            weights_of(kq_side, wq);
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(nm), static_cast<int>(nm),
+                        static_cast<int>(nq), &one, w.data(), static_cast<int>(nq), a.data(), static_cast<int>(nq), &zero,
+                        r.data(), static_cast<int>(nm));
         }
-        for (const int m : ms) q(m, col) = scratch[uz(m - 1)];
+        for (std::size_t j = 0; j < nm; ++j)
+            for (std::size_t i = 0; i < nm; ++i) q(ms[i], ms[j]) = r[i + nm * j];
     }
 }
 
