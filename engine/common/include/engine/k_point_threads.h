@@ -18,6 +18,18 @@ int k_point_threads();
 // started, so the run stops with the message a one-thread loop would give.
 void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body);
 
+// Runs body(block) for block = 0 .. blocks-1, the parts of one task's work
+// that may run side by side: each block writes its own part of the result,
+// and the split is the caller's, fixed whatever the number of threads (a
+// product's columns split where the thread count says would round them
+// differently from one count to another).  Within a parallel_points loop the
+// loop's threads without a point of their own take blocks as well, so that
+// a loop of fewer points than threads keeps them all busy; elsewhere the
+// blocks run in order on the calling thread.  A block that throws stops the
+// blocks not yet started, and the lowest failed block's exception is
+// rethrown once every started block has ended.
+void parallel_blocks(int blocks, const std::function<void(int block)>& body);
+
 // The threads for a loop of `tasks` tasks of about `products` complex
 // products in all: the k-point threads (no more than the tasks) for about a
 // millisecond of work or more, one thread below, where waking the threads

@@ -3,6 +3,7 @@
 #include "potpar/complex_product.h"
 #include "zgemm.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
 
@@ -163,26 +164,34 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
 #else
     sparse_terms_plain(pr, t1, T, ho, w);
 #endif
-    // Only the rows on and below the diagonal are read: a pair of one tail
-    // energy takes its product a chunk of ket columns at a time, from the
+    // The dense product goes a chunk of ket columns at a time, each chunk
+    // its own block of `ho` (the chunks are fixed, so the columns round
+    // alike on any number of threads).  Only the rows on and below the
+    // diagonal are read: a pair of one tail energy takes each chunk from the
     // chunk's first such row, in h and in o.
     const auto product = [&](std::size_t row, std::size_t rows, std::size_t col, std::size_t cols) {
         detail::zgemm(false, false, static_cast<int>(rows), static_cast<int>(cols), static_cast<int>(T), 1.0,
                       w.data() + row, static_cast<int>(R), t2.S.data() + T * col, static_cast<int>(T), 1.0,
                       ho.data() + row + R * col, static_cast<int>(R));
     };
-    if (pr.from_row.empty() || pr.from_row.back() == 0 || N2 <= kProductChunk) {
+    if (N2 <= kProductChunk) {
         product(0, R, 0, N2);
         return;
     }
-    for (std::size_t q0 = 0; q0 < N2; q0 += kProductChunk) {
-        const std::size_t q1 = std::min(N2, q0 + kProductChunk);
+    const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
+    const int chunks = static_cast<int>((N2 + kProductChunk - 1) / kProductChunk);
+    engine::parallel_blocks(chunks, [&](int c) {
+        const std::size_t q0 = kProductChunk * static_cast<std::size_t>(c), q1 = std::min(N2, q0 + kProductChunk);
+        if (all_rows) {
+            product(0, R, q0, q1 - q0);
+            return;
+        }
         const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
                                                                       pr.from_row.begin() + static_cast<std::ptrdiff_t>(q1)));
-        if (first >= N1) continue;
+        if (first >= N1) return;
         product(first, N1 - first, q0, q1 - q0);
         product(N1 + first, N1 - first, q0, q1 - q0);
-    }
+    });
 }
 
 }  // namespace
