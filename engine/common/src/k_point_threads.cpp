@@ -35,8 +35,10 @@ namespace {
 // One call of parallel_blocks inside a loop: its blocks are handed out in
 // increasing order to the caller and the loop's free threads.
 struct BlockJob {
-    const std::function<void(int)>* body = nullptr;
+    const std::function<void(int block, int slot)>* body = nullptr;
     int count = 0;
+    int slots = 0;  // takers at most, each with its own slot (the caller's is 0)
+    int takers = 1;
     std::atomic<int> next{0};
     int left = 0;  // blocks not yet ended (under the desk's lock)
     std::atomic<int> first_failed{0};
@@ -55,11 +57,11 @@ struct BlockDesk {
 thread_local BlockDesk* loop_desk = nullptr;
 
 // Runs blocks of `job` until none is left to take.
-void take_blocks(BlockDesk& desk, BlockJob& job) {
+void take_blocks(BlockDesk& desk, BlockJob& job, int slot) {
     for (int b = job.next.fetch_add(1); b < job.count; b = job.next.fetch_add(1)) {
         if (b < job.first_failed.load(std::memory_order_relaxed)) {
             try {
-                (*job.body)(b);
+                (*job.body)(b, slot);
             } catch (...) {
                 job.failed[static_cast<std::size_t>(b)] = std::current_exception();
                 int seen = job.first_failed.load();
@@ -77,11 +79,12 @@ void take_blocks(BlockDesk& desk, BlockJob& job) {
 void help_with_blocks(BlockDesk& desk) {
     for (;;) {
         BlockJob* job = nullptr;
+        int slot = 0;
         {
             std::unique_lock<std::mutex> hold(desk.lock);
             desk.changed.wait(hold, [&desk, &job] {
                 for (BlockJob* j : desk.jobs)
-                    if (j->next.load() < j->count) {
+                    if (j->next.load() < j->count && j->takers < j->slots) {
                         job = j;
                         return true;
                     }
@@ -91,27 +94,23 @@ void help_with_blocks(BlockDesk& desk) {
             // The job stays posted, and so alive, while a block of it is
             // taken: its caller waits for every block to end.
             ++job->left;
+            slot = job->takers++;
         }
-        take_blocks(desk, *job);
+        take_blocks(desk, *job, slot);
         std::lock_guard<std::mutex> hold(desk.lock);
         if (--job->left == 0) desk.changed.notify_all();
     }
 }
 
-}  // namespace
-
-void parallel_blocks(int blocks, const std::function<void(int block)>& body) {
-    if (blocks <= 0) return;
-    BlockDesk* desk = loop_desk;
+// The blocks of one job on the calling thread and, within a loop, on at
+// most slots - 1 of the loop's free threads.
+void post_blocks(BlockDesk* desk, int blocks, int slots, const std::function<void(int block, int slot)>& body) {
     BlockJob job;
     job.body = &body;
     job.count = blocks;
+    job.slots = slots;
     job.first_failed = blocks;
     job.failed.resize(static_cast<std::size_t>(blocks));
-    if (!desk || blocks == 1) {
-        for (int b = 0; b < blocks; ++b) body(b);
-        return;
-    }
     {
         std::lock_guard<std::mutex> hold(desk->lock);
         // The caller's own share counts as one more taker until it ends.
@@ -119,7 +118,7 @@ void parallel_blocks(int blocks, const std::function<void(int block)>& body) {
         desk->jobs.push_back(&job);
     }
     desk->changed.notify_all();
-    take_blocks(*desk, job);
+    take_blocks(*desk, job, 0);
     {
         std::unique_lock<std::mutex> hold(desk->lock);
         --job.left;
@@ -128,6 +127,27 @@ void parallel_blocks(int blocks, const std::function<void(int block)>& body) {
     }
     const int f = job.first_failed.load();
     if (f < blocks) std::rethrow_exception(job.failed[static_cast<std::size_t>(f)]);
+}
+
+}  // namespace
+
+void parallel_blocks(int blocks, const std::function<void(int block)>& body) {
+    if (blocks <= 0) return;
+    if (!loop_desk || blocks == 1) {
+        for (int b = 0; b < blocks; ++b) body(b);
+        return;
+    }
+    post_blocks(loop_desk, blocks, blocks, [&body](int b, int) { body(b); });
+}
+
+void parallel_tasks(int count, int threads, const std::function<void(int index, int slot)>& body) {
+    if (count <= 0) return;
+    threads = std::max(1, std::min(threads, count));
+    if (!loop_desk || threads == 1) {
+        parallel_points(count, threads, body);
+        return;
+    }
+    post_blocks(loop_desk, count, threads, body);
 }
 
 int k_point_threads() {

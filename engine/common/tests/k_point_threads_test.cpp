@@ -164,6 +164,47 @@ TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocks) {
     EXPECT_GT(takers.size(), 1u);
 }
 
+// A loop of tasks a point makes runs every task once, and no two tasks at a
+// time in one work slot, nor in a slot beyond the threads it asked for; the
+// first failure in index order leaves it.
+TEST(KPointBlocks, TasksOfAPointKeepToTheirSlots) {
+    for (const int threads : {1, 3}) {
+        std::vector<std::atomic<int>> runs(12), busy(static_cast<std::size_t>(threads));
+        std::atomic<int> bad_slot{0}, shared_slot{0};
+        auto tasks = [&] {
+            engine::parallel_tasks(12, threads, [&](int i, int slot) {
+                if (slot < 0 || slot >= threads) {
+                    ++bad_slot;
+                    return;
+                }
+                if (busy[static_cast<std::size_t>(slot)].exchange(1) != 0) ++shared_slot;
+                ++runs[static_cast<std::size_t>(i)];
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                busy[static_cast<std::size_t>(slot)] = 0;
+                if (i == 7) engine::TERMINATE("task 7");
+            });
+        };
+        for (const bool in_loop : {false, true}) {
+            for (auto& r : runs) r = 0;
+            try {
+                if (in_loop) {
+                    engine::parallel_points(2, 4, [&](int p, int) {
+                        if (p == 0) tasks();
+                    });
+                } else {
+                    tasks();
+                }
+                FAIL() << "no stop";
+            } catch (const engine::RunStop& stop) {
+                EXPECT_EQ(stop.message(), "task 7");
+            }
+            for (int i = 0; i <= 7; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i << (in_loop ? " in a loop" : "");
+        }
+        EXPECT_EQ(bad_slot.load(), 0) << threads;
+        EXPECT_EQ(shared_slot.load(), 0) << threads;
+    }
+}
+
 // Block 6 fails at once, block 2 only after a while: block 2's stop is the
 // one that leaves the blocks, every block below it has run, and the loop
 // around them reports it.

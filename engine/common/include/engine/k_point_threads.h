@@ -30,6 +30,16 @@ void parallel_points(int count, int threads, const std::function<void(int index,
 // rethrown once every started block has ended.
 void parallel_blocks(int blocks, const std::function<void(int block)>& body);
 
+// A loop of `count` tasks on up to `threads` threads (slot = 0 .. threads-1,
+// each running task's own work slot), for a loop a point's work may make:
+// outside a parallel_points loop as parallel_points runs it, inside one as
+// blocks of the point (parallel_blocks) on at most `threads` of the loop's
+// threads, where otherwise it would run on the point's thread alone.  The
+// tasks must give the same results on any number of threads, and print
+// nothing (a free thread's output is not the point's); the first failure in
+// index order is rethrown, as parallel_points does.
+void parallel_tasks(int count, int threads, const std::function<void(int index, int slot)>& body);
+
 // The threads for a loop of `tasks` tasks of about `products` complex
 // products in all: the k-point threads (no more than the tasks) for about a
 // millisecond of work or more, one thread below, where waking the threads
