@@ -52,6 +52,7 @@ struct BlockDesk {
     std::condition_variable changed;
     std::vector<BlockJob*> jobs;
     int running = 0;  // threads still taking points
+    int idle = 0;     // threads waiting for blocks
 };
 
 thread_local BlockDesk* loop_desk = nullptr;
@@ -82,6 +83,7 @@ void help_with_blocks(BlockDesk& desk) {
         int slot = 0;
         {
             std::unique_lock<std::mutex> hold(desk.lock);
+            ++desk.idle;
             desk.changed.wait(hold, [&desk, &job] {
                 for (BlockJob* j : desk.jobs)
                     if (j->next.load() < j->count && j->takers < j->slots) {
@@ -90,6 +92,7 @@ void help_with_blocks(BlockDesk& desk) {
                     }
                 return desk.running == 0;
             });
+            --desk.idle;
             if (!job) return;
             // The job stays posted, and so alive, while a block of it is
             // taken: its caller waits for every block to end.
@@ -113,9 +116,19 @@ void post_blocks(BlockDesk* desk, int blocks, int slots, const std::function<voi
     job.failed.resize(static_cast<std::size_t>(blocks));
     {
         std::lock_guard<std::mutex> hold(desk->lock);
-        // The caller's own share counts as one more taker until it ends.
-        job.left = blocks + 1;
-        desk->jobs.push_back(&job);
+        // With no thread free the blocks run here, without the desk's
+        // locking: the free threads are then busy with other points' work.
+        if (desk->idle == 0) {
+            desk = nullptr;
+        } else {
+            // The caller's own share counts as one more taker until it ends.
+            job.left = blocks + 1;
+            desk->jobs.push_back(&job);
+        }
+    }
+    if (!desk) {
+        for (int b = 0; b < blocks; ++b) body(b, 0);
+        return;
     }
     desk->changed.notify_all();
     take_blocks(*desk, job, 0);
@@ -156,7 +169,9 @@ int k_point_threads() {
     return std::max(1, std::min(omp_get_max_threads(), omp_get_num_procs()));
 }
 
-void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body) {
+namespace {
+
+void run_points(int count, int threads, const std::function<void(int index, int thread)>& body, bool share) {
     if (count <= 0) return;
     threads = std::max(1, std::min(threads, count));
     if (threads == 1) {
@@ -180,9 +195,10 @@ void parallel_points(int count, int threads, const std::function<void(int index,
 #pragma omp parallel num_threads(team)
     {
         const int me = omp_get_thread_num();
-        // A loop within a point (a team of one) posts to its own desk.
+        // A loop within a point (a team of one) posts to its own desk, or
+        // to none: its points' blocks then run on their own thread.
         BlockDesk* const outer = loop_desk;
-        loop_desk = &desk;
+        loop_desk = share ? &desk : nullptr;
         // The runtime may give a smaller team than asked for (always one
         // thread inside another loop): only its threads take points.
         const int takers = std::min(threads, omp_get_num_threads());
@@ -205,11 +221,21 @@ void parallel_points(int count, int threads, const std::function<void(int index,
             std::lock_guard<std::mutex> hold(desk.lock);
             if (--desk.running == 0) desk.changed.notify_all();
         }
-        help_with_blocks(desk);
+        if (share) help_with_blocks(desk);
         loop_desk = outer;
     }
     const int f = first_failed.load();
     if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
+}
+
+}  // namespace
+
+void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body) {
+    run_points(count, threads, body, false);
+}
+
+void sharing_points(int count, int threads, const std::function<void(int index, int thread)>& body) {
+    run_points(count, threads, body, true);
 }
 
 double thread_min_work(const char* setting) {

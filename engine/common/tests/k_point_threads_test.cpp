@@ -126,9 +126,9 @@ TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
                 slot[at] = 100 * i + b;
             });
         };
-        engine::parallel_points(c.points, c.threads, [&](int i, int) {
+        engine::sharing_points(c.points, c.threads, [&](int i, int) {
             if (c.inner_loop) {
-                engine::parallel_points(2, 2, [&](int j, int) {
+                engine::sharing_points(2, 2, [&](int j, int) {
                     if (j == 0) point_blocks(i);
                 });
             } else {
@@ -147,21 +147,33 @@ TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
 }
 
-// A loop of two points on more threads: the threads without a point take
-// the blocks the long point posts.
-TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocks) {
+// A sharing loop of two points on more threads: the threads without a
+// point take the blocks the long point posts.  A plain loop leaves them to
+// the point's thread.
+TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocksOfASharingLoop) {
     if (engine::k_point_threads() < 3) GTEST_SKIP() << "fewer than three processors";
-    std::mutex lock;
-    std::set<std::thread::id> takers;
-    engine::parallel_points(2, 2, [&](int i, int) {
-        if (i != 0) return;
-        engine::parallel_blocks(12, [&](int) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            std::lock_guard<std::mutex> hold(lock);
-            takers.insert(std::this_thread::get_id());
-        });
-    });
-    EXPECT_GT(takers.size(), 1u);
+    for (const bool sharing : {true, false}) {
+        std::mutex lock;
+        std::set<std::thread::id> takers;
+        const auto body = [&](int i, int) {
+            if (i != 0) return;
+            // The other threads are waiting by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            engine::parallel_blocks(12, [&](int) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> hold(lock);
+                takers.insert(std::this_thread::get_id());
+            });
+        };
+        if (sharing)
+            engine::sharing_points(2, 2, body);
+        else
+            engine::parallel_points(2, 2, body);
+        if (sharing)
+            EXPECT_GT(takers.size(), 1u);
+        else
+            EXPECT_EQ(takers.size(), 1u);
+    }
 }
 
 // A loop of tasks a point makes runs every task once, and no two tasks at a
@@ -188,7 +200,7 @@ TEST(KPointBlocks, TasksOfAPointKeepToTheirSlots) {
             for (auto& r : runs) r = 0;
             try {
                 if (in_loop) {
-                    engine::parallel_points(2, 4, [&](int p, int) {
+                    engine::sharing_points(2, 4, [&](int p, int) {
                         if (p == 0) tasks();
                     });
                 } else {
@@ -223,7 +235,7 @@ TEST(KPointBlocks, TheFirstFailureInBlockOrderIsRethrown) {
         };
         try {
             if (in_loop) {
-                engine::parallel_points(2, 4, [&](int i, int) {
+                engine::sharing_points(2, 4, [&](int i, int) {
                     if (i == 0) blocks();
                 });
             } else {

@@ -753,7 +753,10 @@ void BandPassWork::batch_points(int count, int threads, std::vector<std::string>
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
     std::ostream& out = engine::output();
     try {
-        engine::parallel_points(count, threads, [&body, &printed, &failed](int i, int t) {
+        // A batch has fewer points than threads (20 points go as 10 and 10 on
+        // 16 threads): the threads without a point take blocks of the
+        // points' products.
+        engine::sharing_points(count, threads, [&body, &printed, &failed](int i, int t) {
             std::ostringstream lines;
             std::ostream* const before = &engine::output();
             engine::set_output(&lines);
@@ -919,7 +922,7 @@ void BandPassWork::k_solve() {
     solved_count_ = count;
     solved_p_ = batch_problems_[0].ipan;
     solved_mode_ = batch_problems_[0].mode;
-    engine::parallel_points(count, threads, [this, nspin](int i, int t) {
+    engine::sharing_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
         solver_->solve_staged(problem, nspin);
         solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);

@@ -28,9 +28,10 @@ void zgemm_nn(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ld
 }
 
 // The same a fixed chunk of band columns at a time, the chunks side by side
-// where threads are free (a column's rounding does not depend on them).
+// where threads are free (a column's rounding does not depend on them; each
+// chunk packs the left factor again, so they are wide).
 void zgemm_nn_by_bands(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
-    constexpr int kBands = 16;
+    constexpr int kBands = 32;
     if (m <= 0 || n <= 0) return;
     engine::parallel_blocks((n + kBands - 1) / kBands, [&](int chunk) {
         const int first = kBands * chunk;

@@ -506,8 +506,9 @@ EnvelopeCoefficientCache::EnvelopeCoefficientCache(std::size_t max_bytes) : max_
 namespace {
 
 // The columns of one block of a point's products (fixed, so that a column
-// rounds alike on any number of threads).
-constexpr std::size_t kColumnChunk = 32;
+// rounds alike on any number of threads; wide, as each block packs the
+// product's left factor again).
+constexpr std::size_t kColumnChunk = 96;
 
 int column_chunks(std::size_t columns) { return static_cast<int>((columns + kColumnChunk - 1) / kColumnChunk); }
 

@@ -143,8 +143,11 @@ __attribute__((target("avx"))) void sparse_terms_wide(const KMatrixOneCentre::Pa
 }
 #endif
 
-// Ket columns of one product where a pair skips the rows above the diagonal.
+// Ket columns of one product where a pair skips the rows above the diagonal,
+// and of one block of a product over all rows (wider: each block packs the
+// whole left factor again).
 constexpr std::size_t kProductChunk = 16;
+constexpr std::size_t kWholeProductChunk = 48;
 
 // The sphere terms of one pair of tail energies over the tail rows:
 //   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
@@ -179,9 +182,10 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
         return;
     }
     const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
-    const int chunks = static_cast<int>((N2 + kProductChunk - 1) / kProductChunk);
+    const std::size_t chunk = all_rows ? kWholeProductChunk : kProductChunk;
+    const int chunks = static_cast<int>((N2 + chunk - 1) / chunk);
     engine::parallel_blocks(chunks, [&](int c) {
-        const std::size_t q0 = kProductChunk * static_cast<std::size_t>(c), q1 = std::min(N2, q0 + kProductChunk);
+        const std::size_t q0 = chunk * static_cast<std::size_t>(c), q1 = std::min(N2, q0 + chunk);
         if (all_rows) {
             product(0, R, q0, q1 - q0);
             return;
