@@ -107,6 +107,151 @@ TEST(KPointThreads, ASmallerLoopKeepsThePoolsThreads) {
     omp_set_num_threads(before);
 }
 
+// The blocks of each point, posted from every point of a loop at once (and
+// from a loop inside a point, whose team is one thread), each run once into
+// its own slot; outside a loop they run in order on the calling thread.
+TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
+    struct Case {
+        int points, threads, blocks;
+        bool inner_loop;
+    };
+    for (const Case c : {Case{1, 4, 5, false}, Case{2, 4, 7, false}, Case{6, 4, 10, false}, Case{3, 2, 1, false},
+                         Case{5, 3, 0, false}, Case{3, 4, 6, true}}) {
+        std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.points * c.blocks));
+        std::vector<int> slot(runs.size(), -1);
+        auto point_blocks = [&](int i) {
+            engine::parallel_blocks(c.blocks, [&, i](int b) {
+                const auto at = static_cast<std::size_t>(i * c.blocks + b);
+                ++runs[at];
+                slot[at] = 100 * i + b;
+            });
+        };
+        engine::sharing_points(c.points, c.threads, [&](int i, int) {
+            if (c.inner_loop) {
+                engine::sharing_points(2, 2, [&](int j, int) {
+                    if (j == 0) point_blocks(i);
+                });
+            } else {
+                point_blocks(i);
+            }
+        });
+        for (int i = 0; i < c.points; ++i)
+            for (int b = 0; b < c.blocks; ++b) {
+                const auto at = static_cast<std::size_t>(i * c.blocks + b);
+                EXPECT_EQ(runs[at].load(), 1) << c.points << " points on " << c.threads << ", point " << i << " block " << b;
+                EXPECT_EQ(slot[at], 100 * i + b);
+            }
+    }
+    std::vector<int> order;
+    engine::parallel_blocks(4, [&](int b) { order.push_back(b); });
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
+}
+
+// A sharing loop of two points on more threads: the threads without a
+// point take the blocks the long point posts.  A plain loop leaves them to
+// the point's thread.
+TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocksOfASharingLoop) {
+    if (engine::k_point_threads() < 3) GTEST_SKIP() << "fewer than three processors";
+    for (const bool sharing : {true, false}) {
+        std::mutex lock;
+        std::set<std::thread::id> takers;
+        const auto body = [&](int i, int) {
+            if (i != 0) return;
+            // The other threads are waiting by now.
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            engine::parallel_blocks(12, [&](int) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                std::lock_guard<std::mutex> hold(lock);
+                takers.insert(std::this_thread::get_id());
+            });
+        };
+        if (sharing)
+            engine::sharing_points(2, 2, body);
+        else
+            engine::parallel_points(2, 2, body);
+        if (sharing)
+            EXPECT_GT(takers.size(), 1u);
+        else
+            EXPECT_EQ(takers.size(), 1u);
+    }
+}
+
+// A loop of tasks a point makes runs every task once, and no two tasks at a
+// time in one work slot, nor in a slot beyond the threads it asked for; the
+// first failure in index order leaves it.
+TEST(KPointBlocks, TasksOfAPointKeepToTheirSlots) {
+    for (const int threads : {1, 3}) {
+        std::vector<std::atomic<int>> runs(12), busy(static_cast<std::size_t>(threads));
+        std::atomic<int> bad_slot{0}, shared_slot{0};
+        auto tasks = [&] {
+            engine::parallel_tasks(12, threads, [&](int i, int slot) {
+                if (slot < 0 || slot >= threads) {
+                    ++bad_slot;
+                    return;
+                }
+                if (busy[static_cast<std::size_t>(slot)].exchange(1) != 0) ++shared_slot;
+                ++runs[static_cast<std::size_t>(i)];
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                busy[static_cast<std::size_t>(slot)] = 0;
+                if (i == 7) engine::TERMINATE("task 7");
+            });
+        };
+        for (const bool in_loop : {false, true}) {
+            for (auto& r : runs) r = 0;
+            try {
+                if (in_loop) {
+                    engine::sharing_points(2, 4, [&](int p, int) {
+                        if (p == 0) tasks();
+                    });
+                } else {
+                    tasks();
+                }
+                FAIL() << "no stop";
+            } catch (const engine::RunStop& stop) {
+                EXPECT_EQ(stop.message(), "task 7");
+            }
+            for (int i = 0; i <= 7; ++i) EXPECT_EQ(runs[static_cast<std::size_t>(i)].load(), 1) << i << (in_loop ? " in a loop" : "");
+        }
+        EXPECT_EQ(bad_slot.load(), 0) << threads;
+        EXPECT_EQ(shared_slot.load(), 0) << threads;
+    }
+}
+
+// Block 6 fails at once, block 2 only after a while: block 2's stop is the
+// one that leaves the blocks, every block below it has run, and the loop
+// around them reports it.
+TEST(KPointBlocks, TheFirstFailureInBlockOrderIsRethrown) {
+    for (const bool in_loop : {false, true}) {
+        std::vector<std::atomic<int>> ran(12);
+        auto blocks = [&] {
+            engine::parallel_blocks(12, [&](int b) {
+                ran[static_cast<std::size_t>(b)] = 1;
+                if (b == 6) engine::TERMINATE("block 6");
+                if (b == 2) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    engine::TERMINATE("block 2");
+                }
+            });
+        };
+        try {
+            if (in_loop) {
+                engine::sharing_points(2, 4, [&](int i, int) {
+                    if (i == 0) blocks();
+                });
+            } else {
+                blocks();
+            }
+            FAIL() << "no stop";
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.message(), "block 2") << (in_loop ? "in a loop" : "alone");
+        }
+        for (int b = 0; b < 2; ++b) EXPECT_EQ(ran[static_cast<std::size_t>(b)].load(), 1) << b;
+        if (!in_loop) {
+            for (int b = 3; b < 12; ++b) EXPECT_EQ(ran[static_cast<std::size_t>(b)].load(), 0) << b;
+        }
+    }
+}
+
 TEST(KPointThreads, OtherExceptionsCrossTheLoopAsTheyAre) {
     EXPECT_THROW(engine::parallel_points(8, 4, [](int i, int) {
                      if (i == 5) throw std::bad_alloc();

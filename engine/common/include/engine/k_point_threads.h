@@ -18,6 +18,35 @@ int k_point_threads();
 // started, so the run stops with the message a one-thread loop would give.
 void parallel_points(int count, int threads, const std::function<void(int index, int thread)>& body);
 
+// parallel_points whose threads without a point left (or none to begin
+// with) take the blocks its points post (parallel_blocks, parallel_tasks),
+// so that a loop of fewer points than threads keeps them all busy.  For
+// loops of large points: the free threads wait for blocks until the last
+// point ends, which costs a few wake-ups more than a plain loop.
+void sharing_points(int count, int threads, const std::function<void(int index, int thread)>& body);
+
+// Runs body(block) for block = 0 .. blocks-1, the parts of one task's work
+// that may run side by side: each block writes its own part of the result,
+// and the split is the caller's, fixed whatever the number of threads (a
+// product's columns split where the thread count says would round them
+// differently from one count to another).  Within a sharing_points loop the
+// loop's threads without a point of their own take blocks as well; elsewhere
+// (and when no such thread is waiting) the blocks run in order on the
+// calling thread.  A block that throws stops the
+// blocks not yet started, and the lowest failed block's exception is
+// rethrown once every started block has ended.
+void parallel_blocks(int blocks, const std::function<void(int block)>& body);
+
+// A loop of `count` tasks on up to `threads` threads (slot = 0 .. threads-1,
+// each running task's own work slot), for a loop a point's work may make:
+// outside a point loop as parallel_points runs it, inside a sharing_points
+// loop as blocks of the point (parallel_blocks) on at most `threads` of the
+// loop's threads, where otherwise it would run on the point's thread alone.  The
+// tasks must give the same results on any number of threads, and print
+// nothing (a free thread's output is not the point's); the first failure in
+// index order is rethrown, as parallel_points does.
+void parallel_tasks(int count, int threads, const std::function<void(int index, int slot)>& body);
+
 // The threads for a loop of `tasks` tasks of about `products` complex
 // products in all: the k-point threads (no more than the tasks) for about a
 // millisecond of work or more, one thread below, where waking the threads

@@ -124,7 +124,7 @@ void BandPassWork::make_point_terms(
     // as a whole once they are made.
     bands::OneCentreInputs inputs = sum_inputs();
     inputs.memory = nullptr;
-    engine::parallel_points(count, std::min(threads_, count), [&](int i, int) {
+    engine::sharing_points(count, std::min(threads_, count), [&](int i, int) {
         PointTerms& t = point_terms_[at(i)];
         t.k = first + i;
         t.p = p;

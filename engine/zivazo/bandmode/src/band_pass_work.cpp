@@ -166,6 +166,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
     threads_ = engine::k_point_threads();
     batch_held_.set_book(in.memory);
+    mesh_sums_held_.set_book(in.memory);
     // A bands-only pass over a task's drawing cube integrates nothing.
     meshes_ = in.kmesh->has_weights || in.run_level > 2
                   ? kmesh::band_pass_meshes(*in.kmesh, in.geometry->PAR, "BND_BANDS")
@@ -535,6 +536,7 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
         try {
             take(potpar::confile_source(*mesh_sums_, p - 1, k - 1), false);
             from_file = true;
+            mesh_sums_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(mesh_sums_->buffer_bytes())), "STRMSH");
         } catch (const lattice::CacheFileError& e) {
             // A file damaged since the run checked it: the pass sums this
             // point and the rest itself, and the next run rebuilds the file.
@@ -542,6 +544,7 @@ void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, i
                                            "(k-point " + std::to_string(k) + " of panel " + std::to_string(p) +
                                                "): they are summed anew."});
             mesh_sums_.reset();
+            mesh_sums_held_.hold(0.0, "STRMSH");
         }
     }
     if (!from_file) {
@@ -750,7 +753,10 @@ void BandPassWork::batch_points(int count, int threads, std::vector<std::string>
     std::vector<char> failed(static_cast<std::size_t>(count), 0);
     std::ostream& out = engine::output();
     try {
-        engine::parallel_points(count, threads, [&body, &printed, &failed](int i, int t) {
+        // A batch has fewer points than threads (20 points go as 10 and 10 on
+        // 16 threads): the threads without a point take blocks of the
+        // points' products.
+        engine::sharing_points(count, threads, [&body, &printed, &failed](int i, int t) {
             std::ostringstream lines;
             std::ostream* const before = &engine::output();
             engine::set_output(&lines);
@@ -916,7 +922,7 @@ void BandPassWork::k_solve() {
     solved_count_ = count;
     solved_p_ = batch_problems_[0].ipan;
     solved_mode_ = batch_problems_[0].mode;
-    engine::parallel_points(count, threads, [this, nspin](int i, int t) {
+    engine::sharing_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
         solver_->solve_staged(problem, nspin);
         solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);
@@ -986,7 +992,10 @@ void BandPassWork::close_confile(bool keep) {
     if (bloch_) bloch_->remove();
     bloch_.reset();
     // A kept CONFILE stays on disk, closed until the next pass opens it.
-    if (keep) mesh_sums_.reset();
+    if (keep) {
+        mesh_sums_.reset();
+        mesh_sums_held_.hold(0.0, "STRMSH");
+    }
 }
 
 const bands::OneCentreInputs& BandPassWork::sum_inputs() {

@@ -1,6 +1,7 @@
 #include "bands/lmto_bands.h"
 #include "bands/translation_blocks.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
@@ -24,6 +25,19 @@ void zgemm_nn(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ld
     if (m <= 0 || n <= 0) return;
     const cplx one = 1.0, zero = 0.0;
     cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, &one, a, lda, b, ldb, &zero, c, ldc);
+}
+
+// The same a fixed chunk of band columns at a time, the chunks side by side
+// where threads are free (a column's rounding does not depend on them; each
+// chunk packs the left factor again, so they are wide).
+void zgemm_nn_by_bands(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
+    constexpr int kBands = 32;
+    if (m <= 0 || n <= 0) return;
+    engine::parallel_blocks((n + kBands - 1) / kBands, [&](int chunk) {
+        const int first = kBands * chunk;
+        zgemm_nn(m, std::min(kBands, n - first), k, a, lda, b + static_cast<std::size_t>(ldb) * static_cast<std::size_t>(first),
+                 ldb, c + static_cast<std::size_t>(ldc) * static_cast<std::size_t>(first), ldc);
+    });
 }
 
 // The lower-triangle element with its rounding noise removed.
@@ -465,10 +479,11 @@ void LmtBandSolver::make_coefficients(int ipan, int nspin, const cplx* z, std::s
                 for (int at = 1; at <= basis.natom; ++at)
                     in_place = in_place && static_cast<std::size_t>((basis.lmaxt_of(at) + 2) * (basis.lmaxt_of(at) + 2)) == a.CLMV.stride(1);
                 if (in_place) {
-                    zgemm_nn(nv, nband, nbo, left, nv, w.zk.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
-                             static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
+                    zgemm_nn_by_bands(nv, nband, nbo, left, nv, w.zk.data(), nbo, &a.CLMV(1, 1, ikap, js, is),
+                                      static_cast<int>(a.CLMV.stride(4) * static_cast<std::size_t>(nspin)));
                 } else {
-                    zgemm_nn(nv, nband, nbo, left, std::max(nv, 1), w.zk.data(), std::max(nbo, 1), w.out.data(), std::max(nv, 1));
+                    zgemm_nn_by_bands(nv, nband, nbo, left, std::max(nv, 1), w.zk.data(), std::max(nbo, 1), w.out.data(),
+                                      std::max(nv, 1));
                     for (std::size_t b = 0; b < nb; ++b) {
                         const int j = static_cast<int>(nspin * b) + is;
                         v = 0;
@@ -504,8 +519,8 @@ void LmtBandSolver::make_coefficients(int ipan, int nspin, const cplx* z, std::s
                         w.sv[static_cast<std::size_t>(o) + static_cast<std::size_t>(nbo) * static_cast<std::size_t>(o2)] =
                             SKV(w.list_lm[static_cast<std::size_t>(o)], w.list_atom[static_cast<std::size_t>(o)],
                                   w.list_lm[static_cast<std::size_t>(o2)], w.list_atom[static_cast<std::size_t>(o2)], ikap);
-                zgemm_nn(nbo, nband, nbo, w.sv.data(), std::max(nbo, 1), w.zk.data(), std::max(nbo, 1), w.out.data(),
-                         std::max(nbo, 1));
+                zgemm_nn_by_bands(nbo, nband, nbo, w.sv.data(), std::max(nbo, 1), w.zk.data(), std::max(nbo, 1), w.out.data(),
+                                  std::max(nbo, 1));
                 for (int o = 0; o < nbo; ++o) {
                     const int lm = w.list_lm[static_cast<std::size_t>(o)], at = w.list_atom[static_cast<std::size_t>(o)];
                     const int l = static_cast<int>(std::sqrt(static_cast<double>(lm - 1)));

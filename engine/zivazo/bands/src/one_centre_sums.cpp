@@ -129,7 +129,7 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
             const std::vector<double>& state_weights = weights;
             std::vector<std::vector<cplx>>& products = block.products;
             products.resize(static_cast<std::size_t>(basis.natom));
-            engine::parallel_points(basis.natom, threads, [&](int atom_index, int) {
+            engine::parallel_tasks(basis.natom, threads, [&](int atom_index, int) {
                 const int at = atom_index + 1;
                 const int lt = basis.lmaxt_of(at);
                 std::vector<cplx>& product = products[static_cast<std::size_t>(atom_index)];
@@ -248,7 +248,7 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
     const int sum_threads = lsum ? engine::threads_for_work(products, nsummed) : 1;
     // Each thread's own copy of the sum (its work is the callable's own).
     std::vector<BandLSum> own(static_cast<std::size_t>(sum_threads > 1 ? sum_threads : 0), lsum);
-    engine::parallel_points(nsummed, sum_threads, [&](int q, int th) {
+    engine::parallel_tasks(nsummed, sum_threads, [&](int q, int th) {
         BandArray<cplx>& lw = arrays[static_cast<std::size_t>(q)];
         fresh(lw);
         const OneCentreTerms::State& st = summed[static_cast<std::size_t>(q)];

@@ -468,7 +468,7 @@ void plane_wave_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
         products += static_cast<double>(summed[static_cast<std::size_t>(b)].size()) *
                     (components * static_cast<double>(nph * nh) + (in.keyt > 0 ? 2.0 * static_cast<double>(no) : 0.0));
     }
-    engine::parallel_points(count, engine::threads_for_work(products, count), make_terms);
+    engine::parallel_tasks(count, engine::threads_for_work(products, count), make_terms);
     // The orbital block of the unit-19 terms is the point's own as well, and
     // so is its plane-wave block where the orbitals' rows are apart (where
     // they follow each other the product adds into the record itself, in

@@ -3,6 +3,7 @@
 #include "potpar/complex_product.h"
 #include "zgemm.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
 
@@ -142,8 +143,11 @@ __attribute__((target("avx"))) void sparse_terms_wide(const KMatrixOneCentre::Pa
 }
 #endif
 
-// Ket columns of one product where a pair skips the rows above the diagonal.
+// Ket columns of one product where a pair skips the rows above the diagonal,
+// and of one block of a product over all rows (wider: each block packs the
+// whole left factor again).
 constexpr std::size_t kProductChunk = 16;
+constexpr std::size_t kWholeProductChunk = 48;
 
 // The sphere terms of one pair of tail energies over the tail rows:
 //   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
@@ -163,26 +167,35 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
 #else
     sparse_terms_plain(pr, t1, T, ho, w);
 #endif
-    // Only the rows on and below the diagonal are read: a pair of one tail
-    // energy takes its product a chunk of ket columns at a time, from the
+    // The dense product goes a chunk of ket columns at a time, each chunk
+    // its own block of `ho` (the chunks are fixed, so the columns round
+    // alike on any number of threads).  Only the rows on and below the
+    // diagonal are read: a pair of one tail energy takes each chunk from the
     // chunk's first such row, in h and in o.
     const auto product = [&](std::size_t row, std::size_t rows, std::size_t col, std::size_t cols) {
         detail::zgemm(false, false, static_cast<int>(rows), static_cast<int>(cols), static_cast<int>(T), 1.0,
                       w.data() + row, static_cast<int>(R), t2.S.data() + T * col, static_cast<int>(T), 1.0,
                       ho.data() + row + R * col, static_cast<int>(R));
     };
-    if (pr.from_row.empty() || pr.from_row.back() == 0 || N2 <= kProductChunk) {
+    if (N2 <= kProductChunk) {
         product(0, R, 0, N2);
         return;
     }
-    for (std::size_t q0 = 0; q0 < N2; q0 += kProductChunk) {
-        const std::size_t q1 = std::min(N2, q0 + kProductChunk);
+    const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
+    const std::size_t chunk = all_rows ? kWholeProductChunk : kProductChunk;
+    const int chunks = static_cast<int>((N2 + chunk - 1) / chunk);
+    engine::parallel_blocks(chunks, [&](int c) {
+        const std::size_t q0 = chunk * static_cast<std::size_t>(c), q1 = std::min(N2, q0 + chunk);
+        if (all_rows) {
+            product(0, R, q0, q1 - q0);
+            return;
+        }
         const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
                                                                       pr.from_row.begin() + static_cast<std::ptrdiff_t>(q1)));
-        if (first >= N1) continue;
+        if (first >= N1) return;
         product(first, N1 - first, q0, q1 - q0);
         product(N1 + first, N1 - first, q0, q1 - q0);
-    }
+    });
 }
 
 }  // namespace

@@ -334,6 +334,8 @@ private:
     // the reader keeps a reference to the set-up it was checked against.
     lattice::StrmshSetup mesh_sums_setup_;
     std::unique_ptr<lattice::ConfileReader> mesh_sums_;
+    // The reader's buffer, a k-point's records, on the book while it is open.
+    engine::MemoryHold mesh_sums_held_;
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
     bands::BandPassArrays* arrays_ = nullptr;  // in_.sums

@@ -97,6 +97,9 @@ public:
     // whole run.  Every record's checksum is checked as it is opened.
     void open_record(std::int64_t pos, std::int64_t payload, std::int64_t run_start, std::int64_t run_bytes);
     std::int64_t position() const { return pos_; }
+    // The bytes the reader's buffer holds (a run of records read together
+    // keeps the whole run).
+    std::size_t buffer_bytes() const { return buffer_.capacity(); }
     std::int64_t size() const { return size_; }
     void seek(std::int64_t pos);
     // The trailer must sit exactly at `records_end` and hold `records`.

@@ -64,6 +64,8 @@ public:
     void read(int panel, int k, int e, int d, std::span<cplx> s, std::span<cplx> sd);
     // Reads every record once, checking its checksum and values.
     void verify();
+    // The records of one k-point the reader holds from its last read.
+    std::size_t buffer_bytes() const { return in_.buffer_bytes(); }
 
 private:
     CacheReader in_;
