@@ -151,14 +151,21 @@ TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
 // point take the blocks the long point posts.  A plain loop leaves them to
 // the point's thread.
 TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocksOfASharingLoop) {
-    if (engine::k_point_threads() < 3) GTEST_SKIP() << "fewer than three processors";
+    // Two threads are enough: the one whose point ends at once is the free
+    // thread.  (The tests run with OMP_NUM_THREADS=2.)
     for (const bool sharing : {true, false}) {
         std::mutex lock;
         std::set<std::thread::id> takers;
+        std::atomic<bool> short_point_done{false};
         const auto body = [&](int i, int) {
-            if (i != 0) return;
-            // The other threads are waiting by now.
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (i != 0) {
+                short_point_done = true;
+                return;
+            }
+            // Let the other thread end its point and go to wait for blocks.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!short_point_done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
             engine::parallel_blocks(12, [&](int) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 std::lock_guard<std::mutex> hold(lock);
