@@ -78,10 +78,11 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
         if (!in_.moments) engine::TERMINATE("The response step was started without the moment inputs of the run.");
         geometry_ = std::make_unique<lrt_scf::ResponseGeometry>(response_geometry(*in_.moments));
         geometry_->scheme = in_.scheme;
-        // The band mode works at its one q from start to end: the Coulomb
-        // steps of every iteration (DelPot, LrtFrm, ScrPot, the mixing's
-        // report) read the plane-wave tables made here.
-        if (in_.scheme == lrt_scf::kBandResponse) {
+        // The band mode, and a phonon run at its q, work at one q from start
+        // to end: the Coulomb steps of every iteration (DelPot, LrtFrm,
+        // ScrPot, the mixing's report, the dynamical matrix's Hartree terms)
+        // read the plane-wave tables made here.
+        if (keeps_q_tables()) {
             auto tables = std::make_shared<const lrt_scf::CoulombWaveTables>(lrt_scf::coulomb_wave_tables(*geometry_, in_.q));
             wave_tables_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(tables->bytes())), "LRT_POISSON");
             geometry_->wave_tables = std::move(tables);
@@ -105,6 +106,8 @@ ResponseWork::ResponseWork(ResponseWorkInput in)
     mode_ = in_.run_mode;
 }
 ResponseWork::~ResponseWork() = default;
+
+bool ResponseWork::keeps_q_tables() const { return in_.scheme == lrt_scf::kBandResponse || in_.keep_q_tables; }
 
 void ResponseWork::join(ResponseSteps& s) {
     s.storage = [this] { storage(); };
@@ -358,8 +361,8 @@ void ResponseWork::potential(int) {
     d.sphere_xc = sphere_xc_inputs();
     d.plane_wave_xc = plane_wave_xc_inputs();
     // The interstitial kernels, like the spheres', stay those of one ground
-    // state through the band mode's response loop.
-    if (in_.scheme == lrt_scf::kBandResponse) d.plane_wave_xc.kernels = &mesh_xc_kernels_;
+    // state through the response loop.
+    if (keeps_q_tables()) d.plane_wave_xc.kernels = &mesh_xc_kernels_;
     d.start.mode = mode_;
     d.lrwf = in_.radpot;
     d.delrad = in_.delrad;

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -30,10 +31,11 @@ using testing::wave_index;
 const lattice::Vec3 kQ{0.1, 0.2, 0.05};
 const lattice::Vec3 kG0{1.0, 0.0, -1.0};
 
-void coulomb(Cell& c, const lattice::Vec3& q, CoulombState& st, const ExcludedWaves& ex = {}, int callmode = 0) {
-    LRT_PLWSPH(2, 1, q, c.geo, c.f, nullptr, st);
-    LRT_POISSON(2, 1, q, callmode, c.geo, ex, nullptr, c.f, st);
-    LRT_RADPOT(2, 1, c.geo, st, c.f);
+void coulomb(Cell& c, const lattice::Vec3& q, CoulombState& st, const ExcludedWaves& ex = {}, int callmode = 0,
+             const GroundCharge* ground = nullptr, int my = 2) {
+    LRT_PLWSPH(my, 1, q, c.geo, c.f, ground, st);
+    LRT_POISSON(my, 1, q, callmode, c.geo, ex, ground, c.f, st);
+    LRT_RADPOT(my, 1, c.geo, st, c.f);
     LRT_POTSUM(q, callmode, c.geo, ex, c.f);
 }
 
@@ -312,16 +314,35 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         double gmax_made;  // the plane-wave sphere of the geometry the tables were made on
         int callmode;
         bool used;
+        bool phonon = false;  // the phonon scheme: atom 1's sphere displaced, the ground charge moved with it
     } cases[] = {
         {"q = 0", zero, zero, 2.5, 0, true},
         {"q off zero", kQ, kQ, 2.5, 0, true},
         {"an excluded wave", kQ, kQ, 2.5, 1, true},
         {"tables of another q", kQ, zero, 2.5, 0, false},
         {"tables of fewer waves", zero, zero, 1.5, 0, false},
+        {"a displaced sphere", kQ, kQ, 2.5, 0, true, true},
     };
+    // The ground charge the displaced sphere moves (phonon case only).
+    const Cell sizes = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+    density::PlaneWaveField rho0, aux0;
+    rho0.allocate(sizes.geo.nplw(), 2, 1);
+    aux0.allocate(sizes.geo.nplw(), 2, 1);
+    for (int s = 0; s < 2; ++s)
+        for (int g = 0; g <= sizes.geo.nplw(); ++g) {
+            rho0(g, s, 0) = cplx(std::cos(1.3 * g + s), 0.4 * std::sin(0.7 * g)) / (1.0 + g);
+            aux0(g, s, 0) = cplx(0.3 * std::sin(0.9 * g - s), std::cos(0.2 * g)) / (2.0 + g);
+        }
+    const density::SiteComponents comps = density::all_components(std::vector<int>{3, 3});
+    density::Moments m0;
+    m0.allocate(comps.NLMC, 2, 2, 1);
+    for (std::size_t i = 0; i < m0.CAUX.size(); ++i) m0.CAUX[i] = cplx(0.1 * std::cos(double(i)), 0.05 * double(i % 7));
+    const GroundCharge ground{&rho0, &aux0, &m0, &comps};
     for (const Case& k : cases) {
-        const auto run = [&k](bool with_tables) {
+        const int my = k.phonon ? 0 : 2;
+        const auto run = [&k, &ground, my](bool with_tables) {
             Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+            if (k.phonon) c.geo.scheme = kPhonons;
             set_plane_wave(c, k.q, kG0);
             for (int i = 0; i <= c.geo.nrad_of(0); ++i) c.f.rho_mt(i, 5, 0, 1, 0) += cplx(0.01, -0.02) * c.mesh->r(i, 0);
             if (with_tables) {
@@ -333,7 +354,7 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
             ex.plzshl = true;
             ex.index = {wave_index(c.geo, kG0)};
             CoulombState st;
-            coulomb(c, k.q, st, ex, k.callmode);
+            coulomb(c, k.q, st, ex, k.callmode, k.phonon ? &ground : nullptr, my);
             return std::pair{std::move(c), std::move(st)};
         };
         const auto [want, want_state] = run(false);
@@ -341,11 +362,17 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         EXPECT_EQ(got.f.v_mt.data(), want.f.v_mt.data()) << k.what;
         EXPECT_EQ(got.f.v_pw.data(), want.f.v_pw.data()) << k.what;
         EXPECT_EQ(got.f.aux.data(), want.f.aux.data()) << k.what;
-        const PairCoulomb& a = got_state.pair(2, 1);
-        const PairCoulomb& b = want_state.pair(2, 1);
+        const PairCoulomb& a = got_state.pair(my, 1);
+        const PairCoulomb& b = want_state.pair(my, 1);
         EXPECT_EQ(a.pw_moments, b.pw_moments) << k.what;
         EXPECT_EQ(a.aux_coef, b.aux_coef) << k.what;
         EXPECT_EQ(a.boundary, b.boundary) << k.what;
+        // The displaced sphere's own terms were made (and compared) too.
+        if (k.phonon) {
+            double largest = 0.0;
+            for (const cplx& v : a.boundary[3]) largest = std::max(largest, std::abs(v));
+            EXPECT_GT(largest, 1e-3) << k.what;
+        }
     }
 }
 

@@ -191,6 +191,9 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     const supercond::LinearResponseSettings* lrt = &p.d.lrt;
     in.letter = [lrt](int my) { return lrt->label(my); };
     in.memory = &run.files.memory;
+    // The run works at this q through all its iterations and its dynamical
+    // matrix: the Coulomb wave tables and the mesh xc kernels are made once.
+    in.keep_q_tables = true;
     return std::make_unique<bandmode::ResponseWork>(std::move(in));
 }
 

@@ -70,6 +70,11 @@ struct ResponseWorkInput {
     // The book the tables kept for the whole run (the Coulomb steps'
     // plane-wave tables) are held on (may be null).
     engine::MemoryBook* tables_memory = nullptr;
+    // Whether the work keeps what its one q and ground state fix through all
+    // its iterations (the Coulomb plane-wave tables, the interstitial xc
+    // kernels).  The band mode always does; a phonon run's work at its q
+    // asks for it, a work made only for its sizes does not.
+    bool keep_q_tables = false;
     // The ground state's plane-wave density, auxiliary charge and moments,
     // which the phonon scheme's moving spheres carry (phonon runs only).
     const lrt_scf::GroundCharge* ground = nullptr;
@@ -302,6 +307,8 @@ public:
     lrt_chi::ResponseFileSet* files() { return files_.get(); }
 
 private:
+    // Whether the run's one q keeps the Coulomb wave tables and mesh xc kernels.
+    bool keeps_q_tables() const;
     lrt_chi::ResponseFileSet& open_files();
     void hold_arrays();
     // The pair arrays DelPot, the mixing and the screening step keep from
