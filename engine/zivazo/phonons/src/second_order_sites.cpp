@@ -112,10 +112,8 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
         ntx = std::max(ntx, nlt(t));
         nbx = std::max(nbx, nlb(t));
     }
-    // Projections (L, t, kappa) and expansions (L, spin) of one state.
+    // Projections (L, t, kappa) of a state.
     auto pat = [&](int L, int t, int k) { return uz((L - 1) + ntx * ((t - 1) + natom * (k - 1))); };
-    std::vector<std::vector<cplx>> prj(4, std::vector<cplx>(uz(ntx) * uz(natom) * uz(nkap)));
-    std::vector<std::vector<cplx>> ocp = prj;
     std::vector<std::vector<cplx>> all(4);  // the projections of all a spin's bands, by band
     std::vector<potpar::OneCentreBlocks> nmt(uz(natom) * uz(nkap) * uz(nkap));
     auto blocks = [&](int t, int k1, int k2) -> potpar::OneCentreBlocks& {
@@ -192,99 +190,111 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                     }
                 for (int i = 1; i <= 3; i += 2)
                     for (cplx& v : all[uz(i)]) v = std::conj(v);
-                for (int band = 1; band <= in.nblast; ++band) {
-                    const int n = (band - 1) * nspin + sp;
-                    for (int i = 0; i < 4; ++i)
-                        std::copy_n(all[uz(i)].data() + npj * uz(band - 1), npj, prj[uz(i)].data());
-                    for (auto& v : ocp) std::fill(v.begin(), v.end(), cplx());
-                    for (int k = 1; k <= nkap; ++k)
-                        for (int t = 1; t <= natom; ++t) {
-                            const int srt = s.sort(t);
-                            for (int L = 1; L <= nlt(t); ++L) {
-                                const int l = responsesums::harmonic_l(L);
-                                for (int set = 0; set < 2; ++set) {
-                                    const auto& H = *head[uz(set)];
-                                    const auto& C = *tail[uz(set)];
-                                    if (s1 != s2) continue;
-                                    cplx qa = 0.0, qb = 0.0;
-                                    for (int j = 1; j <= nkap; ++j) {
-                                        const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
-                                        qa -= okj[3] * C(L, t, j, s1, n);
-                                        qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
-                                        if (!s.head(l, t, j)) continue;
-                                        qa += okj[1] * H(L, t, j, s1, n);
-                                        qb += std::conj(H(L, t, j, s2, n)) * ojk[2];
+                // The one-centre projections of every band.
+                std::vector<std::vector<cplx>> ocp_all(4, std::vector<cplx>(npj * uz(std::max(nbands, 0))));
+                if (s1 == s2)
+                    for (int band = 1; band <= nbands; ++band) {
+                        const int n = (band - 1) * nspin + sp;
+                        const std::size_t b0 = npj * uz(band - 1);
+                        for (int k = 1; k <= nkap; ++k)
+                            for (int t = 1; t <= natom; ++t) {
+                                const int srt = s.sort(t);
+                                for (int L = 1; L <= nlt(t); ++L) {
+                                    const int l = responsesums::harmonic_l(L);
+                                    for (int set = 0; set < 2; ++set) {
+                                        const auto& H = *head[uz(set)];
+                                        const auto& C = *tail[uz(set)];
+                                        cplx qa = 0.0, qb = 0.0;
+                                        for (int j = 1; j <= nkap; ++j) {
+                                            const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
+                                            qa -= okj[3] * C(L, t, j, s1, n);
+                                            qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
+                                            if (!s.head(l, t, j)) continue;
+                                            qa += okj[1] * H(L, t, j, s1, n);
+                                            qb += std::conj(H(L, t, j, s2, n)) * ojk[2];
+                                        }
+                                        ocp_all[uz(2 * (1 - set))][b0 + pat(L, t, k)] = qa;
+                                        ocp_all[uz(2 * (1 - set) + 1)][b0 + pat(L, t, k)] = qb;
                                     }
-                                    ocp[uz(2 * (1 - set))][pat(L, t, k)] = qa;
-                                    ocp[uz(2 * (1 - set) + 1)][pat(L, t, k)] = qb;
                                 }
                             }
-                        }
-                    // Expansions about t1 of the heads of t2, their second
-                    // gradients, and the sums into the four arrays.
-                    for (int k = 1; k <= nkap; ++k) {
-                        const cplx e = in.ekap[uz(k - 1)];
-                        const bool ereal = e.imag() == 0.0 && s1 == s2;
-                        for (int t1 = 1; t1 <= natom; ++t1) {
-                            const int lt1 = s.lmax_tail(t1), lb1 = s.lmax_head(t1);
-                            const double rs = in.srad[uz(s.sort(t1) - 1)];
-                            // The energy derivatives to lmaxb + 2 where the pair's
-                            // constants hold them: kind 4 of the heads' second
-                            // gradients at the basis l needs them.
-                            const int np = (lt1 + 2) * (lt1 + 2),
-                                      nd = std::min({(lb1 + 3) * (lb1 + 3), np, in.sdkk->nl, in.sdkkq->nl});
-                            for (int t2 = 1; t2 <= natom; ++t2) {
-                                // txp[i][x]: i = 0..3 the four pairings of set and constants.
-                                std::array<std::array<std::vector<cplx>, 2>, 4> txp;
-                                std::array<std::vector<cplx>, 4> txd;
-                                for (auto& a : txp)
-                                    for (auto& v : a) v.assign(uz(np), cplx());
-                                for (auto& v : txd) v.assign(uz(nd), cplx());
-                                std::vector<int> spins{s2};
-                                if (s1 != s2) spins.push_back(s1);
-                                // The heads' coefficients found once per column and the
-                                // constants read down their contiguous rows; every sum
-                                // keeps its order over (Lp, L).
-                                for (int lp = 0; lp <= s.lmax_head(t2); ++lp) {
-                                    if (!s.head(lp, t2, k)) continue;
-                                    for (int Lp = lp * lp + 1; Lp <= (lp + 1) * (lp + 1); ++Lp) {
-                                        const cplx* S = in.skk->rows(t1, Lp, t2, k);
-                                        const cplx* SQ = in.skkq->rows(t1, Lp, t2, k);
-                                        for (std::size_t xi = 0; xi < spins.size(); ++xi) {
-                                            const int x = spins[xi];
-                                            const cplx c2 = (*in.head2)(Lp, t2, k, x, n), c1 = (*in.head1)(Lp, t2, k, x, n);
-                                            cplx* p0 = txp[0][xi].data();
-                                            cplx* p1 = txp[1][xi].data();
-                                            cplx* p2 = txp[2][xi].data();
-                                            cplx* p3 = txp[3][xi].data();
-                                            for (std::size_t L = 0; L < uz(np); ++L) {
-                                                p0[L] += c2 * S[L];
-                                                p1[L] += c1 * S[L];
-                                                p2[L] += c2 * SQ[L];
-                                                p3[L] += c1 * SQ[L];
-                                            }
-                                        }
-                                        if (!ereal) continue;
-                                        const cplx* SD = in.sdkk->rows(t1, Lp, t2, k);
-                                        const cplx* SDQ = in.sdkkq->rows(t1, Lp, t2, k);
-                                        const cplx c2 = (*in.head2)(Lp, t2, k, s2, n), c1 = (*in.head1)(Lp, t2, k, s2, n);
-                                        for (std::size_t L = 0; L < uz(nd); ++L) {
-                                            txd[0][L] += c2 * SD[L];
-                                            txd[1][L] += c1 * SD[L];
-                                            txd[2][L] += c2 * SDQ[L];
-                                            txd[3][L] += c1 * SDQ[L];
-                                        }
+                    }
+                std::vector<int> spins{s2};
+                if (s1 != s2) spins.push_back(s1);
+                // Expansions about t1 of the heads of t2 for all the bands at
+                // once, their second gradients, and the sums into the four
+                // arrays.  Each state's sums keep their order over (k, t1, t2).
+                std::vector<cplx> hc2, hc1, txp_all, txd_all, unused_d;
+                // ggt[i][0] at s2, ggt[i][1] at s1 (the same array when s1 = s2).
+                std::array<std::array<std::vector<cplx>, 2>, 4> ggt;
+                std::array<std::vector<cplx>, 4> ggd;
+                for (int k = 1; k <= nkap && nbands > 0; ++k) {
+                    const cplx e = in.ekap[uz(k - 1)];
+                    const bool ereal = e.imag() == 0.0 && s1 == s2;
+                    for (int t1 = 1; t1 <= natom; ++t1) {
+                        const int lt1 = s.lmax_tail(t1), lb1 = s.lmax_head(t1);
+                        const double rs = in.srad[uz(s.sort(t1) - 1)];
+                        // The energy derivatives to lmaxb + 2 where the pair's
+                        // constants hold them: kind 4 of the heads' second
+                        // gradients at the basis l needs them.
+                        const int np = (lt1 + 2) * (lt1 + 2),
+                                  nd = std::min({(lb1 + 3) * (lb1 + 3), np, in.sdkk->nl, in.sdkkq->nl});
+                        for (int t2 = 1; t2 <= natom; ++t2) {
+                            // txp(L, band) of pairing i (set and constants) and
+                            // spin xi: the constants' rows against the heads'
+                            // coefficients of all bands, the heads outside the
+                            // basis masked; txd likewise with the energy
+                            // derivatives at s2.
+                            const int nh = std::max(s.lmax_head(t2) + 1, 0) * std::max(s.lmax_head(t2) + 1, 0);
+                            const std::size_t ncol = uz(np) * uz(nbands), ndcol = uz(std::max(nd, 0)) * uz(nbands);
+                            auto txp_at = [&](int i, std::size_t xi) { return txp_all.data() + ncol * (uz(i) + 4 * xi); };
+                            auto txd_at = [&](int i) { return txd_all.data() + ndcol * uz(i); };
+                            txp_all.assign(ncol * 4 * spins.size(), cplx());
+                            txd_all.assign(ereal ? ndcol * 4 : 0, cplx());
+                            if (nh > 0) {
+                                const cplx one(1.0, 0.0), zero(0.0, 0.0);
+                                auto gather = [&](const responsesums::CoefficientTable& H, int x, std::vector<cplx>& c) {
+                                    c.assign(uz(nh) * uz(nbands), cplx());
+                                    for (int band = 1; band <= nbands; ++band) {
+                                        const int n = (band - 1) * nspin + sp;
+                                        for (int Lp = 1; Lp <= nh; ++Lp)
+                                            if (s.head(responsesums::harmonic_l(Lp), t2, k))
+                                                c[uz(Lp - 1) + uz(nh) * uz(band - 1)] = H(Lp, t2, k, x, n);
                                     }
+                                };
+                                auto product = [&](const StructureConstants& sc, int rows, const std::vector<cplx>& c, cplx* out) {
+                                    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nbands, nh, &one, sc.rows(t1, 1, t2, k),
+                                                sc.nl * sc.natom, c.data(), nh, &zero, out, rows);
+                                };
+                                for (std::size_t xi = 0; xi < spins.size(); ++xi) {
+                                    gather(*in.head2, spins[xi], hc2);
+                                    gather(*in.head1, spins[xi], hc1);
+                                    product(*in.skk, np, hc2, txp_at(0, xi));
+                                    product(*in.skk, np, hc1, txp_at(1, xi));
+                                    product(*in.skkq, np, hc2, txp_at(2, xi));
+                                    product(*in.skkq, np, hc1, txp_at(3, xi));
+                                    if (!ereal || xi > 0 || nd <= 0) continue;
+                                    product(*in.sdkk, nd, hc2, txd_at(0));
+                                    product(*in.sdkk, nd, hc1, txd_at(1));
+                                    product(*in.sdkkq, nd, hc2, txd_at(2));
+                                    product(*in.sdkkq, nd, hc1, txd_at(3));
                                 }
-                                // ggt[i][0] at s2, ggt[i][1] at s1 (the same array when s1 = s2).
-                                std::array<std::array<std::vector<cplx>, 2>, 4> ggt;
-                                std::array<std::vector<cplx>, 4> ggd;
+                            }
+                            for (int band = 1; band <= nbands; ++band) {
+                                const int n = (band - 1) * nspin + sp;
+                                const std::size_t b0 = npj * uz(band - 1);
+                                const std::array<const cplx*, 4> prj{all[0].data() + b0, all[1].data() + b0, all[2].data() + b0,
+                                                                     all[3].data() + b0};
+                                const std::array<const cplx*, 4> ocp{ocp_all[0].data() + b0, ocp_all[1].data() + b0,
+                                                                     ocp_all[2].data() + b0, ocp_all[3].data() + b0};
                                 for (int i = 0; i < 4; ++i) {
-                                    std::vector<cplx> unused_d;
-                                    second_gradients(*in.table, lt1, lb1, e, rs, in.alat, ereal, txp[uz(i)][0], txd[uz(i)],
+                                    second_gradients(*in.table, lt1, lb1, e, rs, in.alat, ereal,
+                                                     {txp_at(i, 0) + uz(np) * uz(band - 1), uz(np)},
+                                                     {ereal ? txd_at(i) + uz(nd) * uz(band - 1) : nullptr, ereal ? uz(nd) : 0u},
                                                      ggt[uz(i)][0], ggd[uz(i)]);
                                     if (s1 != s2)
-                                        second_gradients(*in.table, lt1, lb1, e, rs, in.alat, false, txp[uz(i)][1], {},
+                                        second_gradients(*in.table, lt1, lb1, e, rs, in.alat, false,
+                                                         {txp_at(i, 1) + uz(np) * uz(band - 1), uz(np)}, {},
                                                          ggt[uz(i)][1], unused_d);
                                     else
                                         ggt[uz(i)][1] = ggt[uz(i)][0];
