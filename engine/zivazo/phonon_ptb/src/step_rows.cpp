@@ -1,5 +1,7 @@
 #include "phonon_ptb/step_rows.h"
 
+#include "phonon_ptb/dynamical_matrix.h"
+
 #include "engine/memory_book.h"
 #include "numkernels/difference_convolution.h"
 #include "scfsetup/plane_waves.h"
@@ -114,6 +116,14 @@ GroundRows::GroundRows(const StepTermInputs& in, const DifferenceSums& sums, int
 std::span<const cplx> GroundRows::row(int kind, int b, int s, int v) const {
     const std::size_t set = at(s + nspin_ * v);
     return {rows_.data() + waves_ * (at(kind) + kinds_ * (at(b - 1) + at(natom_) * set)), waves_};
+}
+
+GroundStepSums full_mode_ground_sums(const StepTermInputs& in, const SeriesOf& ground) {
+    GroundStepSums g;
+    if (in.FRCPUL != kPulayFull) return g;
+    g.sums = std::make_unique<const DifferenceSums>(*in.plw);
+    g.rows = std::make_unique<const GroundRows>(in, *g.sums, in.NORBS, ground, true);
+    return g;
 }
 
 }  // namespace phonon_ptb

@@ -286,10 +286,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
     const SeriesOf ground_series = [&](int s, int v) {
         return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
     };
-    const std::unique_ptr<const DifferenceSums> sums =
-        in.FRCPUL == kPulayFull ? std::make_unique<const DifferenceSums>(*in.plw) : nullptr;
-    const std::unique_ptr<const GroundRows> rows =
-        sums ? std::make_unique<const GroundRows>(in, *sums, in.NORBS, ground_series, true) : nullptr;
+    const GroundStepSums ground = full_mode_ground_sums(in, ground_series);
 
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
@@ -302,7 +299,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(pw.DRPLW, nplw, in.NSPIN, s, v),
                                          series(pw.DVPLW, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W, true, rows.get());
+                1, 2, W, true, ground.rows.get());
 
             // The sphere surfaces: valence (slot 4) and core (slot 3).
             for (int b = 1; b <= n; ++b) {
@@ -340,7 +337,7 @@ void DYN_INTGRAD(const StepTermInputs& in, std::vector<cplx>& DM) {
                 }
             }
         }
-    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, sums.get());
+    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, ground.sums.get());
     polarisations_to_cartesian(W, DM, n);
 }
 

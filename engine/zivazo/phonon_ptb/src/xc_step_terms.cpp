@@ -38,10 +38,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
     const SeriesOf ground_series = [&](int s, int v) {
         return ProductSeries{series(in.RHOPLW0, nplw, in.NSPIN, s, v), series(in.VPLW0, nplw, in.NSPIN, s, v), {}, {}};
     };
-    const std::unique_ptr<const DifferenceSums> sums =
-        in.FRCPUL == kPulayFull ? std::make_unique<const DifferenceSums>(*in.plw) : nullptr;
-    const std::unique_ptr<const GroundRows> rows =
-        sums ? std::make_unique<const GroundRows>(in, *sums, in.NORBS, ground_series, true) : nullptr;
+    const GroundStepSums ground = full_mode_ground_sums(in, ground_series);
     for (int inuc = 1; inuc <= n; ++inuc)
         for (int mu = -1; mu <= 1; ++mu) {
             if (in.TASK[at((mu + 1) + 3 * (inuc - 1))] <= 0) continue;
@@ -59,7 +56,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                                          series(in.VPLW0, nplw, in.NSPIN, s, v), series(drho, nplw, in.NSPIN, s, v),
                                          series(de, nplw, in.NSPIN, s, v)};
                 },
-                1, 2, W, true, rows.get());
+                1, 2, W, true, ground.rows.get());
 
             for (int b = 1; b <= n; ++b) {
                 const SphereSort& sort = in.sorts[at(in.ISORT[at(b - 1)] - 1)];
@@ -80,7 +77,7 @@ void DYN_XCSTEP(const StepTermInputs& in, const ResponseTermInputs& r, std::vect
                 for (int beta = 1; beta <= 3; ++beta) W[term_index(mu, inuc, beta, b, 4, n)] = x[at(beta - 1)];
             }
         }
-    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, sums.get());
+    ground_plane_wave_terms(in, in.NORBS, ground_series, 1, 2, W, ground.sums.get());
     polarisations_to_cartesian(W, DM, n);
 }
 

@@ -75,4 +75,13 @@ private:
     std::vector<cplx> rows_;  // (wave, kind, sphere, spin, component)
 };
 
+// The full mode's difference sums with the ground state's rows of both
+// slots against `ground` (null pointers in the other modes), as the
+// interstitial-gradient and exchange-correlation step terms take them.
+struct GroundStepSums {
+    std::unique_ptr<const DifferenceSums> sums;
+    std::unique_ptr<const GroundRows> rows;
+};
+GroundStepSums full_mode_ground_sums(const StepTermInputs& in, const SeriesOf& ground);
+
 }  // namespace phonon_ptb
