@@ -30,7 +30,8 @@ TEST(OlderBandVelocities, PlasmaFrequencyOfTheSimpleCubicBand) {
         auto f = testing::simple_cubic(-0.125);
         TbBandSettings s;
         s.kmain = testing::cubic_points(N);
-        s.vectors = dir.string() + ".vec";
+        s.vectors = (dir / "bands.vec").string();
+        std::filesystem::create_directories(dir);
         TbBandPass pass(s, *f->model);
         pass.run();
         TbIntegration in;
