@@ -14,17 +14,36 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace fuzzing {
 
+// The driver's folder goes when the driver ends normally (the end of its
+// time or runs); a crash leaves it, with the input that did it.
+class WorkDir {
+public:
+    WorkDir() : path_(std::filesystem::temp_directory_path() / ("sorvane_fuzz_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(path_);
+    }
+    ~WorkDir() {
+        if (::getpid() != owner_) return;
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    WorkDir(const WorkDir&) = delete;
+    WorkDir& operator=(const WorkDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+    pid_t owner_ = ::getpid();
+};
+
 inline const std::filesystem::path& work_dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("sorvane_fuzz_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const WorkDir dir;
+    return dir.path();
 }
 
 inline std::string write_input(const std::string& name, const std::uint8_t* data, std::size_t size) {
