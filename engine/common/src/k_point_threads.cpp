@@ -153,6 +153,16 @@ void parallel_blocks(int blocks, const std::function<void(int block)>& body) {
     post_blocks(loop_desk, blocks, blocks, [&body](int b, int) { body(b); });
 }
 
+void parallel_column_chunks(std::size_t columns, std::size_t chunk,
+                            const std::function<void(std::size_t first, std::size_t count)>& body) {
+    if (columns == 0) return;
+    const int chunks = static_cast<int>((columns + chunk - 1) / chunk);
+    parallel_blocks(chunks, [&](int c) {
+        const std::size_t first = chunk * static_cast<std::size_t>(c);
+        body(first, std::min(chunk, columns - first));
+    });
+}
+
 void parallel_tasks(int count, int threads, const std::function<void(int index, int slot)>& body) {
     if (count <= 0) return;
     threads = std::max(1, std::min(threads, count));

@@ -3,6 +3,7 @@
 // into its own slots; whatever is summed over k-points is summed afterwards
 // in k-point order, so a run writes the same files on any number of threads.
 
+#include <cstddef>
 #include <functional>
 
 namespace engine {
@@ -36,6 +37,11 @@ void sharing_points(int count, int threads, const std::function<void(int index, 
 // blocks not yet started, and the lowest failed block's exception is
 // rethrown once every started block has ended.
 void parallel_blocks(int blocks, const std::function<void(int block)>& body);
+
+// parallel_blocks over `columns` columns in fixed chunks of `chunk` (the
+// last one shorter): body(first, count) for each chunk.
+void parallel_column_chunks(std::size_t columns, std::size_t chunk,
+                            const std::function<void(std::size_t first, std::size_t count)>& body);
 
 // A loop of `count` tasks on up to `threads` threads (slot = 0 .. threads-1,
 // each running task's own work slot), for a loop a point's work may make:

@@ -31,12 +31,11 @@ void zgemm_nn(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ld
 // where threads are free (a column's rounding does not depend on them; each
 // chunk packs the left factor again, so they are wide).
 void zgemm_nn_by_bands(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
-    constexpr int kBands = 32;
+    constexpr std::size_t kBands = 32;
     if (m <= 0 || n <= 0) return;
-    engine::parallel_blocks((n + kBands - 1) / kBands, [&](int chunk) {
-        const int first = kBands * chunk;
-        zgemm_nn(m, std::min(kBands, n - first), k, a, lda, b + static_cast<std::size_t>(ldb) * static_cast<std::size_t>(first),
-                 ldb, c + static_cast<std::size_t>(ldc) * static_cast<std::size_t>(first), ldc);
+    engine::parallel_column_chunks(static_cast<std::size_t>(n), kBands, [&](std::size_t first, std::size_t count) {
+        zgemm_nn(m, static_cast<int>(count), k, a, lda, b + static_cast<std::size_t>(ldb) * first, ldb,
+                 c + static_cast<std::size_t>(ldc) * first, ldc);
     });
 }
 

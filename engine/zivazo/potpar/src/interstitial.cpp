@@ -510,14 +510,6 @@ namespace {
 // product's left factor again).
 constexpr std::size_t kColumnChunk = 96;
 
-int column_chunks(std::size_t columns) { return static_cast<int>((columns + kColumnChunk - 1) / kColumnChunk); }
-
-// The first column of chunk c and its number of columns.
-std::pair<std::size_t, int> column_chunk(int c, std::size_t columns) {
-    const std::size_t c0 = kColumnChunk * static_cast<std::size_t>(c);
-    return {c0, static_cast<int>(std::min(kColumnChunk, columns - c0))};
-}
-
 // Everything of the envelope tables and atoms the coefficients depend on
 // besides the k-point and the basis.
 std::vector<double> envelope_signature(const InterstitialInput& in) {
@@ -714,9 +706,8 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // The bra side of R is made of the same real columns.
                 std::vector<double>& z = work.z;
                 z.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(nlow * nd));
-                engine::parallel_blocks(column_chunks(nd), [&](int c) {
-                    const auto [c0, cols] = column_chunk(c, nd);
-                    detail::dtrmm_lower(nl, cols, vreal.data(), nl, x.data() + nlow * c0, nl);
+                engine::parallel_column_chunks(nd, kColumnChunk, [&](std::size_t c0, std::size_t cols) {
+                    detail::dtrmm_lower(nl, static_cast<int>(cols), vreal.data(), nl, x.data() + nlow * c0, nl);
                 });
                 // Column c of L X: a product column times ±1 (exact), or the
                 // zero column kept past the product's columns.
@@ -759,10 +750,9 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 std::vector<double>& mz = work.m;
                 mz.resize(std::max<std::size_t>(nd, 1) * 2 * norb);
                 const std::size_t ldm = std::max<std::size_t>(nd, 1);
-                engine::parallel_blocks(column_chunks(2 * norb), [&](int c) {
-                    const auto [c0, cols] = column_chunk(c, 2 * norb);
-                    detail::dgemm_transposed(static_cast<int>(nd), cols, nl, z.data(), nl, q.data() + nlow * c0, nl,
-                                             mz.data() + ldm * c0, static_cast<int>(ldm));
+                engine::parallel_column_chunks(2 * norb, kColumnChunk, [&](std::size_t c0, std::size_t cols) {
+                    detail::dgemm_transposed(static_cast<int>(nd), static_cast<int>(cols), nl, z.data(), nl,
+                                             q.data() + nlow * c0, nl, mz.data() + ldm * c0, static_cast<int>(ldm));
                 });
                 // M(row of column c of X, column k of Q), with its sign; 0 for a zero column.
                 auto dot = [&](std::size_t c, std::size_t k) {

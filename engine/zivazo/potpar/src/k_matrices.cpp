@@ -183,11 +183,10 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
     }
     const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
     const std::size_t chunk = all_rows ? kWholeProductChunk : kProductChunk;
-    const int chunks = static_cast<int>((N2 + chunk - 1) / chunk);
-    engine::parallel_blocks(chunks, [&](int c) {
-        const std::size_t q0 = chunk * static_cast<std::size_t>(c), q1 = std::min(N2, q0 + chunk);
+    engine::parallel_column_chunks(N2, chunk, [&](std::size_t q0, std::size_t cols) {
+        const std::size_t q1 = q0 + cols;
         if (all_rows) {
-            product(0, R, q0, q1 - q0);
+            product(0, R, q0, cols);
             return;
         }
         const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
