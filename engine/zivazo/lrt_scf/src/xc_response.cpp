@@ -260,6 +260,44 @@ std::vector<double> kernel_setup(const SphereXcInputs& in) {
 // What the mesh points' kernels depend on besides the ground-state
 // interstitial density: the keys, the spins and channels, the mesh and the
 // plane waves it is made from.
+// The kernel values of one call's points in the order the call meets
+// them: read from what an earlier call over the same ground state kept, or
+// made and gathered to be kept.
+class PointKernels {
+public:
+    PointKernels(const std::vector<double>* kept, bool keep, int ns, const char* routine)
+        : kept_(kept), keep_(keep), ns_(static_cast<std::size_t>(ns)), routine_(routine) {}
+
+    template <class Make>
+    XcPointKernel next(Make&& make) {
+        XcPointKernel k;
+        if (kept_) {
+            if (next_ + 3 * ns_ > kept_->size()) engine::stop_in(routine_, {"The kept kernel values end before the points."});
+            for (std::size_t x = 0; x < ns_; ++x) {
+                k.G0[x] = (*kept_)[next_++];
+                k.GB[x] = (*kept_)[next_++];
+                k.T[x] = (*kept_)[next_++];
+            }
+            return k;
+        }
+        k = make();
+        if (keep_)
+            for (std::size_t x = 0; x < ns_; ++x) made_.insert(made_.end(), {k.G0[x], k.GB[x], k.T[x]});
+        return k;
+    }
+    // The kept values read so far.
+    std::size_t read() const { return next_; }
+    std::vector<double> take_made() { return std::move(made_); }
+
+private:
+    const std::vector<double>* kept_;
+    bool keep_;
+    std::size_t ns_;
+    const char* routine_;
+    std::size_t next_ = 0;
+    std::vector<double> made_;
+};
+
 std::vector<double> mesh_kernel_setup(const ResponseGeometry& geo, const PlaneWaveXcInputs& in) {
     const density::MeshGeometry& m = *in.mesh;
     std::vector<double> s{static_cast<double>(in.keys.ilda), static_cast<double>(in.keys.igga),
@@ -297,30 +335,16 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
 
     // The kernel values of the points, in the order the loops below meet
     // them: kept from an earlier call of the run, or made here (and kept).
-    const std::size_t per_point = static_cast<std::size_t>(3 * NS);
     const std::span<const cplx> rho0 = in.rho0->data();
-    std::vector<double> setup, made;
+    std::vector<double> setup;
     const std::vector<double>* kept = nullptr;
     if (in.kernels) {
         setup = kernel_setup(in);
         kept = in.kernels->kept(xcmode, setup, rho0);
     }
-    std::size_t next = 0;
+    PointKernels kernels(kept, in.kernels != nullptr, NS, "LRT_VEXCH");
     auto kernel_of = [&](const SpinMatrix& P, const auto& gradients) {
-        XcPointKernel k;
-        if (kept) {
-            if (next + per_point > kept->size()) engine::stop_in("LRT_VEXCH", {"The kept kernel values end before the points."});
-            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) {
-                k.G0[x] = (*kept)[next++];
-                k.GB[x] = (*kept)[next++];
-                k.T[x] = (*kept)[next++];
-            }
-            return k;
-        }
-        k = xc_point_kernel(P, gradients(), xcmode, NS, NO, keys);
-        if (in.kernels)
-            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) made.insert(made.end(), {k.G0[x], k.GB[x], k.T[x]});
-        return k;
+        return kernels.next([&] { return xc_point_kernel(P, gradients(), xcmode, NS, NO, keys); });
     };
 
     const std::size_t rows = static_cast<std::size_t>(mesh.NRADMAX + 1);
@@ -441,9 +465,9 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
             }
         }
     }
-    if (kept && next != kept->size())
+    if (kept && kernels.read() != kept->size())
         engine::stop_in("LRT_VEXCH", {"The kept kernel values do not match the points of the spheres."});
-    if (in.kernels && !kept) in.kernels->keep(xcmode, std::move(setup), rho0, std::move(made));
+    if (in.kernels && !kept) in.kernels->keep(xcmode, std::move(setup), rho0, kernels.take_made());
 }
 
 void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,
@@ -462,7 +486,7 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
     // Mesh values by (point, spin + NS·column), derivatives by direction too.
     // The kernel values of the points: kept from an earlier call over the
     // same ground state, or made here (and kept).
-    std::vector<double> setup, made;
+    std::vector<double> setup;
     const std::vector<double>* kept = nullptr;
     if (in.kernels) {
         setup = mesh_kernel_setup(geo, in);
@@ -490,6 +514,7 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
         }
 
     std::vector<cplx> out(nt * ncomp, cplx{});
+    PointKernels kernels(kept, in.kernels != nullptr, NS, "LRT_VXCPLW");
     for (std::size_t p = 0; p < nt; ++p) {
         SpinMatrix P{}, Q{}, D{};
         for (int c = 0; c < NO; ++c)
@@ -498,73 +523,59 @@ void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, c
                 P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = rho[p + nt * k];
                 Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = drho[p + nt * k];
             }
-        if (kept) {
-            XcPointKernel k;
-            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) {
-                const std::size_t at = 3 * (x + static_cast<std::size_t>(NS) * p);
-                k.G0[x] = (*kept)[at];
-                k.GB[x] = (*kept)[at + 1];
-                k.T[x] = (*kept)[at + 2];
-            }
-            xc_apply_kernel(k, P, Q, 1.0, NS, NO, in.keys, D, true);
-            for (int c = 0; c < NO; ++c)
-                for (int s = 0; s < NS; ++s)
-                    out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
-            continue;
-        }
-        xc::SpinDensities g;
-        if (gga) {
-            auto gr = [&](int s, int c, int i) { return grd[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i))]; };
-            auto he = [&](int s, int c, int i, int j) {
-                return hes[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i + 3 * j))];
-            };
-            // M = (m_z, a, b) and its derivatives.
-            const int nm = NO == 2 ? 3 : 1;
-            const cplx M[3] = {P[0][0] - P[0][static_cast<std::size_t>(N)], NO == 2 ? P[1][0] : cplx{}, NO == 2 ? P[1][1] : cplx{}};
-            auto dM = [&](int k, int i) { return k == 0 ? gr(0, 0, i) - gr(N, 0, i) : gr(k - 1, 1, i); };
-            auto hM = [&](int k, int i, int j) { return k == 0 ? he(0, 0, i, j) - he(N, 0, i, j) : he(k - 1, 1, i, j); };
-            double mag = NO == 2 ? std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2])) : std::fabs(M[0].real());
-            const double lambda = mag > MAGNETIC ? 1.0 / mag : 0.0;
-            std::array<cplx, 3> dmag{};
-            std::array<cplx, 9> hmag{};
-            for (int i = 0; i < 3; ++i) {
-                cplx s{};
-                for (int k = 0; k < nm; ++k) s += std::conj(M[k]) * dM(k, i) + M[k] * std::conj(dM(k, i));
-                dmag[static_cast<std::size_t>(i)] = lambda / 2.0 * s;
-            }
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) {
+        const XcPointKernel k = kernels.next([&] {
+            xc::SpinDensities g;
+            if (gga) {
+                auto gr = [&](int s, int c, int i) { return grd[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i))]; };
+                auto he = [&](int s, int c, int i, int j) {
+                    return hes[p + nt * (static_cast<std::size_t>(s + NS * c) + ncomp * static_cast<std::size_t>(i + 3 * j))];
+                };
+                // M = (m_z, a, b) and its derivatives.
+                const int nm = NO == 2 ? 3 : 1;
+                const cplx M[3] = {P[0][0] - P[0][static_cast<std::size_t>(N)], NO == 2 ? P[1][0] : cplx{}, NO == 2 ? P[1][1] : cplx{}};
+                auto dM = [&](int k, int i) { return k == 0 ? gr(0, 0, i) - gr(N, 0, i) : gr(k - 1, 1, i); };
+                auto hM = [&](int k, int i, int j) { return k == 0 ? he(0, 0, i, j) - he(N, 0, i, j) : he(k - 1, 1, i, j); };
+                double mag = NO == 2 ? std::sqrt(std::norm(M[0]) + std::norm(M[1]) + std::norm(M[2])) : std::fabs(M[0].real());
+                const double lambda = mag > MAGNETIC ? 1.0 / mag : 0.0;
+                std::array<cplx, 3> dmag{};
+                std::array<cplx, 9> hmag{};
+                for (int i = 0; i < 3; ++i) {
                     cplx s{};
-                    for (int k = 0; k < nm; ++k)
-                        s += hM(k, i, j) * std::conj(M[k]) + dM(k, i) * std::conj(dM(k, j)) + dM(k, j) * std::conj(dM(k, i)) +
-                             M[k] * std::conj(hM(k, i, j));
-                    hmag[static_cast<std::size_t>(i + 3 * j)] =
-                        lambda / 2.0 * s - lambda * dmag[static_cast<std::size_t>(i)] * dmag[static_cast<std::size_t>(j)];
+                    for (int k = 0; k < nm; ++k) s += std::conj(M[k]) * dM(k, i) + M[k] * std::conj(dM(k, i));
+                    dmag[static_cast<std::size_t>(i)] = lambda / 2.0 * s;
                 }
-            const double w = in.keys.lsd == 1 ? 1.0 : 0.0;
-            for (int i = 0; i < 3; ++i) {
-                const cplx gn = (gr(0, 0, i) + gr(N, 0, i)) * (NS / 2.0);
-                g.grad_up[static_cast<std::size_t>(i)] = (gn + w * dmag[static_cast<std::size_t>(i)]) / 2.0;
-                g.grad_dn[static_cast<std::size_t>(i)] = (gn - w * dmag[static_cast<std::size_t>(i)]) / 2.0;
-                for (int j = 0; j < 3; ++j) {
-                    const std::size_t ij = static_cast<std::size_t>(i + 3 * j);
-                    const cplx hn = (he(0, 0, i, j) + he(N, 0, i, j)) * (NS / 2.0);
-                    g.hess_up[ij] = (hn + w * hmag[ij]) / 2.0;
-                    g.hess_dn[ij] = (hn - w * hmag[ij]) / 2.0;
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) {
+                        cplx s{};
+                        for (int k = 0; k < nm; ++k)
+                            s += hM(k, i, j) * std::conj(M[k]) + dM(k, i) * std::conj(dM(k, j)) + dM(k, j) * std::conj(dM(k, i)) +
+                                 M[k] * std::conj(hM(k, i, j));
+                        hmag[static_cast<std::size_t>(i + 3 * j)] =
+                            lambda / 2.0 * s - lambda * dmag[static_cast<std::size_t>(i)] * dmag[static_cast<std::size_t>(j)];
+                    }
+                const double w = in.keys.lsd == 1 ? 1.0 : 0.0;
+                for (int i = 0; i < 3; ++i) {
+                    const cplx gn = (gr(0, 0, i) + gr(N, 0, i)) * (NS / 2.0);
+                    g.grad_up[static_cast<std::size_t>(i)] = (gn + w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                    g.grad_dn[static_cast<std::size_t>(i)] = (gn - w * dmag[static_cast<std::size_t>(i)]) / 2.0;
+                    for (int j = 0; j < 3; ++j) {
+                        const std::size_t ij = static_cast<std::size_t>(i + 3 * j);
+                        const cplx hn = (he(0, 0, i, j) + he(N, 0, i, j)) * (NS / 2.0);
+                        g.hess_up[ij] = (hn + w * hmag[ij]) / 2.0;
+                        g.hess_dn[ij] = (hn - w * hmag[ij]) / 2.0;
+                    }
                 }
+                g.lap_up = g.hess_up[0].real() + g.hess_up[4].real() + g.hess_up[8].real();
+                g.lap_dn = g.hess_dn[0].real() + g.hess_dn[4].real() + g.hess_dn[8].real();
             }
-            g.lap_up = g.hess_up[0].real() + g.hess_up[4].real() + g.hess_up[8].real();
-            g.lap_dn = g.hess_dn[0].real() + g.hess_dn[4].real() + g.hess_dn[8].real();
-        }
-        const XcPointKernel k = xc_point_kernel(P, g, mode, NS, NO, in.keys);
-        if (in.kernels)
-            for (std::size_t x = 0; x < static_cast<std::size_t>(NS); ++x) made.insert(made.end(), {k.G0[x], k.GB[x], k.T[x]});
+            return xc_point_kernel(P, g, mode, NS, NO, in.keys);
+        });
         xc_apply_kernel(k, P, Q, 1.0, NS, NO, in.keys, D, true);
         for (int c = 0; c < NO; ++c)
             for (int s = 0; s < NS; ++s)
                 out[p + nt * static_cast<std::size_t>(s + NS * c)] = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
     }
-    if (in.kernels && !kept) in.kernels->keep(mode, std::move(setup), in.rho0->data(), std::move(made));
+    if (in.kernels && !kept) in.kernels->keep(mode, std::move(setup), in.rho0->data(), kernels.take_made());
     std::vector<cplx> work(nt);
     for (int c = 0; c < NO; ++c)
         for (int s = 0; s < NS; ++s) {
