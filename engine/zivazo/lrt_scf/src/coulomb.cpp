@@ -78,8 +78,20 @@ const CoulombWaveTables* tables_of(const ResponseGeometry& geo, const lattice::V
 }  // namespace
 
 std::size_t CoulombWaveTables::bytes() const {
-    return sizeof(cplx) * (phase.size() + aux_factor.size()) +
+    return sizeof(cplx) * (phase.size() + aux_factor.size() + harmonics.size() + ground_harmonics.size()) +
            sizeof(double) * (j_moments.size() + j_boundary.size());
+}
+
+const cplx* CoulombWaveTables::wave_harmonics_of(int g) const {
+    if (harmonics.empty()) return nullptr;
+    return harmonics.data() + static_cast<std::size_t>(nlm) * static_cast<std::size_t>(g);
+}
+
+const cplx* CoulombWaveTables::ground_harmonics_of(int g) const {
+    const bool at_zero = q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0;
+    if (at_zero) return wave_harmonics_of(g);
+    if (ground_harmonics.empty()) return nullptr;
+    return ground_harmonics.data() + static_cast<std::size_t>(nlm) * static_cast<std::size_t>(g);
 }
 
 bool CoulombWaveTables::fit(const ResponseGeometry& geo, const lattice::Vec3& want) const {
@@ -87,7 +99,7 @@ bool CoulombWaveTables::fit(const ResponseGeometry& geo, const lattice::Vec3& wa
            natom == geo.natom && lslots == geo.lmax() + 2;
 }
 
-CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q) {
+CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q, bool harmonics) {
     CoulombWaveTables w;
     w.q = q;
     w.nplw = geo.nplw();
@@ -121,6 +133,23 @@ CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice
             bessel(kl * R, L, j, dj);
             std::copy(j.begin(), j.end(), w.j_boundary.begin() + static_cast<std::ptrdiff_t>(at));
         }
+    }
+    if (!harmonics) return w;
+    const std::size_t nlm = static_cast<std::size_t>(w.nlm);
+    const bool at_zero = q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0;
+    const lattice::Vec3 zero{};
+    w.harmonics.resize(nlm * waves);
+    if (geo.scheme == kPhonons && !at_zero) w.ground_harmonics.resize(nlm * waves);
+    std::vector<cplx> y;
+    for (int g = 0; g <= w.nplw; ++g) {
+        const std::size_t at = nlm * static_cast<std::size_t>(g);
+        const lattice::Vec3 k = geo.wave(q, g);
+        wave_harmonics(k, lattice::norm(k), geo.lmax(), y);
+        std::copy(y.begin(), y.end(), w.harmonics.begin() + static_cast<std::ptrdiff_t>(at));
+        if (w.ground_harmonics.empty()) continue;
+        const lattice::Vec3 K = geo.wave(zero, g);
+        wave_harmonics(K, lattice::norm(K), geo.lmax(), y);
+        std::copy(y.begin(), y.end(), w.ground_harmonics.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return w;
 }
@@ -165,8 +194,11 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
         const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
-        wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = y.data();
+        const cplx* yg = tab ? tab->wave_harmonics_of(g) : nullptr;
+        if (!yg) {
+            wave_harmonics(k, kl, lmax, y);
+            yg = y.data();
+        }
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
@@ -200,7 +232,11 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
             const lattice::Vec3 K = geo.wave(zero, g);
             const double kl = lattice::norm(K);
             const cplx kmu = spherical_component(K, my);
-            wave_harmonics(K, kl, L, y);
+            const cplx* yK = tab ? tab->ground_harmonics_of(g) : nullptr;
+            if (!yK) {
+                wave_harmonics(K, kl, L, y);
+                yK = y.data();
+            }
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
             if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
             for (int c = 0; c < geo.norbs; ++c)
@@ -211,8 +247,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                                                            : FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[1][state.at(lm, a, s, c)] +=
-                                std::conj(y[static_cast<std::size_t>(lm - 1)]) * rp * fac;
+                            p.pw_moments[1][state.at(lm, a, s, c)] += std::conj(yK[lm - 1]) * rp * fac;
                         }
                     }
                 }
@@ -271,8 +306,11 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
         const cplx kmu = spherical_component(k, my);
-        wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = y.data();
+        const cplx* yg = tab ? tab->wave_harmonics_of(g) : nullptr;
+        if (!yg) {
+            wave_harmonics(k, kl, lmax, y);
+            yg = y.data();
+        }
         for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
         const lattice::Vec3 qg = plus(q, geo.gplw[gi]);
 
@@ -342,7 +380,11 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
             const double kl = lattice::norm(K);
             if (kl < ZERO_WAVE) continue;
             const cplx kmu = spherical_component(K, my);
-            wave_harmonics(K, kl, L, y);
+            const cplx* yK = tab ? tab->ground_harmonics_of(g) : nullptr;
+            if (!yK) {
+                wave_harmonics(K, kl, L, y);
+                yK = y.data();
+            }
             const double x = kl * geo.smt_of(a);
             bessel(x, L, j, dj);
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
@@ -353,7 +395,7 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                     const cplx b = FOUR_PI * u / (2 * l + 1) * (FOUR_PI / (kl * kl)) * I * kmu;
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
+                        const cplx w = b * std::conj(yK[lm - 1]) * ph;
                         p.boundary[3][state.at(lm, a, s)] += w * r0;
                         p.boundary[4][state.at(lm, a, s)] += w * x0;
                     }

@@ -315,6 +315,7 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         int callmode;
         bool used;
         bool phonon = false;  // the phonon scheme: atom 1's sphere displaced, the ground charge moved with it
+        bool harmonics = false;  // the waves' harmonics kept too
     } cases[] = {
         {"q = 0", zero, zero, 2.5, 0, true},
         {"q off zero", kQ, kQ, 2.5, 0, true},
@@ -322,6 +323,10 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         {"tables of another q", kQ, zero, 2.5, 0, false},
         {"tables of fewer waves", zero, zero, 1.5, 0, false},
         {"a displaced sphere", kQ, kQ, 2.5, 0, true, true},
+        {"q off zero, harmonics kept", kQ, kQ, 2.5, 1, true, false, true},
+        {"harmonics of another q", kQ, zero, 2.5, 0, false, false, true},
+        {"a displaced sphere, harmonics kept", kQ, kQ, 2.5, 0, true, true, true},
+        {"a displaced sphere at q = 0, harmonics kept", zero, zero, 2.5, 0, true, true, true},
     };
     // The ground charge the displaced sphere moves (phonon case only).
     const Cell sizes = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
@@ -340,15 +345,21 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
     const GroundCharge ground{&rho0, &aux0, &m0, &comps};
     for (const Case& k : cases) {
         const int my = k.phonon ? 0 : 2;
-        const auto run = [&k, &ground, my](bool with_tables) {
+        const auto run = [&k, &ground, &zero, my](bool with_tables) {
             Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
             if (k.phonon) c.geo.scheme = kPhonons;
             set_plane_wave(c, k.q, kG0);
             for (int i = 0; i <= c.geo.nrad_of(0); ++i) c.f.rho_mt(i, 5, 0, 1, 0) += cplx(0.01, -0.02) * c.mesh->r(i, 0);
             if (with_tables) {
                 Cell made = make_cell(k.gmax_made, 3, 2, 2.0, 300, 0.03);
-                c.geo.wave_tables = std::make_shared<const CoulombWaveTables>(coulomb_wave_tables(made.geo, k.made_at));
+                made.geo.scheme = c.geo.scheme;
+                c.geo.wave_tables =
+                    std::make_shared<const CoulombWaveTables>(coulomb_wave_tables(made.geo, k.made_at, k.harmonics));
                 EXPECT_EQ(c.geo.wave_tables->fit(c.geo, k.q), k.used) << k.what;
+                // The phonon scheme keeps the harmonics of G beside those of q + G unless q = 0 makes them one.
+                const bool own_ground = k.harmonics && k.phonon && k.made_at != zero;
+                EXPECT_EQ(c.geo.wave_tables->harmonics.empty(), !k.harmonics) << k.what;
+                EXPECT_EQ(c.geo.wave_tables->ground_harmonics.empty(), !own_ground) << k.what;
             }
             ExcludedWaves ex;
             ex.plzshl = true;
