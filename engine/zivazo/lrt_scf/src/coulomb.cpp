@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/specfun.h"
 #include "lattice/envelopes.h"
+#include "numkernels/complex_product.h"
 #include "radial/quadrature.h"
 
 #include <algorithm>
@@ -15,6 +16,10 @@ namespace {
 
 constexpr double FOUR_PI_3 = 4.1887902047863905;
 constexpr cplx I{0.0, 1.0};
+
+// The inner loops over LM multiply through numkernels::times: the operator's
+// bits for finite values without its NaN test on every product.
+using numkernels::times;
 
 // j_l(x), l = 0..lmax.
 void bessel(double x, int lmax, std::vector<double>& j, std::vector<double>& dj) {
@@ -215,7 +220,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                                                            : SQRT4PI * FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[0][state.at(lm, a, s, c)] += std::conj(yg[lm - 1]) * rp * fac;
+                            p.pw_moments[0][state.at(lm, a, s, c)] += times(std::conj(yg[lm - 1]), rp) * fac;
                         }
                     }
                 }
@@ -247,7 +252,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                                                            : FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[1][state.at(lm, a, s, c)] += std::conj(yK[lm - 1]) * rp * fac;
+                            p.pw_moments[1][state.at(lm, a, s, c)] += times(std::conj(yK[lm - 1]), rp) * fac;
                         }
                     }
                 }
@@ -301,6 +306,23 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
 
     std::vector<cplx> y, F(static_cast<std::size_t>(L1 * geo.natom));
     std::vector<double> j, dj;
+
+    // The displaced sphere's ground-state auxiliary coefficients by (lm, spin),
+    // with whether the ground state has the component at all.
+    std::vector<cplx> moved_aux;
+    std::vector<char> moved_allowed;
+    if (with_phonon && iptb >= 1 && iptb <= geo.natom) {
+        const int a = iptb - 1;
+        moved_aux.assign(static_cast<std::size_t>(geo.nlm() * geo.nspin), cplx{});
+        moved_allowed.assign(static_cast<std::size_t>(geo.nlm()), 0);
+        for (int lm = 1; lm <= geo.nlm(); ++lm) {
+            if (!ground->comps->allowed(lm, a)) continue;
+            moved_allowed[static_cast<std::size_t>(lm - 1)] = 1;
+            const int c0 = ground->comps->component(lm, a);
+            for (int s = 0; s < geo.nspin; ++s)
+                moved_aux[static_cast<std::size_t>(lm - 1 + geo.nlm() * s)] = ground_aux(*ground->moments, c0, a, s);
+        }
+    }
     for (int g = 0; g <= geo.nplw(); ++g) {
         const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
@@ -326,18 +348,26 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                 const cplx ph = std::conj(phase(qg, geo.tau[static_cast<std::size_t>(a)]));
                 for (int l = 0; l <= L; ++l) F[static_cast<std::size_t>(l + L1 * a)] = aux_factor(geo, T, l, t, kl, ph);
             }
-            for (int s = 0; s < geo.nspin; ++s)
-                for (int l = 0; l <= L; ++l)
+            const bool moved = with_phonon && a == iptb - 1;
+            const cplx mkmu = -I * kmu;
+            for (int s = 0; s < geo.nspin; ++s) {
+                cplx x0 = f.aux(g, s, 0), x1 = f.aux(g, s, 1);
+                const cplx* c0 = &p.aux_coef[0][state.at(1, a, s)];
+                const cplx* c1 = &p.aux_coef[1][state.at(1, a, s)];
+                const cplx* gm = moved ? &moved_aux[static_cast<std::size_t>(geo.nlm() * s)] : nullptr;
+                for (int l = 0; l <= L; ++l) {
+                    const cplx Fl = F[static_cast<std::size_t>(l + L1 * a)];
                     for (int m = -l; m <= l; ++m) {
-                        const int lm = l * (l + 1) + m + 1;
-                        const cplx fy = F[static_cast<std::size_t>(l + L1 * a)] * yg[lm - 1];
-                        f.aux(g, s, 0) += p.aux_coef[0][state.at(lm, a, s)] * fy;
-                        f.aux(g, s, 1) += p.aux_coef[1][state.at(lm, a, s)] * fy;
-                        if (with_phonon && a == iptb - 1 && ground->comps->allowed(lm, a)) {
-                            const int c0 = ground->comps->component(lm, a);
-                            f.aux(g, s, 1) += fy * (-I * kmu) * ground_aux(*ground->moments, c0, a, s);
-                        }
+                        const int lm = l * (l + 1) + m;
+                        const cplx fy = times(Fl, yg[lm]);
+                        x0 += times(c0[lm], fy);
+                        x1 += times(c1[lm], fy);
+                        if (gm && moved_allowed[static_cast<std::size_t>(lm)]) x1 += times(times(fy, mkmu), gm[lm]);
                     }
+                }
+                f.aux(g, s, 0) = x0;
+                f.aux(g, s, 1) = x1;
+            }
         }
 
         // The interstitial Coulomb potential expanded on every sphere boundary.
@@ -359,11 +389,11 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                     const double b = FOUR_PI * u / (2 * l + 1) * V;
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(yg[lm - 1]) * ph;
+                        const cplx w = times(b * std::conj(yg[lm - 1]), ph);
                         const std::size_t at = state.at(lm, a, s);
-                        p.boundary[0][at] += w * r1;
-                        p.boundary[1][at] += w * a1;
-                        p.boundary[2][at] += w * a2;
+                        p.boundary[0][at] += times(w, r1);
+                        p.boundary[1][at] += times(w, a1);
+                        p.boundary[2][at] += times(w, a2);
                     }
                 }
             }
@@ -395,9 +425,9 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                     const cplx b = FOUR_PI * u / (2 * l + 1) * (FOUR_PI / (kl * kl)) * I * kmu;
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(yK[lm - 1]) * ph;
-                        p.boundary[3][state.at(lm, a, s)] += w * r0;
-                        p.boundary[4][state.at(lm, a, s)] += w * x0;
+                        const cplx w = times(times(b, std::conj(yK[lm - 1])), ph);
+                        p.boundary[3][state.at(lm, a, s)] += times(w, r0);
+                        p.boundary[4][state.at(lm, a, s)] += times(w, x0);
                     }
                 }
             }
