@@ -228,8 +228,12 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
     }
 
     // The phonon term: the ground-state plane-wave density moved with the
-    // displaced atom's sphere.
-    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+    // displaced atom's sphere.  It reads the ground state alone, so each
+    // pair makes it once over a ground charge and reads it back after.
+    const bool moved_kept = with_phonon && state.keeps_moved_terms_of(*ground, geo) && !p.moved_moments.empty();
+    if (moved_kept) {
+        p.pw_moments[1] = p.moved_moments;
+    } else if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
         const int a = iptb - 1, L = geo.ilsv_of(a);
         const double R = geo.smt_of(a);
         const lattice::Vec3 zero{};
@@ -257,6 +261,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                     }
                 }
         }
+        p.moved_moments = p.pw_moments[1];
     }
 
     // Auxiliary-charge coefficients from the missing moments.
@@ -401,8 +406,12 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
     }
 
     // The phonon terms of the displaced sphere: the ground-state density and
-    // auxiliary charge moved with it.
-    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+    // auxiliary charge moved with it, made once per pair and ground charge.
+    const bool moved_kept = with_phonon && state.keeps_moved_terms_of(*ground, geo) && !p.moved_boundary[0].empty();
+    if (moved_kept) {
+        p.boundary[3] = p.moved_boundary[0];
+        p.boundary[4] = p.moved_boundary[1];
+    } else if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
         const int a = iptb - 1, L = geo.ilsv_of(a);
         const lattice::Vec3 zero{};
         for (int g = 0; g <= geo.nplw(); ++g) {
@@ -432,6 +441,7 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                 }
             }
         }
+        p.moved_boundary = {p.boundary[3], p.boundary[4]};
     }
 }
 

@@ -387,5 +387,61 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
     }
 }
 
+// A state that served a displaced sphere keeps the terms that read the
+// ground state alone: over the same ground charge and geometry a later call
+// gives the bits of a fresh state; another ground charge, or another
+// geometry of the same sizes, makes them anew.
+TEST(CoulombState, KeptDisplacedSphereTermsFollowTheGroundChargeAndGeometry) {
+    const Cell sizes = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+    const auto ground_field = [&](double scale, double shift) {
+        density::PlaneWaveField f;
+        f.allocate(sizes.geo.nplw(), 2, 1);
+        for (int s = 0; s < 2; ++s)
+            for (int g = 0; g <= sizes.geo.nplw(); ++g)
+                f(g, s, 0) = scale * cplx(std::cos(1.3 * g + s + shift), 0.4 * std::sin(0.7 * g)) / (1.0 + g);
+        return f;
+    };
+    const density::PlaneWaveField rho0 = ground_field(1.0, 0.0), aux0 = ground_field(0.3, 0.5);
+    const density::PlaneWaveField rho1 = ground_field(1.2, 0.0), aux1 = ground_field(0.3, 0.9);
+    const density::SiteComponents comps = density::all_components(std::vector<int>{3, 3});
+    density::Moments m0;
+    m0.allocate(comps.NLMC, 2, 2, 1);
+    for (std::size_t i = 0; i < m0.CAUX.size(); ++i) m0.CAUX[i] = cplx(0.1 * std::cos(double(i)), 0.05 * double(i % 7));
+    const GroundCharge first{&rho0, &aux0, &m0, &comps};
+    struct Case {
+        const char* what;
+        GroundCharge second;
+        double shift;  // moves the second call's displaced atom 1 (units of a)
+    } cases[] = {
+        {"the same ground charge", first, 0.0},
+        {"another ground density", {&rho1, &aux0, &m0, &comps}, 0.0},
+        {"another ground auxiliary charge", {&rho0, &aux1, &m0, &comps}, 0.0},
+        {"another atom position", first, 0.01},
+    };
+    const auto cell = [](double shift) {
+        Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+        c.geo.scheme = kPhonons;
+        c.geo.tau[0][0] += shift;
+        set_plane_wave(c, kQ, kG0);
+        return c;
+    };
+    for (const Case& k : cases) {
+        for (int my : {-1, 1}) {
+            CoulombState kept;
+            Cell c1 = cell(0.0);
+            coulomb(c1, kQ, kept, {}, 0, &first, my);
+            Cell c2 = cell(k.shift), fresh_cell = cell(k.shift);
+            coulomb(c2, kQ, kept, {}, 0, &k.second, my);
+            CoulombState fresh;
+            coulomb(fresh_cell, kQ, fresh, {}, 0, &k.second, my);
+            EXPECT_EQ(c2.f.v_mt.data(), fresh_cell.f.v_mt.data()) << k.what << " " << my;
+            EXPECT_EQ(c2.f.v_pw.data(), fresh_cell.f.v_pw.data()) << k.what << " " << my;
+            EXPECT_EQ(kept.pair(my, 1).pw_moments, fresh.pair(my, 1).pw_moments) << k.what << " " << my;
+            EXPECT_EQ(kept.pair(my, 1).boundary, fresh.pair(my, 1).boundary) << k.what << " " << my;
+            EXPECT_FALSE(kept.pair(my, 1).moved_boundary[0].empty()) << k.what;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace lrt_scf
