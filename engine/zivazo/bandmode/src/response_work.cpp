@@ -81,9 +81,12 @@ const lrt_scf::ResponseGeometry& ResponseWork::geometry() {
         // The band mode, and a phonon run at its q, work at one q from start
         // to end: the Coulomb steps of every iteration (DelPot, LrtFrm,
         // ScrPot, the mixing's report, the dynamical matrix's Hartree terms)
-        // read the plane-wave tables made here.
+        // read the plane-wave tables made here.  The waves' harmonics are
+        // kept for a phonon run alone: its memory has room for them, the
+        // band mode's (held to a smaller multiple of the plain run) has not.
         if (keeps_q_tables()) {
-            auto tables = std::make_shared<const lrt_scf::CoulombWaveTables>(lrt_scf::coulomb_wave_tables(*geometry_, in_.q));
+            auto tables = std::make_shared<const lrt_scf::CoulombWaveTables>(
+                lrt_scf::coulomb_wave_tables(*geometry_, in_.q, in_.keep_q_tables));
             wave_tables_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(tables->bytes())), "LRT_POISSON");
             geometry_->wave_tables = std::move(tables);
         }

@@ -3,7 +3,10 @@
 #include "engine/run_stop.h"
 #include "kernels/specfun.h"
 #include "lattice/envelopes.h"
+#include "numkernels/complex_product.h"
 #include "radial/quadrature.h"
+
+#include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +18,13 @@ namespace {
 
 constexpr double FOUR_PI_3 = 4.1887902047863905;
 constexpr cplx I{0.0, 1.0};
+
+// The inner loops over LM multiply through numkernels::times: the operator's
+// bits for finite values without its NaN test on every product.
+using numkernels::times;
+
+// Plane waves whose Coulomb sums are taken together as matrix products.
+constexpr int kWaveBlock = 256;
 
 // j_l(x), l = 0..lmax.
 void bessel(double x, int lmax, std::vector<double>& j, std::vector<double>& dj) {
@@ -78,8 +88,20 @@ const CoulombWaveTables* tables_of(const ResponseGeometry& geo, const lattice::V
 }  // namespace
 
 std::size_t CoulombWaveTables::bytes() const {
-    return sizeof(cplx) * (phase.size() + aux_factor.size()) +
+    return sizeof(cplx) * (phase.size() + aux_factor.size() + harmonics.size() + ground_harmonics.size()) +
            sizeof(double) * (j_moments.size() + j_boundary.size());
+}
+
+const cplx* CoulombWaveTables::wave_harmonics_of(int g) const {
+    if (harmonics.empty()) return nullptr;
+    return harmonics.data() + static_cast<std::size_t>(nlm) * static_cast<std::size_t>(g);
+}
+
+const cplx* CoulombWaveTables::ground_harmonics_of(int g) const {
+    const bool at_zero = q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0;
+    if (at_zero) return wave_harmonics_of(g);
+    if (ground_harmonics.empty()) return nullptr;
+    return ground_harmonics.data() + static_cast<std::size_t>(nlm) * static_cast<std::size_t>(g);
 }
 
 bool CoulombWaveTables::fit(const ResponseGeometry& geo, const lattice::Vec3& want) const {
@@ -87,7 +109,7 @@ bool CoulombWaveTables::fit(const ResponseGeometry& geo, const lattice::Vec3& wa
            natom == geo.natom && lslots == geo.lmax() + 2;
 }
 
-CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q) {
+CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q, bool harmonics) {
     CoulombWaveTables w;
     w.q = q;
     w.nplw = geo.nplw();
@@ -121,6 +143,23 @@ CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice
             bessel(kl * R, L, j, dj);
             std::copy(j.begin(), j.end(), w.j_boundary.begin() + static_cast<std::ptrdiff_t>(at));
         }
+    }
+    if (!harmonics) return w;
+    const std::size_t nlm = static_cast<std::size_t>(w.nlm);
+    const bool at_zero = q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0;
+    const lattice::Vec3 zero{};
+    w.harmonics.resize(nlm * waves);
+    if (geo.scheme == kPhonons && !at_zero) w.ground_harmonics.resize(nlm * waves);
+    std::vector<cplx> y;
+    for (int g = 0; g <= w.nplw; ++g) {
+        const std::size_t at = nlm * static_cast<std::size_t>(g);
+        const lattice::Vec3 k = geo.wave(q, g);
+        wave_harmonics(k, lattice::norm(k), geo.lmax(), y);
+        std::copy(y.begin(), y.end(), w.harmonics.begin() + static_cast<std::ptrdiff_t>(at));
+        if (w.ground_harmonics.empty()) continue;
+        const lattice::Vec3 K = geo.wave(zero, g);
+        wave_harmonics(K, lattice::norm(K), geo.lmax(), y);
+        std::copy(y.begin(), y.end(), w.ground_harmonics.begin() + static_cast<std::ptrdiff_t>(at));
     }
     return w;
 }
@@ -165,8 +204,11 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
         const std::size_t gi = static_cast<std::size_t>(g);
         const lattice::Vec3 k = geo.wave(q, g);
         const double kl = lattice::norm(k);
-        wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = y.data();
+        const cplx* yg = tab ? tab->wave_harmonics_of(g) : nullptr;
+        if (!yg) {
+            wave_harmonics(k, kl, lmax, y);
+            yg = y.data();
+        }
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
@@ -183,7 +225,7 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                                                            : SQRT4PI * FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[0][state.at(lm, a, s, c)] += std::conj(yg[lm - 1]) * rp * fac;
+                            p.pw_moments[0][state.at(lm, a, s, c)] += times(std::conj(yg[lm - 1]), rp) * fac;
                         }
                     }
                 }
@@ -191,8 +233,12 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
     }
 
     // The phonon term: the ground-state plane-wave density moved with the
-    // displaced atom's sphere.
-    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+    // displaced atom's sphere.  It reads the ground state alone, so each
+    // pair makes it once over a ground charge and reads it back after.
+    const bool moved_kept = with_phonon && state.keeps_moved_terms_of(*ground, geo) && !p.moved_moments.empty();
+    if (moved_kept) {
+        p.pw_moments[1] = p.moved_moments;
+    } else if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
         const int a = iptb - 1, L = geo.ilsv_of(a);
         const double R = geo.smt_of(a);
         const lattice::Vec3 zero{};
@@ -200,7 +246,11 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
             const lattice::Vec3 K = geo.wave(zero, g);
             const double kl = lattice::norm(K);
             const cplx kmu = spherical_component(K, my);
-            wave_harmonics(K, kl, L, y);
+            const cplx* yK = tab ? tab->ground_harmonics_of(g) : nullptr;
+            if (!yK) {
+                wave_harmonics(K, kl, L, y);
+                yK = y.data();
+            }
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
             if (kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
             for (int c = 0; c < geo.norbs; ++c)
@@ -211,12 +261,12 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
                                                            : FOUR_PI_3 * R * R * R;
                         for (int m = -l; m <= l; ++m) {
                             const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[1][state.at(lm, a, s, c)] +=
-                                std::conj(y[static_cast<std::size_t>(lm - 1)]) * rp * fac;
+                            p.pw_moments[1][state.at(lm, a, s, c)] += times(std::conj(yK[lm - 1]), rp) * fac;
                         }
                     }
                 }
         }
+        p.moved_moments = p.pw_moments[1];
     }
 
     // Auxiliary-charge coefficients from the missing moments.
@@ -266,75 +316,165 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
 
     std::vector<cplx> y, F(static_cast<std::size_t>(L1 * geo.natom));
     std::vector<double> j, dj;
-    for (int g = 0; g <= geo.nplw(); ++g) {
-        const std::size_t gi = static_cast<std::size_t>(g);
-        const lattice::Vec3 k = geo.wave(q, g);
-        const double kl = lattice::norm(k);
-        const cplx kmu = spherical_component(k, my);
-        wave_harmonics(k, kl, lmax, y);
-        const cplx* yg = y.data();
-        for (int s = 0; s < geo.nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
-        const lattice::Vec3 qg = plus(q, geo.gplw[gi]);
 
-        // The auxiliary charge of this wave.
+    // The displaced sphere's ground-state auxiliary coefficients by (lm, spin),
+    // with whether the ground state has the component at all.
+    std::vector<cplx> moved_aux;
+    std::vector<char> moved_allowed;
+    if (with_phonon && iptb >= 1 && iptb <= geo.natom) {
+        const int a = iptb - 1;
+        moved_aux.assign(static_cast<std::size_t>(geo.nlm() * geo.nspin), cplx{});
+        moved_allowed.assign(static_cast<std::size_t>(geo.nlm()), 0);
+        for (int lm = 1; lm <= geo.nlm(); ++lm) {
+            if (!ground->comps->allowed(lm, a)) continue;
+            moved_allowed[static_cast<std::size_t>(lm - 1)] = 1;
+            const int c0 = ground->comps->component(lm, a);
+            for (int s = 0; s < geo.nspin; ++s)
+                moved_aux[static_cast<std::size_t>(lm - 1 + geo.nlm() * s)] = ground_aux(*ground->moments, c0, a, s);
+        }
+    }
+    // The waves in blocks.  Per atom the auxiliary charge of a block is the
+    // product of its factors F_l y_lm with the coefficients (two per spin,
+    // and the moved ground charge's for the displaced sphere), and the
+    // boundary coefficients gather the product of the kernels'
+    // b_l conj(y_lm) e^{i(q+G)τ} with the block's densities and auxiliary
+    // charges: the same sums as wave by wave, as matrix products.
+    const int nw = geo.nplw() + 1, nspin = geo.nspin, nlm_all = geo.nlm();
+    const int block = std::min(nw, kWaveBlock);
+    const std::size_t nb_max = static_cast<std::size_t>(block);
+    std::vector<cplx> ybuf(nb_max * static_cast<std::size_t>(std::max(nlm_all, 1)));
+    std::vector<const cplx*> ys(nb_max);
+    std::vector<double> kls(nb_max), Vs(nb_max);
+    std::vector<cplx> mkmus(nb_max), factors(nb_max * static_cast<std::size_t>(std::max(nlm_all, 1)));
+    std::vector<cplx> coef, prod, rhs;
+    // The boundary sums by (lm, atom) and column (spin, source).
+    const std::size_t bcols = static_cast<std::size_t>(3 * nspin), brows = static_cast<std::size_t>(nlm_all * geo.natom);
+    std::vector<cplx> bsum(brows * bcols, cplx{});
+    for (int g0 = 0; g0 < nw; g0 += block) {
+        const int nb = std::min(block, nw - g0);
+        for (int b = 0; b < nb; ++b) {
+            const int g = g0 + b;
+            const lattice::Vec3 k = geo.wave(q, g);
+            const double kl = lattice::norm(k);
+            const std::size_t bi = static_cast<std::size_t>(b);
+            kls[bi] = kl;
+            mkmus[bi] = -I * spherical_component(k, my);
+            ys[bi] = tab ? tab->wave_harmonics_of(g) : nullptr;
+            if (!ys[bi]) {
+                wave_harmonics(k, kl, lmax, y);
+                std::copy(y.begin(), y.end(), ybuf.begin() + static_cast<std::ptrdiff_t>(bi * static_cast<std::size_t>(nlm_all)));
+                ys[bi] = ybuf.data() + bi * static_cast<std::size_t>(nlm_all);
+            }
+            double V = kl >= ZERO_WAVE ? FOUR_PI / (kl * kl) : 0.0;
+            if (cut[static_cast<std::size_t>(g)]) V = 0.0;
+            Vs[bi] = V;
+            for (int s = 0; s < nspin; ++s) f.aux(g, s, 0) = f.aux(g, s, 1) = 0.0;
+        }
+
+        // The auxiliary charge of the block's waves.
         for (int a = 0; a < geo.natom; ++a) {
             const int t = geo.sort_of(a), L = geo.ilsv_of(a);
             if (L < 0) continue;
-            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
-            if (tab) {
-                std::copy_n(tab->aux_factor.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(tab->lslots) * ag),
-                            L + 1, F.begin() + L1 * a);
-            } else {
-                const cplx ph = std::conj(phase(qg, geo.tau[static_cast<std::size_t>(a)]));
-                for (int l = 0; l <= L; ++l) F[static_cast<std::size_t>(l + L1 * a)] = aux_factor(geo, T, l, t, kl, ph);
+            const int nla = (L + 1) * (L + 1);
+            for (int b = 0; b < nb; ++b) {
+                const std::size_t gi = static_cast<std::size_t>(g0 + b);
+                const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+                if (tab) {
+                    std::copy_n(tab->aux_factor.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(tab->lslots) * ag),
+                                L + 1, F.begin() + L1 * a);
+                } else {
+                    const cplx ph = std::conj(phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]));
+                    for (int l = 0; l <= L; ++l)
+                        F[static_cast<std::size_t>(l + L1 * a)] = aux_factor(geo, T, l, t, kls[static_cast<std::size_t>(b)], ph);
+                }
+                const cplx* yg = ys[static_cast<std::size_t>(b)];
+                for (int l = 0; l <= L; ++l) {
+                    const cplx Fl = F[static_cast<std::size_t>(l + L1 * a)];
+                    for (int lm = l * l; lm < (l + 1) * (l + 1); ++lm)
+                        factors[static_cast<std::size_t>(lm + nla * b)] = times(Fl, yg[lm]);
+                }
             }
-            for (int s = 0; s < geo.nspin; ++s)
-                for (int l = 0; l <= L; ++l)
-                    for (int m = -l; m <= l; ++m) {
-                        const int lm = l * (l + 1) + m + 1;
-                        const cplx fy = F[static_cast<std::size_t>(l + L1 * a)] * yg[lm - 1];
-                        f.aux(g, s, 0) += p.aux_coef[0][state.at(lm, a, s)] * fy;
-                        f.aux(g, s, 1) += p.aux_coef[1][state.at(lm, a, s)] * fy;
-                        if (with_phonon && a == iptb - 1 && ground->comps->allowed(lm, a)) {
-                            const int c0 = ground->comps->component(lm, a);
-                            f.aux(g, s, 1) += fy * (-I * kmu) * ground_aux(*ground->moments, c0, a, s);
-                        }
-                    }
+            const bool moved = with_phonon && a == iptb - 1;
+            const int per_spin = moved ? 3 : 2, ncol = per_spin * nspin;
+            coef.assign(static_cast<std::size_t>(nla * ncol), cplx{});
+            for (int s = 0; s < nspin; ++s)
+                for (int lm = 0; lm < nla; ++lm) {
+                    const std::size_t at = state.at(lm + 1, a, s);
+                    coef[static_cast<std::size_t>(lm + nla * (per_spin * s))] = p.aux_coef[0][at];
+                    coef[static_cast<std::size_t>(lm + nla * (per_spin * s + 1))] = p.aux_coef[1][at];
+                    if (moved && moved_allowed[static_cast<std::size_t>(lm)])
+                        coef[static_cast<std::size_t>(lm + nla * (per_spin * s + 2))] =
+                            moved_aux[static_cast<std::size_t>(lm + nlm_all * s)];
+                }
+            prod.assign(static_cast<std::size_t>(nb * ncol), cplx{});
+            const cplx one{1.0, 0.0}, zero{};
+            cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, nb, ncol, nla, &one, factors.data(), nla, coef.data(), nla,
+                        &zero, prod.data(), nb);
+            for (int s = 0; s < nspin; ++s)
+                for (int b = 0; b < nb; ++b) {
+                    const int g = g0 + b;
+                    const std::size_t bi = static_cast<std::size_t>(b);
+                    f.aux(g, s, 0) += prod[bi + static_cast<std::size_t>(nb * (per_spin * s))];
+                    f.aux(g, s, 1) += prod[bi + static_cast<std::size_t>(nb * (per_spin * s + 1))];
+                    if (moved) f.aux(g, s, 1) += times(mkmus[bi], prod[bi + static_cast<std::size_t>(nb * (per_spin * s + 2))]);
+                }
         }
 
-        // The interstitial Coulomb potential expanded on every sphere boundary.
-        double V = kl >= ZERO_WAVE ? FOUR_PI / (kl * kl) : 0.0;
-        if (cut[static_cast<std::size_t>(g)]) V = 0.0;
-        if (V == 0.0) continue;
+        // The interstitial Coulomb potential of the block's waves expanded on
+        // every sphere boundary (a wave without a kernel adds nothing).
+        rhs.assign(static_cast<std::size_t>(nb) * bcols, cplx{});
+        for (int s = 0; s < nspin; ++s)
+            for (int b = 0; b < nb; ++b) {
+                const int g = g0 + b;
+                const std::size_t bi = static_cast<std::size_t>(b), nbs = static_cast<std::size_t>(nb);
+                rhs[bi + nbs * static_cast<std::size_t>(3 * s)] = f.rho_pw(g, s, 0);
+                rhs[bi + nbs * static_cast<std::size_t>(3 * s + 1)] = f.aux(g, s, 0);
+                rhs[bi + nbs * static_cast<std::size_t>(3 * s + 2)] = f.aux(g, s, 1);
+            }
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
-            const double x = kl * geo.smt_of(a);
-            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
-            if (!tab) bessel(x, L, j, dj);
-            const double* jg = tab ? tab->j_boundary.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
-            const cplx ph = tab ? tab->phase[ag] : phase(qg, geo.tau[static_cast<std::size_t>(a)]);
-            for (int s = 0; s < geo.nspin; ++s) {
-                const cplx r1 = f.rho_pw(g, s, 0), a1 = f.aux(g, s, 0), a2 = f.aux(g, s, 1);
+            const int nla = (L + 1) * (L + 1);
+            for (int b = 0; b < nb; ++b) {
+                const std::size_t bi = static_cast<std::size_t>(b);
+                const double V = Vs[bi];
+                if (V == 0.0) {
+                    for (int lm = 0; lm < nla; ++lm) factors[static_cast<std::size_t>(lm + nla * b)] = cplx{};
+                    continue;
+                }
+                const std::size_t gi = static_cast<std::size_t>(g0 + b);
+                const double x = kls[bi] * geo.smt_of(a);
+                const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+                if (!tab) bessel(x, L, j, dj);
+                const double* jg = tab ? tab->j_boundary.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
+                const cplx ph = tab ? tab->phase[ag] : phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]);
+                const cplx* yg = ys[bi];
                 for (int l = 0; l <= L; ++l) {
                     const double u = l == 0 ? std::cos(x) : x * jg[l - 1];
-                    const double b = FOUR_PI * u / (2 * l + 1) * V;
-                    for (int m = -l; m <= l; ++m) {
-                        const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(yg[lm - 1]) * ph;
-                        const std::size_t at = state.at(lm, a, s);
-                        p.boundary[0][at] += w * r1;
-                        p.boundary[1][at] += w * a1;
-                        p.boundary[2][at] += w * a2;
-                    }
+                    const double bl = FOUR_PI * u / (2 * l + 1) * V;
+                    for (int lm = l * l; lm < (l + 1) * (l + 1); ++lm)
+                        factors[static_cast<std::size_t>(lm + nla * b)] = times(bl * std::conj(yg[lm]), ph);
                 }
             }
+            const cplx one{1.0, 0.0};
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nla, static_cast<int>(bcols), nb, &one, factors.data(), nla,
+                        rhs.data(), nb, &one, bsum.data() + static_cast<std::size_t>(nlm_all * a), static_cast<int>(brows));
         }
     }
+    for (int s = 0; s < nspin; ++s)
+        for (int a = 0; a < geo.natom; ++a)
+            for (int lm = 1; lm <= nlm_all; ++lm)
+                for (int k = 0; k < 3; ++k)
+                    p.boundary[static_cast<std::size_t>(k)][state.at(lm, a, s)] +=
+                        bsum[static_cast<std::size_t>(lm - 1 + nlm_all * a) + brows * static_cast<std::size_t>(3 * s + k)];
 
     // The phonon terms of the displaced sphere: the ground-state density and
-    // auxiliary charge moved with it.
-    if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
+    // auxiliary charge moved with it, made once per pair and ground charge.
+    const bool moved_kept = with_phonon && state.keeps_moved_terms_of(*ground, geo) && !p.moved_boundary[0].empty();
+    if (moved_kept) {
+        p.boundary[3] = p.moved_boundary[0];
+        p.boundary[4] = p.moved_boundary[1];
+    } else if (with_phonon && iptb >= 1 && iptb <= geo.natom && geo.ilsv_of(iptb - 1) >= 0) {
         const int a = iptb - 1, L = geo.ilsv_of(a);
         const lattice::Vec3 zero{};
         for (int g = 0; g <= geo.nplw(); ++g) {
@@ -342,7 +482,11 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
             const double kl = lattice::norm(K);
             if (kl < ZERO_WAVE) continue;
             const cplx kmu = spherical_component(K, my);
-            wave_harmonics(K, kl, L, y);
+            const cplx* yK = tab ? tab->ground_harmonics_of(g) : nullptr;
+            if (!yK) {
+                wave_harmonics(K, kl, L, y);
+                yK = y.data();
+            }
             const double x = kl * geo.smt_of(a);
             bessel(x, L, j, dj);
             const cplx ph = phase(geo.gplw[static_cast<std::size_t>(g)], geo.tau[static_cast<std::size_t>(a)]);
@@ -353,13 +497,14 @@ void LRT_POISSON(int my, int iptb, const lattice::Vec3& q, int callmode, const R
                     const cplx b = FOUR_PI * u / (2 * l + 1) * (FOUR_PI / (kl * kl)) * I * kmu;
                     for (int m = -l; m <= l; ++m) {
                         const int lm = l * (l + 1) + m + 1;
-                        const cplx w = b * std::conj(y[static_cast<std::size_t>(lm - 1)]) * ph;
-                        p.boundary[3][state.at(lm, a, s)] += w * r0;
-                        p.boundary[4][state.at(lm, a, s)] += w * x0;
+                        const cplx w = times(times(b, std::conj(yK[lm - 1])), ph);
+                        p.boundary[3][state.at(lm, a, s)] += times(w, r0);
+                        p.boundary[4][state.at(lm, a, s)] += times(w, x0);
                     }
                 }
             }
         }
+        p.moved_boundary = {p.boundary[3], p.boundary[4]};
     }
 }
 

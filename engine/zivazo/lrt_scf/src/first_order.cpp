@@ -4,6 +4,7 @@
 #include "harmonics/ylm.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 namespace lrt_scf {
@@ -71,6 +72,29 @@ const PairCoulomb& CoulombState::pair(int my, int iptb) const {
         engine::stop_in("LRT_POISSON", {"The multipole moments of pair (" + std::to_string(my) + ", " +
                                         std::to_string(iptb) + ") were not made."});
     return it->second;
+}
+
+bool CoulombState::keeps_moved_terms_of(const GroundCharge& ground, const ResponseGeometry& geo) {
+    std::vector<double> shape{static_cast<double>(geo.natom), geo.par};
+    for (const lattice::Vec3& g : geo.gplw) shape.insert(shape.end(), g.begin(), g.end());
+    for (const lattice::Vec3& t : geo.tau) shape.insert(shape.end(), t.begin(), t.end());
+    shape.insert(shape.end(), geo.smt.begin(), geo.smt.end());
+    for (int a = 0; a < geo.natom; ++a) shape.push_back(static_cast<double>(geo.sort_of(a)));
+    const std::vector<cplx>& rho0 = ground.rho_pw->data();
+    const std::vector<cplx>& aux0 = ground.aux_pw->data();
+    // Compared as bits: a ±0 or NaN that differs makes new terms.
+    const auto same = [](const auto& a, const auto& b) {
+        return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(a[0]) * a.size()) == 0;
+    };
+    if (same(shape, moved_geometry_) && same(rho0, moved_rho0_) && same(aux0, moved_aux0_)) return true;
+    for (auto& [key, p] : pairs_) {
+        p.moved_moments.clear();
+        for (auto& b : p.moved_boundary) b.clear();
+    }
+    moved_geometry_ = std::move(shape);
+    moved_rho0_ = rho0;
+    moved_aux0_ = aux0;
+    return false;
 }
 
 cplx spherical_component(const lattice::Vec3& k, int my) {

@@ -7,6 +7,8 @@
 #include "radial/quadrature.h"
 #include "xc/kernels.h"
 
+#include <cblas.h>
+
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -31,6 +33,26 @@ std::array<double, 2> pick(const xc::XcValues& v, int xcmode, int lsd) {
 cplx i_pow(int l) {
     static const cplx p[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
     return p[l % 4];
+}
+
+// Radial points whose angular-mesh values are made and taken back together.
+constexpr int kRadialBlock = 16;
+
+// V(i, p) = sum_lm R(i, lm) y(lm, p): nb radial points' components R
+// (leading dimension ldr) on the npt points of a mesh whose harmonics y are
+// stored nlm to a point; V is nb by npt.
+void synthesize_on_mesh(int nb, int npt, std::size_t nlm, const cplx* R, int ldr, const cplx* y, cplx* V) {
+    const cplx one{1.0, 0.0}, zero{};
+    const int k = static_cast<int>(nlm);
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nb, npt, k, &one, R, ldr, y, k, &zero, V, nb);
+}
+
+// R(i, lm) += sum_p D(i, p) conj(y(lm, p)): the values D of nb radial points
+// on the mesh projected back onto the components R (leading dimension ldr).
+void project_from_mesh(int nb, int npt, std::size_t nlm, const cplx* D, const cplx* y, cplx* R, int ldr) {
+    const cplx one{1.0, 0.0};
+    const int k = static_cast<int>(nlm);
+    cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, nb, k, npt, &one, D, nb, y, k, &one, R, ldr);
 }
 
 }  // namespace
@@ -426,43 +448,77 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
         const std::vector<cplx> ycoarse = harmonics_of(coarse), yfine = harmonics_of(fine);
         std::vector<int> slot(nlm, -1);
         for (std::size_t lm = 0; lm < nlm; ++lm) slot[lm] = comps.component(static_cast<int>(lm) + 1, a);
-        for (int i = ircut + 1; i <= n; ++i) {
-            const bool near = r[static_cast<std::size_t>(i)] <= rmesh;
+
+        // The radial points in blocks of one angular mesh: the ground and
+        // first-order densities on the block's points are two products of
+        // the radial components with the mesh's harmonics, and the block's
+        // potentials go back onto the components by a third; the kernels in
+        // between still run point by point, radius outer, in the order the
+        // kept kernels were stored.
+        const std::size_t ncomp = static_cast<std::size_t>(NS * NO);
+        const int ld_rho = f.rho_mt.nradmax() + 1, ld_v = f.v_mt.nradmax() + 1;
+        std::vector<cplx> ground_block, vp, vq, dv;
+        for (int i0 = ircut + 1; i0 <= n;) {
+            const bool near = r[static_cast<std::size_t>(i0)] <= rmesh;
+            int i1 = i0 + 1;
+            while (i1 <= n && i1 - i0 < kRadialBlock && (r[static_cast<std::size_t>(i1)] <= rmesh) == near) ++i1;
+            const int nb = i1 - i0;
             const potential::AngularMesh& am = near ? coarse : fine;
             const std::vector<cplx>& ytab = near ? ycoarse : yfine;
-            for (std::size_t p = 0; p < am.dir.size(); ++p) {
-                const std::span<const cplx> y(ytab.data() + nlm * p, nlm);
-                SpinMatrix P{}, Q{}, D{};
-                for (int c = 0; c < NO; ++c)
-                    for (int s = 0; s < NS; ++s) {
-                        cplx vp{}, vq{};
-                        for (std::size_t lm = 0; lm < nlm; ++lm) {
-                            if (slot[lm] >= 0) vp += (*in.rho0)(i, slot[lm], a, s, c) * y[lm];
-                            vq += f.rho_mt(i, static_cast<int>(lm), a, s, c) * y[lm];
+            const int npt = static_cast<int>(am.dir.size());
+            const std::size_t block = static_cast<std::size_t>(nb) * static_cast<std::size_t>(npt);
+            vp.assign(block * ncomp, cplx{});
+            vq.assign(block * ncomp, cplx{});
+            dv.assign(block * ncomp, cplx{});
+            ground_block.assign(static_cast<std::size_t>(nb) * nlm, cplx{});
+            for (int c = 0; c < NO; ++c)
+                for (int s = 0; s < NS; ++s) {
+                    const std::size_t k = static_cast<std::size_t>(s + NS * c);
+                    // The ground state's components in the response's order, zero where it has none.
+                    for (std::size_t lm = 0; lm < nlm; ++lm)
+                        if (slot[lm] >= 0)
+                            std::copy_n(&(*in.rho0)(i0, slot[lm], a, s, c), nb,
+                                        ground_block.begin() + static_cast<std::ptrdiff_t>(lm * static_cast<std::size_t>(nb)));
+                    synthesize_on_mesh(nb, npt, nlm, ground_block.data(), nb, ytab.data(), vp.data() + block * k);
+                    synthesize_on_mesh(nb, npt, nlm, &f.rho_mt(i0, 0, a, s, c), ld_rho, ytab.data(),
+                                       vq.data() + block * k);
+                }
+            for (int ib = 0; ib < nb; ++ib) {
+                const int i = i0 + ib;
+                for (int p = 0; p < npt; ++p) {
+                    const std::size_t at = static_cast<std::size_t>(ib) + static_cast<std::size_t>(nb) * static_cast<std::size_t>(p);
+                    const std::span<const cplx> y(ytab.data() + nlm * static_cast<std::size_t>(p), nlm);
+                    SpinMatrix P{}, Q{}, D{};
+                    for (int c = 0; c < NO; ++c)
+                        for (int s = 0; s < NS; ++s) {
+                            const std::size_t k = static_cast<std::size_t>(s + NS * c);
+                            P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vp[at + block * k];
+                            Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vq[at + block * k];
                         }
-                        P[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vp;
-                        Q[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)] = vq;
-                    }
-                const XcPointKernel k = kernel_of(P, [&] {
-                    xc::SpinDensities g;
-                    if (gga) {
-                        const potential::PointDerivatives pd = potential::synthesize(expansions, i, y);
-                        // A point that is not magnetic hands over half the gradients of n.
-                        double mag = std::fabs((P[0][0] - P[0][NS - 1]).real());
-                        if (NO == 2)
-                            mag = std::sqrt(std::norm(P[0][0] - P[0][1]) + std::norm(P[1][0]) + std::norm(P[1][1]));
-                        potential::reduce_to_local_spins(P, pd, NS, NO, mag > MAGNETIC ? keys.lsd : 0, g);
-                    }
-                    return g;
-                });
-                xc_apply_kernel(k, P, Q, am.weight[p], NS, NO, keys, D);
-                for (int c = 0; c < NO; ++c)
-                    for (int s = 0; s < NS; ++s) {
-                        const cplx d = D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
-                        for (std::size_t lm = 0; lm < nlm; ++lm)
-                            f.v_mt(i, static_cast<int>(lm), a, s, c) += d * std::conj(y[lm]);
-                    }
+                    const XcPointKernel kp = kernel_of(P, [&] {
+                        xc::SpinDensities g;
+                        if (gga) {
+                            const potential::PointDerivatives pd = potential::synthesize(expansions, i, y);
+                            // A point that is not magnetic hands over half the gradients of n.
+                            double mag = std::fabs((P[0][0] - P[0][NS - 1]).real());
+                            if (NO == 2)
+                                mag = std::sqrt(std::norm(P[0][0] - P[0][1]) + std::norm(P[1][0]) + std::norm(P[1][1]));
+                            potential::reduce_to_local_spins(P, pd, NS, NO, mag > MAGNETIC ? keys.lsd : 0, g);
+                        }
+                        return g;
+                    });
+                    xc_apply_kernel(kp, P, Q, am.weight[static_cast<std::size_t>(p)], NS, NO, keys, D);
+                    for (int c = 0; c < NO; ++c)
+                        for (int s = 0; s < NS; ++s)
+                            dv[at + block * static_cast<std::size_t>(s + NS * c)] =
+                                D[static_cast<std::size_t>(c)][static_cast<std::size_t>(s)];
+                }
             }
+            for (int c = 0; c < NO; ++c)
+                for (int s = 0; s < NS; ++s)
+                    project_from_mesh(nb, npt, nlm, dv.data() + block * static_cast<std::size_t>(s + NS * c), ytab.data(),
+                                      &f.v_mt(i0, 0, a, s, c), ld_v);
+            i0 = i1;
         }
     }
     if (kept && kernels.read() != kept->size())

@@ -315,6 +315,7 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         int callmode;
         bool used;
         bool phonon = false;  // the phonon scheme: atom 1's sphere displaced, the ground charge moved with it
+        bool harmonics = false;  // the waves' harmonics kept too
     } cases[] = {
         {"q = 0", zero, zero, 2.5, 0, true},
         {"q off zero", kQ, kQ, 2.5, 0, true},
@@ -322,6 +323,10 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
         {"tables of another q", kQ, zero, 2.5, 0, false},
         {"tables of fewer waves", zero, zero, 1.5, 0, false},
         {"a displaced sphere", kQ, kQ, 2.5, 0, true, true},
+        {"q off zero, harmonics kept", kQ, kQ, 2.5, 1, true, false, true},
+        {"harmonics of another q", kQ, zero, 2.5, 0, false, false, true},
+        {"a displaced sphere, harmonics kept", kQ, kQ, 2.5, 0, true, true, true},
+        {"a displaced sphere at q = 0, harmonics kept", zero, zero, 2.5, 0, true, true, true},
     };
     // The ground charge the displaced sphere moves (phonon case only).
     const Cell sizes = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
@@ -340,15 +345,21 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
     const GroundCharge ground{&rho0, &aux0, &m0, &comps};
     for (const Case& k : cases) {
         const int my = k.phonon ? 0 : 2;
-        const auto run = [&k, &ground, my](bool with_tables) {
+        const auto run = [&k, &ground, &zero, my](bool with_tables) {
             Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
             if (k.phonon) c.geo.scheme = kPhonons;
             set_plane_wave(c, k.q, kG0);
             for (int i = 0; i <= c.geo.nrad_of(0); ++i) c.f.rho_mt(i, 5, 0, 1, 0) += cplx(0.01, -0.02) * c.mesh->r(i, 0);
             if (with_tables) {
                 Cell made = make_cell(k.gmax_made, 3, 2, 2.0, 300, 0.03);
-                c.geo.wave_tables = std::make_shared<const CoulombWaveTables>(coulomb_wave_tables(made.geo, k.made_at));
+                made.geo.scheme = c.geo.scheme;
+                c.geo.wave_tables =
+                    std::make_shared<const CoulombWaveTables>(coulomb_wave_tables(made.geo, k.made_at, k.harmonics));
                 EXPECT_EQ(c.geo.wave_tables->fit(c.geo, k.q), k.used) << k.what;
+                // The phonon scheme keeps the harmonics of G beside those of q + G unless q = 0 makes them one.
+                const bool own_ground = k.harmonics && k.phonon && k.made_at != zero;
+                EXPECT_EQ(c.geo.wave_tables->harmonics.empty(), !k.harmonics) << k.what;
+                EXPECT_EQ(c.geo.wave_tables->ground_harmonics.empty(), !own_ground) << k.what;
             }
             ExcludedWaves ex;
             ex.plzshl = true;
@@ -372,6 +383,62 @@ TEST(CoulombWaveTables, StepsReadTheTablesOfTheirQAndGiveTheSameBits) {
             double largest = 0.0;
             for (const cplx& v : a.boundary[3]) largest = std::max(largest, std::abs(v));
             EXPECT_GT(largest, 1e-3) << k.what;
+        }
+    }
+}
+
+// A state that served a displaced sphere keeps the terms that read the
+// ground state alone: over the same ground charge and geometry a later call
+// gives the bits of a fresh state; another ground charge, or another
+// geometry of the same sizes, makes them anew.
+TEST(CoulombState, KeptDisplacedSphereTermsFollowTheGroundChargeAndGeometry) {
+    const Cell sizes = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+    const auto ground_field = [&](double scale, double shift) {
+        density::PlaneWaveField f;
+        f.allocate(sizes.geo.nplw(), 2, 1);
+        for (int s = 0; s < 2; ++s)
+            for (int g = 0; g <= sizes.geo.nplw(); ++g)
+                f(g, s, 0) = scale * cplx(std::cos(1.3 * g + s + shift), 0.4 * std::sin(0.7 * g)) / (1.0 + g);
+        return f;
+    };
+    const density::PlaneWaveField rho0 = ground_field(1.0, 0.0), aux0 = ground_field(0.3, 0.5);
+    const density::PlaneWaveField rho1 = ground_field(1.2, 0.0), aux1 = ground_field(0.3, 0.9);
+    const density::SiteComponents comps = density::all_components(std::vector<int>{3, 3});
+    density::Moments m0;
+    m0.allocate(comps.NLMC, 2, 2, 1);
+    for (std::size_t i = 0; i < m0.CAUX.size(); ++i) m0.CAUX[i] = cplx(0.1 * std::cos(double(i)), 0.05 * double(i % 7));
+    const GroundCharge first{&rho0, &aux0, &m0, &comps};
+    struct Case {
+        const char* what;
+        GroundCharge second;
+        double shift;  // moves the second call's displaced atom 1 (units of a)
+    } cases[] = {
+        {"the same ground charge", first, 0.0},
+        {"another ground density", {&rho1, &aux0, &m0, &comps}, 0.0},
+        {"another ground auxiliary charge", {&rho0, &aux1, &m0, &comps}, 0.0},
+        {"another atom position", first, 0.01},
+    };
+    const auto cell = [](double shift) {
+        Cell c = make_cell(2.5, 3, 2, 2.0, 300, 0.03);
+        c.geo.scheme = kPhonons;
+        c.geo.tau[0][0] += shift;
+        set_plane_wave(c, kQ, kG0);
+        return c;
+    };
+    for (const Case& k : cases) {
+        for (int my : {-1, 1}) {
+            CoulombState kept;
+            Cell c1 = cell(0.0);
+            coulomb(c1, kQ, kept, {}, 0, &first, my);
+            Cell c2 = cell(k.shift), fresh_cell = cell(k.shift);
+            coulomb(c2, kQ, kept, {}, 0, &k.second, my);
+            CoulombState fresh;
+            coulomb(fresh_cell, kQ, fresh, {}, 0, &k.second, my);
+            EXPECT_EQ(c2.f.v_mt.data(), fresh_cell.f.v_mt.data()) << k.what << " " << my;
+            EXPECT_EQ(c2.f.v_pw.data(), fresh_cell.f.v_pw.data()) << k.what << " " << my;
+            EXPECT_EQ(kept.pair(my, 1).pw_moments, fresh.pair(my, 1).pw_moments) << k.what << " " << my;
+            EXPECT_EQ(kept.pair(my, 1).boundary, fresh.pair(my, 1).boundary) << k.what << " " << my;
+            EXPECT_FALSE(kept.pair(my, 1).moved_boundary[0].empty()) << k.what;
         }
     }
 }

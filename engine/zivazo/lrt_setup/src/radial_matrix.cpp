@@ -121,8 +121,10 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
             for (int i = 0; i <= n; ++i) u[0][at(i)] -= pot.delv0[at(i)];
     }
     std::vector<cplx> g(at(n + 1));
+    std::vector<double> r2dr(at(n + 1));
+    for (int i = 0; i <= n; ++i) r2dr[at(i)] = mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)];
     const auto integral = [&](auto&& integrand) {
-        for (int i = 0; i <= n; ++i) g[at(i)] = integrand(at(i)) * (mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)]);
+        for (int i = 0; i <= n; ++i) g[at(i)] = integrand(at(i)) * r2dr[at(i)];
         return radial::csimpson_total(mesh.h, g);
     };
     const int nl = lmaxt + 1;
@@ -130,19 +132,17 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
     const auto rix = [&](int l, int lp, int lm) { return at(l + nl * (lp + nl * lm)); };
     std::vector<cplx> rp[4];
     using numkernels::times;
-    // The Gaunt coefficients of the contraction, each worked out once per
-    // call: (l m, l' m', L).
-    const std::size_t nlmt = at(nl * nl), nbig = at(2 * lmaxt + 1);
-    std::vector<double> gaunts(nlmt * nlmt * nbig);
-    std::vector<char> known(gaunts.size(), 0);
+    // The Gaunt coefficients of the contraction from a table each thread
+    // makes once (the calls come by the thousand, for the same orders).
+    thread_local harmonics::GauntTable gaunts;
+    if (gaunts.lg < lmaxt) gaunts = harmonics::make_gaunt_table(lmaxt);
     const auto gaunt = [&](int l, int m, int bigl, int lp, int mp) {
-        const std::size_t e = at(l * l + l + m) + nlmt * (at(lp * lp + lp + mp) + nlmt * at(bigl));
-        if (!known[e]) {
-            gaunts[e] = harmonics::gaunt_coefficient(l, m, bigl, lp, mp);
-            known[e] = 1;
-        }
-        return gaunts[e];
+        return gaunts(bigl / 2, l * l + l + m + 1, lp * lp + lp + mp + 1);
     };
+    // Per (l, l') and slot, the ket-bra product the ground-state potential's
+    // integrals weigh (it does not depend on LM).
+    std::vector<cplx> ket_bra[4];
+    for (auto& w : ket_bra) w.resize(at(n + 1));
     for (int k = 0; k < o.nk; ++k)
         for (int kp = 0; kp < o.nk; ++kp) {
             const ChannelFunctions& b = bra[at(k)];
@@ -157,21 +157,27 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                     const std::vector<cplx>* bd[4] = {&b.dh[1][L], &b.dt[1][L], &b.dh[1][L], &b.dt[1][L]};
                     const std::vector<cplx>* kf[4] = {&c.h[Lp], &c.h[Lp], &c.t[Lp], &c.t[Lp]};
                     const std::vector<cplx>* kd[4] = {&c.dh[0][Lp], &c.dh[0][Lp], &c.dt[0][Lp], &c.dt[0][Lp]};
+                    for (int s = 0; s < 4; ++s) {
+                        if (!want[s]) continue;
+                        const auto& B = *bf[s];
+                        const auto& dB = *bd[s];
+                        const auto& K = *kf[s];
+                        const auto& dK = *kd[s];
+                        for (int i = 0; i <= n; ++i)
+                            ket_bra[s][at(i)] = times(K[at(i)], dB[at(i)]) + times(dK[at(i)], std::conj(B[at(i)]));
+                    }
                     for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2)
                         for (int m = -bigl; m <= bigl; ++m) {
                             const int lm = bigl * bigl + bigl + m;
                             for (int s = 0; s < 4; ++s) {
                                 if (!want[s]) continue;
                                 const auto& B = *bf[s];
-                                const auto& dB = *bd[s];
                                 const auto& K = *kf[s];
-                                const auto& dK = *kd[s];
                                 cplx sum(0.0, 0.0);
                                 if (!v[at(lm)].empty()) {
                                     const auto& V = v[at(lm)];
-                                    sum += integral([&](std::size_t i) {
-                                        return times(V[i], times(K[i], dB[i]) + times(dK[i], std::conj(B[i])));
-                                    });
+                                    const auto& P = ket_bra[s];
+                                    sum += integral([&](std::size_t i) { return times(V[i], P[i]); });
                                 }
                                 const auto& U = u[at(lm)];
                                 sum += integral([&](std::size_t i) { return times(times(U[i], K[i]), std::conj(B[i])); });

@@ -73,7 +73,9 @@ struct ResponseWorkInput {
     // Whether the work keeps what its one q and ground state fix through all
     // its iterations (the Coulomb plane-wave tables, the interstitial xc
     // kernels).  The band mode always does; a phonon run's work at its q
-    // asks for it, a work made only for its sizes does not.
+    // asks for it, a work made only for its sizes does not.  Asking keeps
+    // the plane waves' harmonics too (some MB, which the band mode does not
+    // take).
     bool keep_q_tables = false;
     // The ground state's plane-wave density, auxiliary charge and moments,
     // which the phonon scheme's moving spheres carry (phonon runs only).

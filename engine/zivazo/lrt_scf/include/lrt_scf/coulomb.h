@@ -23,9 +23,12 @@ namespace lrt_scf {
 // auxiliary-charge factor of each l.  A run that works at one q all along
 // makes them once and hangs them on its geometry; the steps then read the
 // values they would have made, bit for bit.  Other q, or a geometry of
-// other sizes, and the steps make their own as before.  The harmonics of
-// the waves' directions are left out: they would take (lmax + 1)^2 values
-// a wave, several times all the rest, for a small share of the time.
+// other sizes, and the steps make their own as before.
+//
+// The harmonics of the waves' directions take (lmax + 1)^2 values a wave,
+// several times all the rest, so they are kept only when asked for: then
+// those of q + G and, in the phonon scheme off q = 0, those of G that the
+// displaced sphere's terms read (at q = 0 these are the same values).
 struct CoulombWaveTables {
     lattice::Vec3 q{};
     int nplw = -1, nlm = 0, natom = 0, lslots = 0;  // lslots: lmax + 2 values per (atom, wave)
@@ -33,11 +36,17 @@ struct CoulombWaveTables {
     std::vector<double> j_moments;  // (l, atom, g), l = 0..L + 1, |q+G| > ZERO_WAVE only
     std::vector<double> j_boundary; // (l, atom, g), l = 0..L, likewise
     std::vector<cplx> aux_factor;   // (l, atom, g), l = 0..L
+    std::vector<cplx> harmonics;         // (lm, g) of q + G as wave_harmonics makes them, when kept
+    std::vector<cplx> ground_harmonics;  // (lm, g) of G, when kept, in the phonon scheme and q != 0
     std::size_t bytes() const;
     // Whether the tables are those of q on `geo`'s sizes.
     bool fit(const ResponseGeometry& geo, const lattice::Vec3& q) const;
+    // The nlm harmonics of wave g's q + G, or of its G; null when not kept.
+    const cplx* wave_harmonics_of(int g) const;
+    const cplx* ground_harmonics_of(int g) const;
 };
-CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q);
+// `harmonics`: whether the harmonics of the waves are kept as well.
+CoulombWaveTables coulomb_wave_tables(const ResponseGeometry& geo, const lattice::Vec3& q, bool harmonics = false);
 
 // LRT_PLWSPH: TrueMoments, PlaneWaveMoments and AuxChargeCoefficients of the
 // pair from rho_mt and rho_pw.  `ground` is read in the phonon scheme only

@@ -116,6 +116,12 @@ struct PairCoulomb {
     std::array<std::vector<cplx>, 2> pw_moments;
     std::array<std::vector<cplx>, 2> aux_coef;
     std::array<std::vector<cplx>, 5> boundary;
+    // The displaced sphere's terms that read the ground state alone (the
+    // phonon scheme's pw_moments[1] and boundary[3], boundary[4]) as the
+    // steps made them over the ground charge and geometry the state keeps;
+    // empty until made.
+    std::vector<cplx> moved_moments;
+    std::array<std::vector<cplx>, 2> moved_boundary;
 };
 
 // The saved arrays of every pair, sized by the geometry of the first call.
@@ -129,10 +135,17 @@ public:
         return static_cast<std::size_t>(lm - 1 + nlm_ * (atom + natom_ * (spin + nspin_ * channel)));
     }
     int nlm() const { return nlm_; }
+    // Whether the pairs' kept displaced-sphere terms were made over this
+    // ground charge and geometry (bit for bit); when not, they are dropped
+    // and the state keeps these for the terms made from now on.
+    bool keeps_moved_terms_of(const GroundCharge& ground, const ResponseGeometry& geo);
 
 private:
     std::map<std::pair<int, int>, PairCoulomb> pairs_;
     int nlm_ = 0, natom_ = 0, nspin_ = 0, norbs_ = 0;
+    // What the kept displaced-sphere terms were made from.
+    std::vector<cplx> moved_rho0_, moved_aux0_;
+    std::vector<double> moved_geometry_;
 };
 
 // The spherical component of k for polarisation my (−1, 0, 1).
