@@ -228,8 +228,11 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                             cplx* l1 = ls.data() + len * (uz(bp - lo) + nrow * m);
                             for (int ig = 0; ig <= ng; ++ig) l1[uz(ig)] = std::conj(g[uz(ig)] * pw.dpwk(ig, s_kq, row));
                         }
-                    w1s.assign(len * nall, cplx{});
-                    product(kernel0, ls.data(), w1s.data(), nall);
+                    const bool restricted = low && nlow < nrow;
+                    if (!restricted) {
+                        w1s.assign(len * nall, cplx{});
+                        product(kernel0, ls.data(), w1s.data(), nall);
+                    }
                     const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
                     if (in.ground_products && in.ground_products->size() <= ground_slot)
                         in.ground_products->resize(ground_slot + 1);
@@ -251,7 +254,38 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                             }
                     // P = W1^T K + W2^T HD, by component.
                     moved.assign(nall * ncol, cplx{});
-                    pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
+                    if (restricted) {
+                        // W1^T K for the kept pairs only, as for the sums
+                        // above: L^T (M(V)^T K) over the filled side's
+                        // columns (M(V)^T K once for every component) and
+                        // (M(V) L)^T K over its rows.
+                        const std::size_t nsp = sps.size(), ncl = nlow * nsp;
+                        ts.assign(len * ncl, cplx{});
+                        transposed_product(kernel0, klow.data(), ts.data(), ncl);
+                        low_cols.assign(nall * ncl, cplx{});
+                        pair_sums(ls.data(), nall, ts.data(), ncl, low_cols.data(), false);
+                        us.assign(len * nlow * ncomp, cplx{});
+                        for (std::size_t m = 0; m < ncomp; ++m)
+                            std::copy_n(ls.data() + len * nrow * m, len * nlow, us.data() + len * nlow * m);
+                        w1s.assign(len * nlow * ncomp, cplx{});
+                        product(kernel0, us.data(), w1s.data(), nlow * ncomp);
+                        low_rows.assign(nlow * ncomp * ncol, cplx{});
+                        pair_sums(w1s.data(), nlow * ncomp, pks.data(), ncol, low_rows.data(), false);
+                        for (std::size_t m = 0; m < ncomp; ++m)
+                            for (std::size_t is = 0; is < nsp; ++is)
+                                for (std::size_t b = 0; b < nrow; ++b) {
+                                    const std::size_t cc = b + nrow * is;
+                                    for (std::size_t r = 0; r < nrow; ++r) {
+                                        const std::size_t e = (r + nrow * m) + nall * cc;
+                                        if (b < nlow)
+                                            moved[e] = low_cols[(r + nrow * m) + nall * (b + nlow * is)];
+                                        else if (r < nlow)
+                                            moved[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
+                                    }
+                                }
+                    } else {
+                        pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
+                    }
                     std::vector<cplx> p2(nrow * ncol * ncomp);
                     pair_sums(w2s.data(), nrow, hds.data(), ncol * ncomp, p2.data(), false);
                     for (std::size_t m = 0; m < ncomp; ++m)
