@@ -172,7 +172,7 @@ void ResponsePassSums::hold(std::string_view routine) const {
     for (const auto& k : ground_kernels_) add(k);
     for (const auto& c : matrix_columns_) bytes += static_cast<double>(c.bytes());
     for (const auto& c : interstitial_columns_) bytes += static_cast<double>(c.bytes());
-    bytes += static_cast<double>(images_.bytes());
+    bytes += static_cast<double>(images_.bytes());  // its own images only: the others' are read in place
     if (bytes == held_bytes_) return;
     held_bytes_ = bytes;
     held_.hold(engine::MemoryBook::megabytes(bytes), routine);
@@ -285,13 +285,16 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
     const lrt_kernel::CoefficientTables& t = *first.in_.tables;
     lrt_kernel::PlaneWaveImageInputs im = first.image_inputs();
     im.lrt_scheme = first.in_.lrt_scheme;
-    if (known)
-        first.images_ = *known;
-    else
+    if (known) {
+        first.pair_images_ = known;
+    } else {
         lrt_kernel::LRT_OVRKQ(t, im, pair, iptb, ik, icls, ipan, 1, first.images_);
-    // The images do not depend on the component: the others take the first's.
-    for (std::size_t c = 1; c < components.size(); ++c)
-        if (components[c].sums != &first) components[c].sums->images_ = first.images_;
+        first.pair_images_ = &first.images_;
+    }
+    // The images do not depend on the component: the others read the
+    // first's (which lives while the pair's sums are made) instead of a copy.
+    for (std::size_t c = 1; c < components.size(); ++c) components[c].sums->pair_images_ = first.pair_images_;
+    const lrt_kernel::PlaneWaveImages& images = *first.pair_images_;
 
     const int ng = std::min(pw.nghan(), pw.ngtei());
     std::vector<lrt_kernel::InterstitialInputs> inputs(components.size());
@@ -314,7 +317,7 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
         m.ground_products_known = known != nullptr;
         delmat[c] = {components[c].my, &m, components[c].dv, &bas[c]};
     }
-    lrt_kernel::LRT_DELMAT(t, delmat, first.images_, ipan);
+    lrt_kernel::LRT_DELMAT(t, delmat, images, ipan);
     for (std::size_t c = 0; c < components.size(); ++c) {
         if (components[c].dv_bas) *components[c].dv_bas = bas[c];
         components[c].sums->hold("LRT_DELMAT");
@@ -341,7 +344,7 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
         w.read_phonon = v.in_.read_phonon;
         wfprod[c] = {components[c].my, &w, components[c].dv, &bas[c]};
     }
-    lrt_kernel::LRT_WFPROD(t, wfprod, pair, first.images_, iptb, ipan);
+    lrt_kernel::LRT_WFPROD(t, wfprod, pair, images, iptb, ipan);
     for (std::size_t c = 0; c < components.size(); ++c)
         if (components[c].dv_bas) *components[c].dv_bas = bas[c];
 }
@@ -358,16 +361,15 @@ void ResponsePassSums::weight_record(int ik, int icls, std::vector<double>& out)
     file_->read(static_cast<std::int64_t>(icls - 1) * in_.tables->nkpt.at(0) + ik + 1, out);
 }
 
-void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
-                                const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov,
-                                const PhononPairShift* shift) {
+void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
+                                   const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov,
+                                   const PhononPairShift* shift, const bands::BandTable& bands,
+                                   lrt_kernel::InterstitialPairSumInput& d) {
     const lrt_kernel::CoefficientTables& t = *in_.tables;
     const lrt_kernel::CoefficientLimits& lim = t.limits;
     const potpar::OrbitalSetup& o = in_.pass->orbitals();
     const auto [first, last] = window();
-    const bands::BandTable bands = in_.pass->panel1_bands();
-
-    lrt_kernel::BandPairSumInput b;
+    lrt_kernel::BandPairSumInput& b = d;
     b.lrttask = in_.runtask_state;
     b.lrtscheme = 1;
     b.my = 2;
@@ -421,24 +423,20 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     b.held_columns = [this, &lim](int ispin, int iorb) -> lrt_kernel::DensityMatrixColumns& {
         return matrix_columns_.at(at((ispin - 1) + lim.nspin * (iorb - 1)));
     };
-    lrt_kernel::DELTOS(b);
     if (!plane_waves()) return;
-
     const PlaneWaveSetup& pw = *in_.plane_waves;
-    lrt_kernel::InterstitialPairSumInput d;
-    static_cast<lrt_kernel::BandPairSumInput&>(d) = b;
     d.keyt = pw.interstitial.keyt;
     d.ngrec = std::min(pw.nghan(), pw.ngtei());
     d.gplw = pw.gplw;
     d.alat = pw.envelopes.alat;
     for (const auto& r : pw.interstitial.positions) d.tau.push_back({r[0], r[1], r[2]});
-    d.xkpt = images_.xk;
-    d.xkqpt = images_.xkq;
+    const lrt_kernel::PlaneWaveImages& im = *pair_images_;
+    d.xkpt = im.xk;
+    d.xkqpt = im.xkq;
     d.box = &box_;
     d.ncolumn = in_.nplw + 1;
     d.nball = nb_;
     d.iorb = [this](int lm, int a, int k) { return positions_(lm - 1, a - 1, k, 0) + 1; };
-    const lrt_kernel::PlaneWaveImages& im = images_;
     d.pwk_a = [&im](int j, int s, int ibs) { return im.pwk(j, s, ibs); };
     d.pwk_b = [&im](int j, int s, int ibs) { return im.pwkq(j, s, ibs); };
     d.waves_a = &im.pwk;
@@ -454,9 +452,43 @@ void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik,
     d.held_products = [this](int n) -> lrt_kernel::OuterProductRecord& { return products_.at(at(n - 1)); };
     if (interstitial_columns_.size() < at(lim.nspin * lim.norbs)) interstitial_columns_.resize(at(lim.nspin * lim.norbs));
     d.held_columns_of = [this](int n) -> lrt_kernel::InterstitialColumns& { return interstitial_columns_.at(at(n - 1)); };
-    lrt_kernel::DTOSINT(d, dps_);
-    hold("DTOSINT");  // the Taylor records take their size at their first write
-    if (shift && shift->fourier_sums) shift->fourier_sums(images_, b.record, *layout_);
+}
+
+void ResponsePassSums::add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls,
+                                const lrt_kernel::PairMatrix& dv, const lrt_kernel::PairMatrix& dov,
+                                const PhononPairShift* shift) {
+    const PairComponent one{this, &dv, &dov, shift};
+    add_pair(std::span<const PairComponent>(&one, 1), pair, ik, icls);
+}
+
+void ResponsePassSums::add_pair(std::span<const PairComponent> components, const lrt_kernel::CoefficientPair& pair,
+                                int ik, int icls) {
+    if (components.empty()) return;
+    for (const PairComponent& c : components)
+        if (!c.sums || !c.dv || !c.dov) engine::TERMINATE("The band-pair sums of a component were asked without its sums.");
+    const bands::BandTable bands = components[0].sums->in_.pass->panel1_bands();
+    // Each component's inputs; DELTOS on each.
+    std::vector<lrt_kernel::InterstitialPairSumInput> inputs(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        const PairComponent& x = components[c];
+        x.sums->pair_inputs(pair, ik, icls, *x.dv, *x.dov, x.shift, bands, inputs[c]);
+        lrt_kernel::DELTOS(inputs[c]);
+    }
+    if (!components[0].sums->plane_waves()) return;
+    // DTOSINT over all of them: the pair's weights and waves once.
+    std::vector<lrt_kernel::InterstitialPairComponent> interstitial(components.size());
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        if (!components[c].sums->plane_waves())
+            engine::TERMINATE("The band-pair sums of a component without plane waves were asked beside one with them.");
+        interstitial[c] = {&inputs[c], &components[c].sums->dps_};
+    }
+    lrt_kernel::DTOSINT(interstitial);
+    for (std::size_t c = 0; c < components.size(); ++c) {
+        ResponsePassSums& v = *components[c].sums;
+        v.hold("DTOSINT");  // the Taylor records take their size at their first write
+        const PhononPairShift* shift = components[c].shift;
+        if (shift && shift->fourier_sums) shift->fourier_sums(*v.pair_images_, inputs[c].record, *v.layout_);
+    }
 }
 
 void ResponsePassSums::visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair) {

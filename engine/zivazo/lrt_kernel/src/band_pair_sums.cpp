@@ -396,6 +396,21 @@ cplx spherical(int my, const std::array<double, 3>& v) {
 }  // namespace
 
 void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
+    const InterstitialPairComponent one{&in, &dps};
+    DTOSINT(std::span<const InterstitialPairComponent>(&one, 1));
+}
+
+void DTOSINT(std::span<const InterstitialPairComponent> components) {
+    if (components.empty()) return;
+    for (const InterstitialPairComponent& c : components)
+        if (!c.in || !c.dps) throw std::invalid_argument("DTOSINT: component inputs missing");
+    // The pair's weights, states and waves are the first component's; the
+    // others bring their own matrix elements, moving-basis terms and sums.
+    const InterstitialPairSumInput& in = *components[0].in;
+    for (const InterstitialPairComponent& c : components)
+        if (c.in->lrttask != in.lrttask || c.in->lrtscheme != in.lrtscheme || c.in->keyt != in.keyt ||
+            c.in->ngrec != in.ngrec || c.in->nball != in.nball || c.in->ncolumn != in.ncolumn)
+            throw std::invalid_argument("DTOSINT: components of another pass shape");
     if (in.lrttask == 5) return;
     lrt_setup::BandPairWeights w = pair_weights(in, "DTOSINT");
     const Coefficients cfk_b{in.ck_b_array, &in.cfk_b}, cfq_b{in.cq_b_array, &in.cfq_b};
@@ -404,6 +419,7 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
     const bool phonon = in.lrtscheme == 2 && (in.lrttask == 1 || in.lrttask == 3 || in.lrttask == 4);
     const bool keyt = in.keyt >= 1;
     const double pi = std::numbers::pi;
+    const std::size_t ncomp = components.size();
     auto label = [&](int b, int s) { return (b - 1) * ns + s; };
     std::vector<cplx> ph(uz(in.natom + 1));
     for (int a = 1; a <= in.natom; ++a) {
@@ -431,24 +447,26 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
                                      in.gplw[uz(3 * j + 2)] + shift[2]};
     };
     const cplx tpa(0.0, 2.0 * pi / in.alat);
-    const double sign = in.my % 2 == 0 ? 1.0 : -1.0;
+    const auto len = uz(std::max(ng + 1, 0));
+    // The moving basis's gradient factors of each component on the waves at
+    // k + q (component my) and at k (-my), made once for all the states.
+    std::vector<cplx> grad_q(phonon ? len * ncomp : 0), grad_k(grad_q.size());
+    for (std::size_t c = 0; c < ncomp && phonon; ++c)
+        for (int j = 0; j <= ng; ++j) {
+            grad_q[uz(j) + len * c] = spherical(components[c].in->my, G(j, in.xkqpt));
+            grad_k[uz(j) + len * c] = spherical(-components[c].in->my, G(j, in.xkpt));
+        }
     const bool arrays = in.waves_a && in.waves_b && in.waves_a->ngmax() >= ng && in.waves_b->ngmax() >= ng;
     for (const lrt_setup::SpinPair& sp : lrt_setup::spin_pairs(ns, in.norbs)) {
         const int spk = sp.spin_k, spq = sp.spin_kq;
         const int n = (sp.iorbs - 1) * ns + sp.ispin;
-        OuterProductRecord copy;
-        if (keyt && !in.held_products) copy = in.read_products(n);
-        OuterProductRecord& rec = keyt && in.held_products ? in.held_products(n) : copy;
-        const std::span<cplx> out =
-            std::span<cplx>(dps).subspan(uz(in.ncolumn) * uz((sp.ispin - 1) + ns * (sp.iorbs - 1)), uz(in.ncolumn));
         std::vector<int> sm, sn;
         for (int s = 1; s <= ns; ++s) {
             if (in.norbs == 2 || s == spq) sm.push_back(s);
             if (in.norbs == 2 || s == spk) sn.push_back(s);
         }
-        const auto len = uz(std::max(ng + 1, 0));
         // The plane-wave coefficients of every partner state, read once for
-        // all the occupied states.
+        // all the occupied states and components.
         std::vector<cplx> wb(len * uz(ns * st.nbtop)), wa(wb.size());
         if (st.nbfs >= 1 && !sm.empty())
             for (int u = 1; u <= st.nbtop; ++u)
@@ -490,35 +508,21 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             const Orbital& o = orbitals[c];
             return have[uz(i - 1)] ? ck[c + no * uz(i - 1)] : std::conj(ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spk, i));
         };
-        // The interstitial density of the occupied states: the pair products
-        // p (x) dpq - dpk (x) q of every state, summed by one product through
-        // BLAS (x = [p, dpk], y = [dpq, -q] by state), then put on the
-        // differences of the plane waves once.
         const std::size_t nocc = uz(std::max(st.nbfs, 0)) * sm.size();
-        // The columns of this k-point go after those held for record n (all
-        // of them summed at once when no holder is given).
-        InterstitialColumns own;
-        InterstitialColumns& columns =
-            in.held_columns_of && (!keyt || in.held_products) ? in.held_columns_of(n) : own;
-        const int more = static_cast<int>(2 * nocc);
-        const int nb_rows = keyt ? nb : 0;
-        if (columns.width > 0 &&
-            (columns.nb != nb_rows || columns.len != static_cast<int>(len) || columns.keyt != keyt))
-            engine::TERMINATE("DTOSINT: the held columns of the interstitial sums were gathered for other waves.");
-        if (columns.width > 0 && columns.width + more > kHeldColumns) columns.flush(rec, out, in.box);
-        columns.nb = nb_rows;
-        columns.len = static_cast<int>(len);
-        columns.keyt = keyt;
-        columns.grow(more);
-        cplx* const xs = columns.x.data() + len * uz(columns.width);
-        cplx* const ys = columns.y.data() + len * uz(columns.width);
-        // The changes dpq, dpk of every occupied state: the partners'
-        // plane-wave coefficients against the pair terms, one product
-        // through BLAS for all states (the pair terms in their order first).
+        // The changes dpq, dpk of every occupied state of every component:
+        // the partners' plane-wave coefficients against the pair terms, one
+        // product through BLAS for all states and components (component c's
+        // states after those of the components before it).  The pair
+        // weights do not depend on the component; its matrix elements do.
         const std::size_t nbs_all = uz(ns * st.nbtop);
-        std::vector<cplx> ch(nbs_all * nocc), cg(ch.size()), wac(wa.size());
+        const std::size_t ncol = nocc * ncomp;
+        std::vector<cplx> ch(nbs_all * ncol), cg(ch.size()), wac(wa.size());
         for (std::size_t e = 0; e < wa.size(); ++e) wac[e] = std::conj(wa[e]);
-        std::vector<std::vector<cplx>> doqs(nocc), doks(nocc);
+        std::vector<std::vector<cplx>> doqs(ncol), doks(ncol);
+        for (std::size_t e = 0; e < ncol; ++e) {
+            doqs[e].assign(uz(nb + 1), cplx{});
+            doks[e].assign(uz(nb + 1), cplx{});
+        }
         std::vector<lrt_setup::BandPairWeights::Weights> diags;
         diags.reserve(nocc);
         std::size_t state = 0;
@@ -526,125 +530,175 @@ void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps) {
             for (int s : sm) {
                 const int im = label(m, s);
                 const std::size_t at_state = state++;
-                std::vector<cplx>& doq = doqs[at_state];
-                std::vector<cplx>& dok = doks[at_state];
-                doq.assign(uz(nb + 1), cplx{});
-                dok.assign(uz(nb + 1), cplx{});
-                cplx* chs = ch.data() + nbs_all * at_state;
-                cplx* cgs = cg.data() + nbs_all * at_state;
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
                         const int inb = label(nn, s2);
-                        const PairTerm t = pair_term(in, w, m, s, im, nn, s2, inb, sp.factor);
-                        const cplx mh = t.wh * t.mh, mg = t.wg * t.mg;
-                        chs[uz(inb - 1)] += mh;
-                        cgs[uz(inb - 1)] += mg;
+                        const double ekm = in.eband(im, in.ik), ekqn = in.eband(inb, in.ikq);
+                        const double ekn = in.eband(inb, in.ik), ekqm = in.eband(im, in.ikq);
+                        const auto pw = w.pair(m, s, nn, s2, ekm + in.omega - ekqn, ekn + in.omega - ekqm, sp.factor);
+                        for (std::size_t c = 0; c < ncomp; ++c) {
+                            const InterstitialPairSumInput& x = *components[c].in;
+                            const cplx mh = x.bbm1(inb, im) - 0.5 * (ekm + ekqn) * x.bbm2(inb, im);
+                            const cplx mg = x.bbm1(im, inb) - 0.5 * (ekn + ekqm) * x.bbm2(im, inb);
+                            const std::size_t col = nbs_all * (at_state + nocc * c);
+                            ch[col + uz(inb - 1)] += pw.wh * mh;
+                            cg[col + uz(inb - 1)] += pw.wg * mg;
+                        }
                     }
                 diags.push_back(w.diagonal(m, s, sp.factor));
                 const auto& diag = diags.back();
-                for (int u = 1; u <= st.nbtop; ++u)
-                    for (int s3 : sn) {
-                        const int iu = label(u, s3);
-                        const cplx oh = 0.5 * diag.wh * in.bbm2(iu, im), og = 0.5 * diag.wg * in.bbm2(im, iu);
-                        chs[uz(iu - 1)] -= oh;
-                        cgs[uz(iu - 1)] += og;
-                    }
+                for (std::size_t c = 0; c < ncomp; ++c) {
+                    const InterstitialPairSumInput& x = *components[c].in;
+                    cplx* chs = ch.data() + nbs_all * (at_state + nocc * c);
+                    cplx* cgs = cg.data() + nbs_all * (at_state + nocc * c);
+                    for (int u = 1; u <= st.nbtop; ++u)
+                        for (int s3 : sn) {
+                            const int iu = label(u, s3);
+                            const cplx oh = 0.5 * diag.wh * x.bbm2(iu, im), og = 0.5 * diag.wg * x.bbm2(im, iu);
+                            chs[uz(iu - 1)] -= oh;
+                            cgs[uz(iu - 1)] += og;
+                        }
+                }
             }
         // The orbital factors take the same partner sums as the plane waves:
         // doq = phase x (k + q coefficients against ch), dok = the conjugated
         // phased k coefficients against cg, one product each for all states.
-        if (keyt && no > 0 && nocc > 0 && nbs_all > 0) {
-            std::vector<cplx> rq(no * nocc), rk(rq.size());
+        if (keyt && no > 0 && ncol > 0 && nbs_all > 0) {
+            std::vector<cplx> rq(no * ncol), rk(rq.size());
             const cplx one(1.0), zero{};
-            const int n_o = static_cast<int>(no), nn = static_cast<int>(nocc), nk2 = static_cast<int>(nbs_all);
+            const int n_o = static_cast<int>(no), nn = static_cast<int>(ncol), nk2 = static_cast<int>(nbs_all);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, cq.data(), n_o, ch.data(), nk2, &zero,
                         rq.data(), n_o);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, ck.data(), n_o, cg.data(), nk2, &zero,
                         rk.data(), n_o);
-            for (std::size_t e = 0; e < nocc; ++e)
+            for (std::size_t e = 0; e < ncol; ++e)
                 for (std::size_t c = 0; c < no; ++c) {
                     const Orbital& o = orbitals[c];
                     doqs[e][uz(o.o)] += ph[uz(o.a)] * rq[c + no * e];
                     doks[e][uz(o.o)] += rk[c + no * e];
                 }
         }
-        std::vector<cplx> dpq_all(len * nocc), dpk_all(dpq_all.size());
-        if (len > 0 && nocc > 0 && nbs_all > 0) {
+        std::vector<cplx> dpq_all(len * ncol), dpk_all(dpq_all.size());
+        if (len > 0 && ncol > 0 && nbs_all > 0) {
             const cplx one(1.0), zero{};
-            const int nl = static_cast<int>(len), nn = static_cast<int>(nocc), nk2 = static_cast<int>(nbs_all);
+            const int nl = static_cast<int>(len), nn = static_cast<int>(ncol), nk2 = static_cast<int>(nbs_all);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wb.data(), nl, ch.data(), nk2, &zero,
                         dpq_all.data(), nl);
             cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
                         dpk_all.data(), nl);
         }
-        cplx* const o1s = columns.o1.data() + uz(nb_rows) * uz(columns.width);
-        cplx* const o2s = columns.o2.data() + uz(nb_rows) * uz(columns.width);
-        std::fill_n(o1s, uz(nb_rows) * 2 * nocc, cplx{});
-        std::fill_n(o2s, uz(nb_rows) * 2 * nocc, cplx{});
-        std::vector<cplx> p(len), q(len);
+        // The occupied states' own waves: conjugated at k, as they are at k + q.
+        std::vector<cplx> ps(len * nocc), qs(ps.size());
         state = 0;
-        for (int m = 1; m <= st.nbfs; ++m)
+        for (int m = 1; m <= st.nbfs && ng >= 0; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
-                const std::size_t at_state = state++;
-                std::vector<cplx>& doq = doqs[at_state];
-                std::vector<cplx>& dok = doks[at_state];
-                const auto& diag = diags[at_state];
-                const std::span<cplx> dpq(dpq_all.data() + len * at_state, len), dpk(dpk_all.data() + len * at_state, len);
-                if (phonon) {
-                    for (int j = 0; j <= ng; ++j) {
-                        dpq[uz(j)] += diag.wh * tpa * spherical(in.my, G(j, in.xkqpt)) * in.pwq_b(j, spq, im);
-                        dpk[uz(j)] -= sign * diag.wg * std::conj(tpa * spherical(-in.my, G(j, in.xkpt)) * in.pwq_a(j, spk, im));
-                    }
-                    if (keyt)
-                        for (const Orbital& o : orbitals) {
-                            if (o.a != in.iptb) continue;
-                            doq[uz(o.o)] += diag.wh * (-tpa) * spherical(in.my, in.xkpt) * ph[uz(o.a)] *
-                                            cfk_b(o.lm, o.a, o.k, spq, im);
-                            dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-in.my, in.xkpt)) *
-                                            std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
-                        }
-                }
-                // The density of band m.
-                if (ng >= 0) {
-                    if (arrays) {
-                        const cplx* a = &(*in.waves_a)(0, spk, im);
-                        const cplx* b = &(*in.waves_b)(0, spq, im);
-                        for (std::size_t j = 0; j < len; ++j) {
-                            p[j] = std::conj(a[j]);
-                            q[j] = b[j];
-                        }
-                    } else
-                        for (int j = 0; j <= ng; ++j) {
-                            p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
-                            q[uz(j)] = in.pwk_b(j, spq, im);
-                        }
+                cplx* p = ps.data() + len * state;
+                cplx* q = qs.data() + len * state;
+                ++state;
+                if (arrays) {
+                    const cplx* a = &(*in.waves_a)(0, spk, im);
+                    const cplx* b = &(*in.waves_b)(0, spq, im);
                     for (std::size_t j = 0; j < len; ++j) {
-                        xs[j + len * at_state] = p[j];
-                        ys[j + len * at_state] = dpq[j];
-                        xs[j + len * (nocc + at_state)] = dpk[j];
-                        ys[j + len * (nocc + at_state)] = -q[j];
+                        p[j] = std::conj(a[j]);
+                        q[j] = b[j];
+                    }
+                } else
+                    for (int j = 0; j <= ng; ++j) {
+                        p[uz(j)] = std::conj(in.pwk_a(j, spk, im));
+                        q[uz(j)] = in.pwk_b(j, spq, im);
+                    }
+            }
+        const int nb_rows = keyt ? nb : 0;
+        for (std::size_t comp = 0; comp < ncomp; ++comp) {
+            const InterstitialPairSumInput& x = *components[comp].in;
+            const double sign = x.my % 2 == 0 ? 1.0 : -1.0;
+            OuterProductRecord copy;
+            if (keyt && !x.held_products) copy = x.read_products(n);
+            OuterProductRecord& rec = keyt && x.held_products ? x.held_products(n) : copy;
+            std::vector<cplx>& dps = *components[comp].dps;
+            const std::span<cplx> out =
+                std::span<cplx>(dps).subspan(uz(x.ncolumn) * uz((sp.ispin - 1) + ns * (sp.iorbs - 1)), uz(x.ncolumn));
+            // The interstitial density of the occupied states: the pair
+            // products p (x) dpq - dpk (x) q of every state, summed by one
+            // product through BLAS (x = [p, dpk], y = [dpq, -q] by state),
+            // then put on the differences of the plane waves once.  The
+            // columns of this k-point go after those held for record n (all
+            // of them summed at once when no holder is given).
+            InterstitialColumns own;
+            InterstitialColumns& columns = x.held_columns_of && (!keyt || x.held_products) ? x.held_columns_of(n) : own;
+            const int more = static_cast<int>(2 * nocc);
+            if (columns.width > 0 &&
+                (columns.nb != nb_rows || columns.len != static_cast<int>(len) || columns.keyt != keyt))
+                engine::TERMINATE("DTOSINT: the held columns of the interstitial sums were gathered for other waves.");
+            if (columns.width > 0 && columns.width + more > kHeldColumns) columns.flush(rec, out, x.box);
+            columns.nb = nb_rows;
+            columns.len = static_cast<int>(len);
+            columns.keyt = keyt;
+            columns.grow(more);
+            cplx* const xs = columns.x.data() + len * uz(columns.width);
+            cplx* const ys = columns.y.data() + len * uz(columns.width);
+            cplx* const o1s = columns.o1.data() + uz(nb_rows) * uz(columns.width);
+            cplx* const o2s = columns.o2.data() + uz(nb_rows) * uz(columns.width);
+            std::fill_n(o1s, uz(nb_rows) * 2 * nocc, cplx{});
+            std::fill_n(o2s, uz(nb_rows) * 2 * nocc, cplx{});
+            const cplx* gq = grad_q.data() + len * comp;
+            const cplx* gk = grad_k.data() + len * comp;
+            state = 0;
+            for (int m = 1; m <= st.nbfs; ++m)
+                for (int s : sm) {
+                    const int im = label(m, s);
+                    const std::size_t at_state = state++;
+                    const std::size_t e = at_state + nocc * comp;
+                    std::vector<cplx>& doq = doqs[e];
+                    std::vector<cplx>& dok = doks[e];
+                    const auto& diag = diags[at_state];
+                    const std::span<cplx> dpq(dpq_all.data() + len * e, len), dpk(dpk_all.data() + len * e, len);
+                    if (phonon) {
+                        for (int j = 0; j <= ng; ++j) {
+                            dpq[uz(j)] += diag.wh * tpa * gq[uz(j)] * x.pwq_b(j, spq, im);
+                            dpk[uz(j)] -= sign * diag.wg * std::conj(tpa * gk[uz(j)] * x.pwq_a(j, spk, im));
+                        }
+                        if (keyt)
+                            for (const Orbital& o : orbitals) {
+                                if (o.a != x.iptb) continue;
+                                doq[uz(o.o)] += diag.wh * (-tpa) * spherical(x.my, in.xkpt) * ph[uz(o.a)] *
+                                                cfk_b(o.lm, o.a, o.k, spq, im);
+                                dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-x.my, in.xkpt)) *
+                                                std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
+                            }
+                    }
+                    // The density of band m.
+                    if (ng >= 0) {
+                        const cplx* p = ps.data() + len * at_state;
+                        const cplx* q = qs.data() + len * at_state;
+                        for (std::size_t j = 0; j < len; ++j) {
+                            xs[j + len * at_state] = p[j];
+                            ys[j + len * at_state] = dpq[j];
+                            xs[j + len * (nocc + at_state)] = dpk[j];
+                            ys[j + len * (nocc + at_state)] = -q[j];
+                        }
+                    }
+                    if (!keyt) continue;
+                    // The orbital factors of the state's outer products, by
+                    // orbital position: [doq, -pq] and [k, dok].
+                    for (std::size_t c = 0; c < no; ++c) {
+                        const Orbital& o = orbitals[c];
+                        const std::size_t r = uz(o.o - 1);
+                        o1s[r + uz(nb) * at_state] = doq[uz(o.o)];
+                        o1s[r + uz(nb) * (nocc + at_state)] = -(ph[uz(o.a)] * q_of(c, im));
+                        o2s[r + uz(nb) * at_state] = k_of(c, im);
+                        o2s[r + uz(nb) * (nocc + at_state)] = dok[uz(o.o)];
                     }
                 }
-                if (!keyt) continue;
-                // The orbital factors of the state's outer products, by
-                // orbital position: [doq, -pq] and [k, dok].
-                for (std::size_t c = 0; c < no; ++c) {
-                    const Orbital& o = orbitals[c];
-                    const std::size_t r = uz(o.o - 1);
-                    o1s[r + uz(nb) * at_state] = doq[uz(o.o)];
-                    o1s[r + uz(nb) * (nocc + at_state)] = -(ph[uz(o.a)] * q_of(c, im));
-                    o2s[r + uz(nb) * at_state] = k_of(c, im);
-                    o2s[r + uz(nb) * (nocc + at_state)] = dok[uz(o.o)];
-                }
-            }
-        // The records' outer products x1 += o1 [p, dpk]^T, x2 += o2 [dpq,
-        // -q]^T and w += o2 o1^T, and the density's [p, dpk] [dpq, -q]^T on
-        // the differences of the plane waves: wide products of the held
-        // columns.
-        columns.width += more;
-        if (&columns == &own) columns.flush(rec, out, in.box);
-        if (keyt && !in.held_products) in.write_products(n, rec);
+            // The records' outer products x1 += o1 [p, dpk]^T, x2 += o2 [dpq,
+            // -q]^T and w += o2 o1^T, and the density's [p, dpk] [dpq, -q]^T on
+            // the differences of the plane waves: wide products of the held
+            // columns.
+            columns.width += more;
+            if (&columns == &own) columns.flush(rec, out, x.box);
+            if (keyt && !x.held_products) x.write_products(n, rec);
+        }
     }
 }
 

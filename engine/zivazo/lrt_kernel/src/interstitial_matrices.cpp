@@ -93,6 +93,13 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     static_cast<int>(len), &one, m.data(), static_cast<int>(len), x, static_cast<int>(len), &zero, w,
                     static_cast<int>(len));
     };
+    // T = M^T K for ncol columns of K: M's rows against K's columns.
+    auto transposed_product = [&](const std::vector<cplx>& m, const cplx* k, cplx* t, std::size_t ncol) {
+        if (len == 0 || ncol == 0) return;
+        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(ncol),
+                    static_cast<int>(len), &one, m.data(), static_cast<int>(len), k, static_cast<int>(len), &zero, t,
+                    static_cast<int>(len));
+    };
     // S (+)= A^T B over the waves: the band-pair sums of nrow_a columns of A
     // with ncol_b columns of B.
     auto pair_sums = [&](const cplx* a, std::size_t na, const cplx* b, std::size_t nbcol, cplx* s, bool add) {
@@ -106,7 +113,14 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     static_cast<int>(na));
     };
     const std::size_t nrow = uz(std::max(hi - lo + 1, 0));
-    std::vector<cplx> xs, pks, ws, ls, w1s, own_w2s, hds, sums, moved;
+    // The pairs kept are those with a band of the window's filled side
+    // (bands up to w2) at either end: on the first panel (`low`) the sums
+    // of the other pairs are left unmade (the first nlow rows and columns
+    // hold those bands).  The matrix tasks keep every pair, and a panel
+    // after the first none (its sums are not made).
+    const bool low = !matrix_tasks && ipan == 1;
+    const std::size_t nlow = uz(std::clamp(w2 - lo + 1, 0, static_cast<int>(nrow)));
+    std::vector<cplx> xs, pks, ws, ls, w1s, own_w2s, hds, sums, moved, klow, ts, us, low_cols, low_rows;
     std::vector<std::vector<cplx>> own_kernels(ncomp);
     for (int j = 1; j <= lim.norbs; ++j)
         for (int s = 1; s <= nspin; ++s) {
@@ -153,18 +167,52 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     for (int b = lo; b <= hi; ++b)
                         std::copy_n(&pw.pwk(0, s_k, (b - 1) * nspin + sps[is]), len,
                                     pks.data() + len * (uz(b - lo) + nrow * is));
-                // W0 = M(dV) X of every component, the components' columns
-                // one after the other.
-                ws.assign(len * nrow * ncomp, cplx{});
-                for (std::size_t m = 0; m < ncomp; ++m) {
+                for (std::size_t m = 0; m < ncomp; ++m)
                     fill_kernel(*components[m].in, *kernels[m], potential(components[m].in->dpvw, s_v, j));
-                    product(*kernels[m], xs.data(), ws.data() + len * nrow * m, nrow);
-                }
-                // The band-pair sums of every component: one product over
-                // their rows against the columns' waves.
                 const std::size_t nall = nrow * ncomp;
                 sums.assign(nall * ncol, cplx{});
-                pair_sums(ws.data(), nall, pks.data(), ncol, sums.data(), false);
+                if (low && nlow < nrow) {
+                    // Only the pairs with a band of the window's filled
+                    // side are kept (selected): the columns b <= w2 for
+                    // every row, as X^T (M^T K) over those columns, and the
+                    // rows bp <= w2 for the other columns, as (M X)^T K
+                    // over those rows; the components side by side in
+                    // each product.
+                    const std::size_t nsp = sps.size(), ncl = nlow * nsp;
+                    klow.assign(len * ncl, cplx{});
+                    for (std::size_t is = 0; is < nsp; ++is)
+                        std::copy_n(pks.data() + len * nrow * is, len * nlow, klow.data() + len * nlow * is);
+                    ts.assign(len * ncl * ncomp, cplx{});
+                    us.assign(len * nlow * ncomp, cplx{});
+                    for (std::size_t m = 0; m < ncomp; ++m) {
+                        transposed_product(*kernels[m], klow.data(), ts.data() + len * ncl * m, ncl);
+                        product(*kernels[m], xs.data(), us.data() + len * nlow * m, nlow);
+                    }
+                    low_cols.assign(nrow * ncl * ncomp, cplx{});
+                    low_rows.assign(nlow * ncomp * ncol, cplx{});
+                    pair_sums(xs.data(), nrow, ts.data(), ncl * ncomp, low_cols.data(), false);
+                    pair_sums(us.data(), nlow * ncomp, pks.data(), ncol, low_rows.data(), false);
+                    for (std::size_t m = 0; m < ncomp; ++m)
+                        for (std::size_t is = 0; is < nsp; ++is)
+                            for (std::size_t b = 0; b < nrow; ++b) {
+                                const std::size_t cc = b + nrow * is;
+                                for (std::size_t r = 0; r < nrow; ++r) {
+                                    const std::size_t e = (r + nrow * m) + nall * cc;
+                                    if (b < nlow)
+                                        sums[e] = low_cols[r + nrow * ((b + nlow * is) + ncl * m)];
+                                    else if (r < nlow)
+                                        sums[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
+                                }
+                            }
+                } else if (low || matrix_tasks) {
+                    // W0 = M(dV) X of every component, the components'
+                    // columns one after the other, and the band-pair sums
+                    // of every component: one product over their rows
+                    // against the columns' waves.
+                    ws.assign(len * nrow * ncomp, cplx{});
+                    for (std::size_t m = 0; m < ncomp; ++m) product(*kernels[m], xs.data(), ws.data() + len * nrow * m, nrow);
+                    pair_sums(ws.data(), nall, pks.data(), ncol, sums.data(), false);
+                }
                 // The moving basis: W1 = M(V) L over the rows' gradients of
                 // every component, W2 = M(V) X once, and their sums with the
                 // columns' waves and moved waves, M(V)(i, j) the coefficient
@@ -180,8 +228,11 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                             cplx* l1 = ls.data() + len * (uz(bp - lo) + nrow * m);
                             for (int ig = 0; ig <= ng; ++ig) l1[uz(ig)] = std::conj(g[uz(ig)] * pw.dpwk(ig, s_kq, row));
                         }
-                    w1s.assign(len * nall, cplx{});
-                    product(kernel0, ls.data(), w1s.data(), nall);
+                    const bool restricted = low && nlow < nrow;
+                    if (!restricted) {
+                        w1s.assign(len * nall, cplx{});
+                        product(kernel0, ls.data(), w1s.data(), nall);
+                    }
                     const std::size_t ground_slot = uz(c - 1) + uz(nspin) * (uz(s - 1) + uz(nspin) * uz(j - 1));
                     if (in.ground_products && in.ground_products->size() <= ground_slot)
                         in.ground_products->resize(ground_slot + 1);
@@ -203,7 +254,38 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                             }
                     // P = W1^T K + W2^T HD, by component.
                     moved.assign(nall * ncol, cplx{});
-                    pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
+                    if (restricted) {
+                        // W1^T K for the kept pairs only, as for the sums
+                        // above: L^T (M(V)^T K) over the filled side's
+                        // columns (M(V)^T K once for every component) and
+                        // (M(V) L)^T K over its rows.
+                        const std::size_t nsp = sps.size(), ncl = nlow * nsp;
+                        ts.assign(len * ncl, cplx{});
+                        transposed_product(kernel0, klow.data(), ts.data(), ncl);
+                        low_cols.assign(nall * ncl, cplx{});
+                        pair_sums(ls.data(), nall, ts.data(), ncl, low_cols.data(), false);
+                        us.assign(len * nlow * ncomp, cplx{});
+                        for (std::size_t m = 0; m < ncomp; ++m)
+                            std::copy_n(ls.data() + len * nrow * m, len * nlow, us.data() + len * nlow * m);
+                        w1s.assign(len * nlow * ncomp, cplx{});
+                        product(kernel0, us.data(), w1s.data(), nlow * ncomp);
+                        low_rows.assign(nlow * ncomp * ncol, cplx{});
+                        pair_sums(w1s.data(), nlow * ncomp, pks.data(), ncol, low_rows.data(), false);
+                        for (std::size_t m = 0; m < ncomp; ++m)
+                            for (std::size_t is = 0; is < nsp; ++is)
+                                for (std::size_t b = 0; b < nrow; ++b) {
+                                    const std::size_t cc = b + nrow * is;
+                                    for (std::size_t r = 0; r < nrow; ++r) {
+                                        const std::size_t e = (r + nrow * m) + nall * cc;
+                                        if (b < nlow)
+                                            moved[e] = low_cols[(r + nrow * m) + nall * (b + nlow * is)];
+                                        else if (r < nlow)
+                                            moved[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
+                                    }
+                                }
+                    } else {
+                        pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
+                    }
                     std::vector<cplx> p2(nrow * ncol * ncomp);
                     pair_sums(w2s.data(), nrow, hds.data(), ncol * ncomp, p2.data(), false);
                     for (std::size_t m = 0; m < ncomp; ++m)

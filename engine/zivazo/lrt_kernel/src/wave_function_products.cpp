@@ -229,8 +229,15 @@ namespace {
 
 // The moving-basis blocks of component my of the displaced atom iptb, on
 // the product set w of the component's records.
+// The moving-basis blocks of component my of the displaced atom iptb on the
+// product set w: block 1 or 2 (`block`), or blocks 3 and 4 (`block` 3).
+// Blocks 1 and 2 read only the displaced atom's records, the same for every
+// component: with `load` false w holds them already (loaded and brought to
+// band representation for that block by an earlier call), and only the
+// component's own factors are made.
 void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs& in, const PlaneWaveImages& pw,
-                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas);
+                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas, int block,
+                         bool load);
 
 }  // namespace
 
@@ -342,16 +349,25 @@ void LRT_WFPROD(const CoefficientTables& t, std::span<const ProductComponent> co
                 }
             }
     }
+    // The moving-basis blocks: blocks 1 and 2 on the first component's set
+    // (their records and transforms made once, each component's factors on
+    // them), then each component's blocks 3 and 4 on its own records.
+    for (const int block : {1, 2})
+        for (std::size_t m = 0; m < sets.size(); ++m) {
+            const ProductComponent& x = components[on[m]];
+            moving_basis_blocks(t, *x.in, pw, *sets.front(), x.my, iptb, ipan, *x.dv, *x.dv_bas, block, m == 0);
+        }
     for (std::size_t m = 0; m < sets.size(); ++m) {
         const ProductComponent& x = components[on[m]];
-        moving_basis_blocks(t, *x.in, pw, *sets[m], x.my, iptb, ipan, *x.dv, *x.dv_bas);
+        moving_basis_blocks(t, *x.in, pw, *sets[m], x.my, iptb, ipan, *x.dv, *x.dv_bas, 3, true);
     }
 }
 
 namespace {
 
 void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs& in, const PlaneWaveImages& pw,
-                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas) {
+                         OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas, int block_set,
+                         bool load_records) {
     const CoefficientLimits& lim = t.limits;
     const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
     const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
@@ -402,7 +418,7 @@ void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs&
     const std::size_t len = uz(ng + 1);
     auto slot = [&](int m, int ch) { return len * (uz(m - 1) + uz(nbs) * uz(ch - 1)); };
     std::vector<cplx> left(len * uz(nbs) * uz(nspin)), right(left.size());
-    auto fill = [&](std::vector<cplx>& table, const std::function<cplx(int m, int ig, int ch)>& value) {
+    auto fill = [&](std::vector<cplx>& table, auto&& value) {
         for (int m = 1; m <= nbs; ++m) {
             const int band = (m - 1) / nspin + 1;
             if (band < w.lo() || band > w.hi()) continue;
@@ -417,7 +433,7 @@ void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs&
     const int nrange = std::max(w.hi() - w.lo() + 1, 0);
     std::vector<cplx> sums(uz(nrange) * uz(nrange));
     const int ld = static_cast<int>(len) * nspin;
-    auto block = [&](const std::function<cplx(int row, int col)>& first) {
+    auto block = [&](auto&& first) {
         const cplx one(1.0);
         for (int s = 1; s <= nspin && nrange > 0; ++s)
             for (int sp = 1; sp <= nspin; ++sp) {
@@ -443,19 +459,29 @@ void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs&
         grad_kq[uz(ig)] = gradient(pw.xkq, ig, false);
     }
     // Block 1: the k'+q side of the matrix on the displaced atom.
-    load(1, true, 0);
-    w.LRT_WFTRANS(pw.xk, true, false, iptb);
-    w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
-    fill(left, [&](int m, int ig, int ch) { return std::conj(grad_k[uz(ig)] * pw.dpwk(ig, ch, m)); });
-    fill(right, [&](int m, int ig, int ch) { return w.x0(m, ig, ch); });
-    block([&](int row, int col) { return f * w.q(row, col); });
+    if (block_set == 1) {
+        if (load_records) {
+            load(1, true, 0);
+            w.LRT_WFTRANS(pw.xk, true, false, iptb);
+            w.LRT_WFTERM(pw.xk, "0C*0N", false, iptb);
+        }
+        fill(left, [&](int m, int ig, int ch) { return std::conj(grad_k[uz(ig)] * pw.dpwk(ig, ch, m)); });
+        fill(right, [&](int m, int ig, int ch) { return w.x0(m, ig, ch); });
+        block([&](int row, int col) { return f * w.q(row, col); });
+        return;
+    }
     // Block 2: the k' side on the displaced atom.
-    load(2, false, 0);
-    w.LRT_WFTRANS(pw.xk, false, true, iptb);
-    w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
-    fill(left, [&](int m, int ig, int ch) { return w.xq(m, ig, ch) * grad_kq[uz(ig)]; });
-    fill(right, [&](int m, int ig, int ch) { return pw.dpwkq(ig, ch, m); });
-    block([&](int row, int col) { return -f * w.q(row, col); });
+    if (block_set == 2) {
+        if (load_records) {
+            load(2, false, 0);
+            w.LRT_WFTRANS(pw.xk, false, true, iptb);
+            w.LRT_WFTERM(pw.xk, "QC*QC", false, iptb);
+        }
+        fill(left, [&](int m, int ig, int ch) { return w.xq(m, ig, ch) * grad_kq[uz(ig)]; });
+        fill(right, [&](int m, int ig, int ch) { return pw.dpwkq(ig, ch, m); });
+        block([&](int row, int col) { return -f * w.q(row, col); });
+        return;
+    }
     // Block 3: the gradient records of the component, k'+q side.
     load(1, false, -3);
     w.LRT_WFTRANS(pw.xk, true, false, iptb);

@@ -1278,6 +1278,134 @@ TEST(BandPairSums, PhononInterstitialTermsAreTheResponseOfTheMovingBasis) {
     }
 }
 
+// DTOSINT over a displaced atom's components side by side gives each
+// component the sums of its own call: the pair's weights and waves are
+// shared, while each component brings its own matrix elements (its own
+// direction on the phonon model), its moving-basis terms, records and held
+// columns.  With and without the Taylor key and the moving basis, columns
+// held for later flushes or summed at once, one to three components in
+// several orders, two pairs (each with its own weight) so that held columns
+// of one component meet the next pair.
+TEST(BandPairSums, ComponentsSideBySideGiveEachComponentsOwnSums) {
+    const PhononModel model;
+    std::vector<double> e;
+    std::vector<cplx> z;
+    model.solve_along(0.0, {0.0, 0.0, 0.0}, e, z);
+    const PlaneWaves g;
+    constexpr int kNg = PlaneWaves::kNg;
+    const std::size_t ncol = g.n.size(), nrec = 2 * (kNg + 1);
+    std::mt19937 gen(57);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    PlaneWaveCoefficients waves(kNg, 1, kN), waves_q(kNg, 1, kN), moved(kNg, 1, kN), moved_q(kNg, 1, kN);
+    for (auto* w : {&waves, &waves_q, &moved, &moved_q})
+        for (int n = 1; n <= kN; ++n)
+            for (int j = 0; j <= kNg; ++j) (*w)(j, 1, n) = {u(gen), u(gen)};
+    SphereCoefficients orbitals(1, 2, 1, 1, kN), orbitals_q(1, 2, 1, 1, kN);
+    for (auto* o : {&orbitals, &orbitals_q})
+        for (int n = 1; n <= kN; ++n)
+            for (int a = 1; a <= 2; ++a) (*o)(1, a, 1, 1, n) = {u(gen), u(gen)};
+    const lrt_chi::WeightRecordLayout layout(0, 0);
+    struct Shape {
+        const char* name;
+        int keyt, scheme;
+        bool held;
+        std::vector<int> components;
+    };
+    const Shape shapes[] = {
+        {"one component, moving basis, Taylor key", 1, 2, false, {0}},
+        {"three components, moving basis, Taylor key", 1, 2, false, {-1, 0, 1}},
+        {"three components, held columns", 1, 2, true, {1, -1, 0}},
+        {"two components, Taylor key off", 0, 2, true, {1, -1}},
+        {"three components, no moving basis", 1, 1, false, {0, 1, -1}},
+        {"two components, no moving basis, held columns, key off", 0, 1, true, {-1, 1}},
+    };
+    const auto relative = [](const std::vector<cplx>& x, const std::vector<cplx>& y) {
+        double d = 0.0, size = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            d = std::max(d, std::abs(x[i] - y[i]));
+            size = std::max(size, std::abs(y[i]));
+        }
+        return size > 0.0 ? d / size : d;
+    };
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        const std::size_t nc = shape.components.size();
+        // Per component: its inputs, and what its own calls and the shared
+        // call leave (density, record, held columns).
+        struct Sums {
+            OuterProductRecord rec{std::vector<cplx>(4, cplx(1.0, 0.5)), std::vector<cplx>(nrec, cplx(0.25)),
+                                   std::vector<cplx>(nrec, cplx(0.0, -0.25))};
+            std::vector<cplx> dps;
+            InterstitialColumns columns;
+        };
+        std::vector<InterstitialPairSumInput> own(nc), shared(nc);
+        std::vector<Sums> alone(nc), together(nc);
+        for (std::size_t c = 0; c < nc; ++c) {
+            const int my = shape.components[c];
+            InterstitialPairSumInput in;
+            static_cast<BandPairSumInput&>(in) = phonon_input(model, e, z, my, layout);
+            in.lrtscheme = shape.scheme;
+            in.keyt = shape.keyt;
+            in.natom = 2;
+            in.atom_sort = {1, 1};
+            in.lmaxb = {0};
+            in.lmaxt = {0};
+            in.iptb = 2;
+            in.cfk_b = [&orbitals](int lm, int a, int k, int s, int n) { return orbitals(lm, a, k + 1, s, n); };
+            in.cfq_b = [&orbitals_q](int lm, int a, int k, int s, int n) { return orbitals_q(lm, a, k + 1, s, n); };
+            in.ck_b_array = &orbitals;
+            in.cq_b_array = &orbitals_q;
+            in.ngrec = kNg;
+            in.gplw = g.gplw;
+            in.alat = 6.0;
+            in.tau = {{{0.0, 0.0, 0.0}}, {{0.25, 0.25, 0.25}}};
+            in.xkpt = {0.1, 0.2, 0.3};
+            in.xkqpt = {0.35, 0.2, 0.05};
+            in.box = &g.box;
+            in.ncolumn = static_cast<int>(ncol);
+            in.nball = 2;
+            in.iorb = [](int, int a, int) { return 3 - a; };
+            in.pwk_a = [&waves](int j, int s, int n) { return waves(j, s, n); };
+            in.pwk_b = [&waves_q](int j, int s, int n) { return waves_q(j, s, n); };
+            in.waves_a = &waves;
+            in.waves_b = &waves_q;
+            in.pwq_a = [&moved](int j, int s, int n) { return moved(j, s, n); };
+            in.pwq_b = [&moved_q](int j, int s, int n) { return moved_q(j, s, n); };
+            in.read = nullptr;
+            in.write = nullptr;
+            own[c] = shared[c] = in;
+            for (auto [x, sums] : {std::pair{&own[c], &alone[c]}, std::pair{&shared[c], &together[c]}}) {
+                sums->dps.assign(ncol, cplx(2.0, 0.0));
+                x->held_products = [sums](int) -> OuterProductRecord& { return sums->rec; };
+                if (shape.held)
+                    x->held_columns_of = [sums](int) -> InterstitialColumns& { return sums->columns; };
+            }
+        }
+        for (const double weight : {Case::kW, 0.3}) {
+            std::vector<InterstitialPairComponent> side_by_side;
+            for (std::size_t c = 0; c < nc; ++c) {
+                own[c].record = shared[c].record = {weight};
+                DTOSINT(own[c], alone[c].dps);
+                side_by_side.push_back({&shared[c], &together[c].dps});
+            }
+            DTOSINT(side_by_side);
+        }
+        for (std::size_t c = 0; c < nc; ++c) {
+            SCOPED_TRACE("component " + std::to_string(shape.components[c]));
+            for (Sums* sums : {&alone[c], &together[c]}) sums->columns.flush(sums->rec, sums->dps, &g.box);
+            EXPECT_LT(relative(together[c].dps, alone[c].dps), 1e-12);
+            EXPECT_LT(relative(together[c].rec.w, alone[c].rec.w), 1e-12);
+            EXPECT_LT(relative(together[c].rec.x1, alone[c].rec.x1), 1e-12);
+            EXPECT_LT(relative(together[c].rec.x2, alone[c].rec.x2), 1e-12);
+            // The sums moved from their start, and differ between components.
+            EXPECT_GT(std::abs(alone[c].dps[1] - cplx(2.0, 0.0)), 1e-3);
+            if (c > 0) {
+                EXPECT_GT(relative(alone[c].dps, alone[0].dps), 1e-3);
+            }
+        }
+    }
+}
+
 TEST(BandPairSums, MatrixElementTaskAndNegativeFrequency) {
     Case c([](int, int, int) { return true; });
     c.in.lrttask = 5;

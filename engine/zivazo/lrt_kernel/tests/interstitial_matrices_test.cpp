@@ -24,6 +24,7 @@ constexpr int kGrid = 8;
 
 struct Case {
     int nspin = 1, norbs = 1, scheme = 1, task = 1, ipan = 1, my = 0;
+    int w1 = 2, w2 = 2;  // the window's first band with empty states, last with filled ones (panel 1)
 };
 
 struct Fixture {
@@ -59,8 +60,8 @@ struct Fixture {
         t.runtask_state = c.task;
         t.nb_total = {3, 2};
         t.nb_h = {0, 0};
-        t.nb_empty = {2, 1};
-        t.nb_filled = {2, 1};
+        t.nb_empty = {c.w1, 1};
+        t.nb_filled = {c.w2, 1};
         nb = t.nb_total[uz(c.ipan - 1)];
         nbs = c.nspin * nb;
         const int ng = static_cast<int>(n.size()) - 1;
@@ -136,10 +137,13 @@ struct Fixture {
 TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
     const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {1, 1, 2, 1, 1, 1},  {1, 1, 2, 3, 1, -1}, {1, 1, 2, 2, 1, 0},
                                   {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0},  {2, 2, 2, 1, 1, 1},  {1, 1, 1, 1, 2, 0},
-                                  {1, 1, 2, 4, 2, 0}, {1, 1, 1, 5, 1, 0}};
+                                  {1, 1, 2, 4, 2, 0}, {1, 1, 1, 5, 1, 0}, {1, 1, 1, 1, 1, 0, 1, 2},
+                                  {2, 1, 2, 1, 1, -1, 1, 2},             {1, 1, 1, 1, 1, 0, 3, 1},
+                                  {1, 1, 1, 1, 1, 0, 1, 3}};
     for (const Case& cs : cases) {
         SCOPED_TRACE(testing::Message() << "nspin " << cs.nspin << " norbs " << cs.norbs << " scheme " << cs.scheme
-                                        << " task " << cs.task << " panel " << cs.ipan << " my " << cs.my);
+                                        << " task " << cs.task << " panel " << cs.ipan << " my " << cs.my << " window "
+                                        << cs.w1 << ".." << cs.w2);
         Fixture f(cs);
         PairMatrix dv(f.nbs), bas(f.nbs);
         for (int j = 1; j <= f.nbs; ++j)
@@ -162,7 +166,7 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
                 for (int b = 1; b <= f.nb; ++b)
                     for (int sp = 1; sp <= cs.nspin; ++sp) {
                         const int row = (bp - 1) * cs.nspin + c, col = (b - 1) * cs.nspin + sp;
-                        const bool window = (b <= 2 && bp >= 2) || (b >= 2 && bp <= 2);
+                        const bool window = (b <= cs.w2 && bp >= cs.w1) || (b >= cs.w1 && bp <= cs.w2);
                         const bool in_range = bp >= lo && bp <= hi && b >= lo && b <= hi;
                         const bool sel = in_range && (tasks45 || (cs.ipan == 1 && window));
                         cplx want = 0.0, want_p = 0.0;
@@ -203,7 +207,7 @@ TEST(InterstitialMatrices, EqualTheCellAverageOfTheProductsInRealSpace) {
         if (cs.ipan == 2 && !tasks45) {
             EXPECT_EQ(computed, 0);
         }
-        if (cs.ipan == 1 && cs.task == 1) {
+        if (cs.ipan == 1 && cs.task == 1 && cs.w2 < f.nb) {  // a window up to the top band keeps every pair
             EXPECT_GT(skipped, 0);
         }
     }

@@ -353,7 +353,8 @@ TEST(WaveFunctionProducts, PhononBlocksEqualTheirDenseForms) {
 }
 
 // The components of a displaced atom side by side, each with its own
-// Bloch-sum and phonon records, give each component's matrices of its own
+// Bloch-sum and gradient records (the displaced atom's own records the
+// panel's, common to all), give each component's matrices of its own
 // call: one and two spins, spin-orbit, a head cleared, the moving basis
 // (first iteration and update) and the rstart state, the Taylor key off;
 // one to three components.
@@ -391,9 +392,17 @@ TEST(WaveFunctionProducts, ComponentsSideBySideGiveEachComponentsOwnMatrices) {
                 Fixture& x = *f.back();
                 for (auto& [r, v] : x.records)
                     for (cplx& e : v) e = cplx(u(gen), u(gen));
+                // The displaced atom's own records (1 .. pairs) are the panel's,
+                // the same for every component; the gradient records after
+                // them are each component's own.
                 const long long pairs = 2LL * sc.norbs * sc.nspin;
-                for (long long r = 1; r <= pairs + 6LL * sc.norbs * sc.nspin + 6; ++r)
+                for (long long r = 1; r <= pairs + 6LL * sc.norbs * sc.nspin + 6; ++r) {
+                    if (m > 0 && r <= pairs) {
+                        ph[uz(m)][r] = ph[0][r];
+                        continue;
+                    }
                     for (std::size_t e = 0; e < uz(x.nb) * uz(x.nb + x.ng + 1); ++e) ph[uz(m)][r].push_back(cplx(u(gen), u(gen)));
+                }
                 x.in.lrt_scheme = sc.scheme;
                 x.in.alat = 6.1;
                 x.in.gplw = gplw;

@@ -404,6 +404,55 @@ void PhononPairWork::add_fourier_sums(const lrt_kernel::PlaneWaveImages& im, std
     phonons::PHN_SUMKQ(shape, f, sp, **fourier);
 }
 
+void PhononPairWork::dos_change(int mu, int iptb, int j, int s, int p) {
+    const std::size_t n0 = slot(mu, iptb);
+    if (dos_pair.size() < potential.size()) dos_pair.resize(potential.size(), -1);
+    if (dos_pair[n0] == pair_serial || !potential.at(n0)) return;  // summed with its atom's first component
+    // The atom's components whose kernels this pair made, mu first: their
+    // band-pair sums side by side.
+    std::vector<int> together{mu};
+    for (int m = -1; m <= 1; ++m) {
+        const std::size_t n = slot(m, iptb);
+        if (m != mu && n < potential.size() && potential[n] && n < set_up.size() && set_up[n] == p &&
+            n < kernel_pair.size() && kernel_pair[n] == pair_serial && dos_pair[n] != pair_serial)
+            together.push_back(m);
+    }
+    // Outside the rstart state the moving basis shifts the tails: at k + q
+    // by the ket terms at +mu, at k by the bra terms at -mu.
+    const bool shifted = in.mode != 2 && site_atom == iptb;
+    std::vector<bandmode::PhononPairShift> shifts(together.size());
+    std::vector<bandmode::ResponsePassSums::PairComponent> components;
+    const phonons::SiteTerms& t = d1;
+    auto term = [&t](const std::vector<cplx>& v) {
+        return [&t, &v](int lm, int a, int k, int sp, int ibs, int my) {
+            if (lm > t.nlt || ibs > t.nstates || sp > t.ncomp) return cplx();
+            return v[t.index(t.nlt, lm, a, k + 1, sp, ibs, my)];
+        };
+    };
+    for (std::size_t c = 0; c < together.size(); ++c) {
+        const std::size_t n = slot(together[c], iptb);
+        dos_pair[n] = pair_serial;
+        bandmode::PhononPairShift* shift = nullptr;
+        if (shifted) {
+            shift = &shifts[c];
+            shift->my = together[c];
+            shift->iptb = iptb;
+            shift->dck_t1 = term(d1.t3);
+            shift->dck_t2 = term(d1.t2);
+            if (fourier && in.ng >= 0)
+                shift->fourier_sums = [this, j, s](const lrt_kernel::PlaneWaveImages& im, std::span<const double> record,
+                                                   const lrt_chi::WeightRecordLayout& layout) {
+                    const long long key = j + 1000000LL * s;
+                    if (fourier_pair == key) return;
+                    fourier_pair = key;
+                    add_fourier_sums(im, record, layout);
+                };
+        }
+        components.push_back({potential[n].get(), &dvmat.at(n), &dovmat.at(n), shift});
+    }
+    bandmode::ResponsePassSums::add_pair(components, pair, j, s);
+}
+
 lrt_kernel::MovingBasisRecord moving_basis_record(responsesums::ScratchRecords* fourier, std::size_t nb,
                                                   std::size_t columns, int n) {
     lrt_kernel::MovingBasisRecord m;
@@ -439,38 +488,7 @@ std::shared_ptr<PhononPairWork> bind_phonon_pass(PhononPassBinding in, phonon_pt
     };
     steps.coefficients = [w](int j, int s, int p) { w->coefficients(j, s, p); };
     steps.kernel = [w](int mu, int iptb, int j, int s, int p) { w->kernel(mu, iptb, j, s, p); };
-    steps.dos_change = [w](int mu, int iptb, int j, int s, int) {
-        const std::size_t n = PhononPairWork::slot(mu, iptb);
-        if (bandmode::ResponsePassSums* v = w->potential.at(n).get()) {
-            // Outside the rstart state the moving basis shifts the tails:
-            // at k + q by the ket terms at +mu, at k by the bra terms at -mu.
-            if (w->in.mode == 2 || w->site_atom != iptb) {
-                v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n));
-                return;
-            }
-            bandmode::PhononPairShift shift;
-            shift.my = mu;
-            shift.iptb = iptb;
-            const phonons::SiteTerms& d1 = w->d1;
-            auto term = [&d1](const std::vector<cplx>& t) {
-                return [&d1, &t](int lm, int a, int k, int sp, int ibs, int my) {
-                    if (lm > d1.nlt || ibs > d1.nstates || sp > d1.ncomp) return cplx();
-                    return t[d1.index(d1.nlt, lm, a, k + 1, sp, ibs, my)];
-                };
-            };
-            shift.dck_t1 = term(d1.t3);
-            shift.dck_t2 = term(d1.t2);
-            if (w->fourier && w->in.ng >= 0)
-                shift.fourier_sums = [w, j, s](const lrt_kernel::PlaneWaveImages& im, std::span<const double> record,
-                                               const lrt_chi::WeightRecordLayout& layout) {
-                    const long long key = j + 1000000LL * s;
-                    if (w->fourier_pair == key) return;
-                    w->fourier_pair = key;
-                    w->add_fourier_sums(im, record, layout);
-                };
-            v->add_pair(w->pair, j, s, w->dvmat.at(n), w->dovmat.at(n), &shift);
-        }
-    };
+    steps.dos_change = [w](int mu, int iptb, int j, int s, int p) { w->dos_change(mu, iptb, j, s, p); };
     steps.accumulate_density = [w](int mu, int iptb, int) {
         bandmode::ResponsePassSums* v = w->potential.at(PhononPairWork::slot(mu, iptb)).get();
         if (!v || !w->in.add_density) return;

@@ -32,6 +32,9 @@
 #include <span>
 #include <vector>
 
+namespace bands {
+struct BandTable;
+}
 namespace engine {
 class MemoryBook;
 }
@@ -161,8 +164,9 @@ public:
         lrt_kernel::PairMatrix* dv_bas = nullptr;
     };
     // interstitial_matrices of several components of the displaced atom
-    // iptb at the same pair at once: the images are made (or taken from
-    // `known`) by the first component's sums and copied to the others', and
+    // iptb at the same pair at once: the images are made by the first
+    // component's sums (or `known` ones are read where they are, which must
+    // live while the pair's sums are made) and the others read them there, and
     // LRT_DELMAT runs over all of them side by side (its products that read
     // the pair's waves once for every component, the first component's
     // ground-state products kept in `ground_products`), and so does
@@ -172,13 +176,25 @@ public:
                                       int ik, int icls, int ipan, int iptb, const lrt_kernel::PlaneWaveImages* known,
                                       std::vector<std::vector<lrt_kernel::cplx>>* ground_products);
     // The plane-wave images of the last pair of interstitial_matrices.
-    const lrt_kernel::PlaneWaveImages& images() const { return images_; }
+    const lrt_kernel::PlaneWaveImages& images() const { return *pair_images_; }
     // DELTOS for the pair (ik, star member icls) with the matrices of
     // pair_matrices: record (icls - 1) npts + ik + 1 of WGTFILE, the band
     // energies of the pass at k and at its partner k + q; with plane waves
     // also DTOSINT on the coefficients of interstitial_matrices.
     void add_pair(const lrt_kernel::CoefficientPair& pair, int ik, int icls, const lrt_kernel::PairMatrix& dv,
                   const lrt_kernel::PairMatrix& dov, const PhononPairShift* shift = nullptr);
+    // add_pair of several components of a displaced atom at the same pair
+    // at once: DELTOS on each, then DTOSINT over all of them side by side
+    // (the pair's weights, states and waves read once).  Each component's
+    // sums are those of its own call above.
+    struct PairComponent {
+        ResponsePassSums* sums = nullptr;
+        const lrt_kernel::PairMatrix* dv = nullptr;
+        const lrt_kernel::PairMatrix* dov = nullptr;
+        const PhononPairShift* shift = nullptr;
+    };
+    static void add_pair(std::span<const PairComponent> components, const lrt_kernel::CoefficientPair& pair, int ik,
+                         int icls);
     // The pair's matrices and band-pair sums in one.
     void visit(int ik, int icls, int ipan, lrt_kernel::CoefficientPair& pair);
 
@@ -222,6 +238,11 @@ private:
     // The constructor's work: the file's checks and the panel's arrays.
     void set_up();
     bool plane_waves() const;
+    // The band-pair sums' inputs of the pair for these sums (the
+    // interstitial half's too with plane waves); `bands` must outlive them.
+    void pair_inputs(const lrt_kernel::CoefficientPair& pair, int ik, int icls, const lrt_kernel::PairMatrix& dv,
+                     const lrt_kernel::PairMatrix& dov, const PhononPairShift* shift, const bands::BandTable& bands,
+                     lrt_kernel::InterstitialPairSumInput& d);
     std::pair<int, int> window() const;
     ResponsePassSumsInput in_;
     std::unique_ptr<lrt_chi::WgtFileReader> file_;
@@ -238,7 +259,10 @@ private:
     potpar::BasisPositions positions_;
     int nb_ = 0;                                                // basis orbitals per spin
     std::map<long long, std::vector<lrt_kernel::cplx>> bloch_;  // LRT_BLOCHSUM's records
-    lrt_kernel::PlaneWaveImages images_;                        // of the last pair
+    // The plane-wave images of the last pair: made into images_, or those of
+    // another component's sums at the same pair (pair_images_ points there).
+    lrt_kernel::PlaneWaveImages images_;
+    const lrt_kernel::PlaneWaveImages* pair_images_ = &images_;
     std::vector<std::vector<lrt_kernel::cplx>> kernels_;       // the potential between the plane waves
     std::vector<std::vector<lrt_kernel::cplx>> ground_kernels_;  // the same of the ground-state potential
     mutable std::vector<lrt_kernel::cplx> dps_;                     // DTOSINT's sums

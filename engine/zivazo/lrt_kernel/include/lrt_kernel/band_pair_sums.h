@@ -19,6 +19,7 @@
 
 #include <complex>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace lrt_kernel {
@@ -94,5 +95,20 @@ struct InterstitialPairSumInput : BandPairSumInput {
 // (0..ncolumn-1, spin, channel) and, with the Taylor key on, to the
 // products' records.  Nothing in the matrix-element tasks.
 void DTOSINT(const InterstitialPairSumInput& in, std::vector<cplx>& dps);
+
+// One component of a displaced atom at a pair for DTOSINT over several at
+// once: its inputs (matrix elements bbm1 and bbm2, component my, displaced
+// atom, moved waves pwq_a and pwq_b, products' records and held columns)
+// and its density.
+struct InterstitialPairComponent {
+    const InterstitialPairSumInput* in = nullptr;
+    std::vector<cplx>* dps = nullptr;
+};
+
+// DTOSINT for the components of one displaced atom at the same pair, each
+// with the sums of its own call above.  The pair's weights, band energies,
+// coefficients and waves are read from the first component's inputs once
+// for all; the partner sums of every component's states are one product.
+void DTOSINT(std::span<const InterstitialPairComponent> components);
 
 }  // namespace lrt_kernel

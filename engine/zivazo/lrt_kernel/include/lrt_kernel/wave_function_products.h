@@ -116,8 +116,12 @@ struct ProductComponent {
 // LRT_WFPROD for the components of displaced atom iptb at one pair, each
 // with the terms of the call above: the orbital weights of the pair are
 // made once, and the sums of the records' vectors with the pair's
-// plane-wave coefficients run as one product over every component.  The
-// moving-basis blocks follow component by component.
+// plane-wave coefficients run as one product over every component.  Of the
+// moving-basis blocks, the two on the displaced atom's own records (the same
+// for every component) bring those records to band representation once;
+// each component adds its factors on them and its two blocks of its own
+// gradient records.  The components' read_phonon must give the same
+// records 1 .. 2 norbs nspin (the panel's records of the displaced atom).
 void LRT_WFPROD(const CoefficientTables& t, std::span<const ProductComponent> components, const CoefficientPair& c,
                 const PlaneWaveImages& pw, int iptb, int ipan);
 

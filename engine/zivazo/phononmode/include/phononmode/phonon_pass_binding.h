@@ -163,6 +163,13 @@ struct PhononPairWork {
     std::vector<int> set_up;
     std::vector<long long> kernel_pair;
     long long pair_serial = 0;
+    // The band-pair sums of component mu of atom iptb at the pair (the
+    // change of the density of states and its sums).  The first call for an
+    // atom at a pair adds those of all its components whose kernels the
+    // pair made, side by side; the calls for the others find theirs added
+    // (dos_pair: the pair whose sums each slot holds).
+    void dos_change(int mu, int iptb, int j, int s, int p);
+    std::vector<long long> dos_pair;
     // The first-order matrices of the pair that the band sums of the
     // dynamical matrix read, at (state at k + q, state at k, mu, atom) for
     // the perturbations of `task` ((mu + 1) + 3 (atom - 1), > 0 selected),
