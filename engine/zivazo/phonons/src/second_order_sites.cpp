@@ -192,13 +192,29 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                     for (cplx& v : all[uz(i)]) v = std::conj(v);
                 // The one-centre projections of every band.
                 std::vector<std::vector<cplx>> ocp_all(4, std::vector<cplx>(npj * uz(std::max(nbands, 0))));
+                // The overlaps depend on the sort, the l and the two tail
+                // energies alone: read them once here, not per band.
+                int nll = 0;
+                while (nll * nll < ntx) ++nll;
+                std::vector<std::array<cplx, 4>> overlaps;
+                auto overlap = [&](int k1, int k2, int l, int t) -> const std::array<cplx, 4>& {
+                    return overlaps[uz((k1 - 1) + nkap * ((k2 - 1) + nkap * (l + nll * (t - 1))))];
+                };
+                if (s1 == s2 && nbands > 0) {
+                    overlaps.assign(uz(nkap) * uz(nkap) * uz(nll) * uz(natom), std::array<cplx, 4>{});
+                    for (int t = 1; t <= natom; ++t)
+                        for (int l = 0; l * l < nlt(t); ++l)
+                            for (int k2 = 1; k2 <= nkap; ++k2)
+                                for (int k1 = 1; k1 <= nkap; ++k1)
+                                    overlaps[uz((k1 - 1) + nkap * ((k2 - 1) + nkap * (l + nll * (t - 1))))] =
+                                        in.one_centre(k1, k2, l, s.sort(t), s1);
+                }
                 if (s1 == s2)
                     for (int band = 1; band <= nbands; ++band) {
                         const int n = (band - 1) * nspin + sp;
                         const std::size_t b0 = npj * uz(band - 1);
                         for (int k = 1; k <= nkap; ++k)
                             for (int t = 1; t <= natom; ++t) {
-                                const int srt = s.sort(t);
                                 for (int L = 1; L <= nlt(t); ++L) {
                                     const int l = responsesums::harmonic_l(L);
                                     for (int set = 0; set < 2; ++set) {
@@ -206,7 +222,8 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                         const auto& C = *tail[uz(set)];
                                         cplx qa = 0.0, qb = 0.0;
                                         for (int j = 1; j <= nkap; ++j) {
-                                            const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
+                                            const std::array<cplx, 4>& okj = overlap(k, j, l, t);
+                                            const std::array<cplx, 4>& ojk = overlap(j, k, l, t);
                                             qa -= okj[3] * C(L, t, j, s1, n);
                                             qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
                                             if (!s.head(l, t, j)) continue;
