@@ -84,10 +84,11 @@ SecondGradientMap::SecondGradientMap(const SecondGradientTable& tab, int lmaxt, 
 void SecondGradientMap::apply(std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
                               std::vector<cplx>& ggd) const {
     ggt.assign(ntail_, cplx());
-    for (const Tail& c : tails_) ggt[c.out] -= c.f * txp[c.source];
+    using numkernels::times;
+    for (const Tail& c : tails_) ggt[c.out] -= times(c.f, txp[c.source]);
     if (!real_energy_) return;
     ggd.assign(nhead_, cplx());
-    for (const Head& c : heads_) ggd[c.out] -= c.f3 * txd[c.source] + c.fd * txp[c.source];
+    for (const Head& c : heads_) ggd[c.out] -= times(c.f3, txd[c.source]) + times(c.fd, txp[c.source]);
 }
 
 void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
@@ -354,10 +355,10 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                             cplx a{}, b{}, c{}, d{};
                                             for (int L = 0; L < nl1; ++L) {
                                                 const cplx g = std::conj(gm[L]);
-                                                a += g * Pm[L];
-                                                b += g * Qm[L];
-                                                c += gp[L] * Pp[L];
-                                                d += gp[L] * Qp[L];
+                                                a += times(g, Pm[L]);
+                                                b += times(g, Qm[L]);
+                                                c += times(gp[L], Pp[L]);
+                                                d += times(gp[L], Qp[L]);
                                             }
                                             gmP[uz(i)] = a;
                                             gmQ[uz(i)] = b;

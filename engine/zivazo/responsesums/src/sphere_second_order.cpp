@@ -191,20 +191,20 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                             const std::size_t i = uz(r);
                                             const cplx d1 = d1p[i];
                                             const cplx d2b = std::conj(d2p[i]);
-                                            hkq += d1 * v4[i];
-                                            vhkq += d1 * v5[i];
-                                            hk += v3[i] * d2b;
-                                            vhk += v6[i] * d2b;
+                                            hkq += times(d1, v4[i]);
+                                            vhkq += times(d1, v5[i]);
+                                            hk += times(v3[i], d2b);
+                                            vhk += times(v6[i], d2b);
                                         }
                                         if (collinear)
                                             for (int r = 0; r < nt; ++r) {
                                                 const std::size_t i = uz(r);
                                                 const cplx d1 = d1p[i];
                                                 const cplx d2b = std::conj(d2p[i]);
-                                                ok += d2b * u_ok[i];
-                                                vok += d2b * u_vok[i];
-                                                okq += d1 * u_okq[i];
-                                                vokq += d1 * u_vokq[i];
+                                                ok += times(d2b, u_ok[i]);
+                                                vok += times(d2b, u_vok[i]);
+                                                okq += times(d1, u_okq[i]);
+                                                vokq += times(d1, u_vokq[i]);
                                             }
                                         const std::size_t x = d2.index(m1, a1, m2, a2, ib, 2);
                                         d2.hkq[x] += hkq + vhkq;
