@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/complex_product.h"
 #include "numkernels/plane_wave_convolution.h"
 
 #include <cblas.h>
@@ -36,6 +37,7 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     const cplx pre(0.0, 2.0 * std::numbers::pi / in.alat);
     const double sign1 = (m1 % 2 == 0) ? 1.0 : -1.0;
     const std::size_t n = uz(ngm + 1);
+    using numkernels::times;
 
     // [k' + G]_m and [k' + q + G]_m for every plane wave.
     std::vector<cplx> hk(3 * n), hq(3 * n);
@@ -126,20 +128,21 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                             cplx sk, sq, vk, vq;
                             for (int g = 0; g <= ngm; ++g) {
                                 const std::size_t i = uz(g);
-                                const cplx dq2 = pre * std::conj(cq(m2, g)) * pw.pwqx(g, a2, s1, ib);
-                                const cplx dk2 = pre * ck(m2, g) * pw.pwkx(g, a2, s2, ib);
-                                vk += std::conj(dq2) * w4[i];
-                                vq += dk2 * w6[i];
-                                cplx t = std::conj(dq2) * (w3[i] + w4[i]);
+                                const cplx dq2 = times(times(pre, std::conj(cq(m2, g))), pw.pwqx(g, a2, s1, ib));
+                                const cplx dk2 = times(times(pre, ck(m2, g)), pw.pwkx(g, a2, s2, ib));
+                                vk += times(std::conj(dq2), w4[i]);
+                                vq += times(dk2, w6[i]);
+                                cplx t = times(std::conj(dq2), w3[i] + w4[i]);
                                 if (a2 == a1) {
-                                    const cplx sg = pre * pre * ck(m2, g) * ck(m1, g) * pw.pwka(g, a1, s2, ib);
+                                    const cplx sg = times(times(times(times(pre, pre), ck(m2, g)), ck(m1, g)), pw.pwka(g, a1, s2, ib));
                                     // The bra's second derivative: conj(sj) carries [k]_m1 [k]_m2
                                     // as sg does, since (-1)^m [k]_-m = conj [k]_m for a real k.
-                                    const cplx sj = pre * pre * sign1 * std::conj(ck(m2, g)) * ck(-m1, g) * pw.pwka(g, a1, s1, ib);
-                                    t += w1[i] * std::conj(sj) + sg * w2[i];
+                                    const cplx sj = times(times(times(times(pre, pre) * sign1, std::conj(ck(m2, g))), ck(-m1, g)),
+                                                          pw.pwka(g, a1, s1, ib));
+                                    t += times(w1[i], std::conj(sj)) + times(sg, w2[i]);
                                 }
                                 sk += t;
-                                sq += dk2 * (w5[i] + w6[i]);
+                                sq += times(dk2, w5[i] + w6[i]);
                             }
                             const std::size_t x = d2.index(m1, a1, m2, a2, ib, 3);
                             d2.hk[x] += beta * sk;

@@ -48,13 +48,13 @@ SecondGradientTable make_second_gradient_table(int lt, const harmonics::GauntTab
     return tab;
 }
 
-void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
-                      bool real_energy, std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
-                      std::vector<cplx>& ggd) {
+SecondGradientMap::SecondGradientMap(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs,
+                                     double alat, bool real_energy, std::size_t ntxd)
+    : real_energy_(real_energy) {
     if (lmaxt > tab.lt) throw std::invalid_argument("second gradients: tail cut-off beyond the table");
     const int nlt = (lmaxt + 1) * (lmaxt + 1), nlb = (lmaxb + 1) * (lmaxb + 1);
-    ggt.assign(static_cast<std::size_t>(nlt) * 9u, cplx());
-    if (real_energy) ggd.assign(static_cast<std::size_t>(std::max(nlb, 0)) * 9u, cplx());
+    ntail_ = static_cast<std::size_t>(nlt) * 9u;
+    nhead_ = static_cast<std::size_t>(std::max(nlb, 0)) * 9u;
     const double rs2 = rs * rs;
     for (int mu = -1; mu <= 1; ++mu)
         for (int nu = -1; nu <= 1; ++nu)
@@ -72,13 +72,29 @@ void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx
                         const std::size_t target = static_cast<std::size_t>(lm_of(lt, r) - 1);
                         const cplx f = kind == 1 ? T * e * e * rs2 : kind == 4 ? cplx(T / rs2) : T * e;
                         const cplx fd = kind == 1 ? 2.0 * T * e * rs2 : kind == 4 ? cplx() : cplx(T);
-                        if (kind != 4 || l < lmaxt) ggt[at] -= f * txp[target];
+                        if (kind != 4 || l < lmaxt) tails_.push_back({at, target, f});
                         // Kind 4 at the basis l takes the energy derivatives
                         // at lmaxb + 2, where txd holds them.
-                        if (head_range && (kind != 4 || l < lmaxb || target < txd.size()))
-                            ggd[atd] -= alat * alat * alat * f * txd[target] + alat * fd * txp[target];
+                        if (head_range && (kind != 4 || l < lmaxb || target < ntxd))
+                            heads_.push_back({atd, target, alat * alat * alat * f, alat * fd});
                     }
                 }
+}
+
+void SecondGradientMap::apply(std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
+                              std::vector<cplx>& ggd) const {
+    ggt.assign(ntail_, cplx());
+    using numkernels::times;
+    for (const Tail& c : tails_) ggt[c.out] -= times(c.f, txp[c.source]);
+    if (!real_energy_) return;
+    ggd.assign(nhead_, cplx());
+    for (const Head& c : heads_) ggd[c.out] -= times(c.f3, txd[c.source]) + times(c.fd, txp[c.source]);
+}
+
+void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
+                      bool real_energy, std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
+                      std::vector<cplx>& ggd) {
+    SecondGradientMap(tab, lmaxt, lmaxb, e, rs, alat, real_energy, txd.size()).apply(txp, txd, ggt, ggd);
 }
 
 void SecondOrderTerms::resize(int atoms, int states) {
@@ -192,13 +208,29 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                     for (cplx& v : all[uz(i)]) v = std::conj(v);
                 // The one-centre projections of every band.
                 std::vector<std::vector<cplx>> ocp_all(4, std::vector<cplx>(npj * uz(std::max(nbands, 0))));
+                // The overlaps depend on the sort, the l and the two tail
+                // energies alone: read them once here, not per band.
+                int nll = 0;
+                while (nll * nll < ntx) ++nll;
+                std::vector<std::array<cplx, 4>> overlaps;
+                auto overlap = [&](int k1, int k2, int l, int t) -> const std::array<cplx, 4>& {
+                    return overlaps[uz((k1 - 1) + nkap * ((k2 - 1) + nkap * (l + nll * (t - 1))))];
+                };
+                if (s1 == s2 && nbands > 0) {
+                    overlaps.assign(uz(nkap) * uz(nkap) * uz(nll) * uz(natom), std::array<cplx, 4>{});
+                    for (int t = 1; t <= natom; ++t)
+                        for (int l = 0; l * l < nlt(t); ++l)
+                            for (int k2 = 1; k2 <= nkap; ++k2)
+                                for (int k1 = 1; k1 <= nkap; ++k1)
+                                    overlaps[uz((k1 - 1) + nkap * ((k2 - 1) + nkap * (l + nll * (t - 1))))] =
+                                        in.one_centre(k1, k2, l, s.sort(t), s1);
+                }
                 if (s1 == s2)
                     for (int band = 1; band <= nbands; ++band) {
                         const int n = (band - 1) * nspin + sp;
                         const std::size_t b0 = npj * uz(band - 1);
                         for (int k = 1; k <= nkap; ++k)
                             for (int t = 1; t <= natom; ++t) {
-                                const int srt = s.sort(t);
                                 for (int L = 1; L <= nlt(t); ++L) {
                                     const int l = responsesums::harmonic_l(L);
                                     for (int set = 0; set < 2; ++set) {
@@ -206,7 +238,8 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                         const auto& C = *tail[uz(set)];
                                         cplx qa = 0.0, qb = 0.0;
                                         for (int j = 1; j <= nkap; ++j) {
-                                            const auto okj = in.one_centre(k, j, l, srt, s1), ojk = in.one_centre(j, k, l, srt, s1);
+                                            const std::array<cplx, 4>& okj = overlap(k, j, l, t);
+                                            const std::array<cplx, 4>& ojk = overlap(j, k, l, t);
                                             qa -= okj[3] * C(L, t, j, s1, n);
                                             qb -= std::conj(C(L, t, j, s2, n)) * ojk[3];
                                             if (!s.head(l, t, j)) continue;
@@ -239,6 +272,8 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                         // gradients at the basis l needs them.
                         const int np = (lt1 + 2) * (lt1 + 2),
                                   nd = std::min({(lb1 + 3) * (lb1 + 3), np, in.sdkk->nl, in.sdkkq->nl});
+                        const SecondGradientMap map(*in.table, lt1, lb1, e, rs, in.alat, ereal, ereal ? uz(nd) : 0u);
+                        const SecondGradientMap other_spin(*in.table, lt1, lb1, e, rs, in.alat, false, 0u);
                         for (int t2 = 1; t2 <= natom; ++t2) {
                             // txp(L, band) of pairing i (set and constants) and
                             // spin xi: the constants' rows against the heads'
@@ -288,69 +323,76 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                 const std::array<const cplx*, 4> ocp{ocp_all[0].data() + b0, ocp_all[1].data() + b0,
                                                                      ocp_all[2].data() + b0, ocp_all[3].data() + b0};
                                 for (int i = 0; i < 4; ++i) {
-                                    second_gradients(*in.table, lt1, lb1, e, rs, in.alat, ereal,
-                                                     {txp_at(i, 0) + uz(np) * uz(band - 1), uz(np)},
-                                                     {ereal ? txd_at(i) + uz(nd) * uz(band - 1) : nullptr, ereal ? uz(nd) : 0u},
-                                                     ggt[uz(i)][0], ggd[uz(i)]);
+                                    map.apply({txp_at(i, 0) + uz(np) * uz(band - 1), uz(np)},
+                                              {ereal ? txd_at(i) + uz(nd) * uz(band - 1) : nullptr, ereal ? uz(nd) : 0u},
+                                              ggt[uz(i)][0], ggd[uz(i)]);
                                     if (s1 != s2)
-                                        second_gradients(*in.table, lt1, lb1, e, rs, in.alat, false,
-                                                         {txp_at(i, 1) + uz(np) * uz(band - 1), uz(np)}, {},
-                                                         ggt[uz(i)][1], unused_d);
-                                    else
-                                        ggt[uz(i)][1] = ggt[uz(i)][0];
+                                        other_spin.apply({txp_at(i, 1) + uz(np) * uz(band - 1), uz(np)}, {}, ggt[uz(i)][1],
+                                                         unused_d);
                                 }
                                 const int nl1 = (lt1 + 1) * (lt1 + 1), nb1 = (lb1 + 1) * (lb1 + 1);
-                                auto G = [&](int i, int L, int mu, int nu, int side) {
-                                    return ggt[uz(i - 1)][uz(side)][uz((L - 1) + nl1 * ((mu + 1) + 3 * (nu + 1)))];
-                                };
-                                auto D = [&](int i, int L, int mu, int nu) {
-                                    return ggd[uz(i - 1)][uz((L - 1) + nb1 * ((mu + 1) + 3 * (nu + 1)))];
-                                };
+                                const std::size_t p0 = pat(1, t1, k);
+                                const char* head_of = &heads[p0];
                                 for (int mu = -1; mu <= 1; ++mu)
                                     for (int nu = -1; nu <= 1; ++nu) {
                                         const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                                        // Sums over the harmonics of t1 of each kind's second
+                                        // gradient against the projections it meets: gm (at
+                                        // -mu, -nu, conjugated) with P1 / Q1 for kinds 1 and 3
+                                        // and P3 / Q3 for kinds 2 and 4; gp (at mu, nu, the
+                                        // other spin's) with P2 / Q2 and P4 / Q4; the heads'
+                                        // energy derivatives with b2 (kinds 1, 3), b1 (2, 4).
+                                        std::array<cplx, 4> gmP{}, gmQ{}, gpP{}, gpQ{}, dsum{};
+                                        const std::size_t om = uz(nl1 * ((1 - mu) + 3 * (1 - nu)));
+                                        const std::size_t op = uz(nl1 * ((mu + 1) + 3 * (nu + 1)));
+                                        for (int i = 0; i < 4; ++i) {
+                                            const cplx* gm = ggt[uz(i)][0].data() + om;
+                                            const cplx* gp = (s1 != s2 ? ggt[uz(i)][1] : ggt[uz(i)][0]).data() + op;
+                                            const cplx* Pm = prj[i % 2 == 0 ? 0 : 2] + p0;
+                                            const cplx* Qm = ocp[i % 2 == 0 ? 0 : 2] + p0;
+                                            const cplx* Pp = prj[i % 2 == 0 ? 1 : 3] + p0;
+                                            const cplx* Qp = ocp[i % 2 == 0 ? 1 : 3] + p0;
+                                            cplx a{}, b{}, c{}, d{};
+                                            for (int L = 0; L < nl1; ++L) {
+                                                const cplx g = std::conj(gm[L]);
+                                                a += times(g, Pm[L]);
+                                                b += times(g, Qm[L]);
+                                                c += times(gp[L], Pp[L]);
+                                                d += times(gp[L], Qp[L]);
+                                            }
+                                            gmP[uz(i)] = a;
+                                            gmQ[uz(i)] = b;
+                                            gpP[uz(i)] = c;
+                                            gpQ[uz(i)] = d;
+                                        }
+                                        if (ereal) {
+                                            const std::size_t dm = uz(nb1 * ((1 - mu) + 3 * (1 - nu)));
+                                            for (int L = 1; L <= nl1; ++L) {
+                                                if (!head_of[L - 1]) continue;
+                                                const cplx b2 = (*in.head2)(L, t1, k, s1, n), b1 = (*in.head1)(L, t1, k, s1, n);
+                                                for (int i = 0; i < 4; ++i)
+                                                    dsum[uz(i)] += std::conj(ggd[uz(i)][dm + uz(L - 1)]) * (i % 2 == 0 ? b2 : b1);
+                                            }
+                                        }
                                         auto A = [&](std::vector<cplx>& v, int o, int p) -> cplx& {
                                             return v[out.index(mu, o, nu, p, n, 1)];
                                         };
-                                        for (int L = 1; L <= nl1; ++L) {
-                                            const int l = responsesums::harmonic_l(L);
-                                            const std::size_t at = pat(L, t1, k);
-                                            const cplx P1 = prj[0][at], P2 = prj[1][at], P3 = prj[2][at], P4 = prj[3][at];
-                                            const cplx Q1 = ocp[0][at], Q2 = ocp[1][at], Q3 = ocp[2][at], Q4 = ocp[3][at];
-                                            std::array<cplx, 5> gm{}, gp{};
-                                            for (int i = 1; i <= 4; ++i) {
-                                                gm[uz(i)] = std::conj(G(i, L, -mu, -nu, 0));
-                                                gp[uz(i)] = G(i, L, mu, nu, 1);
-                                            }
-                                            A(out.nmt2, t1, t2) += sigma * gm[3] * P1;
-                                            A(out.ocp2, t1, t2) += sigma * gm[3] * Q1;
-                                            A(out.nmt2, t2, t1) += gp[3] * P2;
-                                            A(out.ocp2, t2, t1) += gp[3] * Q2;
-                                            A(out.nmt1, t2, t1) += sigma * gm[2] * P3;
-                                            A(out.ocp1, t2, t1) += sigma * gm[2] * Q3;
-                                            A(out.nmt1, t1, t2) += gp[2] * P4;
-                                            A(out.ocp1, t1, t2) += gp[2] * Q4;
-                                            A(out.nmt2, t2, t2) -= sigma * gm[1] * P1;
-                                            A(out.ocp2, t2, t2) -= sigma * gm[1] * Q1;
-                                            A(out.nmt2, t1, t1) -= gp[1] * P2;
-                                            A(out.ocp2, t1, t1) -= gp[1] * Q2;
-                                            A(out.nmt1, t1, t1) -= sigma * gm[4] * P3;
-                                            A(out.ocp1, t1, t1) -= sigma * gm[4] * Q3;
-                                            A(out.nmt1, t2, t2) -= gp[4] * P4;
-                                            A(out.ocp1, t2, t2) -= gp[4] * Q4;
-                                            if (!ereal || !s.head(l, t1, k)) continue;
-                                            const cplx b2 = (*in.head2)(L, t1, k, s1, n), b1 = (*in.head1)(L, t1, k, s1, n);
-                                            const cplx d1 = std::conj(D(1, L, -mu, -nu)), d2 = std::conj(D(2, L, -mu, -nu)),
-                                                       d3 = std::conj(D(3, L, -mu, -nu)), d4 = std::conj(D(4, L, -mu, -nu));
-                                            A(out.nmt2, t1, t2) += sigma * e * d3 * b2;
-                                            A(out.ocp2, t1, t2) += sigma * d3 * b2;
-                                            A(out.nmt1, t2, t1) += sigma * e * d2 * b1;
-                                            A(out.ocp1, t2, t1) += sigma * d2 * b1;
-                                            A(out.nmt2, t2, t2) -= sigma * e * d1 * b2;
-                                            A(out.ocp2, t2, t2) -= sigma * d1 * b2;
-                                            A(out.nmt1, t1, t1) -= sigma * e * d4 * b1;
-                                            A(out.ocp1, t1, t1) -= sigma * d4 * b1;
-                                        }
+                                        A(out.nmt2, t1, t2) += sigma * gmP[2] + sigma * e * dsum[2];
+                                        A(out.ocp2, t1, t2) += sigma * gmQ[2] + sigma * dsum[2];
+                                        A(out.nmt2, t2, t1) += gpP[2];
+                                        A(out.ocp2, t2, t1) += gpQ[2];
+                                        A(out.nmt1, t2, t1) += sigma * gmP[1] + sigma * e * dsum[1];
+                                        A(out.ocp1, t2, t1) += sigma * gmQ[1] + sigma * dsum[1];
+                                        A(out.nmt1, t1, t2) += gpP[1];
+                                        A(out.ocp1, t1, t2) += gpQ[1];
+                                        A(out.nmt2, t2, t2) -= sigma * gmP[0] + sigma * e * dsum[0];
+                                        A(out.ocp2, t2, t2) -= sigma * gmQ[0] + sigma * dsum[0];
+                                        A(out.nmt2, t1, t1) -= gpP[0];
+                                        A(out.ocp2, t1, t1) -= gpQ[0];
+                                        A(out.nmt1, t1, t1) -= sigma * gmP[3] + sigma * e * dsum[3];
+                                        A(out.ocp1, t1, t1) -= sigma * gmQ[3] + sigma * dsum[3];
+                                        A(out.nmt1, t2, t2) -= gpP[3];
+                                        A(out.ocp1, t2, t2) -= gpQ[3];
                                     }
                             }
                         }

@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 
 #include <algorithm>
+#include <cblas.h>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -28,59 +29,65 @@ namespace {
 constexpr double kG = 2.046653415892977;  // sqrt(4 pi / 3)
 int lm_of(int l, int m) { return l * (l + 1) + m + 1; }
 
-// The terms of displaced atom a for one state n and spin component x; with
-// heads = false only the tail terms.
-void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerms& out, bool heads) {
+// The terms of displaced atom a for the states `states` of spin component
+// x; with heads = false only the tail terms.  The heads' expansions about
+// every atom are, for all the states at once, products of the structure
+// constants' rows with the gathered head coefficients (heads outside the
+// basis set to zero).
+void site_terms(int a, int x, const std::vector<int>& states, const SiteTermInput& in, SiteTerms& out, bool heads) {
     const responsesums::SphereShape& s = *in.shape;
-    const int natom = s.natom;
+    const int natom = s.natom, nst = static_cast<int>(states.size());
+    if (nst == 0) return;
+    auto uz = [](long long v) { return static_cast<std::size_t>(v); };
     int ltx = 0;
     for (int t = 1; t <= natom; ++t) ltx = std::max(ltx, s.lmax_tail(t) + 1);
     const int nlx = (ltx + 1) * (ltx + 1);
-    std::vector<cplx> h1(static_cast<std::size_t>(nlx * natom)), h2(h1.size()), h3(h1.size());
-    auto at = [&](int L, int t) { return static_cast<std::size_t>((L - 1) + nlx * (t - 1)); };
-    const int la = s.lmax_head(a);
-    std::vector<cplx> h0(static_cast<std::size_t>((la + 2) * (la + 2)));
-    const cplx i(0.0, 1.0);
+    // h1, h2, h3 at (L, t, state j): one state's column holds every atom.
+    const std::size_t column = uz(nlx) * uz(natom);
+    std::vector<cplx> h1(column * uz(nst)), h2(h1.size()), h3(h1.size());
+    auto at = [&](int L, int t) { return uz((L - 1) + nlx * (t - 1)); };
+    const int la = s.lmax_head(a), nla = std::max(la + 1, 0) * std::max(la + 1, 0);
+    const int nrow0 = lm_of(la + 1, la + 1);
+    std::vector<cplx> h0(uz(std::max(nrow0, 0)) * uz(nst));
+    std::vector<cplx> c1, c2, cp;
+    const cplx i(0.0, 1.0), one(1.0, 0.0), zero(0.0, 0.0);
     const double alat3 = std::pow(in.alat, 3);
+    // The head coefficients (L', atom, k) of the states, nb rows per state.
+    auto gather = [&](const responsesums::CoefficientTable& H, int atom, int k, int nb, std::vector<cplx>& c) {
+        c.assign(uz(nb) * uz(nst), cplx());
+        for (int lp = 0; lp <= s.lmax_head(atom); ++lp) {
+            if (!s.head(lp, atom, k)) continue;
+            for (int mp = -lp; mp <= lp; ++mp) {
+                const int Lp = lm_of(lp, mp);
+                for (int j = 0; j < nst; ++j) c[uz(Lp - 1) + uz(nb) * uz(j)] = H(Lp, atom, k, x, states[uz(j)]);
+            }
+        }
+    };
+    auto product = [&](const StructureConstants& S, const cplx* rows, int nrow, int nb, const std::vector<cplx>& c,
+                       const cplx& beta, cplx* h, std::size_t ldh) {
+        if (nrow <= 0 || nb <= 0) return;
+        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nrow, nst, nb, &one, rows, S.nl * S.natom, c.data(), nb, &beta,
+                    h, static_cast<int>(ldh));
+    };
     for (int k = 1; k <= s.nkap; ++k) {
         std::fill(h1.begin(), h1.end(), cplx());
         std::fill(h2.begin(), h2.end(), cplx());
         std::fill(h3.begin(), h3.end(), cplx());
-        // Each sum over the heads' (lp, mp) runs in the order of the plain
-        // loops; the rows L of one column of the constants are contiguous.
+        gather(*in.head1, a, k, nla, c1);
+        gather(*in.head2, a, k, nla, c2);
         for (int t = 1; t <= natom; ++t) {
             const int nrow = lm_of(s.lmax_tail(t) + 1, s.lmax_tail(t) + 1);
             const int nrow3 = std::min(nrow, lm_of(s.lmax_head(t) + 1, s.lmax_head(t) + 1));
-            cplx* g1 = &h1[at(1, t)];
-            cplx* g2 = &h2[at(1, t)];
-            cplx* g3 = &h3[at(1, t)];
-            for (int lp = 0; lp <= la; ++lp) {
-                if (!s.head(lp, a, k)) continue;
-                for (int mp = -lp; mp <= lp; ++mp) {
-                    const int Lp = lm_of(lp, mp);
-                    const cplx c2 = (*in.head2)(Lp, a, k, x, n), c1 = (*in.head1)(Lp, a, k, x, n);
-                    const cplx* skkq = in.skkq->rows(t, Lp, a, k);
-                    const cplx* skk = in.skk->rows(t, Lp, a, k);
-                    const cplx* sdkk = in.sdkk->rows(t, Lp, a, k);
-                    for (int L = 0; L < nrow; ++L) {
-                        g2[L] += c2 * skkq[L];
-                        g1[L] += c1 * skk[L];
-                    }
-                    for (int L = 0; L < nrow3; ++L) g3[L] += c1 * sdkk[L];
-                }
-            }
+            product(*in.skk, in.skk->rows(t, 1, a, k), nrow, nla, c1, zero, &h1[at(1, t)], column);
+            product(*in.skkq, in.skkq->rows(t, 1, a, k), nrow, nla, c2, zero, &h2[at(1, t)], column);
+            product(*in.sdkk, in.sdkk->rows(t, 1, a, k), nrow3, nla, c1, zero, &h3[at(1, t)], column);
         }
         std::fill(h0.begin(), h0.end(), cplx());
-        const int nrow0 = lm_of(la + 1, la + 1);
-        for (int tp = 1; tp <= natom; ++tp)
-            for (int lp = 0; lp <= s.lmax_head(tp); ++lp) {
-                if (!s.head(lp, tp, k)) continue;
-                for (int mp = -lp; mp <= lp; ++mp) {
-                    const cplx c = (*in.head1)(lm_of(lp, mp), tp, k, x, n);
-                    const cplx* sd = in.sdkkq->rows(a, lm_of(lp, mp), tp, k);
-                    for (int L = 0; L < nrow0; ++L) h0[static_cast<std::size_t>(L)] += sd[L] * c;
-                }
-            }
+        for (int tp = 1; tp <= natom; ++tp) {
+            const int nbp = std::max(s.lmax_head(tp) + 1, 0) * std::max(s.lmax_head(tp) + 1, 0);
+            gather(*in.head1, tp, k, nbp, cp);
+            product(*in.sdkkq, in.sdkkq->rows(a, 1, tp, k), nrow0, nbp, cp, one, h0.data(), uz(nrow0));
+        }
         const cplx e = in.ekap[static_cast<std::size_t>(k - 1)];
         for (int t = 1; t <= natom; ++t) {
             const double rs = in.srad[static_cast<std::size_t>(s.sort(t) - 1)];
@@ -97,25 +104,31 @@ void site_terms(int a, int n, int x, int nout, const SiteTermInput& in, SiteTerm
                         const cplx Sd = down ? i * kG * e * rs * gd / (2.0 * l - 1.0) : cplx();
                         const cplx Ud = alat3 * Sd;
                         const cplx Wd = down ? i * kG * rs * in.alat * gd / (2.0 * l - 1.0) : cplx();
-                        cplx d3 = -h2[at(Lu, t)] * Vu, d2 = -h1[at(Lu, t)] * Vu;
-                        if (down) {
-                            d3 -= h2[at(Ld, t)] * Sd;
-                            d2 -= h1[at(Ld, t)] * Sd;
+                        const bool head_range = heads && l <= s.lmax_head(t);
+                        for (int j = 0; j < nst; ++j) {
+                            const int n = states[uz(j)];
+                            const std::size_t c = column * uz(j);
+                            cplx d3 = -h2[c + at(Lu, t)] * Vu, d2 = -h1[c + at(Lu, t)] * Vu;
+                            if (down) {
+                                d3 -= h2[c + at(Ld, t)] * Sd;
+                                d2 -= h1[c + at(Ld, t)] * Sd;
+                            }
+                            if (self) {
+                                d3 += (*in.tail2)(Lu, t, k, x, n) * Vu + (down ? (*in.tail2)(Ld, t, k, x, n) * Sd : cplx());
+                                d2 += (*in.tail1)(Lu, t, k, x, n) * Vu + (down ? (*in.tail1)(Ld, t, k, x, n) * Sd : cplx());
+                            }
+                            out.t3[out.index(out.nlt, L, t, k, x, n, mu)] = d3;
+                            out.t2[out.index(out.nlt, L, t, k, x, n, mu)] = d2;
+                            if (!head_range) continue;
+                            const cplx* g0 = h0.data() + uz(nrow0) * uz(j);
+                            cplx d1 = -Cu * h3[c + at(Lu, t)];
+                            if (down) d1 -= Ud * h3[c + at(Ld, t)] + Wd * h1[c + at(Ld, t)];
+                            if (self) {
+                                d1 += Cu * g0[Lu - 1];
+                                if (down) d1 += Ud * g0[Ld - 1] + Wd * (*in.tail1)(Ld, t, k, x, n);
+                            }
+                            out.t1[out.index(out.nlb, L, t, k, x, n, mu)] = d1;
                         }
-                        if (self) {
-                            d3 += (*in.tail2)(Lu, t, k, x, n) * Vu + (down ? (*in.tail2)(Ld, t, k, x, n) * Sd : cplx());
-                            d2 += (*in.tail1)(Lu, t, k, x, n) * Vu + (down ? (*in.tail1)(Ld, t, k, x, n) * Sd : cplx());
-                        }
-                        out.t3[out.index(out.nlt, L, t, k, x, nout, mu)] = d3;
-                        out.t2[out.index(out.nlt, L, t, k, x, nout, mu)] = d2;
-                        if (!heads || l > s.lmax_head(t)) continue;
-                        cplx d1 = -Cu * h3[at(Lu, t)];
-                        if (down) d1 -= Ud * h3[at(Ld, t)] + Wd * h1[at(Ld, t)];
-                        if (self) {
-                            d1 += Cu * h0[static_cast<std::size_t>(Lu - 1)];
-                            if (down) d1 += Ud * h0[static_cast<std::size_t>(Ld - 1)] + Wd * (*in.tail1)(Ld, t, k, x, n);
-                        }
-                        out.t1[out.index(out.nlb, L, t, k, x, nout, mu)] = d1;
                     }
         }
     }
@@ -135,23 +148,23 @@ void PHN_D1SITE(int inuc, const SiteTermInput& in, SiteTerms& out) {
     const responsesums::SphereShape& s = *in.shape;
     if (inuc < 1 || inuc > s.natom) engine::stop_in("PHN_D1SITE", {"Displaced atom " + std::to_string(inuc) + " is not an atom of the cell."});
     const int first = in.mode == 5 ? in.nbfirst : 1, last = in.mode == 5 ? in.nblast : in.nbas + in.nbh;
-    for (int sp = 1; sp <= s.nspin; ++sp)
-        for (int b = first; b <= last; ++b) {
-            const int n = (b - 1) * s.nspin + sp;
-            for (int x : components(s, sp)) site_terms(inuc, n, x, n, in, out, true);
-        }
+    for (int sp = 1; sp <= s.nspin; ++sp) {
+        std::vector<int> states;
+        for (int b = first; b <= last; ++b) states.push_back((b - 1) * s.nspin + sp);
+        for (int x : components(s, sp)) site_terms(inuc, x, states, in, out, true);
+    }
 }
 
 void PHN_D1ALL(const SiteTermInput& in, std::vector<SiteTerms>& all) {
     if (in.mode != 4) return;
     const responsesums::SphereShape& s = *in.shape;
     if (static_cast<int>(all.size()) < s.natom) engine::stop_in("PHN_D1ALL", {"The site terms hold fewer atoms than the cell."});
-    for (int sp = 1; sp <= s.nspin; ++sp)
-        for (int b = 1; b <= in.nblast + in.nbh; ++b) {
-            const int n = (b - 1) * s.nspin + sp;
-            for (int x : components(s, sp))
-                for (int a = 1; a <= s.natom; ++a) site_terms(a, n, x, n, in, all[static_cast<std::size_t>(a - 1)], false);
-        }
+    for (int sp = 1; sp <= s.nspin; ++sp) {
+        std::vector<int> states;
+        for (int b = 1; b <= in.nblast + in.nbh; ++b) states.push_back((b - 1) * s.nspin + sp);
+        for (int x : components(s, sp))
+            for (int a = 1; a <= s.natom; ++a) site_terms(a, x, states, in, all[static_cast<std::size_t>(a - 1)], false);
+    }
 }
 
 void displaced_coefficients(const std::vector<SiteTerms>& all, responsesums::DisplacedCoefficients& dc1,

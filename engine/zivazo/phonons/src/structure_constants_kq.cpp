@@ -1,6 +1,7 @@
 #include "phonons/structure_constants_kq.h"
 
 #include "harmonics/lblock.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,22 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
             throw std::invalid_argument("carry_structure_constants: rotation blocks end below l = " + std::to_string(l));
         return op.lmat[uz(harmonics::lblock_index(l, m, n))];
     };
+    // The rotation blocks D_l(m, m1) as dense (2l + 1)^2 tables, read once:
+    // the products below take every element many times.
+    int lrot = -1;
+    for (int a = 0; a < natom; ++a) lrot = std::max({lrot, lmaxb[uz(a)], lmaxt[uz(a)] + 1});
+    std::vector<std::vector<potpar::cplx>> rot(uz(lrot + 1));
+    for (int l = 0; l <= lrot; ++l) {
+        if (harmonics::lblock_length(l) > nlmat) break;  // beyond the blocks: block() reports it where it is used
+        rot[uz(l)].resize(uz((2 * l + 1) * (2 * l + 1)));
+        for (int m = -l; m <= l; ++m)
+            for (int m1 = -l; m1 <= l; ++m1) rot[uz(l)][uz((m + l) + (2 * l + 1) * (m1 + l))] = block(l, m, m1);
+    }
+    auto dense = [&](int l) -> const std::vector<potpar::cplx>& {
+        if (rot[uz(l)].empty()) block(l, 0, 0);  // throws: the blocks end below l
+        return rot[uz(l)];
+    };
+    using numkernels::times;
     for (int a = 1; a <= natom; ++a)
         for (int b = 1; b <= natom; ++b) {
             const int a1 = op.atom[uz(a - 1)] - 1, b1 = op.atom[uz(b - 1)] - 1;
@@ -63,33 +80,36 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                 std::vector<potpar::cplx> half(uz(nused * width));
                 for (int ie = 0; ie < nkap; ++ie)
                     for (int l = 0; l <= cols; ++l) {
+                        const std::vector<potpar::cplx>& dl = dense(l);
                         for (int m2 = -l; m2 <= l; ++m2)
                             column[uz(m2 + l)] = deriv == 0 ? old.sk_rows(b1, l * (l + 1) + m2, a1, ie)
                                                             : old.skdot_rows(b1, l * (l + 1) + m2, a1, ie);
                         for (int m = -l; m <= l; ++m) {
-                            for (int m2 = -l; m2 <= l; ++m2) row[uz(m2 + l)] = std::conj(block(l, m, m2));
+                            for (int m2 = -l; m2 <= l; ++m2) row[uz(m2 + l)] = std::conj(dl[uz((m + l) + (2 * l + 1) * (m2 + l))]);
                             potpar::cplx* h = half.data() + uz(nused * (m + l));
                             for (int L1 = 0; L1 < nused; ++L1) {
                                 potpar::cplx sum{};
-                                for (int m2 = -l; m2 <= l; ++m2) sum += column[uz(m2 + l)][L1] * row[uz(m2 + l)];
+                                for (int m2 = -l; m2 <= l; ++m2) sum += times(column[uz(m2 + l)][L1], row[uz(m2 + l)]);
                                 h[L1] = sum;
                             }
                         }
                         for (int m = -l; m <= l; ++m) {
                             const potpar::cplx* h = half.data() + uz(nused * (m + l));
                             const int Lc = l * (l + 1) + m;
-                            for (int lp = 0; lp <= rows; ++lp)
+                            for (int lp = 0; lp <= rows; ++lp) {
+                                const std::vector<potpar::cplx>& dlp = dense(lp);
                                 for (int mp = -lp; mp <= lp; ++mp) {
                                     potpar::cplx sum{};
                                     for (int m1 = -lp; m1 <= lp; ++m1) {
-                                        const potpar::cplx d1 = block(lp, mp, m1);
+                                        const potpar::cplx d1 = dlp[uz((mp + lp) + (2 * lp + 1) * (m1 + lp))];
                                         if (d1 == potpar::cplx{}) continue;
-                                        sum += d1 * h[lp * (lp + 1) + m1];
+                                        sum += times(d1, h[lp * (lp + 1) + m1]);
                                     }
                                     const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
                                         phase * sum;
                                 }
+                            }
                         }
                     }
             }

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/gradient_components.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <array>
@@ -217,10 +218,10 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
                 file.read(numbers[r], rec);
                 cplx* v = rec.data();
                 if (matrix) {
-                    for (std::size_t i = 0; i < nm; ++i) v[i] += part.matrix_factor * part.matrix[i];
+                    for (std::size_t i = 0; i < nm; ++i) v[i] += numkernels::times(part.matrix_factor, part.matrix[i]);
                     v += nm;
                 }
-                for (std::size_t i = 0; i < nv; ++i) v[i] += part.vector_factor * part.vectors[i];
+                for (std::size_t i = 0; i < nv; ++i) v[i] += numkernels::times(part.vector_factor, part.vectors[i]);
                 file.write(numbers[r], rec);
             }
         }

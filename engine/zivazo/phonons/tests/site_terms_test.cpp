@@ -86,8 +86,11 @@ TEST(SiteTerms, AllAtomTermsAreTheOneAtomTermsOfEachAtom) {
                             for (int k = 1; k <= 2; ++k)
                                 for (int L = 1; L <= p.s.nlt(t); ++L) {
                                     const auto i = one.index(one.nlt, L, t, k, x, n, mu);
-                                    ASSERT_EQ(A.t2[i], one.t2[i]);
-                                    ASSERT_EQ(A.t3[i], one.t3[i]);
+                                    // The states are taken together in one matrix
+                                    // product, whose rounding follows the number of
+                                    // states: the two forms agree to rounding.
+                                    ASSERT_LE(std::abs(A.t2[i] - one.t2[i]), 1e-14 * (1.0 + std::abs(one.t2[i])));
+                                    ASSERT_LE(std::abs(A.t3[i] - one.t3[i]), 1e-14 * (1.0 + std::abs(one.t3[i])));
                                     compared += one.t3[i] != cplx();
                                 }
             EXPECT_GT(compared, 100);

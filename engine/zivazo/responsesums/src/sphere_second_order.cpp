@@ -63,7 +63,8 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
     for (int t = 1; t <= natom; ++t) ltx = std::max(ltx, s.lmax_tail(t));
     std::vector<cplx> ovl(uz(ltx + 1)), r1(uz(ltx + 1)), r2(uz(ltx + 1)), r3(uz(ltx + 1));
     std::vector<char> head1(uz(ltx + 1)), head2(uz(ltx + 1));
-    std::vector<cplx> v1(uz(ntx)), v2(uz(ntx)), v3(uz(ntx)), v4(uz(ntx)), v5(uz(ntx)), v6(uz(ntx));
+    std::vector<cplx> v3(uz(ntx)), v4(uz(ntx)), v5(uz(ntx)), v6(uz(ntx));
+    std::vector<cplx> u_ok(uz(ntx)), u_vok(uz(ntx)), u_okq(uz(ntx)), u_vokq(uz(ntx));
     const double sign1 = (m1 % 2 == 0) ? 1.0 : -1.0;
     // l of each harmonic, and the head flags of one atom's harmonics at the
     // pair's two tail energies.
@@ -149,18 +150,33 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                             for (int band = 1; band <= nbands; ++band) {
                                 const int ib = sp + nspin * (band - 1);
                                 const std::size_t col = uz(nt) * uz(band - 1);
+                                // The factors each (m2, a2) meets, by harmonic: the
+                                // current displacement's products and, for the
+                                // collinear pair, the overlap and radial-record factors
+                                // of the pair's own coefficient changes.
+                                const cplx* dc2_own = &dc2.v[dc2.index(1, t, k2, m1, a1, s2, ib)];
+                                const cplx* dc1_own = &dc1.v[dc1.index(1, t, k1, -m1, a1, s1, ib)];
                                 for (int r = 0; r < nt; ++r) {
-                                    v1[uz(r)] = w1[col + uz(r)];
-                                    v2[uz(r)] = std::conj(w2[col + uz(r)]);
-                                    v3[uz(r)] = w3[col + uz(r)];
+                                    const std::size_t i = uz(r);
+                                    v3[i] = w3[col + i];
                                     // The k + q terms: the bra of the tail-tail (and, below,
                                     // the overlap) product is (-1)^m1 conj(DC1(-m1)), the bra
                                     // form of the displacement whose radial changes the same
                                     // terms take; with DC1(m1) they mixed m1 and -m1 (exact only
                                     // for m1 = 0).
-                                    v4[uz(r)] = sign1 * std::conj(w4[col + uz(r)]);
-                                    v5[uz(r)] = std::conj(w5[col + uz(r)]);
-                                    v6[uz(r)] = w6[col + uz(r)];
+                                    v4[i] = sign1 * std::conj(w4[col + i]);
+                                    v5[i] = std::conj(w5[col + i]) - std::conj(w2[col + i]);
+                                    v6[i] = w6[col + i] - w1[col + i];
+                                    if (!collinear) continue;
+                                    const int L = r + 1;
+                                    const std::size_t j = uz(l_of[i]);
+                                    // Heads outside the basis take no part (and may lie beyond the table).
+                                    const cplx hk2 = head2[j] ? ck(L, t, k2, s2, ib) : cplx();
+                                    const cplx hq1 = head1[j] ? std::conj(ckq(L, t, k1, s1, ib)) : cplx();
+                                    u_ok[i] = dc2_own[i] * ovl[j];
+                                    u_vok[i] = ctk(L, t, k2, s2, ib) * r1[j] - hk2 * r2[j];
+                                    u_okq[i] = sign1 * std::conj(dc1_own[i]) * ovl[j];
+                                    u_vokq[i] = std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j];
                                 }
                                 for (int a2 = 1; a2 <= natom; ++a2)
                                     for (int m2 = -1; m2 <= 1; ++m2) {
@@ -168,25 +184,28 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                         // The terms of the radial records (the current
                                         // displacement's first-order potential) apart from
                                         // the unperturbed blocks between coefficient changes.
+                                        const cplx* d1p = &dc1.v[dc1.index(1, t, k2, m2, a2, s2, ib)];
+                                        const cplx* d2p = &dc2.v[dc2.index(1, t, k1, -m2, a2, s1, ib)];
                                         cplx hkq, hk, ok, okq, vhkq, vhk, vok, vokq;
-                                        for (int L = 1; L <= nt; ++L) {
-                                            const std::size_t i = uz(L - 1);
-                                            const cplx d1 = dc1(L, t, k2, m2, a2, s2, ib);
-                                            const cplx d2b = std::conj(dc2(L, t, k1, -m2, a2, s1, ib));
-                                            hkq += d1 * v4[i];
-                                            vhkq += d1 * (v5[i] - v2[i]);
-                                            hk += v3[i] * d2b;
-                                            vhk += (v6[i] - v1[i]) * d2b;
-                                            if (!collinear) continue;
-                                            const std::size_t j = uz(harmonic_l(L));
-                                            // Heads outside the basis take no part (and may lie beyond the table).
-                                            const cplx hk2 = head2[j] ? ck(L, t, k2, s2, ib) : cplx();
-                                            const cplx hq1 = head1[j] ? std::conj(ckq(L, t, k1, s1, ib)) : cplx();
-                                            ok += d2b * dc2(L, t, k2, m1, a1, s2, ib) * ovl[j];
-                                            vok += d2b * (ctk(L, t, k2, s2, ib) * r1[j] - hk2 * r2[j]);
-                                            okq += d1 * sign1 * std::conj(dc1(L, t, k1, -m1, a1, s1, ib)) * ovl[j];
-                                            vokq += d1 * (std::conj(ctq(L, t, k1, s1, ib)) * r1[j] - hq1 * r3[j]);
+                                        for (int r = 0; r < nt; ++r) {
+                                            const std::size_t i = uz(r);
+                                            const cplx d1 = d1p[i];
+                                            const cplx d2b = std::conj(d2p[i]);
+                                            hkq += times(d1, v4[i]);
+                                            vhkq += times(d1, v5[i]);
+                                            hk += times(v3[i], d2b);
+                                            vhk += times(v6[i], d2b);
                                         }
+                                        if (collinear)
+                                            for (int r = 0; r < nt; ++r) {
+                                                const std::size_t i = uz(r);
+                                                const cplx d1 = d1p[i];
+                                                const cplx d2b = std::conj(d2p[i]);
+                                                ok += times(d2b, u_ok[i]);
+                                                vok += times(d2b, u_vok[i]);
+                                                okq += times(d1, u_okq[i]);
+                                                vokq += times(d1, u_vokq[i]);
+                                            }
                                         const std::size_t x = d2.index(m1, a1, m2, a2, ib, 2);
                                         d2.hkq[x] += hkq + vhkq;
                                         d2.hk[x] += p * (hk + vhk);

@@ -53,6 +53,33 @@ void second_gradients(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx
                       bool real_energy, std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
                       std::vector<cplx>& ggd);
 
+// The same sums as a fixed list of couplings, made once for an expansion
+// centre and energy and applied to every band's expansion (the table's
+// look-ups and the coupling factors are the band loop's largest cost
+// otherwise).  ntxd is the length of the txd the map will be applied to.
+// apply gives the same ggt and ggd, to the bit, as second_gradients.
+class SecondGradientMap {
+  public:
+    SecondGradientMap(const SecondGradientTable& tab, int lmaxt, int lmaxb, cplx e, double rs, double alat,
+                      bool real_energy, std::size_t ntxd);
+    void apply(std::span<const cplx> txp, std::span<const cplx> txd, std::vector<cplx>& ggt,
+               std::vector<cplx>& ggd) const;
+
+  private:
+    struct Tail {
+        std::size_t out, source;
+        cplx f;
+    };
+    struct Head {
+        std::size_t out, source;
+        cplx f3, fd;  // alat^3 f against txd, alat f' against txp
+    };
+    bool real_energy_ = false;
+    std::size_t ntail_ = 0, nhead_ = 0;
+    std::vector<Tail> tails_;
+    std::vector<Head> heads_;
+};
+
 }  // namespace phonons
 
 namespace potpar {
