@@ -1,5 +1,7 @@
 #include "lrt_setup/delrad.h"
 
+#include "lrt_setup/kept_radial_solutions.h"
+
 #include "radial/quadrature.h"
 
 #include <array>
@@ -18,6 +20,11 @@ struct Column {
 
 // The regular solution at e and its first-order change for (de, dv).
 Column solve(double e, cplx de, int l, const SphereRadial& s, std::span<const cplx> dv) {
+    if (s.kept) {
+        const KeptRadialSolutions::Solution& p = s.kept->solution(e, l, s);
+        const KeptRadialSolutions::Change& d = s.kept->change(e, de, l, s, dv);
+        return {p.p, p.q, d.dp, d.dq};
+    }
     const int n = s.mesh.nrad;
     Column c{std::vector<double>(at(n + 1)), std::vector<double>(at(n + 1)), std::vector<cplx>(at(n + 1)),
              std::vector<cplx>(at(n + 1))};

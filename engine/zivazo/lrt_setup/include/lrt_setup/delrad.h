@@ -20,11 +20,15 @@ using cplx = std::complex<double>;
 // One sphere's radial problem: mesh, potential rv = -r V(r) and the radial
 // equation's mode (0 non-relativistic, 1 scalar-relativistic, 2 with the
 // spin-orbit term of j2 = 2j); j2 = -1 outside mode 2.
+class KeptRadialSolutions;
 struct SphereRadial {
     radial::MeshView mesh;
     std::span<const double> rv;
     int mode = 0;
     int j2 = -1;
+    // When given, the solutions are taken from and kept in it (the same
+    // bits as solving again).
+    KeptRadialSolutions* kept = nullptr;
 };
 
 // The energy step of the five-point energy derivatives (Ry).
