@@ -102,6 +102,15 @@ void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> com
     // (lm, atom, kappa) of the coefficient vectors below.
     const std::size_t nv = uz(nlm_max) * uz(natom) * uz(nkap);
     auto vat = [&](int lm, int a, int k) { return uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)); };
+    // The rows of those vectors where the basis holds l, in their order.
+    std::vector<std::size_t> basis_rows;
+    for (int k = 1; k <= nkap; ++k)
+        for (int a = 1; a <= natom; ++a)
+            for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l)
+                if (in_basis(l, a, k))
+                    for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) basis_rows.push_back(vat(lm, a, k));
+    std::vector<cplx> qb_rows;
+    std::array<std::vector<cplx>, 2> d_rows;
     std::vector<cplx> vb_all, vw_all, pm, om, rad;
     std::array<std::vector<cplx>, 4> dat_all, L, R;
     for (auto& x : R) x.resize(uz(nlm_max));
@@ -288,9 +297,24 @@ void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> com
                     pm.assign(uz(nrange) * uz(ncols), cplx{});
                     om.assign(pm.size(), cplx{});
                     const int k_ = static_cast<int>(nv);
-                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[0].data(), k_, pm.data(), nrange);
+                    // The basis terms over the basis rows alone, in their order:
+                    // elsewhere qb and d0, d2 are zero, so each element's sum
+                    // takes the same terms in the same order.
+                    const int kb = static_cast<int>(basis_rows.size());
+                    const std::size_t nb_rows = basis_rows.size();
+                    qb_rows.resize(nb_rows * uz(nrange));
+                    for (std::size_t c = 0; c < uz(nrange); ++c)
+                        for (std::size_t i = 0; i < nb_rows; ++i)
+                            qb_rows[i + nb_rows * c] = qb_all[qoff + nv * c + basis_rows[i]];
+                    for (int x : {0, 2}) {
+                        std::vector<cplx>& to = d_rows[uz(x / 2)];
+                        to.resize(nb_rows * uz(ncols));
+                        for (std::size_t c = 0; c < uz(ncols); ++c)
+                            for (std::size_t i = 0; i < nb_rows; ++i) to[i + nb_rows * c] = dat_all[uz(x)][nv * c + basis_rows[i]];
+                    }
+                    transposed_product(nrange, ncols, kb, qb_rows.data(), kb, d_rows[0].data(), kb, pm.data(), nrange);
                     transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[1].data(), k_, pm.data(), nrange);
-                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[2].data(), k_, om.data(), nrange);
+                    transposed_product(nrange, ncols, kb, qb_rows.data(), kb, d_rows[1].data(), kb, om.data(), nrange);
                     transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[3].data(), k_, om.data(), nrange);
                     for (std::size_t mc = 0; mc < ncomp; ++mc) {
                         PairMatrix& dv = *components[mc].dv;
