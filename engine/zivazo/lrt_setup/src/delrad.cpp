@@ -80,6 +80,21 @@ std::vector<Delrad1> LRT_DELRAD1(std::span<const double> enu, std::span<const cp
     return out;
 }
 
+void sphere_partial_wave(double e, int l, const SphereRadial& s, std::span<double> phi, std::span<double> phidot) {
+    // radial::partial_wave is the solution and its change for the unit
+    // source, without the spin-orbit term (whose mode it refuses).
+    if (!s.kept || s.mode == 2 || s.j2 != -1) {
+        radial::partial_wave(e, l, s.rv, s.mesh, s.mode, phi, phidot);
+        return;
+    }
+    const int n = s.mesh.nrad;
+    const Column c = solve(e, 0.0, l, s, std::vector<cplx>(at(n + 1), cplx(-kSqrt4Pi, 0.0)));
+    for (int i = 0; i <= n; ++i) {
+        phi[at(i)] = c.p[at(i)];
+        phidot[at(i)] = c.dp[at(i)].real();
+    }
+}
+
 std::vector<Delrad2> LRT_DELRAD2(std::span<const double> enu, std::span<const cplx> de, const SphereRadial& s,
                                  std::span<const cplx> dv, int lmax) {
     const int n = s.mesh.nrad;

@@ -6,6 +6,7 @@
 #include "lrt_setup/kept_radial_solutions.h"
 
 #include "radial/mesh.h"
+#include "radial/radial_solutions.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +89,31 @@ TEST(KeptRadialSolutions, EveryCallGivesTheFreshBits) {
         } else {
             const auto a = LRT_DELRAD1(*c.enu, *c.de, fresh, *c.dv, 2), b = LRT_DELRAD1(*c.enu, *c.de, held, *c.dv, 2);
             for (int l = 0; l <= 2; ++l) expect_same(a[std::size_t(l)], b[std::size_t(l)], std::string(c.what) + " l " + std::to_string(l));
+        }
+    }
+}
+
+// The partial waves of the head and tail functions are the kept solution and
+// its change for the unit source: the same bits as radial::partial_wave, also
+// after the energy derivatives have kept them.
+TEST(KeptRadialSolutions, PartialWavesAreTheRadialSolversOwn) {
+    const Sphere s = sphere(13.0, 0.9);
+    const std::vector<cplx> dv(s.mesh.r.size(), cplx(0.1, 0.05));
+    const std::vector<double> enu{-0.3, 0.2};
+    const std::vector<cplx> none(2, 0.0);
+    for (int mode : {0, 1}) {
+        KeptRadialSolutions kept;
+        const SphereRadial r{{s.mesh.nrad, s.mesh.h, s.mesh.r, s.mesh.dr}, s.rv, mode, -1, &kept};
+        for (bool after_derivatives : {false, true}) {
+            if (after_derivatives) LRT_DELRAD1(enu, none, r, dv, 1);
+            for (int l = 0; l <= 1; ++l) {
+                const std::size_t n = s.mesh.r.size();
+                std::vector<double> phi(n), phid(n), phi0(n), phid0(n);
+                sphere_partial_wave(enu[std::size_t(l)], l, r, phi, phid);
+                radial::partial_wave(enu[std::size_t(l)], l, s.rv, r.mesh, mode, phi0, phid0);
+                EXPECT_EQ(phi, phi0) << mode << " " << l << " " << after_derivatives;
+                EXPECT_EQ(phid, phid0) << mode << " " << l << " " << after_derivatives;
+            }
         }
     }
 }

@@ -44,6 +44,11 @@ struct Delrad1 {
 std::vector<Delrad1> LRT_DELRAD1(std::span<const double> enu, std::span<const cplx> de, const SphereRadial& sphere,
                                  std::span<const cplx> dv, int lmax);
 
+// The partial wave phi and its energy derivative phidot at e on the mesh
+// points 0..nrad, as radial::partial_wave gives them; from the sphere's kept
+// solutions when it has them.
+void sphere_partial_wave(double e, int l, const SphereRadial& sphere, std::span<double> phi, std::span<double> phidot);
+
 // LRT_DELRAD2, per l: dP, dQ and their energy derivatives on the mesh
 // points 0..nrad, and the boundary terms T and its energy derivative TE.
 struct Delrad2 {
