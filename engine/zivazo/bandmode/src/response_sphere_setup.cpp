@@ -1,6 +1,7 @@
 #include "bandmode/response_sphere_setup.h"
 
 #include "engine/run_stop.h"
+#include "lrt_setup/kept_radial_solutions.h"
 
 #include <algorithm>
 #include <string>
@@ -101,6 +102,11 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                 return std::vector<lrt_setup::cplx>(r.begin(), r.begin() + n + 1);
             };
             const std::vector<lrt_setup::cplx> delv0 = radial(0);
+            // The shifts, the envelope changes and the functions below solve
+            // the atom's radial equation at the same energies: once each.
+            lrt_setup::KeptRadialSolutions solutions;
+            lrt_setup::SphereRadial sphere = ch.sphere;
+            sphere.kept = &solutions;
 
             // Shifts, envelope changes and same-spin changes of the atom.
             std::vector<lrt_setup::EnvelopeIndex> kaps = ch.kaps;
@@ -108,7 +114,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
             for (int k = 0; k < nk; ++k) {
                 lrt_setup::ShiftRequest r;
                 r.enu = ch.kaps[at(k)].enu;
-                r.sphere = &ch.sphere;
+                r.sphere = &sphere;
                 r.dv = delv0;
                 r.lmaxt = ch.lmaxt;
                 r.lmaxb = ch.lmaxb;
@@ -123,7 +129,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                 kaps[at(k)].drae1 = shifts.back();
             }
             lrt_setup::EnvelopeChanges& changes = out.changes[out.slot(a, s)];
-            changes = lrt_setup::LRT_SETBES(kaps, ch.sphere, delv0, in.delrad, ch.lmaxt, ch.overlaps, t + 1, s + 1);
+            changes = lrt_setup::LRT_SETBES(kaps, sphere, delv0, in.delrad, ch.lmaxt, ch.overlaps, t + 1, s + 1);
             const lrt_setup::SameSpinChanges spd =
                 lrt_setup::LRT_SETSPD(ch.coefficients, changes, ch.overlaps, ch.elements, ch.energies(), shifts,
                                       ch.in_basis, ch.tailfac, ch.lmaxb, ch.lmaxt);
@@ -132,7 +138,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
             std::vector<lrt_setup::ChannelFunctions> f;
             for (int k = 0; k < nk; ++k) {
                 f.push_back(lrt_setup::channel_functions(ch.kaps[at(k)].enu, shifts[at(k)], ch.coefficients[at(k)],
-                                                         changes, k, ch.sphere, delv0, in.delrad, ch.lmaxt));
+                                                         changes, k, sphere, delv0, in.delrad, ch.lmaxt));
                 out.functions[at(k + nk * (a + natom * s))] = augmentation_functions(f.back(), ch.tailfac);
             }
             lrt_setup::SpherePotentials p;

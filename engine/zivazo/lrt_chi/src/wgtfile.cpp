@@ -3,8 +3,12 @@
 #include "engine/run_stop.h"
 #include "platform/atomic_file.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -214,6 +218,12 @@ WgtFileReader::WgtFileReader(const std::filesystem::path& path) : path_(path) {
     if (header_.record_units <= 0)
         engine::stop_in("WGTFILE", {"The weight file " + path.string() + " gives a record length of " +
                                         std::to_string(header_.record_units) + "."});
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) engine::stop_in("WGTFILE", {"Cannot open the weight file " + path.string() + "."});
+    fd_ = std::shared_ptr<const int>(new int(fd), [](const int* f) {
+        ::close(*f);
+        delete f;
+    });
 }
 
 void WgtFileReader::read(std::int64_t number, std::span<double> values) const {
@@ -223,10 +233,16 @@ void WgtFileReader::read(std::int64_t number, std::span<double> values) const {
     if (number < 2 || bytes > record_bytes || at + bytes > size_)
         engine::stop_in("WGTFILE", {"Record " + std::to_string(number) + " of the weight file " + path_.string() +
                                         " lies beyond the file or its record length."});
-    std::ifstream in(path_, std::ios::binary);
-    in.seekg(at);
-    in.read(reinterpret_cast<char*>(values.data()), bytes);
-    if (in.gcount() != bytes)
+    // pread leaves the file offset alone: readers on several threads share the file.
+    auto* to = reinterpret_cast<char*>(values.data());
+    std::int64_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = ::pread(*fd_, to + done, static_cast<std::size_t>(bytes - done), static_cast<off_t>(at + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    if (done != bytes)
         engine::stop_in("WGTFILE", {"Cannot read record " + std::to_string(number) + " of " + path_.string() + "."});
 }
 

@@ -300,14 +300,24 @@ void DELTOS(const BandPairSumInput& in) {
                     }
                     const std::size_t kofs = uz(nlt) * uz(nbs) * uz(k);
                     const cplx one(1.0), zero{};
-                    const auto product = [&](const cplx* a, const std::vector<cplx>& f, std::vector<cplx>& to) {
-                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nlt, nfast, nbs, &one, a, nlt, f.data(), nbs,
+                    const auto product = [&](int rows, const cplx* a, const std::vector<cplx>& f, std::vector<cplx>& to) {
+                        if (rows <= 0) return;
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nfast, nbs, &one, a, nlt, f.data(), nbs,
                                     &zero, to.data(), nlt);
                     };
-                    product(cq_t.data() + kofs, fq, out_qt);
-                    product(ckc_t.data(), fk, out_kt);
-                    product(cq_b.data() + kofs, fq, out_qb);
-                    product(ckc_b.data(), fk, out_kb);
+                    // The basis coefficients are zero above the last basis
+                    // harmonic and those rows are not read: their products
+                    // stop there, rounded up to whole tiles of four rows, the
+                    // BLAS kernel's, so that each row is summed as in the
+                    // product of all the rows.
+                    int basis_rows = 0;
+                    for (int l = 0; l <= lt; ++l)
+                        if (basis(l, k)) basis_rows = (l + 1) * (l + 1);
+                    basis_rows = std::min(nlt, (basis_rows + 3) / 4 * 4);
+                    product(nlt, cq_t.data() + kofs, fq, out_qt);
+                    product(nlt, ckc_t.data(), fk, out_kt);
+                    product(basis_rows, cq_b.data() + kofs, fq, out_qb);
+                    product(basis_rows, ckc_b.data(), fk, out_kb);
                     for (int i = 0; i < nfast; ++i) {
                         const int im = fast_states[uz(i)];
                         for (int l = 0; l <= lt; ++l) {

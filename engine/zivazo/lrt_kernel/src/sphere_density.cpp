@@ -19,6 +19,37 @@ cplx ipow(int n) {
     return p[((n % 4) + 4) % 4];
 }
 
+// The Gaunt coefficients the density sums take, (l1 m1, l2 m2, L) with l1,
+// l2 up to lmax and L up to their sum, each worked out once: they depend on
+// their indices alone, so each thread keeps those it has met for every later
+// pass (about 0.3 MB for lmax 6).
+class GauntMemo {
+public:
+    double operator()(int l2, int m2, int L, int l1, int m1) {
+        const std::size_t e = uz(l1 * l1 + l1 + m1) + nlm_ * (uz(l2 * l2 + l2 + m2) + nlm_ * uz(L));
+        if (!known_[e]) {
+            values_[e] = harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
+            known_[e] = 1;
+        }
+        return values_[e];
+    }
+    // Makes room for orbital moments up to lmax (the coefficients already
+    // worked out are kept while lmax stays within the table).
+    void cover(int lmax) {
+        if (lmax <= lmax_) return;
+        lmax_ = lmax;
+        nlm_ = uz((lmax + 1) * (lmax + 1));
+        values_.assign(nlm_ * nlm_ * uz(2 * lmax + 1), 0.0);
+        known_.assign(values_.size(), 0);
+    }
+
+private:
+    int lmax_ = -1;
+    std::size_t nlm_ = 0;
+    std::vector<double> values_;
+    std::vector<char> known_;
+};
+
 }  // namespace
 
 AugmentationFunctions augmentation_functions(const std::vector<std::vector<double>>& phi,
@@ -75,21 +106,11 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     auto block = [](int x, int y) { return x == 1 ? (y == 1 ? kBB : kBT) : (y == 1 ? kTB : kTT); };
     // conj(F_x) F_y and the change of that product, by (x, y), for one (l1, l2).
     std::vector<cplx> cfx[2], change[4], product[4];
-    // The Gaunt coefficients the sums take, each worked out once per call:
-    // (l1 m1, l2 m2, L) with l1, l2 <= the largest lmaxt, L <= their sum.
+    // The Gaunt coefficients the sums take: l1, l2 <= the largest lmaxt.
     int lmax = 0;
     for (int l : in.lmaxt) lmax = std::max(lmax, l);
-    const std::size_t nlm = uz((lmax + 1) * (lmax + 1)), nL = uz(2 * lmax + 1);
-    std::vector<double> gaunts(nlm * nlm * nL);
-    std::vector<char> known(gaunts.size(), 0);
-    auto gaunt = [&](int l2, int m2, int L, int l1, int m1) {
-        const std::size_t e = uz(l1 * l1 + l1 + m1) + nlm * (uz(l2 * l2 + l2 + m2) + nlm * uz(L));
-        if (!known[e]) {
-            gaunts[e] = harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
-            known[e] = 1;
-        }
-        return gaunts[e];
-    };
+    thread_local GauntMemo gaunt;
+    gaunt.cover(lmax);
     // Summed coefficients (kc, nc) of each (x, y) per LM (0-based) of one
     // (l1, l2), and the LMs they reach.
     const std::size_t nLM = uz((2 * lmax + 1) * (2 * lmax + 1));

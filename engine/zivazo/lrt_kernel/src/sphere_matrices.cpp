@@ -41,10 +41,7 @@ cplx radial(lrt_setup::WorkArray& w, int k, int kp, int l, int a, int spin, int 
 
 }  // namespace
 
-std::size_t PairMatrix::at(int row, int col) const {
-    if (row < 1 || row > n_ || col < 1 || col > n_) throw std::out_of_range("band-pair matrix: index outside");
-    return uz(row - 1) + uz(n_) * uz(col - 1);
-}
+void PairMatrix::out_of_range() { throw std::out_of_range("band-pair matrix: index outside"); }
 
 void LRT_DELVEC(const CoefficientTables& t, const SphereMatrixInputs& in, const CoefficientPair& c, int ipan,
                 PairMatrix& dv, PairMatrix& dov) {
@@ -105,8 +102,18 @@ void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> com
     // (lm, atom, kappa) of the coefficient vectors below.
     const std::size_t nv = uz(nlm_max) * uz(natom) * uz(nkap);
     auto vat = [&](int lm, int a, int k) { return uz(lm - 1) + uz(nlm_max) * (uz(a - 1) + uz(natom) * uz(k - 1)); };
+    // The rows of those vectors where the basis holds l, in their order.
+    std::vector<std::size_t> basis_rows;
+    for (int k = 1; k <= nkap; ++k)
+        for (int a = 1; a <= natom; ++a)
+            for (int l = 0; l <= lim.lmaxt[uz(a - 1)]; ++l)
+                if (in_basis(l, a, k))
+                    for (int lm = l * l + 1; lm <= (l + 1) * (l + 1); ++lm) basis_rows.push_back(vat(lm, a, k));
+    std::vector<cplx> qb_rows;
+    std::array<std::vector<cplx>, 2> d_rows;
     std::vector<cplx> vb_all, vw_all, pm, om, rad;
-    std::array<std::vector<cplx>, 4> dat_all, L;
+    std::array<std::vector<cplx>, 4> dat_all, L, R;
+    for (auto& x : R) x.resize(uz(nlm_max));
     std::vector<char> row_in(uz(nlm_max));
     // The partners' conjugated coefficients at k + q, the same for every band
     // at k: (lm, atom, kappa) by partner.
@@ -239,32 +246,42 @@ void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> com
                                 const std::size_t cn = uz(n - lo), off = nv * cn;
                                 const cplx* lcol[4] = {L[0].data() + uz(nlt) * cn, L[1].data() + uz(nlt) * cn,
                                                        L[2].data() + uz(nlt) * cn, L[3].data() + uz(nlt) * cn};
-                                for (int l = 0; l <= lt; ++l) {
-                                    const bool row = row_in[uz(l * l)] != 0;
-                                    for (int m = 0; m <= 2 * l; ++m) {
-                                        const int lm = l * l + m + 1;
-                                        cplx R1 = 0.0, R2 = 0.0, R3 = 0.0, R4 = 0.0;
-                                        if (c_out == c_in)
-                                            for (int k2 = 1; k2 <= nkap; ++k2) {
-                                                const bool col = in_basis(l, a, k2);
-                                                const cplx w = vw_all[off + vat(lm, a, k2)];
-                                                const cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
-                                                if (col) {
-                                                    const cplx v = vb_all[off + vat(lm, a, k2)];
-                                                    if (row) R1 += r4[0] * v;
-                                                    R2 += r4[1] * v;
-                                                }
-                                                if (row) R3 += r4[2] * w;
-                                                R4 += r4[3] * w;
+                                // The radial terms of the band's row (kappa, lm): each
+                                // integral of (kappa, kappa', l) against the band's
+                                // coefficients at kappa', summed over kappa' in order,
+                                // one run of the l's harmonics at a time.
+                                for (auto& x : R) std::fill_n(x.begin(), nlt, cplx{});
+                                if (c_out == c_in)
+                                    for (int k2 = 1; k2 <= nkap; ++k2) {
+                                        const cplx* w = vw_all.data() + off + vat(1, a, k2);
+                                        const cplx* b = vb_all.data() + off + vat(1, a, k2);
+                                        for (int l = 0; l <= lt; ++l) {
+                                            const bool row = row_in[uz(l * l)] != 0, col = in_basis(l, a, k2);
+                                            const cplx* r4 = rad.data() + 4 * (uz(k2 - 1) + uz(nkap) * uz(l));
+                                            const int from = l * l, to = (l + 1) * (l + 1);
+                                            const auto add = [from, to](std::vector<cplx>& sum, cplx r, const cplx* v) {
+                                                for (int i = from; i < to; ++i) sum[uz(i)] += numkernels::times(r, v[i]);
+                                            };
+                                            if (col) {
+                                                if (row) add(R[0], r4[0], b);
+                                                add(R[1], r4[1], b);
                                             }
-                                        // Rows outside the basis take no basis-row terms.
-                                        const cplx l1 = row ? lcol[0][lm - 1] : cplx{}, l3 = row ? lcol[2][lm - 1] : cplx{};
-                                        const std::size_t v = comp_off + off + vat(lm, a, k);
-                                        dat_all[0][v] = l1 - l3;
-                                        dat_all[1][v] = lcol[3][lm - 1] - lcol[1][lm - 1];
-                                        dat_all[2][v] = R1 - R3;
-                                        dat_all[3][v] = R4 - R2;
+                                            if (row) add(R[2], r4[2], w);
+                                            add(R[3], r4[3], w);
+                                        }
                                     }
+                                cplx* d0 = dat_all[0].data() + comp_off + off + vat(1, a, k);
+                                cplx* d1 = dat_all[1].data() + comp_off + off + vat(1, a, k);
+                                cplx* d2 = dat_all[2].data() + comp_off + off + vat(1, a, k);
+                                cplx* d3 = dat_all[3].data() + comp_off + off + vat(1, a, k);
+                                for (int i = 0; i < nlt; ++i) {
+                                    // Rows outside the basis take no basis-row terms.
+                                    const bool row = row_in[uz(i)] != 0;
+                                    const cplx l1 = row ? lcol[0][i] : cplx{}, l3 = row ? lcol[2][i] : cplx{};
+                                    d0[i] = l1 - l3;
+                                    d1[i] = lcol[3][i] - lcol[1][i];
+                                    d2[i] = R[0][uz(i)] - R[2][uz(i)];
+                                    d3[i] = R[3][uz(i)] - R[1][uz(i)];
                                 }
                             }
                         }
@@ -280,9 +297,24 @@ void LRT_DELVEC(const CoefficientTables& t, std::span<const SphereComponent> com
                     pm.assign(uz(nrange) * uz(ncols), cplx{});
                     om.assign(pm.size(), cplx{});
                     const int k_ = static_cast<int>(nv);
-                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[0].data(), k_, pm.data(), nrange);
+                    // The basis terms over the basis rows alone, in their order:
+                    // elsewhere qb and d0, d2 are zero, so each element's sum
+                    // takes the same terms in the same order.
+                    const int kb = static_cast<int>(basis_rows.size());
+                    const std::size_t nb_rows = basis_rows.size();
+                    qb_rows.resize(nb_rows * uz(nrange));
+                    for (std::size_t c = 0; c < uz(nrange); ++c)
+                        for (std::size_t i = 0; i < nb_rows; ++i)
+                            qb_rows[i + nb_rows * c] = qb_all[qoff + nv * c + basis_rows[i]];
+                    for (int x : {0, 2}) {
+                        std::vector<cplx>& to = d_rows[uz(x / 2)];
+                        to.resize(nb_rows * uz(ncols));
+                        for (std::size_t c = 0; c < uz(ncols); ++c)
+                            for (std::size_t i = 0; i < nb_rows; ++i) to[i + nb_rows * c] = dat_all[uz(x)][nv * c + basis_rows[i]];
+                    }
+                    transposed_product(nrange, ncols, kb, qb_rows.data(), kb, d_rows[0].data(), kb, pm.data(), nrange);
                     transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[1].data(), k_, pm.data(), nrange);
-                    transposed_product(nrange, ncols, k_, qb_all.data() + qoff, k_, dat_all[2].data(), k_, om.data(), nrange);
+                    transposed_product(nrange, ncols, kb, qb_rows.data(), kb, d_rows[1].data(), kb, om.data(), nrange);
                     transposed_product(nrange, ncols, k_, qw_all.data() + qoff, k_, dat_all[3].data(), k_, om.data(), nrange);
                     for (std::size_t mc = 0; mc < ncomp; ++mc) {
                         PairMatrix& dv = *components[mc].dv;

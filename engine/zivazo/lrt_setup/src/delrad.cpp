@@ -1,5 +1,7 @@
 #include "lrt_setup/delrad.h"
 
+#include "lrt_setup/kept_radial_solutions.h"
+
 #include "radial/quadrature.h"
 
 #include <array>
@@ -18,6 +20,11 @@ struct Column {
 
 // The regular solution at e and its first-order change for (de, dv).
 Column solve(double e, cplx de, int l, const SphereRadial& s, std::span<const cplx> dv) {
+    if (s.kept) {
+        const KeptRadialSolutions::Solution& p = s.kept->solution(e, l, s);
+        const KeptRadialSolutions::Change& d = s.kept->change(e, de, l, s, dv);
+        return {p.p, p.q, d.dp, d.dq};
+    }
     const int n = s.mesh.nrad;
     Column c{std::vector<double>(at(n + 1)), std::vector<double>(at(n + 1)), std::vector<cplx>(at(n + 1)),
              std::vector<cplx>(at(n + 1))};
@@ -71,6 +78,21 @@ std::vector<Delrad1> LRT_DELRAD1(std::span<const double> enu, std::span<const cp
         o.z2 = 2.0 * radial::RAD_NORMAUX(g, D, n, s.mesh.h, s.mesh.dr);
     }
     return out;
+}
+
+void sphere_partial_wave(double e, int l, const SphereRadial& s, std::span<double> phi, std::span<double> phidot) {
+    // radial::partial_wave is the solution and its change for the unit
+    // source, without the spin-orbit term (whose mode it refuses).
+    if (!s.kept || s.mode == 2 || s.j2 != -1) {
+        radial::partial_wave(e, l, s.rv, s.mesh, s.mode, phi, phidot);
+        return;
+    }
+    const int n = s.mesh.nrad;
+    const Column c = solve(e, 0.0, l, s, std::vector<cplx>(at(n + 1), cplx(-kSqrt4Pi, 0.0)));
+    for (int i = 0; i <= n; ++i) {
+        phi[at(i)] = c.p[at(i)];
+        phidot[at(i)] = c.dp[at(i)].real();
+    }
 }
 
 std::vector<Delrad2> LRT_DELRAD2(std::span<const double> enu, std::span<const cplx> de, const SphereRadial& s,

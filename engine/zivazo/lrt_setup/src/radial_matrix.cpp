@@ -29,7 +29,7 @@ ChannelFunctions channel_functions(std::span<const double> enu, std::span<const 
         return ch.drad[which][at(l + (ch.lmax + 1) * (k + ch.nk * c))];
     };
     for (int l = 0; l <= lmaxt; ++l) {
-        radial::partial_wave(enu[at(l)], l, s.rv, s.mesh, s.mode, phi, phid);
+        sphere_partial_wave(enu[at(l)], l, s, phi, phid);
         const cplx ah = co.ah[at(l)], bh = co.bh[at(l)], aj = co.aj[at(l)], bj = co.bj[at(l)];
         const Delrad2& dl = d[at(l)];
         for (auto* v : {&f.h[at(l)], &f.t[at(l)], &f.dh[0][at(l)], &f.dh[1][at(l)], &f.dt[0][at(l)], &f.dt[1][at(l)]})

@@ -139,6 +139,9 @@ private:
     WgtHeader header_;
     bool complete_ = false;
     std::int64_t size_ = 0;
+    // The file stays open for the reads (one for each band pair of a pass);
+    // copies of the reader share it.
+    std::shared_ptr<const int> fd_;
 };
 
 // Reads only the header; nothing when the file does not exist.

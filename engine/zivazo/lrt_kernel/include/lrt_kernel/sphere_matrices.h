@@ -27,7 +27,12 @@ public:
     int size() const { return n_; }
 
 private:
-    std::size_t at(int row, int col) const;
+    // Inline: the band sums read the matrices element by element.
+    std::size_t at(int row, int col) const {
+        if (row < 1 || row > n_ || col < 1 || col > n_) out_of_range();
+        return static_cast<std::size_t>(row - 1) + static_cast<std::size_t>(n_) * static_cast<std::size_t>(col - 1);
+    }
+    [[noreturn]] static void out_of_range();
     int n_ = 0;
     std::vector<cplx> v_;
 };

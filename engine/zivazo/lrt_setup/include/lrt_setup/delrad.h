@@ -20,11 +20,15 @@ using cplx = std::complex<double>;
 // One sphere's radial problem: mesh, potential rv = -r V(r) and the radial
 // equation's mode (0 non-relativistic, 1 scalar-relativistic, 2 with the
 // spin-orbit term of j2 = 2j); j2 = -1 outside mode 2.
+class KeptRadialSolutions;
 struct SphereRadial {
     radial::MeshView mesh;
     std::span<const double> rv;
     int mode = 0;
     int j2 = -1;
+    // When given, the solutions are taken from and kept in it (the same
+    // bits as solving again).
+    KeptRadialSolutions* kept = nullptr;
 };
 
 // The energy step of the five-point energy derivatives (Ry).
@@ -39,6 +43,11 @@ struct Delrad1 {
 };
 std::vector<Delrad1> LRT_DELRAD1(std::span<const double> enu, std::span<const cplx> de, const SphereRadial& sphere,
                                  std::span<const cplx> dv, int lmax);
+
+// The partial wave phi and its energy derivative phidot at e on the mesh
+// points 0..nrad, as radial::partial_wave gives them; from the sphere's kept
+// solutions when it has them.
+void sphere_partial_wave(double e, int l, const SphereRadial& sphere, std::span<double> phi, std::span<double> phidot);
 
 // LRT_DELRAD2, per l: dP, dQ and their energy derivatives on the mesh
 // points 0..nrad, and the boundary terms T and its energy derivative TE.
