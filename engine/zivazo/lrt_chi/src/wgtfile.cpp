@@ -236,7 +236,7 @@ void WgtFileReader::read(std::int64_t number, std::span<double> values) const {
     // pread leaves the file offset alone: readers on several threads share the file.
     auto* to = reinterpret_cast<char*>(values.data());
     std::int64_t done = 0;
-    while (done < bytes) {
+    while (fd_ && done < bytes) {
         const ssize_t got = ::pread(*fd_, to + done, static_cast<std::size_t>(bytes - done), static_cast<off_t>(at + done));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lrt_chi {
@@ -58,20 +59,29 @@ TEST(WgtFileReader, RecordsTheFileDoesNotHoldStopNamingThem) {
     struct Case {
         const char* what;
         int number;
+        bool moved;    // the reader given away to another before the read
         bool shorten;  // the file cut short after the reader took its size
         const char* text;
     } cases[] = {
-        {"the header record", 1, false, "Record 1 of the weight file"},
-        {"beyond the end", 5, false, "Record 5 of the weight file"},
-        {"cut short", 4, true, "Cannot read record 4 of"},
+        {"the header record", 1, false, false, "Record 1 of the weight file"},
+        {"beyond the end", 5, false, false, "Record 5 of the weight file"},
+        {"moved from", 3, true, false, "Cannot read record 3 of"},
+        {"cut short", 4, false, true, "Cannot read record 4 of"},
     };
     for (const Case& c : cases) {
-        const WgtFileReader reader(f.path);
+        WgtFileReader reader(f.path);
+        if (c.moved) {
+            const WgtFileReader taker(std::move(reader));
+            (void)taker;
+        }
         if (c.shorten) fs::resize_file(f.path, fs::file_size(f.path) - 8);
         const auto r = engine::testing::run_until_stop([&] { reader.read(c.number, got); });
         EXPECT_TRUE(r.stopped) << c.what;
         EXPECT_NE(r.printed.find(c.text), std::string::npos) << c.what << ": " << r.printed;
-        EXPECT_NE(r.printed.find(f.path.string()), std::string::npos) << c.what;
+        // A reader given away keeps no name.
+        if (!c.moved) {
+            EXPECT_NE(r.printed.find(f.path.string()), std::string::npos) << c.what;
+        }
     }
 }
 
