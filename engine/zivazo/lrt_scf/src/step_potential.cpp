@@ -67,7 +67,7 @@ void LRT_STEPPOT(int ipol, int iatom, const lattice::Vec3& q, const ResponseGeom
     if (table && table->waves() == np) {
         for (int o = 0; o < geo.norbs; ++o)
             for (int s = 0; s < geo.nspin; ++s)
-                table->apply(std::span<const cplx>(&f.v_pw(0, s, o), np), 1, std::span<cplx>(&dvstp(0, s, o), np));
+                table->multiply(std::span<const cplx>(&f.v_pw(0, s, o), np), 1, std::span<cplx>(&dvstp(0, s, o), np), nullptr);
         in.step_product->account();
     } else {
         const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, g2);
