@@ -200,35 +200,52 @@ void LRT_PLWSPH(int my, int iptb, const lattice::Vec3& q, const ResponseGeometry
     const CoulombWaveTables* tab = tables_of(geo, q);
     std::vector<cplx> y;
     std::vector<double> j, dj;
-    for (int g = 0; g <= geo.nplw(); ++g) {
-        const std::size_t gi = static_cast<std::size_t>(g);
-        const lattice::Vec3 k = geo.wave(q, g);
-        const double kl = lattice::norm(k);
-        const cplx* yg = tab ? tab->wave_harmonics_of(g) : nullptr;
-        if (!yg) {
-            wave_harmonics(k, kl, lmax, y);
-            yg = y.data();
+    // The waves in blocks: per atom the moments gather the kernels
+    // conj(y_lm) e^{i(q+G)τ} f_l(|q+G|) of a block times its densities, one
+    // matrix product (the same sums as wave by wave).
+    const int nw = geo.nplw() + 1, nlm_all = geo.nlm();
+    const int block = std::min(nw, kWaveBlock);
+    std::vector<cplx> ybuf(static_cast<std::size_t>(block) * static_cast<std::size_t>(std::max(nlm_all, 1)));
+    std::vector<cplx> kernels(ybuf.size());
+    std::vector<const cplx*> ys(static_cast<std::size_t>(block));
+    std::vector<double> kls(static_cast<std::size_t>(block));
+    const int columns = geo.nspin * geo.norbs, ld_rho = geo.nplw() + 1, ld_moments = nlm_all * geo.natom;
+    for (int g0 = 0; g0 < nw; g0 += block) {
+        const int nb = std::min(block, nw - g0);
+        for (int b = 0; b < nb; ++b) {
+            const std::size_t bi = static_cast<std::size_t>(b);
+            const lattice::Vec3 k = geo.wave(q, g0 + b);
+            kls[bi] = lattice::norm(k);
+            ys[bi] = tab ? tab->wave_harmonics_of(g0 + b) : nullptr;
+            if (!ys[bi]) {
+                wave_harmonics(k, kls[bi], lmax, y);
+                std::copy(y.begin(), y.end(), ybuf.begin() + static_cast<std::ptrdiff_t>(bi * static_cast<std::size_t>(nlm_all)));
+                ys[bi] = ybuf.data() + bi * static_cast<std::size_t>(nlm_all);
+            }
         }
         for (int a = 0; a < geo.natom; ++a) {
             const int L = geo.ilsv_of(a);
             if (L < 0) continue;
+            const int nla = (L + 1) * (L + 1);
             const double R = geo.smt_of(a);
-            const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
-            const cplx ph = tab ? tab->phase[ag] : phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]);
-            if (!tab && kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
-            const double* jg = tab ? tab->j_moments.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
-            for (int c = 0; c < geo.norbs; ++c)
-                for (int s = 0; s < geo.nspin; ++s) {
-                    const cplx rp = f.rho_pw(g, s, c) * ph;
-                    for (int l = 0; l <= L; ++l) {
-                        const double fac = kl >= ZERO_WAVE ? jg[l + 1] * FOUR_PI * R * R / kl * SQRT4PI
-                                                           : SQRT4PI * FOUR_PI_3 * R * R * R;
-                        for (int m = -l; m <= l; ++m) {
-                            const int lm = l * (l + 1) + m + 1;
-                            p.pw_moments[0][state.at(lm, a, s, c)] += times(std::conj(yg[lm - 1]), rp) * fac;
-                        }
-                    }
+            for (int b = 0; b < nb; ++b) {
+                const std::size_t bi = static_cast<std::size_t>(b), gi = static_cast<std::size_t>(g0 + b);
+                const double kl = kls[bi];
+                const std::size_t ag = static_cast<std::size_t>(a) + static_cast<std::size_t>(geo.natom) * gi;
+                const cplx ph = tab ? tab->phase[ag] : phase(plus(q, geo.gplw[gi]), geo.tau[static_cast<std::size_t>(a)]);
+                if (!tab && kl >= ZERO_WAVE) bessel(kl * R, L + 1, j, dj);
+                const double* jg = tab ? tab->j_moments.data() + static_cast<std::size_t>(tab->lslots) * ag : j.data();
+                const cplx* yg = ys[bi];
+                for (int l = 0; l <= L; ++l) {
+                    const double fac = kl >= ZERO_WAVE ? jg[l + 1] * FOUR_PI * R * R / kl * SQRT4PI
+                                                       : SQRT4PI * FOUR_PI_3 * R * R * R;
+                    for (int lm = l * l; lm < (l + 1) * (l + 1); ++lm)
+                        kernels[static_cast<std::size_t>(lm + nla * b)] = times(std::conj(yg[lm]), ph) * fac;
                 }
+            }
+            const cplx one{1.0, 0.0};
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nla, columns, nb, &one, kernels.data(), nla, &f.rho_pw(g0, 0, 0),
+                        ld_rho, &one, &p.pw_moments[0][state.at(1, a, 0, 0)], ld_moments);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "numkernels/complex_product.h"
+#include "numkernels/difference_convolution.h"
 #include "potential/step_product.h"
 
 #include <algorithm>
@@ -67,7 +68,7 @@ void LRT_STEPPOT(int ipol, int iatom, const lattice::Vec3& q, const ResponseGeom
     if (table && table->waves() == np) {
         for (int o = 0; o < geo.norbs; ++o)
             for (int s = 0; s < geo.nspin; ++s)
-                table->apply(std::span<const cplx>(&f.v_pw(0, s, o), np), 1, std::span<cplx>(&dvstp(0, s, o), np));
+                table->multiply(std::span<const cplx>(&f.v_pw(0, s, o), np), 1, std::span<cplx>(&dvstp(0, s, o), np), nullptr);
         in.step_product->account();
     } else {
         const std::vector<cplx> th = scfsetup::MAKEPLW_WINT(*in.spheres, g2);
@@ -82,6 +83,30 @@ void LRT_STEPPOT(int ipol, int iatom, const lattice::Vec3& q, const ResponseGeom
     if (in.lrtmode == 2 || geo.scheme != kPhonons) return;
     if (!in.v0) engine::stop_in("LRT_STEPPOT", {"The phonon term needs the ground-state interstitial potential."});
     const std::vector<cplx> tq = scfsetup::MTSTEP_FTGRAD(*in.spheres, g2, q, ipol, iatom);
+    // With the run's table every difference of two waves is known to be on
+    // the list (its set-up checked them all), so the sums may go through the
+    // box of differences when that costs less than the N^2 pair sums.
+    if (table && table->waves() == np) {
+        const std::span<const std::array<int, 3>> waves(pw.KVEC.data(), np);
+        const numkernels::DifferenceBox box(waves);
+        if (static_cast<double>(np) * static_cast<double>(np) > box.cost()) {
+            const auto kernel = [&](const numkernels::Triple& d) {
+                for (std::size_t k = 0; k < 3; ++k)
+                    if (std::abs(d[k]) > 2 * pw.h[k]) return cplx{};
+                const int m = pw.INDG2[pw.diff_index(d)];
+                return m >= 0 && m < static_cast<int>(tq.size()) ? tq[static_cast<std::size_t>(m)] : cplx{};
+            };
+            const numkernels::DifferenceConvolution conv(box, kernel);
+            const std::vector<std::size_t> at = conv.places(waves);
+            std::vector<cplx> sums(np);
+            for (int o = 0; o < geo.norbs; ++o)
+                for (int s = 0; s < geo.nspin; ++s) {
+                    conv.apply(at, &(*in.v0)(0, s, o), 1, at, sums.data(), 1);
+                    for (std::size_t i = 0; i < np; ++i) dvstp(static_cast<int>(i), s, o) += -1.0 * sums[i];
+                }
+            return;
+        }
+    }
     for (int o = 0; o < geo.norbs; ++o)
         for (int s = 0; s < geo.nspin; ++s)
             difference_convolution(pw, tq, std::span<const cplx>(&(*in.v0)(0, s, o), np), std::span<cplx>(&dvstp(0, s, o), np),

@@ -8,6 +8,7 @@
 #include "response_cell.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "numkernels/difference_convolution.h"
 #include "potential/step_product.h"
 
 #include <gtest/gtest.h>
@@ -120,6 +121,45 @@ TEST(StepPotential, MovingSphereTermIsTheDerivativeOfTheStepProduct) {
     out.allocate(c.geo.nplw(), 1, 1);
     LRT_STEPPOT(0, 1, zero, c.geo, restart, c.f, out);
     for (const cplx& x : out.data()) EXPECT_EQ(x, cplx{});
+}
+
+// On a set of waves large enough that the products go through the box of
+// differences (the run's table present), the step product and the moving
+// sphere's term are the plain pair sums to rounding, for every polarisation
+// and either atom.
+TEST(StepPotential, BoxRouteGivesThePairSums) {
+    Cell c = make_cell(5.0, 1, 1, 2.0, 60, 0.1);
+    c.geo.scheme = kPhonons;
+    const scfsetup::PlaneWaves pw = testing::integer_waves(c.geo);
+    const std::size_t np = static_cast<std::size_t>(pw.NPLW + 1);
+    const numkernels::DifferenceBox box(std::span<const std::array<int, 3>>(pw.KVEC.data(), np));
+    ASSERT_GT(static_cast<double>(np) * static_cast<double>(np), box.cost()) << "the set no longer takes the box";
+    const scfsetup::SphereSet sph = spheres(c.geo);
+    density::PlaneWaveField v0;
+    v0.allocate(c.geo.nplw(), 1, 1);
+    for (int g = 0; g <= c.geo.nplw(); ++g) {
+        v0(g, 0, 0) = cplx(1.0 / (1 + g), 0.3 * std::sin(double(g)));
+        c.f.v_pw(g, 0, 0) = cplx(0.2 * std::cos(0.3 * g), 1.0 / (2 + g));
+    }
+    const lattice::Vec3 q{0.1, 0.0, 0.2};
+    struct Case {
+        int ipol, iatom;
+    } cases[] = {{-1, 0}, {0, 0}, {1, 0}, {0, 1}, {1, 1}};
+    potential::StepProductCache cache;
+    for (const Case& k : cases) {
+        density::PlaneWaveField plain, boxed;
+        plain.allocate(c.geo.nplw(), 1, 1);
+        boxed.allocate(c.geo.nplw(), 1, 1);
+        LRT_STEPPOT(k.ipol, k.iatom, q, c.geo, StepInputs{&pw, &sph, &v0, 1}, c.f, plain);
+        LRT_STEPPOT(k.ipol, k.iatom, q, c.geo, StepInputs{&pw, &sph, &v0, 1, &cache}, c.f, boxed);
+        double largest = 0.0, diff = 0.0;
+        for (std::size_t i = 0; i < plain.data().size(); ++i) {
+            largest = std::max(largest, std::abs(plain.data()[i]));
+            diff = std::max(diff, std::abs(plain.data()[i] - boxed.data()[i]));
+        }
+        EXPECT_GT(largest, 1e-3) << k.ipol << " " << k.iatom;
+        EXPECT_LT(diff, 1e-12 * largest) << k.ipol << " " << k.iatom;
+    }
 }
 
 TEST(StepPotential, DifferenceMissingFromTheListStopsNamingTheWaves) {

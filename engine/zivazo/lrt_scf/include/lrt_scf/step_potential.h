@@ -29,9 +29,11 @@ struct StepInputs {
     const density::PlaneWaveField* v0 = nullptr;     // ground-state interstitial potential (phonon term)
     int lrtmode = 1;                                 // 2: restart, no phonon term
     // The run's step-function table (the ground state's), when it has one:
-    // the product of DVPLW with the step function is then taken through its
-    // pair sums, the same terms in the same order as the plain sums here,
-    // without looking up every pair in every call.
+    // the product of DVPLW with the step function is then taken by the
+    // table's cheapest route, as the ground state's products are (its pair
+    // sums, or the transform over the difference box when the waves are
+    // many), equal to the plain sums here to rounding, without looking up
+    // every pair in every call.
     potential::StepProductCache* step_product = nullptr;
 };
 
