@@ -85,7 +85,12 @@ void PHN_PLWKQ(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneWa
                     lrt_kernel::add_atom_envelope(k1, c.vk_basis, j, jb, 1.0, ka);
                     lrt_kernel::add_atom_envelope(k1, c.vkq_basis, j, jb, -1.0, kx);
                     lrt_kernel::add_atom_envelope(kq, c.vk_basis, j, jb, -1.0, qx);
-                    lrt_kernel::add_atom_envelope(k1, c.vk_basis, j, jb, 1.0, &out.pwkt(0, j, jb));
+                    // The first atom's share of the whole state is the atom's
+                    // own, made the same way from zero: a copy gives its bits.
+                    if (a == 1)
+                        std::copy_n(ka, ng + 1, &out.pwkt(0, j, jb));
+                    else
+                        lrt_kernel::add_atom_envelope(k1, c.vk_basis, j, jb, 1.0, &out.pwkt(0, j, jb));
                     lrt_kernel::add_atom_envelope(kq, c.vkq_basis, j, jb, 1.0, &out.pwqt(0, j, jb));
                 }
             }
@@ -129,10 +134,18 @@ void PHN_TEIPLW(const lrt_kernel::CoefficientTables& t, const lrt_kernel::PlaneW
                     if (mine) std::fill_n(&(*mine)(0, j, jb), ng + 1, cplx());
                     for (int a = 1; a <= natom; ++a) {
                         const lrt_kernel::AtomEnvelopes& e = envelopes[uz(a - 1)];
-                        lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &pw(0, j, jb));
-                        if (a != ap) continue;
-                        lrt_kernel::add_atom_envelope(e, other, j, jb, -1.0, &moved(0, j, jb));
-                        if (mine) lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &(*mine)(0, j, jb));
+                        if (a == ap && mine) {
+                            lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &(*mine)(0, j, jb));
+                            // Made from zero like the whole state's first share:
+                            // there a copy gives the same bits.
+                            if (a == 1)
+                                std::copy_n(&(*mine)(0, j, jb), ng + 1, &pw(0, j, jb));
+                            else
+                                lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &pw(0, j, jb));
+                        } else {
+                            lrt_kernel::add_atom_envelope(e, own, j, jb, 1.0, &pw(0, j, jb));
+                        }
+                        if (a == ap) lrt_kernel::add_atom_envelope(e, other, j, jb, -1.0, &moved(0, j, jb));
                     }
                 }
             }

@@ -1,6 +1,7 @@
 #include "phonons/site_terms.h"
 
 #include "engine/run_stop.h"
+#include "numkernels/complex_product.h"
 
 #include <algorithm>
 #include <cblas.h>
@@ -52,6 +53,7 @@ void site_terms(int a, int x, const std::vector<int>& states, const SiteTermInpu
     std::vector<cplx> c1, c2, cp;
     const cplx i(0.0, 1.0), one(1.0, 0.0), zero(0.0, 0.0);
     const double alat3 = std::pow(in.alat, 3);
+    using numkernels::times;
     // The head coefficients (L', atom, k) of the states, nb rows per state.
     auto gather = [&](const responsesums::CoefficientTable& H, int atom, int k, int nb, std::vector<cplx>& c) {
         c.assign(uz(nb) * uz(nst), cplx());
@@ -108,24 +110,24 @@ void site_terms(int a, int x, const std::vector<int>& states, const SiteTermInpu
                         for (int j = 0; j < nst; ++j) {
                             const int n = states[uz(j)];
                             const std::size_t c = column * uz(j);
-                            cplx d3 = -h2[c + at(Lu, t)] * Vu, d2 = -h1[c + at(Lu, t)] * Vu;
+                            cplx d3 = times(-h2[c + at(Lu, t)], Vu), d2 = times(-h1[c + at(Lu, t)], Vu);
                             if (down) {
-                                d3 -= h2[c + at(Ld, t)] * Sd;
-                                d2 -= h1[c + at(Ld, t)] * Sd;
+                                d3 -= times(h2[c + at(Ld, t)], Sd);
+                                d2 -= times(h1[c + at(Ld, t)], Sd);
                             }
                             if (self) {
-                                d3 += (*in.tail2)(Lu, t, k, x, n) * Vu + (down ? (*in.tail2)(Ld, t, k, x, n) * Sd : cplx());
-                                d2 += (*in.tail1)(Lu, t, k, x, n) * Vu + (down ? (*in.tail1)(Ld, t, k, x, n) * Sd : cplx());
+                                d3 += times((*in.tail2)(Lu, t, k, x, n), Vu) + (down ? times((*in.tail2)(Ld, t, k, x, n), Sd) : cplx());
+                                d2 += times((*in.tail1)(Lu, t, k, x, n), Vu) + (down ? times((*in.tail1)(Ld, t, k, x, n), Sd) : cplx());
                             }
                             out.t3[out.index(out.nlt, L, t, k, x, n, mu)] = d3;
                             out.t2[out.index(out.nlt, L, t, k, x, n, mu)] = d2;
                             if (!head_range) continue;
                             const cplx* g0 = h0.data() + uz(nrow0) * uz(j);
-                            cplx d1 = -Cu * h3[c + at(Lu, t)];
-                            if (down) d1 -= Ud * h3[c + at(Ld, t)] + Wd * h1[c + at(Ld, t)];
+                            cplx d1 = times(-Cu, h3[c + at(Lu, t)]);
+                            if (down) d1 -= times(Ud, h3[c + at(Ld, t)]) + times(Wd, h1[c + at(Ld, t)]);
                             if (self) {
-                                d1 += Cu * g0[Lu - 1];
-                                if (down) d1 += Ud * g0[Ld - 1] + Wd * (*in.tail1)(Ld, t, k, x, n);
+                                d1 += times(Cu, g0[Lu - 1]);
+                                if (down) d1 += times(Ud, g0[Ld - 1]) + times(Wd, (*in.tail1)(Ld, t, k, x, n));
                             }
                             out.t1[out.index(out.nlb, L, t, k, x, n, mu)] = d1;
                         }

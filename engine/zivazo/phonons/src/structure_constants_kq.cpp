@@ -107,7 +107,7 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                                     }
                                     const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
-                                        phase * sum;
+                                        times(phase, sum);
                                 }
                             }
                         }

@@ -110,7 +110,7 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     // that factor after the sum.
     const std::size_t nbs = uz(nb), ng1 = uz(ngm + 1);
     const cplx kmp = kk(mp);
-    std::vector<cplx> ca, aq, a, caq, wa, waq, left4, right2, right11, right12, v4, v1, v11, v12, m11, m12, rec;
+    std::vector<cplx> ca, aq, a, caq, wa, waq, left4, right2, right11, right12, v4, v1, v11, v12, m11, m12;
     const cplx one(1.0, 0.0);
     auto product = [](CBLAS_TRANSPOSE tb, std::size_t m, std::size_t n, std::size_t k, const std::vector<cplx>& x,
                       const std::vector<cplx>& y, std::size_t ldy, std::vector<cplx>& out) {
@@ -208,21 +208,13 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
             }
             parts[11] = {m11.data(), one, v11.data(), one};
             parts[12] = {m12.data(), one, v12.data(), one};
-            // Read, add, write back: blocks 1-3 hold vectors only.
+            // Added into the records: blocks 1-3 hold vectors only.
             const auto numbers = record_numbers(j, s, in.norbs, nspin);
             for (std::size_t r = 0; r < 19; ++r) {
                 const Part& part = parts[r];
                 const bool matrix = r >= 11;
-                const std::size_t len = matrix ? nm + nv : nv;
-                rec.assign(len, cplx());
-                file.read(numbers[r], rec);
-                cplx* v = rec.data();
-                if (matrix) {
-                    for (std::size_t i = 0; i < nm; ++i) v[i] += numkernels::times(part.matrix_factor, part.matrix[i]);
-                    v += nm;
-                }
-                for (std::size_t i = 0; i < nv; ++i) v[i] += numkernels::times(part.vector_factor, part.vectors[i]);
-                file.write(numbers[r], rec);
+                if (matrix) file.add(numbers[r], 0, part.matrix_factor, {part.matrix, nm});
+                file.add(numbers[r], matrix ? nm : 0, part.vector_factor, {part.vectors, nv});
             }
         }
 }

@@ -1,6 +1,7 @@
 #include "responsesums/scratch_records.h"
 
 #include "engine/run_stop.h"
+#include "numkernels/complex_product.h"
 #include "potpar/record_file.h"
 
 #include <algorithm>
@@ -56,6 +57,20 @@ void ScratchRecords::write(std::int64_t record, std::span<const cplx> values) {
         return;
     }
     std::copy(values.begin(), values.end(), resident_.begin() + (record - 1) * record_values_);
+}
+
+void ScratchRecords::add(std::int64_t record, std::size_t offset, cplx factor, std::span<const cplx> values) {
+    check(record, offset + values.size(), "sum");
+    cplx* to = nullptr;
+    if (file_) {
+        staged_.assign(static_cast<std::size_t>(record_values_), cplx());
+        file_->read(record, staged_);
+        to = staged_.data() + offset;
+    } else {
+        to = resident_.data() + (record - 1) * record_values_ + static_cast<std::int64_t>(offset);
+    }
+    for (std::size_t i = 0; i < values.size(); ++i) to[i] += numkernels::times(factor, values[i]);
+    if (file_) file_->write(record, staged_);
 }
 
 }  // namespace responsesums

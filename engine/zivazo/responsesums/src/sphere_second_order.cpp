@@ -113,11 +113,12 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                 if (heads_k2[uz(c)]) nh2 = c + 1;
                             }
                             std::vector<cplx> m3(uz(nt) * uz(nh2)), m2(uz(nt) * uz(nh1));
-                            for (int c = 0; c < nt; ++c)
-                                for (int r = 0; r < nt; ++r) {
-                                    if (heads_k2[uz(c)]) m3[uz(r + nt * c)] = pm3[uz(r) + uz(e3) * uz(c)];
+                            for (int c = 0; c < nh2; ++c)
+                                if (heads_k2[uz(c)])
+                                    for (int r = 0; r < nt; ++r) m3[uz(r + nt * c)] = pm3[uz(r) + uz(e3) * uz(c)];
+                            for (int r = 0; r < nt; ++r)
+                                for (int c = 0; c < nh1; ++c)
                                     if (heads_k1[uz(c)]) m2[uz(c + nh1 * r)] = pm2[uz(c) + uz(e2) * uz(r)];
-                                }
                             // v1 = PM3 ck2, conj(v2) = PM2^H cq1, v3 = JJ c2, conj(v4) = JJ^H c1,
                             // conj(v5) = PM1^H tq1, v6 = PM1 tk2 for all the spin's bands at once.
                             const std::size_t wv = uz(nt) * uz(nbands);

@@ -1,4 +1,4 @@
-// The accumulator records: the same reads and writes whether they stay in
+// The accumulator records: the same reads, writes and in-place sums whether they stay in
 // memory (booked) or spill to the file; a stale file of the name is removed;
 // records outside the layout stop the run naming the file.
 
@@ -39,6 +39,17 @@ TEST(ScratchRecords, MemoryAndFileAgreeAndStartAsZeros) {
             }
             r.read(2, v);
             EXPECT_EQ(v[3], cplx(6.0, 2.0));
+            // A scaled sum added in place from an offset leaves the values
+            // before it and the other records alone.
+            const std::vector<cplx> add{cplx(1.0, 2.0), cplx(-3.0, 0.5)};
+            r.add(2, 3, cplx(0.0, 2.0), add);
+            r.read(2, v);
+            EXPECT_EQ(v[2], cplx(4.0, 2.0));
+            EXPECT_EQ(v[3], cplx(6.0, 2.0) + cplx(0.0, 2.0) * add[0]);
+            EXPECT_EQ(v[4], cplx(8.0, 2.0) + cplx(0.0, 2.0) * add[1]);
+            r.read(3, v);
+            for (cplx x : v) EXPECT_EQ(x, cplx());
+            EXPECT_TRUE(engine::testing::run_until_stop([&] { r.add(2, 4, cplx(1.0), add); }).stopped);
             const auto out = engine::testing::run_until_stop([&] { r.read(4, v); });
             EXPECT_TRUE(out.stopped);
             EXPECT_NE(out.printed.find(path.string()), std::string::npos);

@@ -41,6 +41,10 @@ public:
     // record, stop the run naming the file and the record.
     void read(std::int64_t record, std::span<cplx> values);
     void write(std::int64_t record, std::span<const cplx> values);
+    // values[i] * factor added to the record's values from `offset` on: in
+    // place while the set is in memory, read, added and written back from
+    // the file otherwise.  The same checks as a transfer of offset + size.
+    void add(std::int64_t record, std::size_t offset, cplx factor, std::span<const cplx> values);
 
     std::int64_t record_values() const { return record_values_; }
     std::int64_t records() const { return records_; }
@@ -53,6 +57,7 @@ private:
     std::filesystem::path path_;
     std::int64_t record_values_ = 0, records_ = 0;
     std::vector<cplx> resident_;
+    std::vector<cplx> staged_;  // a file record being added to
     std::unique_ptr<potpar::RecordFile> file_;
     engine::MemoryHold held_;
 };
