@@ -170,6 +170,25 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                 for (std::size_t m = 0; m < ncomp; ++m)
                     fill_kernel(*components[m].in, *kernels[m], potential(components[m].in->dpvw, s_v, j));
                 const std::size_t nall = nrow * ncomp;
+                // Puts the kept pairs' sums into a (row, component) by
+                // (band, spin) matrix: a pair whose column band is on the
+                // filled side from low_col(row, component, filled column),
+                // one whose row band is from low_rows, (filled row,
+                // component) by column; pairs of two empty bands stay zero.
+                auto place_kept_pairs = [&](std::vector<cplx>& to, auto low_col) {
+                    for (std::size_t m = 0; m < ncomp; ++m)
+                        for (std::size_t is = 0; is < sps.size(); ++is)
+                            for (std::size_t b = 0; b < nrow; ++b) {
+                                const std::size_t cc = b + nrow * is;
+                                for (std::size_t r = 0; r < nrow; ++r) {
+                                    const std::size_t e = (r + nrow * m) + nall * cc;
+                                    if (b < nlow)
+                                        to[e] = low_col(r, m, b + nlow * is);
+                                    else if (r < nlow)
+                                        to[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
+                                }
+                            }
+                };
                 sums.assign(nall * ncol, cplx{});
                 if (low && nlow < nrow) {
                     // Only the pairs with a band of the window's filled
@@ -192,18 +211,9 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     low_rows.assign(nlow * ncomp * ncol, cplx{});
                     pair_sums(xs.data(), nrow, ts.data(), ncl * ncomp, low_cols.data(), false);
                     pair_sums(us.data(), nlow * ncomp, pks.data(), ncol, low_rows.data(), false);
-                    for (std::size_t m = 0; m < ncomp; ++m)
-                        for (std::size_t is = 0; is < nsp; ++is)
-                            for (std::size_t b = 0; b < nrow; ++b) {
-                                const std::size_t cc = b + nrow * is;
-                                for (std::size_t r = 0; r < nrow; ++r) {
-                                    const std::size_t e = (r + nrow * m) + nall * cc;
-                                    if (b < nlow)
-                                        sums[e] = low_cols[r + nrow * ((b + nlow * is) + ncl * m)];
-                                    else if (r < nlow)
-                                        sums[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
-                                }
-                            }
+                    place_kept_pairs(sums, [&](std::size_t r, std::size_t m, std::size_t bl) {
+                        return low_cols[r + nrow * (bl + ncl * m)];
+                    });
                 } else if (low || matrix_tasks) {
                     // W0 = M(dV) X of every component, the components'
                     // columns one after the other, and the band-pair sums
@@ -271,18 +281,9 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                         product(kernel0, us.data(), w1s.data(), nlow * ncomp);
                         low_rows.assign(nlow * ncomp * ncol, cplx{});
                         pair_sums(w1s.data(), nlow * ncomp, pks.data(), ncol, low_rows.data(), false);
-                        for (std::size_t m = 0; m < ncomp; ++m)
-                            for (std::size_t is = 0; is < nsp; ++is)
-                                for (std::size_t b = 0; b < nrow; ++b) {
-                                    const std::size_t cc = b + nrow * is;
-                                    for (std::size_t r = 0; r < nrow; ++r) {
-                                        const std::size_t e = (r + nrow * m) + nall * cc;
-                                        if (b < nlow)
-                                            moved[e] = low_cols[(r + nrow * m) + nall * (b + nlow * is)];
-                                        else if (r < nlow)
-                                            moved[e] = low_rows[(r + nlow * m) + nlow * ncomp * cc];
-                                    }
-                                }
+                        place_kept_pairs(moved, [&](std::size_t r, std::size_t m, std::size_t bl) {
+                            return low_cols[(r + nrow * m) + nall * bl];
+                        });
                     } else {
                         pair_sums(w1s.data(), nall, pks.data(), ncol, moved.data(), false);
                     }
