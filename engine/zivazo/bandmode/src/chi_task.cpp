@@ -231,6 +231,42 @@ kmesh::QTables response_q_tables(const ResponseWeightsInput& in) {
     return t;
 }
 
+KeptQTables::Key KeptQTables::key_of(const ResponseWeightsInput& in) {
+    Key k;
+    k.kmesh = in.kmesh;
+    k.ops = in.ops;
+    if (in.kmesh) {
+        k.ndiv = in.kmesh->NDIV;
+        k.ndiw = in.kmesh->NDIW;
+        if (!in.kmesh->XKP.empty()) k.points = in.kmesh->XKP.front().size();
+        if (!in.kmesh->XKW.empty()) k.weight_points = in.kmesh->XKW.front().size();
+    }
+    k.b = in.b;
+    k.bzshift = in.bzshift;
+    k.q = in.q;
+    return k;
+}
+
+const kmesh::QTables& KeptQTables::of(const ResponseWeightsInput& in) {
+    const Key k = key_of(in);
+    if (made_ && k == key_) {
+        // The listing of each "DelStr" stays the same.
+        kmesh::print_q_symmetry(tables_);
+        return tables_;
+    }
+    // Forget the old tables first: a stop in the making leaves none behind.
+    made_ = false;
+    tables_ = response_q_tables(in);
+    key_ = k;
+    made_ = true;
+    return tables_;
+}
+
+const kmesh::QTables& KeptQTables::tables() const {
+    if (!made_) engine::TERMINATE("The response step asked for the tables of q before \"DelStr\" made them.");
+    return tables_;
+}
+
 bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
                       int last, const std::filesystem::path& wgtfile) {
     if (!in.kmesh || !in.group) engine::TERMINATE("The response step's weights found no k-mesh.");

@@ -89,6 +89,8 @@ struct LoopState {
     // The placement of the fine tetrahedra in the coarse ones, which every
     // pass's Fermi search and occupations integrate over.
     tetrahedra::FineInCoarseCache tetra_geometry;
+    // The response step's tables of q = 0, made in its first "DelStr".
+    KeptQTables response_q;
     bands::VelocityBound velocity_bound;
     // What the tables kept from pass to pass (the coefficients, the Bloch
     // sums, the plane-wave images, the tetrahedron placement) hold on the
@@ -630,24 +632,24 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         ResponseSteps steps;
         state->response_work->join(steps);
         // "DelStr" and "ChiTet" on the pass the Bands step kept: the tables
-        // of q = 0 and the weights of the window bands, into the WGTFILE
-        // that LRT_STORAGE named.
-        auto tables = std::make_shared<kmesh::QTables>();
-        steps.q_mesh = [&run, &data, tables] { *tables = response_q_tables(response_weights_input(run, data)); };
-        steps.weights = [&run, &data, state, tables] {
+        // of q = 0 (made in the first iteration, the same in every other)
+        // and the weights of the window bands, into the WGTFILE that
+        // LRT_STORAGE named.
+        steps.q_mesh = [&run, &data, state] { state->response_q.of(response_weights_input(run, data)); };
+        steps.weights = [&run, &data, state] {
             if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
-            response_weights(response_weights_input(run, data), *state->kept_pass->work, *tables, state->ef,
+            response_weights(response_weights_input(run, data), *state->kept_pass->work, state->response_q.tables(), state->ef,
                              data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile);
         };
         // "LrtBnd" on the same pass and tables, its radial records under the
         // perturbation's unit-41 name.
-        steps.band_pass = [&run, &data, state, tables] {
+        steps.band_pass = [&run, &data, state] {
             if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
             ResponseBandPassInput in;
             in.pass = state->kept_pass->work.get();
             in.all_bands = state->optics_vectors.get();
             in.mesh = &data.kmesh;
-            in.q = tables.get();
+            in.q = &state->response_q.tables();
             in.group = &data.group;
             in.work = state->response_work.get();
             for (const auto& sort : data.ini.sorts) in.lmaxv.push_back(sort.lmaxv);
@@ -662,7 +664,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         // "PolarZ" on the same pass and tables: the polarizability set at
         // q = 0, its band sums, LRT_PLZCOUL on the columns, the dielectric
         // matrix and the screening ScrPot applies in every iteration.
-        steps.polarizability = [&run, &data, state, tables] {
+        steps.polarizability = [&run, &data, state] {
             ResponseWork& work = *state->response_work;
             if (data.lrt.plzshl == 0) {
                 work.polarizability();
@@ -673,7 +675,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             if (!files) engine::TERMINATE("The polarizability step found the response files not open.");
             PolarZInput in;
             in.setup = &data;
-            in.q = tables.get();
+            in.q = &state->response_q.tables();
             in.lrtscheme = supercond::LRT_LRTSCF;
             in.plzstat = 1;
             in.pass = state->kept_pass->work.get();

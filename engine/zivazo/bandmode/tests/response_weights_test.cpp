@@ -97,5 +97,84 @@ TEST(ResponseWeights, QZeroTablesAndWeightsMatchTheBandPass) {
     }
 }
 
+void expect_same_tables(const kmesh::QTables& a, const kmesh::QTables& b, const std::string& what) {
+    EXPECT_EQ(a.q, b.q) << what;
+    EXPECT_EQ(a.IQIRR, b.IQIRR) << what;
+    EXPECT_EQ(a.NSTAR, b.NSTAR) << what;
+    EXPECT_EQ(a.NGQ, b.NGQ) << what;
+    EXPECT_EQ(a.ISTAR, b.ISTAR) << what;
+    EXPECT_EQ(a.IKQ, b.IKQ) << what;
+    EXPECT_EQ(a.IOPKQ, b.IOPKQ) << what;
+    EXPECT_EQ(a.KSTAR, b.KSTAR) << what;
+    EXPECT_EQ(a.KSTGRID.n, b.KSTGRID.n) << what;
+    EXPECT_EQ(a.KSTGRID.v, b.KSTGRID.v) << what;
+    EXPECT_EQ(a.IKQW, b.IKQW) << what;
+    EXPECT_EQ(a.nkp, b.nkp) << what;
+    EXPECT_EQ(a.nkw, b.nkw) << what;
+}
+
+// The kept tables of successive SCF iterations: each call gives what a fresh
+// BZMESH and DELMSW give for its input, made again whenever q, the shift,
+// the translations or the operations change, and the same tables, not made
+// again, while the input stays; every call prints the same lines.
+TEST(ResponseWeights, KeptQTablesFollowTheirInput) {
+    FccCell cell(4, 1);
+    harmonics::RotationData rot;
+    rot.lrotg = 1;
+    harmonics::WIGMAT(rot, 1, 'C');
+    const kmesh::GroupOps ops = kmesh::group_ops(rot);
+    const kmesh::GroupOps other_ops = ops;
+    ResponseWeightsInput zero;
+    zero.kmesh = &cell.mesh;
+    zero.b = cell.geometry.B;
+    zero.ops = &ops;
+    zero.group = &cell.group;
+    ResponseWeightsInput moved = zero;
+    // A mesh point off Gamma: its partners at k + q are other points.
+    for (std::size_t i = 0; i < 3; ++i) moved.q[i] = 0.25 * cell.geometry.B[0][i];
+    ResponseWeightsInput shifted = zero;
+    shifted.bzshift = {0.5, 0.5, 0.5};
+    ResponseWeightsInput other_group = zero;
+    other_group.ops = &other_ops;
+
+    struct Call {
+        const char* what;
+        const ResponseWeightsInput* in;
+        bool made;  // whether the call has to make the tables anew
+    };
+    const Call calls[] = {
+        {"first", &zero, true},      {"same again", &zero, false},       {"q moved", &moved, true},
+        {"q kept", &moved, false},   {"back to q = 0", &zero, true},     {"shift", &shifted, true},
+        {"back", &zero, true},       {"other operations", &other_group, true},
+    };
+    KeptQTables kept;
+    EXPECT_TRUE(run_until_stop([&] { (void)kept.tables(); }).stopped);
+    const int* last = nullptr;
+    bool moved_once = false;
+    for (const Call& c : calls) {
+        kmesh::QTables fresh;
+        const auto made = run_until_stop([&] { fresh = response_q_tables(*c.in); });
+        const kmesh::QTables* kept_tables = nullptr;
+        const auto given = run_until_stop([&] { kept_tables = &kept.of(*c.in); });
+        ASSERT_FALSE(made.stopped || given.stopped) << c.what << made.message << given.message;
+        const kmesh::QTables& got = *kept_tables;
+        expect_same_tables(got, fresh, c.what);
+        // The listing of the step is the same whether the tables were kept.
+        EXPECT_EQ(given.printed, made.printed) << c.what;
+        EXPECT_NE(given.printed.find("Symmetry analysis for q"), std::string::npos) << c.what;
+        EXPECT_EQ(&kept.tables(), &got) << c.what;
+        if (!c.made) {
+            EXPECT_EQ(got.IKQ.data(), last) << c.what << ": made again";
+        }
+        last = got.IKQ.data();
+        if (c.in == &moved) {
+            int off = 0;
+            for (int ik = 1; ik <= got.nkp; ++ik) off += got.ikq(ik, got.ISTAR.front().front()) != ik;
+            moved_once = moved_once || off > 0;
+        }
+    }
+    EXPECT_TRUE(moved_once) << "the moved q should pair points with other points";
+}
+
 }  // namespace
 }  // namespace bandmode

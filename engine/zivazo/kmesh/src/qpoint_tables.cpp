@@ -50,6 +50,15 @@ Vec3 shifted(const Vec3& p, const Vec3& bzshift) { return p + bzshift; }
 
 }  // namespace
 
+void print_q_symmetry(const QTables& t) {
+    const Vec3& q = t.q;
+    engine::write_line(" Symmetry analysis for q = (" + kernels::format_F(q[0], 11, 4) + "," + kernels::format_F(q[1], 11, 4) + "," +
+                       kernels::format_F(q[2], 11, 4) + ")");
+    engine::write_line(" 1) group of q-vector contains " + kernels::format_I(t.NGQ, 2) + " elements");
+    engine::write_line(" 2) star  of q-vector contains " + kernels::format_I(t.NSTAR, 2) + " elements");
+    if (t.IQIRR == 0) engine::write_line(" This q-point does not belong to list of irreducible points");
+}
+
 QTables BZMESH(const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const GroupOps& ops, const Vec3& q, int sign) {
     QTables t;
     t.q = q;
@@ -76,11 +85,7 @@ QTables BZMESH(const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const Grou
     t.NSTAR = static_cast<int>(t.ISTAR.size());
     t.NGQ = t.ISTAR.empty() ? 0 : static_cast<int>(t.ISTAR.back().size());
 
-    engine::write_line(" Symmetry analysis for q = (" + kernels::format_F(q[0], 11, 4) + "," + kernels::format_F(q[1], 11, 4) + "," +
-                       kernels::format_F(q[2], 11, 4) + ")");
-    engine::write_line(" 1) group of q-vector contains " + kernels::format_I(t.NGQ, 2) + " elements");
-    engine::write_line(" 2) star  of q-vector contains " + kernels::format_I(t.NSTAR, 2) + " elements");
-    if (t.IQIRR == 0) engine::write_line(" This q-point does not belong to list of irreducible points");
+    print_q_symmetry(t);
 
     const std::vector<Vec3> gvec = g_list(b, q);
     t.KSTGRID.reset(mesh.NDIV);

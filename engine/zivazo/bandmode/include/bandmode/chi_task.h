@@ -82,6 +82,36 @@ ResponseWeightsInput response_weights_input(zivazo::RunState& run, const BandMod
 // "DelStr": BZMESH and DELMSW of the input's q.
 kmesh::QTables response_q_tables(const ResponseWeightsInput& in);
 
+// "DelStr" through an SCF loop.  The tables depend on the k-mesh, its
+// operations, the reciprocal translations, the mesh shift and q alone, none
+// of which a band-mode run changes between its iterations: they are made at
+// the first call and again only when one of those differs from what they
+// were made of (another mesh or operations object, other divisions or point
+// counts, other translations, shift or q, bit for bit).  Every call prints
+// BZMESH's lines on the symmetry of q.
+class KeptQTables {
+public:
+    const kmesh::QTables& of(const ResponseWeightsInput& in);
+    // The tables of the last call; stops the run before the first.
+    const kmesh::QTables& tables() const;
+
+private:
+    struct Key {
+        const kmesh::KMesh* kmesh = nullptr;
+        const kmesh::GroupOps* ops = nullptr;
+        kmesh::Divisions ndiv{}, ndiw{};
+        std::size_t points = 0, weight_points = 0;
+        kmesh::Mat3 b{};
+        kmesh::Vec3 bzshift{}, q{};
+        bool operator==(const Key&) const = default;
+    };
+    static Key key_of(const ResponseWeightsInput& in);
+
+    bool made_ = false;
+    Key key_;
+    kmesh::QTables tables_;
+};
+
 // "ChiTet": CHITET at the input's q and frequency 0 over the window bands
 // first..last of `pass` at the Fermi level ef, written to `wgtfile` (or kept
 // there, with the input's flag 2, when it was made for this run), then

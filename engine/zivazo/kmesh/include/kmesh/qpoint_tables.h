@@ -29,6 +29,10 @@ struct QTables {
 
 // q = qpoint (Cartesian, 2 pi / PAR) or 0 when `gamma`; sign multiplies q
 // in the k+q table.  The tables are sized for the mesh of every call.
+// The lines BZMESH prints on the symmetry of t's q: the point, the sizes of
+// its group and star, and a note when q is none of the mesh's points.
+void print_q_symmetry(const QTables& t);
+
 QTables BZMESH(const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const GroupOps& ops, const Vec3& q, int sign);
 void DELMSW(QTables& t, const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const GroupOps& ops, int sign);
 
