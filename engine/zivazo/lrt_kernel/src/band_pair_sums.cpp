@@ -11,6 +11,7 @@
 #include <numbers>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace lrt_kernel {
 namespace {
@@ -73,13 +74,34 @@ lrt_setup::BandPairWeights pair_weights(const BandPairSumInput& in, const char* 
 // The weights of the pair of state im (band m, spin s) at k and state inb
 // (band n, spin s2) at k + q, and its two band-energy matrix elements:
 // <inb|dH - e dO|im> at the pair's mean energy, and its partner.
+// The band energies of the pair (occupied state im, partner inb) at k and
+// at k + q.
+struct PairEnergies {
+    double ekm, ekqn, ekn, ekqm;
+};
+
+PairEnergies pair_energies(const BandPairSumInput& in, int im, int inb) {
+    return {in.eband(im, in.ik), in.eband(inb, in.ikq), in.eband(inb, in.ik), in.eband(im, in.ikq)};
+}
+
+// The pair's two weights, which depend on the band energies alone.
+lrt_setup::BandPairWeights::Weights pair_weights_of(const BandPairSumInput& in, lrt_setup::BandPairWeights& w,
+                                                    const PairEnergies& e, int m, int s, int n, int s2,
+                                                    double spin_factor) {
+    return w.pair(m, s, n, s2, e.ekm + in.omega - e.ekqn, e.ekn + in.omega - e.ekqm, spin_factor);
+}
+
+// The perturbation's two matrix elements of the pair, those of the input x.
+std::pair<cplx, cplx> pair_elements(const BandPairSumInput& x, const PairEnergies& e, int im, int inb) {
+    return {x.bbm1(inb, im) - 0.5 * (e.ekm + e.ekqn) * x.bbm2(inb, im),
+            x.bbm1(im, inb) - 0.5 * (e.ekn + e.ekqm) * x.bbm2(im, inb)};
+}
+
 PairTerm pair_term(const BandPairSumInput& in, lrt_setup::BandPairWeights& w, int m, int s, int im, int n, int s2, int inb,
                    double spin_factor) {
-    const double dh = in.eband(im, in.ik) + in.omega - in.eband(inb, in.ikq);
-    const double dg = in.eband(inb, in.ik) + in.omega - in.eband(im, in.ikq);
-    const auto pw = w.pair(m, s, n, s2, dh, dg, spin_factor);
-    const cplx mh = in.bbm1(inb, im) - 0.5 * (in.eband(im, in.ik) + in.eband(inb, in.ikq)) * in.bbm2(inb, im);
-    const cplx mg = in.bbm1(im, inb) - 0.5 * (in.eband(inb, in.ik) + in.eband(im, in.ikq)) * in.bbm2(im, inb);
+    const PairEnergies e = pair_energies(in, im, inb);
+    const auto pw = pair_weights_of(in, w, e, m, s, n, s2, spin_factor);
+    const auto [mh, mg] = pair_elements(in, e, im, inb);
     return {inb, pw.wh, pw.wg, mh, mg};
 }
 
@@ -543,13 +565,10 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
                 for (int nn = st.nbfi; nn <= st.nbtop; ++nn)
                     for (int s2 : sn) {
                         const int inb = label(nn, s2);
-                        const double ekm = in.eband(im, in.ik), ekqn = in.eband(inb, in.ikq);
-                        const double ekn = in.eband(inb, in.ik), ekqm = in.eband(im, in.ikq);
-                        const auto pw = w.pair(m, s, nn, s2, ekm + in.omega - ekqn, ekn + in.omega - ekqm, sp.factor);
+                        const PairEnergies e = pair_energies(in, im, inb);
+                        const auto pw = pair_weights_of(in, w, e, m, s, nn, s2, sp.factor);
                         for (std::size_t c = 0; c < ncomp; ++c) {
-                            const InterstitialPairSumInput& x = *components[c].in;
-                            const cplx mh = x.bbm1(inb, im) - 0.5 * (ekm + ekqn) * x.bbm2(inb, im);
-                            const cplx mg = x.bbm1(im, inb) - 0.5 * (ekn + ekqm) * x.bbm2(im, inb);
+                            const auto [mh, mg] = pair_elements(*components[c].in, e, im, inb);
                             const std::size_t col = nbs_all * (at_state + nocc * c);
                             ch[col + uz(inb - 1)] += pw.wh * mh;
                             cg[col + uz(inb - 1)] += pw.wg * mg;
