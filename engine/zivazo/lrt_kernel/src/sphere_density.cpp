@@ -19,37 +19,6 @@ cplx ipow(int n) {
     return p[((n % 4) + 4) % 4];
 }
 
-// The Gaunt coefficients the density sums take, (l1 m1, l2 m2, L) with l1,
-// l2 up to lmax and L up to their sum, each worked out once: they depend on
-// their indices alone, so each thread keeps those it has met for every later
-// pass (about 0.3 MB for lmax 6).
-class GauntMemo {
-public:
-    double operator()(int l2, int m2, int L, int l1, int m1) {
-        const std::size_t e = uz(l1 * l1 + l1 + m1) + nlm_ * (uz(l2 * l2 + l2 + m2) + nlm_ * uz(L));
-        if (!known_[e]) {
-            values_[e] = harmonics::gaunt_coefficient(l2, m2, L, l1, m1);
-            known_[e] = 1;
-        }
-        return values_[e];
-    }
-    // Makes room for orbital moments up to lmax (the coefficients already
-    // worked out are kept while lmax stays within the table).
-    void cover(int lmax) {
-        if (lmax <= lmax_) return;
-        lmax_ = lmax;
-        nlm_ = uz((lmax + 1) * (lmax + 1));
-        values_.assign(nlm_ * nlm_ * uz(2 * lmax + 1), 0.0);
-        known_.assign(values_.size(), 0);
-    }
-
-private:
-    int lmax_ = -1;
-    std::size_t nlm_ = 0;
-    std::vector<double> values_;
-    std::vector<char> known_;
-};
-
 }  // namespace
 
 AugmentationFunctions augmentation_functions(const std::vector<std::vector<double>>& phi,
@@ -109,8 +78,13 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
     // The Gaunt coefficients the sums take: l1, l2 <= the largest lmaxt.
     int lmax = 0;
     for (int l : in.lmaxt) lmax = std::max(lmax, l);
-    thread_local GauntMemo gaunt;
-    gaunt.cover(lmax);
+    // They depend on their indices alone: each thread makes the table once
+    // (grown when a larger lmax comes) and keeps it for every later pass.
+    thread_local harmonics::GauntTable gaunts;
+    if (gaunts.lg < lmax) gaunts = harmonics::make_gaunt_table(lmax);
+    const auto gaunt = [&](int l2, int m2, int L, int l1, int m1) {
+        return gaunts(L / 2, l2 * l2 + l2 + m2 + 1, l1 * l1 + l1 + m1 + 1);
+    };
     // Summed coefficients (kc, nc) of each (x, y) per LM (0-based) of one
     // (l1, l2), and the LMs they reach.
     const std::size_t nLM = uz((2 * lmax + 1) * (2 * lmax + 1));
