@@ -1,9 +1,9 @@
 #include "lattice/cache_file.h"
 
 #include "engine/checksum.h"
+#include "platform/read_at.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -87,13 +87,7 @@ CacheReader::Descriptor::~Descriptor() {
 }
 
 void CacheReader::read_at(char* out, std::int64_t n, std::int64_t at) {
-    std::int64_t done = 0;
-    while (done < n) {
-        const ssize_t got = ::pread(file_.fd, out + done, static_cast<std::size_t>(n - done), at + done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw CacheFileError("cannot be read");
-        done += got;
-    }
+    if (!platform::read_fully_at(file_.fd, out, n, at)) throw CacheFileError("cannot be read");
 }
 
 void CacheReader::fill_buffer(std::int64_t at, std::int64_t n) {

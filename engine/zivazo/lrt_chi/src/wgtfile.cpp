@@ -2,13 +2,13 @@
 
 #include "engine/run_stop.h"
 #include "platform/atomic_file.h"
+#include "platform/read_at.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -233,16 +233,8 @@ void WgtFileReader::read(std::int64_t number, std::span<double> values) const {
     if (number < 2 || bytes > record_bytes || at + bytes > size_)
         engine::stop_in("WGTFILE", {"Record " + std::to_string(number) + " of the weight file " + path_.string() +
                                         " lies beyond the file or its record length."});
-    // pread leaves the file offset alone: readers on several threads share the file.
-    auto* to = reinterpret_cast<char*>(values.data());
-    std::int64_t done = 0;
-    while (fd_ && done < bytes) {
-        const ssize_t got = ::pread(*fd_, to + done, static_cast<std::size_t>(bytes - done), static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += got;
-    }
-    if (done != bytes)
+    // By position: readers on several threads share the file.
+    if (!fd_ || !platform::read_fully_at(*fd_, reinterpret_cast<char*>(values.data()), bytes, at))
         engine::stop_in("WGTFILE", {"Cannot read record " + std::to_string(number) + " of " + path_.string() + "."});
 }
 
