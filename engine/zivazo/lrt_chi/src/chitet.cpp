@@ -261,6 +261,7 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
         }
         return key;
     };
+    FineTetScratch scratch;
     for (int pass = 0; pass < passes; ++pass) {
         std::vector<std::size_t> tets;  // the pass's tetrahedra, in order
         for (std::size_t x = 0; x < ntet; ++x)
@@ -274,6 +275,7 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
                                                std::size_t{4} << 20));
         FineTetrahedron t;
         t.replay = &replay;
+        t.scratch = &scratch;
         for (std::size_t i = 0; i < tets.size(); ++i) {
             const std::size_t x = tets[i];
             const auto& pair = placement.pairs[x];
