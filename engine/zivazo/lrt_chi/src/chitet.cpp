@@ -183,22 +183,22 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
     const int n1 = m.ndiw[0] + 1, n2 = m.ndiw[1] + 1;
     FineTetScratch scratch;
     for (int pass = 0; pass < passes; ++pass) {
-        const std::vector<std::size_t>& tets = plan.pass[at(pass)].tetrahedra;
-        const std::vector<FineKernelReplay::Key>& keys = plan.pass[at(pass)].keys;
-        FineKernelReplay replay = *plan.pass[at(pass)].replay;
+        const ChiTetPlan::Pass& tets = plan.pass[at(pass)];
+        FineKernelReplay replay = *tets.replay;
         FineTetrahedron t;
         t.replay = &replay;
         t.scratch = &scratch;
-        for (std::size_t i = 0; i < tets.size(); ++i) {
-            const std::size_t x = tets[i];
+        for (std::size_t i = 0; i < tets.count(placement.pairs.size()); ++i) {
+            const std::size_t x = tets(i);
             const auto& pair = placement.pairs[x];
+            const FineKernelReplay::Key key = chitet_kernel_key(m, pair);
             t.beta = &placement.interpolation(pair);
             for (int u = 0; u < 4; ++u) {
                 const int p = pair.fine[at(u)] - 1;
                 const int r = pair.coarse[at(u)];
                 t.point[at(u)] = {p % n1, (p / n1) % n2, p / (n1 * n2)};
-                t.energy[at(u)] = keys[i][at(u)];
-                t.energy_kq[at(u)] = keys[i][at(4 + u)];
+                t.energy[at(u)] = key[at(u)];
+                t.energy_kq[at(u)] = key[at(4 + u)];
                 t.slot[at(u)] = pass_of[at(r - 1)] == pass ? open_record(r) : elsewhere.data();
             }
             replay.begin(i);

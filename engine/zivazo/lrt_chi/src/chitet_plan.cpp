@@ -26,8 +26,7 @@ std::size_t ChiTetPlan::bytes() const {
     std::size_t n = placement.bytes() + sizeof(double) * share.size() + sizeof(std::int64_t) * last.size() +
                     sizeof(int) * pass_of.size();
     for (const Pass& p : pass)
-        n += sizeof(std::size_t) * p.tetrahedra.size() + sizeof(FineKernelReplay::Key) * p.keys.size() +
-             (p.replay ? p.replay->bytes() : 0);
+        n += sizeof(std::size_t) * p.tetrahedra.size() + (p.replay ? p.replay->bytes() : 0);
     return n;
 }
 
@@ -116,34 +115,33 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
         for (int pass = 0; pass < plan.passes; ++pass) plan.held_records = std::max(plan.held_records, held_in(pass));
     }
 
-    // The energy indices of the fine corners at k and at k + q: the
-    // tetrahedra that carry the same ones in the same order are the images
-    // of one another under the group, and share their kernels' results.
-    auto key_of = [&](std::size_t x) {
-        FineKernelReplay::Key key{};
-        for (int u = 0; u < 4; ++u) {
-            const int p = pairs[x].fine[at(u)] - 1;
-            const int ik = m.energy_index[at(p)];
-            key[at(u)] = ik;
-            key[at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
-                                          static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
-        }
-        return key;
-    };
     plan.pass.resize(at(plan.passes));
     for (int pass = 0; pass < plan.passes; ++pass) {
         ChiTetPlan::Pass& p = plan.pass[at(pass)];
-        for (std::size_t x = 0; x < ntet; ++x)
-            if (in_pass(x, pass)) p.tetrahedra.push_back(x);
-        p.keys.resize(p.tetrahedra.size());
-        for (std::size_t i = 0; i < p.tetrahedra.size(); ++i) p.keys[i] = key_of(p.tetrahedra[i]);
+        if (plan.passes > 1)
+            for (std::size_t x = 0; x < ntet; ++x)
+                if (in_pass(x, pass)) p.tetrahedra.push_back(x);
+        std::vector<FineKernelReplay::Key> keys(p.count(ntet));
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = chitet_kernel_key(m, pairs[p(i)]);
         // The kept results hold no more than the records in hand at most
         // (4 MiB at least); past that, sets not yet begun work their weights
         // out.
-        p.replay.emplace(p.keys, std::max(static_cast<std::size_t>(plan.held_records * record_bytes),
-                                          std::size_t{4} << 20));
+        p.replay.emplace(keys, std::max(static_cast<std::size_t>(plan.held_records * record_bytes),
+                                        std::size_t{4} << 20));
     }
     return plan;
+}
+
+FineKernelReplay::Key chitet_kernel_key(const ChiMeshes& m, const tetrahedra::FineInCoarse::Pair& pair) {
+    FineKernelReplay::Key key{};
+    for (int u = 0; u < 4; ++u) {
+        const int p = pair.fine[at(u)] - 1;
+        const int ik = m.energy_index[at(p)];
+        key[at(u)] = ik;
+        key[at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
+                                      static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+    }
+    return key;
 }
 
 bool KeptChiTetPlan::same(const Inputs& a, const ChiMeshes& m, std::int64_t record_bytes, std::size_t budget_bytes) {

@@ -28,16 +28,23 @@ struct ChiTetPlan {
     std::vector<int> pass_of;            // the pass that completes each record
     int passes = 1;
     std::int64_t held_records = 0;       // the most records in hand at once
-    // Each pass's tetrahedra in order, their corners' energy indices at k
-    // and k + q, and the sets among them as the replay starts out.
+    // Each pass's tetrahedra in order (empty for a single pass: all of
+    // them) and the sets among them as the replay starts out.
     struct Pass {
         std::vector<std::size_t> tetrahedra;
-        std::vector<FineKernelReplay::Key> keys;
         std::optional<FineKernelReplay> replay;
+        std::size_t count(std::size_t all) const { return tetrahedra.empty() ? all : tetrahedra.size(); }
+        std::size_t operator()(std::size_t i) const { return tetrahedra.empty() ? i : tetrahedra[i]; }
     };
     std::vector<Pass> pass;
     std::size_t bytes() const;
 };
+
+// The energy indices of fine tetrahedron x's corners at k (0..3) and at
+// k + q (4..7): the tetrahedra that carry the same ones in the same order
+// are the images of one another under the group, and share their kernels'
+// results.
+FineKernelReplay::Key chitet_kernel_key(const ChiMeshes& meshes, const tetrahedra::FineInCoarse::Pair& pair);
 
 // The plan for the meshes, records of `record_bytes` each, at most
 // `budget_bytes` of them in hand.
