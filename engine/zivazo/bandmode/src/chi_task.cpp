@@ -268,7 +268,7 @@ const kmesh::QTables& KeptQTables::tables() const {
 }
 
 bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
-                      int last, const std::filesystem::path& wgtfile) {
+                      int last, const std::filesystem::path& wgtfile, lrt_chi::KeptChiTetPlan* kept) {
     if (!in.kmesh || !in.group) engine::TERMINATE("The response step's weights found no k-mesh.");
     if (t.NSTAR < 1 || t.ISTAR.empty()) engine::TERMINATE("The response step's weights found no tables of q.");
     const tetrahedra::BandPassMeshes& m = pass.meshes();
@@ -315,7 +315,7 @@ bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWor
     for (const auto& member : t.ISTAR) first_op.push_back(member.front());
     lrt_chi::PrintqInput pq =
         printq_input(*in.kmesh, integration.nspin, t, first_op, in.lwave, bands.on_tetrahedron_mesh, ground);
-    pq.wgtfile = lrt_chi::CHITET(q, w, cm, cb, cs, in.memory);
+    pq.wgtfile = lrt_chi::CHITET(q, w, cm, cb, cs, in.memory, kept);
     pq.run = lrt_chi::expected_header(q, w, cm, cb, cs);
     lrt_chi::PRINTQ(pq, w);
     return vel;

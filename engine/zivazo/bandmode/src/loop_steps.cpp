@@ -25,6 +25,7 @@
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
 #include "hubfile/write_hub.h"
+#include "lrt_chi/chitet_plan.h"
 #include "kernels/fortran_format.h"
 #include "keyinput/records.h"
 #include "lattice/ewald.h"
@@ -91,6 +92,8 @@ struct LoopState {
     tetrahedra::FineInCoarseCache tetra_geometry;
     // The response step's tables of q = 0, made in its first "DelStr".
     KeptQTables response_q;
+    // What its "ChiTet" weights rest on besides the energies.
+    lrt_chi::KeptChiTetPlan response_plan;
     bands::VelocityBound velocity_bound;
     // What the tables kept from pass to pass (the coefficients, the Bloch
     // sums, the plane-wave images, the tetrahedron placement) hold on the
@@ -639,7 +642,8 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         steps.weights = [&run, &data, state] {
             if (!state->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
             response_weights(response_weights_input(run, data), *state->kept_pass->work, state->response_q.tables(), state->ef,
-                             data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile);
+                             data.window.nbfirst, data.window.nblast, state->response_work->names().wgtfile,
+                             &state->response_plan);
         };
         // "LrtBnd" on the same pass and tables, its radial records under the
         // perturbation's unit-41 name.

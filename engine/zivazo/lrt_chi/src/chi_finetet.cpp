@@ -67,7 +67,20 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     bands::Corners r{}, rq{};
     const Vec3 qc{scale * c.q[0], scale * c.q[1], scale * c.q[2]};
     std::array<Vec3, 4> kpos{};
-    std::vector<double> yk(at(4 * hsize)), ykq(at(4 * hsize));
+    FineTetScratch own;
+    FineTetScratch& w = t.scratch ? *t.scratch : own;
+    const int states = (s.last_band - s.first_band + 1) * ns;
+    w.yk.assign(at(4 * hsize), 0.0);
+    w.ykq.assign(at(4 * hsize), 0.0);
+    w.prod.assign(at(Q + 1), C4{});
+    w.k_level.resize(at(states + 1));
+    w.kq_level.resize(at(states + 1));
+    w.vkq.resize(at(states + 1));
+    w.have_k_level.assign(at(states + 1), 0);
+    w.have_kq_level.assign(at(states + 1), 0);
+    w.have_vkq.assign(at(states + 1), 0);
+    std::vector<double>& yk = w.yk;
+    std::vector<double>& ykq = w.ykq;
     for (int u = 0; u < 4; ++u) {
         Vec3& k = kpos[at(u)];
         for (int x = 0; x < 3; ++x)
@@ -97,10 +110,30 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     // A kernel's results, replayed when a tetrahedron of the same set had
     // them worked out.
     auto kernel = [&t](auto&& work) { return t.replay ? t.replay->take(work) : work(); };
-    std::vector<C4> prod(at(Q + 1));
+    std::vector<C4>& prod = w.prod;
     bool have_products = false;
 
     const auto& E = c.bands.energies;
+    // At k + q the same energy index as at k at every corner (q = 0): each
+    // state's energies there are its energies at k, and so are their level
+    // weights.
+    const bool kq_is_k = t.energy_kq == t.energy;
+    // The level weights of state j (window numbering) at k and at k + q.
+    auto k_level = [&](int j, const C4& e) -> const tetrahedra::CornerWeights& {
+        if (!w.have_k_level[at(j)]) {
+            w.k_level[at(j)] = tetrahedra::level_weights(e, s.ef, c.vt, 'B');
+            w.have_k_level[at(j)] = 1;
+        }
+        return w.k_level[at(j)];
+    };
+    auto kq_level = [&](int j, const C4& e) -> const tetrahedra::CornerWeights& {
+        if (kq_is_k) return k_level(j, e);
+        if (!w.have_kq_level[at(j)]) {
+            w.kq_level[at(j)] = tetrahedra::level_weights(e, s.ef, c.vt, 'B');
+            w.have_kq_level[at(j)] = 1;
+        }
+        return w.kq_level[at(j)];
+    };
     C4 ek{}, ekq{};
     for (int sp = 1; sp <= ns; ++sp)
         for (int n = s.first_band; n <= s.last_band; ++n) {
@@ -110,16 +143,25 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                 ek[at(u)] = E(g, t.energy[at(u)]);
                 ekq[at(u)] = E(g, t.energy_kq[at(u)]);
             }
+            // The velocity at k: at once for the velocity's own harmonics,
+            // otherwise when the first pair's delta weights need it.
             bands::Vec3 vk{};
-            bands::GETVEL(ek, r, vk);
+            bool have_vk = false;
+            auto velocity_k = [&]() -> const bands::Vec3& {
+                if (!have_vk) {
+                    bands::GETVEL(ek, r, vk);
+                    have_vk = true;
+                }
+                return vk;
+            };
             if (s.harmonics == 4) {
-                velocity_harmonics(yk, vk);
+                velocity_harmonics(yk, velocity_k());
                 have_products = false;
             }
-            const auto ok = tetrahedra::level_weights(ek, s.ef, c.vt, 'B');
+            const auto& ok = k_level(j, ek);
             spread(L.b(j, 1), ok.w);
             spread(L.b(j, 3), ok.dw);
-            const auto okq = tetrahedra::level_weights(ekq, s.ef, c.vt, 'B');
+            const auto& okq = kq_level(j, ekq);
             spread(L.b(j, 2), okq.w);
             spread(L.b(j, 4), okq.dw);
             // Corners on the level are not empty: their DOS weights hold half
@@ -180,8 +222,8 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         spread(L.p(j, jq, 5), times(X, R[0]));
                         spread(L.p(j, jq, 6), times(X, R[1]));
                     } else if (std::fabs(c.w) <= 1e-10) {
-                        const auto dk = tetrahedra::level_weights(ek, s.ef, c.vt, 'B');
-                        const auto dkq = tetrahedra::level_weights(ekq, s.ef, c.vt, 'B');
+                        const auto& dk = k_level(j, ek);
+                        const auto& dkq = kq_level(jq, ekq);
                         C4 z{};
                         for (int u = 0; u < 4; ++u) z[at(u)] = (dk.dw[at(u)] + dkq.dw[at(u)]) / 4.0;
                         spread(L.p(j, jq, 3), z, -1.0);
@@ -198,8 +240,14 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     const bool double_delta = tetrahedra::bands_may_cross(ek, ekq);
                     if (!resonance && !double_delta) continue;
 
-                    bands::Vec3 vkq{};
-                    bands::GETVEL(ekq, rq, vkq);
+                    // State jq's velocity at k + q is the same for every
+                    // state at k it pairs with.
+                    velocity_k();
+                    if (!w.have_vkq[at(jq)]) {
+                        bands::GETVEL(ekq, rq, w.vkq[at(jq)]);
+                        w.have_vkq[at(jq)] = 1;
+                    }
+                    const bands::Vec3& vkq = w.vkq[at(jq)];
                     if (s.harmonics == 4) {
                         velocity_harmonics(ykq, vkq);
                         have_products = false;

@@ -120,7 +120,10 @@ private:
 // Fermi-surface values of the weights' level (BND_TTRVEL over the crystal's
 // group: the density of states, the velocity averages and the norms of the
 // harmonics up to the input's lwave).
+// With `kept`, CHITET keeps there what its weights rest on besides the
+// energies (the placement, the passes, the sets of its tetrahedra) from one
+// SCF iteration to the next.
 bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWork& pass, const kmesh::QTables& t, double ef, int first,
-                      int last, const std::filesystem::path& wgtfile);
+                      int last, const std::filesystem::path& wgtfile, lrt_chi::KeptChiTetPlan* kept = nullptr);
 
 }  // namespace bandmode

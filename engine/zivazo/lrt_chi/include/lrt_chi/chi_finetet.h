@@ -7,8 +7,25 @@
 #include "lrt_chi/fine_kernel_replay.h"
 
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/occupation_weights.h"
+
+#include <array>
+#include <vector>
 
 namespace lrt_chi {
+
+// Work space of CHI_FINETET, kept by the caller from one tetrahedron to
+// the next so that no call allocates: the harmonics at the corners, their
+// products, and what each state gives every pair it enters (its level
+// weights and its velocity at k + q), made once per tetrahedron when a
+// pair first asks.
+struct FineTetScratch {
+    std::vector<double> yk, ykq;
+    std::vector<std::array<double, 4>> prod;
+    std::vector<tetrahedra::CornerWeights> k_level, kq_level;
+    std::vector<std::array<double, 3>> vkq;
+    std::vector<char> have_k_level, have_kq_level, have_vkq;
+};
 
 struct FineTetrahedron {
     std::array<std::array<int, 3>, 4> point{};  // grid coordinates of the corners on the weight mesh
@@ -18,6 +35,8 @@ struct FineTetrahedron {
     std::array<double*, 4> slot{};              // the record of each band-mesh corner
     // The kernels' results of this tetrahedron's set (null: worked out).
     FineKernelReplay* replay = nullptr;
+    // Work space (null: the call makes its own).
+    FineTetScratch* scratch = nullptr;
 };
 
 struct FineTetContext {

@@ -82,8 +82,12 @@ double chitet_slot_bytes(int states, int lwave);
 
 // CHITET(IQ, W): q in units 2 pi / A (the zero vector for IQ = 0), W in Ry.
 // Returns the path written or kept.
+// With `kept`, what the weights rest on besides the energies is taken from
+// (or made into) it.
+class KeptChiTetPlan;
 std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& meshes, const ChiBands& bands,
-                             const ChiSettings& settings, engine::MemoryBook* memory = nullptr);
+                             const ChiSettings& settings, engine::MemoryBook* memory = nullptr,
+                             KeptChiTetPlan* kept = nullptr);
 
 // The header a run expects of its file.
 WgtHeader expected_header(const Vec3& q, double w, const ChiMeshes& meshes, const ChiBands& bands,

@@ -55,6 +55,9 @@ public:
         return r;
     }
 
+    // What the sets' tables hold before any results are kept.
+    std::size_t bytes() const { return sizeof(int) * set_.size() + sizeof(std::size_t) * last_.size(); }
+
     // How many tetrahedra replayed their weights (for benchmarks).
     std::size_t replayed() const { return replayed_; }
 
