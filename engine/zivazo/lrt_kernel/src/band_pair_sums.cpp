@@ -111,7 +111,7 @@ struct Scratch {
     std::vector<cplx> dlq_t, dlk_t, dlq_b, dlk_b, cq_t, ck_t, cq_b, ck_b, b2_to, b2_from, fq, fk, ckc_t, ckc_b, out_qt,
         out_kt, out_qb, out_kb;
     std::vector<std::vector<PairTerm>> pair_terms;
-    std::vector<char> terms_kept, b2_made;
+    std::vector<char> terms_kept, b2_made, held_l;
     std::vector<int> kept_at, fast_states;
     std::vector<lrt_setup::BandPairWeights::Weights> fast_diag;
     // At least n elements of v, their values whatever they were.
@@ -195,7 +195,13 @@ void DELTOS(const BandPairSumInput& in) {
             cplx* const dlk_t = Scratch::room(work.dlk_t, nd);
             cplx* const dlq_b = Scratch::room(work.dlq_b, nd);
             cplx* const dlk_b = Scratch::room(work.dlk_b, nd);
-            auto basis = [&](int l, int k) { return l <= lb && in.in_basis(l, a, k); };
+            // Whether the basis holds channel l at radial function k, asked
+            // once per atom: the sums below ask it for every state.
+            std::vector<char>& held_l = work.held_l;
+            held_l.assign(uz(lt + 1) * uz(nk), 0);
+            for (int k = 0; k < nk; ++k)
+                for (int l = 0; l <= std::min(lt, lb); ++l) held_l[uz(l) + uz(lt + 1) * uz(k)] = in.in_basis(l, a, k) ? 1 : 0;
+            auto basis = [&](int l, int k) { return held_l[uz(l) + uz(lt + 1) * uz(k)] != 0; };
             // The pair weights and matrix elements of each occupied state,
             // with its partners in their order.
             std::vector<std::vector<PairTerm>>& pair_terms = work.pair_terms;
