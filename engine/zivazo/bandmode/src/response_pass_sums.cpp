@@ -446,6 +446,8 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
         d.iptb = shift->iptb;
         d.pwq_a = [&im](int j, int s, int ibs) { return im.dpwk(j, s, ibs); };
         d.pwq_b = [&im](int j, int s, int ibs) { return im.dpwkq(j, s, ibs); };
+        d.moved_waves_a = &im.dpwk;
+        d.moved_waves_b = &im.dpwkq;
     }
     d.read_products = [this](int n) { return products_.at(at(n - 1)); };
     d.write_products = [this](int n, const lrt_kernel::OuterProductRecord& r) { products_.at(at(n - 1)) = r; };

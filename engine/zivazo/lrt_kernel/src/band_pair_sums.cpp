@@ -105,6 +105,22 @@ PairTerm pair_term(const BandPairSumInput& in, lrt_setup::BandPairWeights& w, in
     return {inb, pw.wh, pw.wg, mh, mg};
 }
 
+// DELTOS's arrays of one atom, kept by the thread from call to call: a
+// pair's call would otherwise allocate and clear some hundred kilobytes.
+struct Scratch {
+    std::vector<cplx> dlq_t, dlk_t, dlq_b, dlk_b, cq_t, ck_t, cq_b, ck_b, b2_to, b2_from, fq, fk, ckc_t, ckc_b, out_qt,
+        out_kt, out_qb, out_kb;
+    std::vector<std::vector<PairTerm>> pair_terms;
+    std::vector<char> terms_kept, b2_made, held_l;
+    std::vector<int> kept_at, fast_states;
+    std::vector<lrt_setup::BandPairWeights::Weights> fast_diag;
+    // At least n elements of v, their values whatever they were.
+    static cplx* room(std::vector<cplx>& v, std::size_t n) {
+        if (v.size() < n) v.resize(n);
+        return v.data();
+    }
+};
+
 }  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
@@ -169,35 +185,66 @@ void DELTOS(const BandPairSumInput& in) {
             auto at = [&](int lm, int k, int ibs) {
                 return static_cast<std::size_t>((lm - 1) + nlt * (k + nk * (ibs - 1)));
             };
-            std::vector<cplx> dlq_t(static_cast<std::size_t>(nlt * nk * nbs)), dlk_t(dlq_t.size()), dlq_b(dlq_t.size()),
-                dlk_b(dlq_t.size());
-            auto basis = [&](int l, int k) { return l <= lb && in.in_basis(l, a, k); };
+            // Every element of the arrays below that is read is written
+            // first in this call, except the basis coefficients outside the
+            // basis, which are read as zeros: the arrays are the thread's
+            // own, kept from call to call, and only those are cleared.
+            thread_local Scratch work;
+            const std::size_t nd = static_cast<std::size_t>(nlt * nk * nbs);
+            cplx* const dlq_t = Scratch::room(work.dlq_t, nd);
+            cplx* const dlk_t = Scratch::room(work.dlk_t, nd);
+            cplx* const dlq_b = Scratch::room(work.dlq_b, nd);
+            cplx* const dlk_b = Scratch::room(work.dlk_b, nd);
+            // Whether the basis holds channel l at radial function k, asked
+            // once per atom: the sums below ask it for every state.
+            std::vector<char>& held_l = work.held_l;
+            held_l.assign(uz(lt + 1) * uz(nk), 0);
+            for (int k = 0; k < nk; ++k)
+                for (int l = 0; l <= std::min(lt, lb); ++l) held_l[uz(l) + uz(lt + 1) * uz(k)] = in.in_basis(l, a, k) ? 1 : 0;
+            auto basis = [&](int l, int k) { return held_l[uz(l) + uz(lt + 1) * uz(k)] != 0; };
             // The pair weights and matrix elements of each occupied state,
             // with its partners in their order.
-            std::vector<std::vector<PairTerm>> pair_terms(static_cast<std::size_t>(nbs));
-            std::vector<char> terms_kept(static_cast<std::size_t>(nbs), 0);
-            std::vector<int> kept_at(static_cast<std::size_t>(nbs), 0);
+            std::vector<std::vector<PairTerm>>& pair_terms = work.pair_terms;
+            if (pair_terms.size() < uz(nbs)) pair_terms.resize(uz(nbs));
+            std::vector<char>& terms_kept = work.terms_kept;
+            std::vector<int>& kept_at = work.kept_at;
+            terms_kept.assign(uz(nbs), 0);
+            kept_at.assign(uz(nbs), 0);
             // The coefficients of every state at this atom, read once per (lm,
             // state, radial function) for all the sums below: the states of
             // the occupied bands are among the partners (their spins are the
             // partners' spins), and the basis coefficients are only used
             // where the basis holds l.
             const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs) * static_cast<std::size_t>(nk);
-            std::vector<cplx> cq_t(nc), ck_t(nc), cq_b(nc), ck_b(nc);
+            cplx* const cq_t = Scratch::room(work.cq_t, nc);
+            cplx* const ck_t = Scratch::room(work.ck_t, nc);
+            cplx* const cq_b = Scratch::room(work.cq_b, nc);
+            cplx* const ck_b = Scratch::room(work.ck_b, nc);
+            std::fill_n(cq_b, nc, cplx{});
+            std::fill_n(ck_b, nc, cplx{});
             int kc = 0;  // the radial function of the reads below
             auto cik = [&](int lm, int ibs, int k) { return static_cast<std::size_t>((lm - 1) + nlt * ((ibs - 1) + nbs * k)); };
             auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
             // bbm2 of each occupied state with every state of the panel.
-            std::vector<std::vector<cplx>> b2_to(static_cast<std::size_t>(nbs)), b2_from(b2_to.size());
+            cplx* const b2_to = Scratch::room(work.b2_to, uz(nbs) * uz(nbs));
+            cplx* const b2_from = Scratch::room(work.b2_from, uz(nbs) * uz(nbs));
+            std::vector<char>& b2_made = work.b2_made;
+            b2_made.assign(uz(nbs), 0);
             // The pair factors of the states whose sums go through BLAS, by
             // state, and what the products give.
             const std::size_t nstates = static_cast<std::size_t>(std::max(st.nbfs, 0)) * sm.size();
-            std::vector<cplx> fq(static_cast<std::size_t>(nbs) * nstates), fk(fq.size());
-            std::vector<int> fast_states(nstates);
-            std::vector<lrt_setup::BandPairWeights::Weights> fast_diag(nstates);
-            std::vector<cplx> ckc_t(static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs)), ckc_b(ckc_t.size());
-            std::vector<cplx> out_qt(static_cast<std::size_t>(nlt) * nstates), out_kt(out_qt.size()), out_qb(out_qt.size()),
-                out_kb(out_qt.size());
+            cplx* const fq = Scratch::room(work.fq, uz(nbs) * nstates);
+            cplx* const fk = Scratch::room(work.fk, uz(nbs) * nstates);
+            std::vector<int>& fast_states = work.fast_states;
+            fast_states.resize(nstates);
+            std::vector<lrt_setup::BandPairWeights::Weights>& fast_diag = work.fast_diag;
+            fast_diag.resize(nstates);
+            cplx* const ckc_t = Scratch::room(work.ckc_t, uz(nlt) * uz(nbs));
+            cplx* const ckc_b = Scratch::room(work.ckc_b, uz(nlt) * uz(nbs));
+            cplx* const out_qt = Scratch::room(work.out_qt, uz(nlt) * nstates);
+            cplx* const out_kt = Scratch::room(work.out_kt, uz(nlt) * nstates);
+            cplx* const out_qb = Scratch::room(work.out_qb, uz(nlt) * nstates);
+            cplx* const out_kb = Scratch::room(work.out_kb, uz(nlt) * nstates);
             for (int k = 0; k < nk; ++k) {
                 kc = k;
                 if (st.nbfs >= 1 && !sm.empty())
@@ -218,11 +265,10 @@ void DELTOS(const BandPairSumInput& in) {
                     for (int s : sm) {
                         const int im = label(m, s);
                         const auto diag = w.diagonal(m, s, sp.factor);
-                        std::vector<cplx>& to = b2_to[static_cast<std::size_t>(im - 1)];
-                        std::vector<cplx>& from = b2_from[static_cast<std::size_t>(im - 1)];
-                        if (to.empty()) {
-                            to.resize(static_cast<std::size_t>(nbs));
-                            from.resize(static_cast<std::size_t>(nbs));
+                        cplx* const to = b2_to + uz(nbs) * uz(im - 1);
+                        cplx* const from = b2_from + uz(nbs) * uz(im - 1);
+                        if (!b2_made[uz(im - 1)]) {
+                            b2_made[uz(im - 1)] = 1;
                             for (int u = 1; u <= st.nbtop; ++u)
                                 for (int s3 : sn) {
                                     const int iu = label(u, s3);
@@ -252,8 +298,8 @@ void DELTOS(const BandPairSumInput& in) {
                             const std::size_t slot = static_cast<std::size_t>(im - 1);
                             if (!terms_kept[slot] || kept_at[slot] != w.changed()) take_terms(slot);
                             if (terms_kept[slot] && kept_at[slot] == w.changed()) {
-                                cplx* aq = fq.data() + uz(nbs) * uz(nfast);
-                                cplx* ak = fk.data() + uz(nbs) * uz(nfast);
+                                cplx* aq = fq + uz(nbs) * uz(nfast);
+                                cplx* ak = fk + uz(nbs) * uz(nfast);
                                 std::fill_n(aq, nbs, cplx{});
                                 std::fill_n(ak, nbs, cplx{});
                                 for (const PairTerm& t : pair_terms[slot]) {
@@ -322,10 +368,10 @@ void DELTOS(const BandPairSumInput& in) {
                     }
                     const std::size_t kofs = uz(nlt) * uz(nbs) * uz(k);
                     const cplx one(1.0), zero{};
-                    const auto product = [&](int rows, const cplx* a, const std::vector<cplx>& f, std::vector<cplx>& to) {
+                    const auto product = [&](int rows, const cplx* a, const cplx* f, cplx* to) {
                         if (rows <= 0) return;
-                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nfast, nbs, &one, a, nlt, f.data(), nbs,
-                                    &zero, to.data(), nlt);
+                        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, rows, nfast, nbs, &one, a, nlt, f, nbs, &zero,
+                                    to, nlt);
                     };
                     // The basis coefficients are zero above the last basis
                     // harmonic and those rows are not read: their products
@@ -336,10 +382,10 @@ void DELTOS(const BandPairSumInput& in) {
                     for (int l = 0; l <= lt; ++l)
                         if (basis(l, k)) basis_rows = (l + 1) * (l + 1);
                     basis_rows = std::min(nlt, (basis_rows + 3) / 4 * 4);
-                    product(nlt, cq_t.data() + kofs, fq, out_qt);
-                    product(nlt, ckc_t.data(), fk, out_kt);
-                    product(basis_rows, cq_b.data() + kofs, fq, out_qb);
-                    product(basis_rows, ckc_b.data(), fk, out_kb);
+                    product(nlt, cq_t + kofs, fq, out_qt);
+                    product(nlt, ckc_t, fk, out_kt);
+                    product(basis_rows, cq_b + kofs, fq, out_qb);
+                    product(basis_rows, ckc_b, fk, out_kb);
                     for (int i = 0; i < nfast; ++i) {
                         const int im = fast_states[uz(i)];
                         for (int l = 0; l <= lt; ++l) {
@@ -673,6 +719,8 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
             std::fill_n(o2s, uz(nb_rows) * 2 * nocc, cplx{});
             const cplx* gq = grad_q.data() + len * comp;
             const cplx* gk = grad_k.data() + len * comp;
+            const bool moved = x.moved_waves_a && x.moved_waves_b && x.moved_waves_a->ngmax() >= ng &&
+                               x.moved_waves_b->ngmax() >= ng && len > 0;
             state = 0;
             for (int m = 1; m <= st.nbfs; ++m)
                 for (int s : sm) {
@@ -684,18 +732,30 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
                     const auto& diag = diags[at_state];
                     const std::span<cplx> dpq(dpq_all.data() + len * e, len), dpk(dpk_all.data() + len * e, len);
                     if (phonon) {
-                        for (int j = 0; j <= ng; ++j) {
-                            dpq[uz(j)] += diag.wh * tpa * gq[uz(j)] * x.pwq_b(j, spq, im);
-                            dpk[uz(j)] -= sign * diag.wg * std::conj(tpa * gk[uz(j)] * x.pwq_a(j, spk, im));
-                        }
-                        if (keyt)
+                        // The state's factors before the waves and orbitals,
+                        // in the order the terms multiply them.
+                        const cplx wq = diag.wh * tpa, wk = sign * diag.wg;
+                        if (moved) {
+                            const cplx* b = &(*x.moved_waves_b)(0, spq, im);
+                            const cplx* a = &(*x.moved_waves_a)(0, spk, im);
+                            for (std::size_t j = 0; j < len; ++j) {
+                                dpq[j] += wq * gq[j] * b[j];
+                                dpk[j] -= wk * std::conj(tpa * gk[j] * a[j]);
+                            }
+                        } else
+                            for (int j = 0; j <= ng; ++j) {
+                                dpq[uz(j)] += wq * gq[uz(j)] * x.pwq_b(j, spq, im);
+                                dpk[uz(j)] -= wk * std::conj(tpa * gk[uz(j)] * x.pwq_a(j, spk, im));
+                            }
+                        if (keyt) {
+                            const cplx oq = diag.wh * (-tpa) * spherical(x.my, in.xkpt);
+                            const cplx ok = diag.wg * std::conj(sign * (-tpa) * spherical(-x.my, in.xkpt));
                             for (const Orbital& o : orbitals) {
                                 if (o.a != x.iptb) continue;
-                                doq[uz(o.o)] += diag.wh * (-tpa) * spherical(x.my, in.xkpt) * ph[uz(o.a)] *
-                                                cfk_b(o.lm, o.a, o.k, spq, im);
-                                dok[uz(o.o)] -= diag.wg * std::conj(sign * (-tpa) * spherical(-x.my, in.xkpt)) *
-                                                std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
+                                doq[uz(o.o)] += oq * ph[uz(o.a)] * cfk_b(o.lm, o.a, o.k, spq, im);
+                                dok[uz(o.o)] -= ok * std::conj(ph[uz(o.a)] * cfq_b(o.lm, o.a, o.k, spk, im));
                             }
+                        }
                     }
                     // The density of band m.
                     if (ng >= 0) {

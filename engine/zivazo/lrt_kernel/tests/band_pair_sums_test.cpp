@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -1285,7 +1287,8 @@ TEST(BandPairSums, PhononInterstitialTermsAreTheResponseOfTheMovingBasis) {
 // columns.  With and without the Taylor key and the moving basis, columns
 // held for later flushes or summed at once, one to three components in
 // several orders, two pairs (each with its own weight) so that held columns
-// of one component meet the next pair.
+// of one component meet the next pair.  The shared call reads the moved
+// waves from their arrays, the calls one by one through their accessors.
 TEST(BandPairSums, ComponentsSideBySideGiveEachComponentsOwnSums) {
     const PhononModel model;
     std::vector<double> e;
@@ -1374,6 +1377,11 @@ TEST(BandPairSums, ComponentsSideBySideGiveEachComponentsOwnSums) {
             in.read = nullptr;
             in.write = nullptr;
             own[c] = shared[c] = in;
+            // The shared call reads the moved waves from their arrays: their
+            // accessors give NaN there, which would show in every sum.
+            shared[c].moved_waves_a = &moved;
+            shared[c].moved_waves_b = &moved_q;
+            shared[c].pwq_a = shared[c].pwq_b = [](int, int, int) { return cplx(std::nan(""), 0.0); };
             for (auto [x, sums] : {std::pair{&own[c], &alone[c]}, std::pair{&shared[c], &together[c]}}) {
                 sums->dps.assign(ncol, cplx(2.0, 0.0));
                 x->held_products = [sums](int) -> OuterProductRecord& { return sums->rec; };

@@ -81,6 +81,8 @@ struct InterstitialPairSumInput : BandPairSumInput {
     // pwk_a and pwk_b as the arrays they read (set: read directly, planes
     // 0..ngrec of each (spin, band-spin) one after the other).
     const PlaneWaveCoefficients *waves_a = nullptr, *waves_b = nullptr;
+    // pwq_a and pwq_b the same way (set: read directly).
+    const PlaneWaveCoefficients *moved_waves_a = nullptr, *moved_waves_b = nullptr;
     std::function<OuterProductRecord(int n)> read_products;  // record n = (iorbs - 1) nspin + ispin
     std::function<void(int n, const OuterProductRecord&)> write_products;
     // The products' record held in memory (set: summed in place, the two above not called).
