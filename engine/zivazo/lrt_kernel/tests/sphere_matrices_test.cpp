@@ -23,6 +23,7 @@ std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 struct PassCase {
     int nspin = 1, norbs = 1, task = 1, scheme = 1, ipan = 1;
     bool clear_p_of_atom1 = false;
+    int w1 = 2, w2 = 2;  // the window's first band with empty states, last with filled ones (panel 1)
 };
 
 struct Fixture {
@@ -44,8 +45,8 @@ struct Fixture {
         t.runtask_state = s.task;
         t.nb_total = {3, 2};
         t.nb_h = {1, 0};
-        t.nb_empty = {2, 1};
-        t.nb_filled = {2, 2};
+        t.nb_empty = {s.w1, 1};
+        t.nb_filled = {s.w2, 2};
         nbs = s.nspin * (t.nb_total[uz(s.ipan - 1)] + t.nb_h[uz(s.ipan - 1)]);
         const int nch = t.limits.nchannel(), njb = s.nspin * 4;
         std::mt19937 gen(17);
@@ -149,11 +150,17 @@ struct Fixture {
 TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
     const std::vector<PassCase> setups{
         {1, 1, 1, 1, 1, false}, {2, 1, 3, 1, 1, false}, {2, 2, 1, 3, 1, false}, {1, 1, 5, 1, 1, true},
-        {1, 1, 1, 2, 1, false}, {1, 1, 2, 2, 1, false}, {2, 1, 1, 1, 2, false}, {1, 1, 4, 1, 2, false}};
+        {1, 1, 1, 2, 1, false}, {1, 1, 2, 2, 1, false}, {2, 1, 1, 1, 2, false}, {1, 1, 4, 1, 2, false},
+        // Other windows on panel 1: a filled side of one band of four (with
+        // two spins, spin-orbit, a head cleared, the phonon start, an empty
+        // side starting above band 2, task 4) and of three.
+        {1, 1, 1, 1, 1, false, 1, 1}, {2, 1, 1, 1, 1, false, 2, 1}, {2, 2, 1, 1, 1, false, 1, 1},
+        {1, 1, 1, 1, 1, true, 2, 1}, {1, 1, 1, 2, 1, false, 3, 1}, {1, 1, 4, 1, 1, false, 3, 1},
+        {1, 1, 1, 1, 1, false, 1, 3}};
     for (const PassCase& s : setups) {
         SCOPED_TRACE(testing::Message() << "nspin " << s.nspin << " norbs " << s.norbs << " task " << s.task
                                         << " scheme " << s.scheme << " panel " << s.ipan << " p cleared "
-                                        << s.clear_p_of_atom1);
+                                        << s.clear_p_of_atom1 << " window " << s.w1 << ".." << s.w2);
         Fixture f(s);
         PairMatrix dv, dov;
         LRT_DELVEC(f.t, f.in, f.c, s.ipan, dv, dov);
@@ -164,7 +171,7 @@ TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
         EXPECT_EQ(f.slices, want_slices);
         const int nb = f.t.nb_total[uz(s.ipan - 1)] + f.t.nb_h[uz(s.ipan - 1)];
         int lo = 1, hi = nb;
-        if (s.task == 5) lo = 2, hi = 2;
+        if (s.task == 5) lo = s.w1, hi = s.w2;
         const bool start = s.scheme == 2 && s.task != 2;
         const bool tasks45 = s.task == 4 || s.task == 5;
         PairMatrix wv(f.nbs), wo(f.nbs);
@@ -184,7 +191,7 @@ TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
                             for (int sq = 1; sq <= s.nspin; ++sq) {
                                 if (s.norbs == 1 && (sk != c_in || sq != c_out)) continue;
                                 const int jb = (n - 1) * s.nspin + sk, jbp = (np - 1) * s.nspin + sq;
-                                const bool window = (n <= 2 && np >= 2) || (n >= 2 && np <= 2);
+                                const bool window = (n <= s.w2 && np >= s.w1) || (n >= s.w1 && np <= s.w2);
                                 const bool ham = tasks45 || (s.ipan == 1 && window);
                                 for (int a = 1; a <= 2; ++a) {
                                     wo(jbp, jb) += f.sandwich(a, false, ispin, iorb, c_out, jbp, c_in, jb);
@@ -204,7 +211,7 @@ TEST(SphereMatrices, MatchTheDenseOneCentreOperatorsBetweenTheTwoBands) {
         // Pairs of two bands on one side of the window get no Hamiltonian
         // change in panel 1 outside tasks 4 and 5 (bands 1 and 1 here);
         // without spin-orbit coupling no element couples different spins.
-        if (s.ipan == 1 && !tasks45 && !start) {
+        if (s.ipan == 1 && !tasks45 && !start && s.w1 > 1) {
             EXPECT_EQ(dv(1, 1), cplx{});
         }
         if (s.ipan == 2 && !tasks45) {
