@@ -1,6 +1,7 @@
 #include "lrt_setup/radial_matrix.h"
 
 #include "lrt_setup/delrad.h"
+#include "lrt_setup/potential_integrals.h"
 #include "harmonics/gaunt.h"
 #include "numkernels/complex_product.h"
 #include "radial/quadrature.h"
@@ -166,22 +167,28 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                         for (int i = 0; i <= n; ++i)
                             ket_bra[s][at(i)] = times(K[at(i)], dB[at(i)]) + times(dK[at(i)], std::conj(B[at(i)]));
                     }
+                    // The first-order potential's integrals two harmonics at a time.
                     for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2)
-                        for (int m = -bigl; m <= bigl; ++m) {
-                            const int lm = bigl * bigl + bigl + m;
+                        for (int m = -bigl; m <= bigl; m += 2) {
+                            const int lm0 = bigl * bigl + bigl + m;
+                            const int count = m < bigl ? 2 : 1;
                             for (int s = 0; s < 4; ++s) {
                                 if (!want[s]) continue;
                                 const auto& B = *bf[s];
                                 const auto& K = *kf[s];
-                                cplx sum(0.0, 0.0);
-                                if (!v[at(lm)].empty()) {
-                                    const auto& V = v[at(lm)];
-                                    const auto& P = ket_bra[s];
-                                    sum += integral([&](std::size_t i) { return times(V[i], P[i]); });
+                                cplx ui[2];
+                                potential_integrals(u[at(lm0)], u[at(lm0 + count - 1)], K, B, r2dr, mesh.h, ui[0], ui[1]);
+                                for (int e = 0; e < count; ++e) {
+                                    const int lm = lm0 + e;
+                                    cplx sum(0.0, 0.0);
+                                    if (!v[at(lm)].empty()) {
+                                        const auto& V = v[at(lm)];
+                                        const auto& P = ket_bra[s];
+                                        sum += integral([&](std::size_t i) { return times(V[i], P[i]); });
+                                    }
+                                    sum += ui[e];
+                                    rp[s][rix(l, lp, lm)] += factor * sum;
                                 }
-                                const auto& U = u[at(lm)];
-                                sum += integral([&](std::size_t i) { return times(times(U[i], K[i]), std::conj(B[i])); });
-                                rp[s][rix(l, lp, lm)] += factor * sum;
                             }
                         }
                 }
