@@ -5,21 +5,23 @@
 #include "radial/quadrature.h"
 
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace lrt_setup {
 namespace {
 
 using cplx = std::complex<double>;
+using Harmonics = std::span<const std::span<const cplx>>;
 
-void potential_integrals_plain(std::span<const cplx> u0, std::span<const cplx> u1, std::span<const cplx> ket,
-                               std::span<const cplx> bra, std::span<const double> r2dr, double h, cplx& i0, cplx& i1) {
+void potential_integrals_plain(Harmonics u, std::span<const cplx> ket, std::span<const cplx> bra,
+                               std::span<const double> r2dr, double h, std::span<cplx> out) {
     using numkernels::times;
     std::vector<cplx> g(r2dr.size());
-    for (std::size_t i = 0; i < g.size(); ++i) g[i] = times(times(u0[i], ket[i]), std::conj(bra[i])) * r2dr[i];
-    i0 = radial::csimpson_total(h, g);
-    for (std::size_t i = 0; i < g.size(); ++i) g[i] = times(times(u1[i], ket[i]), std::conj(bra[i])) * r2dr[i];
-    i1 = radial::csimpson_total(h, g);
+    for (std::size_t e = 0; e < u.size(); ++e) {
+        for (std::size_t i = 0; i < g.size(); ++i) g[i] = times(times(u[e][i], ket[i]), std::conj(bra[i])) * r2dr[i];
+        out[e] = radial::csimpson_total(h, g);
+    }
 }
 
 #if defined(__GNUC__) && defined(__x86_64__)
@@ -104,12 +106,30 @@ __attribute__((target("avx"))) void potential_integrals_wide(std::span<const cpl
 
 }  // namespace
 
-void potential_integrals(std::span<const cplx> u0, std::span<const cplx> u1, std::span<const cplx> ket,
-                         std::span<const cplx> bra, std::span<const double> r2dr, double h, cplx& i0, cplx& i1) {
+void potential_integrals(Harmonics u, std::span<const cplx> ket, std::span<const cplx> bra,
+                         std::span<const double> r2dr, double h, std::span<cplx> out, IntegralVectors vectors) {
+    if (u.empty() || u.size() > 4 || out.size() < u.size())
+        throw std::invalid_argument("potential_integrals: one to four harmonics, and room for their integrals");
 #if defined(SORVANE_POTENTIAL_INTEGRALS_AVX)
-    if (kernels::has_avx()) return potential_integrals_wide(u0, u1, ket, bra, r2dr, h, i0, i1);
+    const bool avx = kernels::has_avx();
+#else
+    const bool avx = false;
 #endif
-    potential_integrals_plain(u0, u1, ket, bra, r2dr, h, i0, i1);
+    if (vectors == IntegralVectors::avx && !avx)
+        throw std::invalid_argument("potential_integrals: the processor lacks the vectors asked for");
+#if defined(SORVANE_POTENTIAL_INTEGRALS_AVX)
+    if (avx && vectors != IntegralVectors::plain) {
+        for (std::size_t e = 0; e < u.size(); e += 2) {
+            const std::size_t second = e + 1 < u.size() ? e + 1 : e;
+            cplx pair[2];
+            potential_integrals_wide(u[e], u[second], ket, bra, r2dr, h, pair[0], pair[1]);
+            out[e] = pair[0];
+            if (second != e) out[second] = pair[1];
+        }
+        return;
+    }
+#endif
+    potential_integrals_plain(u, ket, bra, r2dr, h, out);
 }
 
 }  // namespace lrt_setup

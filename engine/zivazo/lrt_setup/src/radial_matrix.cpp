@@ -121,6 +121,7 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
         if (lm == 0 && remove_spherical)
             for (int i = 0; i <= n; ++i) u[0][at(i)] -= pot.delv0[at(i)];
     }
+    std::vector<std::span<const cplx>> urows(u.begin(), u.end());
     std::vector<cplx> g(at(n + 1));
     std::vector<double> r2dr(at(n + 1));
     for (int i = 0; i <= n; ++i) r2dr[at(i)] = mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)];
@@ -167,17 +168,18 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                         for (int i = 0; i <= n; ++i)
                             ket_bra[s][at(i)] = times(K[at(i)], dB[at(i)]) + times(dK[at(i)], std::conj(B[at(i)]));
                     }
-                    // The first-order potential's integrals two harmonics at a time.
+                    // The first-order potential's integrals four harmonics at a time.
                     for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2)
-                        for (int m = -bigl; m <= bigl; m += 2) {
+                        for (int m = -bigl; m <= bigl; m += 4) {
                             const int lm0 = bigl * bigl + bigl + m;
-                            const int count = m < bigl ? 2 : 1;
+                            const int count = std::min(4, bigl - m + 1);
+                            const std::span<const std::span<const cplx>> rows(urows.data() + lm0, at(count));
                             for (int s = 0; s < 4; ++s) {
                                 if (!want[s]) continue;
                                 const auto& B = *bf[s];
                                 const auto& K = *kf[s];
-                                cplx ui[2];
-                                potential_integrals(u[at(lm0)], u[at(lm0 + count - 1)], K, B, r2dr, mesh.h, ui[0], ui[1]);
+                                cplx ui[4];
+                                potential_integrals(rows, K, B, r2dr, mesh.h, ui);
                                 for (int e = 0; e < count; ++e) {
                                     const int lm = lm0 + e;
                                     cplx sum(0.0, 0.0);
