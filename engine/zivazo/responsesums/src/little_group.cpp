@@ -106,8 +106,8 @@ using potpar::WidePair;
     potpar::times(out, x, dr, di);
 }
 
-__attribute__((target("avx"))) void add_row_terms_wide(std::span<const RowTerm> terms, int nr, cplx* to) {
-    int r = 0;
+__attribute__((target("avx"))) void add_row_terms_wide(std::span<const RowTerm> terms, int first, int nr, cplx* to) {
+    int r = first;
     for (; r + 8 <= nr + 1; r += 8) {
         WidePair a0, a1, a2, a3;
         load(a0, to + r);
@@ -137,11 +137,59 @@ __attribute__((target("avx"))) void add_row_terms_wide(std::span<const RowTerm> 
     __builtin_ia32_vzeroupper();
     add_row_terms_plain(terms, r, nr, to);
 }
+
+// The same, sixteen points at a time in four 512-bit registers, the rest
+// as above.  That set has fused multiply-adds: contracting would round the
+// products otherwise.
+using Wide8 = double __attribute__((vector_size(64)));
+
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline void load(Wide8& w, const cplx* p) {
+    std::memcpy(&w, p, sizeof w);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline void store(cplx* p, const Wide8& w) {
+    std::memcpy(static_cast<void*>(p), &w, sizeof w);
+}
+// a += d f for the four points at f: (f_r d_r + f_i (-d_i), f_i d_r + f_r d_i).
+[[gnu::always_inline]] __attribute__((target("avx512f"), optimize("fp-contract=off"))) inline void add_times_at(
+    Wide8& a, const cplx* f, const Wide8& dr, const Wide8& di) {
+    Wide8 x;
+    load(x, f);
+    a += x * dr + __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6) * di;
+}
+
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void add_row_terms_512(std::span<const RowTerm> terms,
+                                                                                      int nr, cplx* to) {
+    int r = 0;
+    for (; r + 16 <= nr + 1; r += 16) {
+        Wide8 a0, a1, a2, a3;
+        load(a0, to + r);
+        load(a1, to + r + 4);
+        load(a2, to + r + 8);
+        load(a3, to + r + 12);
+        for (const RowTerm& t : terms) {
+            const double re = t.d.real(), im = t.d.imag();
+            const Wide8 dr = {re, re, re, re, re, re, re, re};
+            const Wide8 di = {-im, im, -im, im, -im, im, -im, im};
+            const cplx* f = t.from + r;
+            add_times_at(a0, f, dr, di);
+            add_times_at(a1, f + 4, dr, di);
+            add_times_at(a2, f + 8, dr, di);
+            add_times_at(a3, f + 12, dr, di);
+        }
+        store(to + r, a0);
+        store(to + r + 4, a1);
+        store(to + r + 8, a2);
+        store(to + r + 12, a3);
+    }
+    __builtin_ia32_vzeroupper();
+    add_row_terms_wide(terms, r, nr, to);
+}
 #endif
 
 void add_row_terms(std::span<const RowTerm> terms, int nr, cplx* to) {
 #if defined(SORVANE_LITTLE_GROUP_AVX)
-    if (kernels::has_avx()) return add_row_terms_wide(terms, nr, to);
+    if (kernels::has_avx512f()) return add_row_terms_512(terms, nr, to);
+    if (kernels::has_avx()) return add_row_terms_wide(terms, 0, nr, to);
 #endif
     add_row_terms_plain(terms, 0, nr, to);
 }

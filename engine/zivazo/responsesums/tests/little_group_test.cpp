@@ -213,13 +213,13 @@ TEST(LittleGroup, AllOperationsAtOnceAddAsOneAtATime) {
     s.natom = 2;
     s.nspin = 2;
     s.norbs = 2;
-    s.nradmax = 20;
+    s.nradmax = 28;
     s.nlmv = 16;
     s.nloc = harmonics::lblock_length(1);
     s.atom_sort = {1, 1};
     s.lmaxv = {3};
     s.lmaxb = {1};
-    s.nrad = {18};  // two runs of eight points and three more
+    s.nrad = {26};  // runs of sixteen and eight points and three more
     std::mt19937 rng(11);
     auto uni = [&] { return std::uniform_real_distribution<double>(-1.0, 1.0)(rng); };
     auto filled = [&](std::size_t n) {
@@ -254,7 +254,7 @@ TEST(LittleGroup, AllOperationsAtOnceAddAsOneAtATime) {
     two.atom_sort = {1, 2};
     two.lmaxv = {3, 3};
     two.lmaxb = {1, 1};
-    two.nrad = {18, 18};
+    two.nrad = {26, 26};
     const auto stop = engine::testing::run_until_stop([&] { add_rotated_spheres(two, ops, rad, loc, all_r, all_l, "TEST"); });
     EXPECT_EQ(stop.message, "<TEST>:: ERROR IN IP-ARRAY");
     // One spin: the radial sums point by point as plain complex arithmetic,
@@ -271,7 +271,7 @@ TEST(LittleGroup, AllOperationsAtOnceAddAsOneAtATime) {
                         const cplx d = op.rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, mp))] *
                                        op.atom_factor[static_cast<std::size_t>(a - 1)];
                         if (d == cplx()) continue;
-                        for (int r = 0; r <= 18; ++r)
+                        for (int r = 0; r <= 26; ++r)
                             want[s.radial(r, l * l + l + m + 1, a, 1, 1)] +=
                                 numkernels::times(d, rad[s.radial(r, l * l + l + mp + 1, op.image[static_cast<std::size_t>(a - 1)], 1, 1)]);
                     }
