@@ -41,14 +41,16 @@ void LRT_SYMDRO(const responsesums::SphereRecordShape& s, const BandModeSymmetry
     need_size(t_radial.size(), s.radial_size(), "LRT_SYMDRO", "The source term");
     need_size(t_local.size(), s.local_size(), "LRT_SYMDRO", "The source term's occupation part");
     std::vector<cplx> srad(radial.size()), socc(local.size());
-    for (const QOperation& q : g.ops) {
-        responsesums::LittleGroupOp op;
+    std::vector<responsesums::LittleGroupOp> ops(g.ops.size());
+    for (std::size_t e = 0; e < g.ops.size(); ++e) {
+        const QOperation& q = g.ops[e];
+        responsesums::LittleGroupOp& op = ops[e];
         op.rot = q.rot;
         op.uspin = q.uspin;
         op.image = q.opatom;
         op.atom_factor.assign(static_cast<std::size_t>(s.natom), cplx(1.0));
-        responsesums::add_rotated_sphere(s, op, radial, local, srad, socc, "LRT_SYMDRO");
     }
+    responsesums::add_rotated_spheres(s, ops, radial, local, srad, socc, "LRT_SYMDRO");
     const double f = g.renfac / static_cast<double>(g.ops.size());
     for (int c = 1; c <= s.norbs; ++c)
         for (int j = 1; j <= s.nspin; ++j)

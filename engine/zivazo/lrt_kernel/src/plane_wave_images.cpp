@@ -146,7 +146,7 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     // basis coefficients.
     const int rows = ng + 1;
     int nenv = 0, first_moved = 0, nmoved = 0;
-    std::vector<cplx> factors, zown, zother;
+    std::vector<cplx> factors, zown, zother, radial_phase;
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
         envelope_tables(env, x, ipan, tab);
@@ -166,12 +166,16 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                     if ((in.basis_code(l, a, ikap, ipan) & 1) == 0) continue;
                     const int nl = std::min(env.channel(l, sort - 1, ikap - 1, ipan - 1).count, env.count_interstitial);
                     const int count = std::max(std::min(nl, tab.ng) + 1, 0);
+                    // The Hankel factor times the phase, the same for every m.
+                    radial_phase.resize(uz(count));
+                    for (int ig = 0; ig < count; ++ig)
+                        radial_phase[uz(ig)] = tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)];
                     for (int mp = 0; mp <= 2 * l; ++mp) {
                         const int lm = l * l + 1 + mp;
                         orbitals.push_back({a, ikap, lm});
+                        const cplx* y = tab.yl.data() + uz(lm - 1);
                         for (int ig = 0; ig < count; ++ig)
-                            factors.push_back(tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)] *
-                                              tab.yl[uz(lm - 1) + uz(tab.ldyl) * uz(ig)]);
+                            factors.push_back(radial_phase[uz(ig)] * y[uz(tab.ldyl) * uz(ig)]);
                         factors.resize(factors.size() + uz(rows - count), cplx{});
                     }
                 }

@@ -1,6 +1,7 @@
 #include "lrt_setup/radial_matrix.h"
 
 #include "lrt_setup/delrad.h"
+#include "lrt_setup/potential_integrals.h"
 #include "harmonics/gaunt.h"
 #include "numkernels/complex_product.h"
 #include "radial/quadrature.h"
@@ -120,6 +121,7 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
         if (lm == 0 && remove_spherical)
             for (int i = 0; i <= n; ++i) u[0][at(i)] -= pot.delv0[at(i)];
     }
+    std::vector<std::span<const cplx>> urows(u.begin(), u.end());
     std::vector<cplx> g(at(n + 1));
     std::vector<double> r2dr(at(n + 1));
     for (int i = 0; i <= n; ++i) r2dr[at(i)] = mesh.r[at(i)] * mesh.r[at(i)] * mesh.dr[at(i)];
@@ -166,22 +168,29 @@ OneCentreBlocks LRT_RADMAT2(const std::vector<ChannelFunctions>& bra, const std:
                         for (int i = 0; i <= n; ++i)
                             ket_bra[s][at(i)] = times(K[at(i)], dB[at(i)]) + times(dK[at(i)], std::conj(B[at(i)]));
                     }
+                    // The first-order potential's integrals four harmonics at a time.
                     for (int bigl = std::abs(l - lp); bigl <= std::min(l + lp, pot.lmaxv); bigl += 2)
-                        for (int m = -bigl; m <= bigl; ++m) {
-                            const int lm = bigl * bigl + bigl + m;
+                        for (int m = -bigl; m <= bigl; m += 4) {
+                            const int lm0 = bigl * bigl + bigl + m;
+                            const int count = std::min(4, bigl - m + 1);
+                            const std::span<const std::span<const cplx>> rows(urows.data() + lm0, at(count));
                             for (int s = 0; s < 4; ++s) {
                                 if (!want[s]) continue;
                                 const auto& B = *bf[s];
                                 const auto& K = *kf[s];
-                                cplx sum(0.0, 0.0);
-                                if (!v[at(lm)].empty()) {
-                                    const auto& V = v[at(lm)];
-                                    const auto& P = ket_bra[s];
-                                    sum += integral([&](std::size_t i) { return times(V[i], P[i]); });
+                                cplx ui[4];
+                                potential_integrals(rows, K, B, r2dr, mesh.h, ui);
+                                for (int e = 0; e < count; ++e) {
+                                    const int lm = lm0 + e;
+                                    cplx sum(0.0, 0.0);
+                                    if (!v[at(lm)].empty()) {
+                                        const auto& V = v[at(lm)];
+                                        const auto& P = ket_bra[s];
+                                        sum += integral([&](std::size_t i) { return times(V[i], P[i]); });
+                                    }
+                                    sum += ui[e];
+                                    rp[s][rix(l, lp, lm)] += factor * sum;
                                 }
-                                const auto& U = u[at(lm)];
-                                sum += integral([&](std::size_t i) { return times(times(U[i], K[i]), std::conj(B[i])); });
-                                rp[s][rix(l, lp, lm)] += factor * sum;
                             }
                         }
                 }

@@ -6,9 +6,12 @@
 #include "harmonics/lblock.h"
 #include "kernels/specfun.h"
 #include "numkernels/complex_product.h"
+#include "potpar/complex_product.h"
+#include "kernels/vector_extensions.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
@@ -45,40 +48,162 @@ std::string vector_text(const std::array<double, 3>& v) {
 
 }  // namespace
 
-void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std::span<const cplx> src_radial,
-                        std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
-                        const std::string& routine) {
+namespace {
+
+void need_image_of_sort(const SphereRecordShape& s, const LittleGroupOp& op, int a, const std::string& routine) {
+    const int b = op.image[static_cast<std::size_t>(a - 1)];
+    if (b < 1 || b > s.natom || s.sort(b) != s.sort(a))
+        engine::stop_in(routine, {"Atom " + std::to_string(a) + " is taken from atom " + std::to_string(b) +
+                                  ", which is not an atom of its sort."},
+                        "<" + routine + ">:: ERROR IN IP-ARRAY");
+}
+
+// The weight of a (source spin, source channel) term of target (c, j) of
+// atom a under op: the atom's phase, the pair factors and the spin rotation.
+cplx term_factor(const SphereRecordShape& s, const LittleGroupOp& op, int c, int j, int a, const Source& src) {
+    const cplx f = pair_factor(c, j, s.nspin) * op.atom_factor[static_cast<std::size_t>(a - 1)];
+    const int o = partner(c, j, s.nspin), op_ = partner(src.c, src.j, s.nspin);
+    const cplx S = std::conj(op.spin(j, src.j)) * op.spin(o, op_);
+    return f / pair_factor(src.c, src.j, s.nspin) * S;
+}
+
+// One source row d * from[0..nr] of a radial sum.
+struct RowTerm {
+    cplx d;
+    const cplx* from;
+};
+
+// to[r] += d from[r] for r = 0..nr, for each term in turn.  The sums are
+// not their sources.
+void add_row_terms_plain(std::span<const RowTerm> terms, int first, int nr, cplx* to) {
+    for (const RowTerm& t : terms) {
+        const cplx d = t.d;
+        const cplx* from = t.from;
+#pragma GCC ivdep
+        for (int r = first; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
+    }
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#define SORVANE_LITTLE_GROUP_AVX 1
+// The same, eight points at a time held in four 256-bit registers while
+// every term adds to them: per point the same operations of the complex
+// product (d_r f_r + (-d_i f_i), d_r f_i + d_i f_r, no fused multiply-add)
+// and the terms in the same order, so the same roundings.
+using potpar::WidePair;
+
+[[gnu::always_inline]] __attribute__((target("avx"))) inline void load(WidePair& w, const cplx* p) {
+    std::memcpy(&w, p, sizeof w);
+}
+[[gnu::always_inline]] __attribute__((target("avx"))) inline void store(cplx* p, const WidePair& w) {
+    std::memcpy(static_cast<void*>(p), &w, sizeof w);
+}
+// out = d f for the two points at f.
+[[gnu::always_inline]] __attribute__((target("avx"))) inline void times_at(WidePair& out, const cplx* f, const WidePair& dr,
+                                                                          const WidePair& di) {
+    WidePair x;
+    load(x, f);
+    potpar::times(out, x, dr, di);
+}
+
+__attribute__((target("avx"))) void add_row_terms_wide(std::span<const RowTerm> terms, int first, int nr, cplx* to) {
+    int r = first;
+    for (; r + 8 <= nr + 1; r += 8) {
+        WidePair a0, a1, a2, a3;
+        load(a0, to + r);
+        load(a1, to + r + 2);
+        load(a2, to + r + 4);
+        load(a3, to + r + 6);
+        for (const RowTerm& t : terms) {
+            const WidePair dr = {t.d.real(), t.d.real(), t.d.real(), t.d.real()};
+            const WidePair di = {-t.d.imag(), t.d.imag(), -t.d.imag(), t.d.imag()};
+            const cplx* f = t.from + r;
+            WidePair p0, p1, p2, p3;
+            times_at(p0, f, dr, di);
+            times_at(p1, f + 2, dr, di);
+            times_at(p2, f + 4, dr, di);
+            times_at(p3, f + 6, dr, di);
+            a0 += p0;
+            a1 += p1;
+            a2 += p2;
+            a3 += p3;
+        }
+        store(to + r, a0);
+        store(to + r + 2, a1);
+        store(to + r + 4, a2);
+        store(to + r + 6, a3);
+    }
+    // The rest is SSE code: leave the upper halves clean for it.
+    __builtin_ia32_vzeroupper();
+    add_row_terms_plain(terms, r, nr, to);
+}
+
+// The same, sixteen points at a time in four 512-bit registers, the rest
+// as above.  That set has fused multiply-adds: contracting would round the
+// products otherwise.
+using Wide8 = double __attribute__((vector_size(64)));
+
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline void load(Wide8& w, const cplx* p) {
+    std::memcpy(&w, p, sizeof w);
+}
+[[gnu::always_inline]] __attribute__((target("avx512f"))) inline void store(cplx* p, const Wide8& w) {
+    std::memcpy(static_cast<void*>(p), &w, sizeof w);
+}
+// a += d f for the four points at f: (f_r d_r + f_i (-d_i), f_i d_r + f_r d_i).
+[[gnu::always_inline]] __attribute__((target("avx512f"), optimize("fp-contract=off"))) inline void add_times_at(
+    Wide8& a, const cplx* f, const Wide8& dr, const Wide8& di) {
+    Wide8 x;
+    load(x, f);
+    a += x * dr + __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6) * di;
+}
+
+__attribute__((target("avx512f"), optimize("fp-contract=off"))) void add_row_terms_512(std::span<const RowTerm> terms,
+                                                                                      int nr, cplx* to) {
+    int r = 0;
+    for (; r + 16 <= nr + 1; r += 16) {
+        Wide8 a0, a1, a2, a3;
+        load(a0, to + r);
+        load(a1, to + r + 4);
+        load(a2, to + r + 8);
+        load(a3, to + r + 12);
+        for (const RowTerm& t : terms) {
+            const double re = t.d.real(), im = t.d.imag();
+            const Wide8 dr = {re, re, re, re, re, re, re, re};
+            const Wide8 di = {-im, im, -im, im, -im, im, -im, im};
+            const cplx* f = t.from + r;
+            add_times_at(a0, f, dr, di);
+            add_times_at(a1, f + 4, dr, di);
+            add_times_at(a2, f + 8, dr, di);
+            add_times_at(a3, f + 12, dr, di);
+        }
+        store(to + r, a0);
+        store(to + r + 4, a1);
+        store(to + r + 8, a2);
+        store(to + r + 12, a3);
+    }
+    __builtin_ia32_vzeroupper();
+    add_row_terms_wide(terms, r, nr, to);
+}
+#endif
+
+void add_row_terms(std::span<const RowTerm> terms, int nr, cplx* to) {
+#if defined(SORVANE_LITTLE_GROUP_AVX)
+    if (kernels::has_avx512f()) return add_row_terms_512(terms, nr, to);
+    if (kernels::has_avx()) return add_row_terms_wide(terms, 0, nr, to);
+#endif
+    add_row_terms_plain(terms, 0, nr, to);
+}
+
+// The local matrices of one operation: D^+ M D per l block.
+void add_rotated_local(const SphereRecordShape& s, const LittleGroupOp& op, std::span<const cplx> src_local,
+                       std::span<cplx> sum_local) {
     for (int c = 1; c <= s.norbs; ++c)
-        for (int j = 1; j <= s.nspin; ++j) {
-            const int o = partner(c, j, s.nspin);
-            const double w = pair_factor(c, j, s.nspin);
+        for (int j = 1; j <= s.nspin; ++j)
             for (int a = 1; a <= s.natom; ++a) {
                 const int b = op.image[static_cast<std::size_t>(a - 1)];
-                if (b < 1 || b > s.natom || s.sort(b) != s.sort(a))
-                    engine::stop_in(routine, {"Atom " + std::to_string(a) + " is taken from atom " + std::to_string(b) +
-                                              ", which is not an atom of its sort."},
-                                    "<" + routine + ">:: ERROR IN IP-ARRAY");
-                const int sort = s.sort(a);
-                const cplx f = w * op.atom_factor[static_cast<std::size_t>(a - 1)];
+                const int lb = s.lmaxb[static_cast<std::size_t>(s.sort(a) - 1)];
                 for (const Source& src : sources(s.nspin, s.norbs, j)) {
-                    const int op_ = partner(src.c, src.j, s.nspin);
-                    const cplx S = std::conj(op.spin(j, src.j)) * op.spin(o, op_);
-                    const cplx fs = f / pair_factor(src.c, src.j, s.nspin) * S;
-                    const int lv = s.lmaxv[static_cast<std::size_t>(sort - 1)];
-                    const int nr = s.nrad[static_cast<std::size_t>(sort - 1)];
-                    for (int l = 0; l <= lv; ++l)
-                        for (int m = -l; m <= l; ++m)
-                            for (int mp = -l; mp <= l; ++mp) {
-                                const cplx d = D(op.rot, l, m, mp) * fs;
-                                if (d == cplx()) continue;
-                                const int L = l * l + l + m + 1, Lp = l * l + l + mp + 1;
-                                cplx* to = sum_radial.data() + s.radial(0, L, a, j, c);
-                                const cplx* from = src_radial.data() + s.radial(0, Lp, b, src.j, src.c);
-                                // The sums are not their sources.
-#pragma GCC ivdep
-                                for (int r = 0; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
-                            }
-                    const int lb = s.lmaxb[static_cast<std::size_t>(sort - 1)];
+                    const cplx fs = term_factor(s, op, c, j, a, src);
                     for (int l = 0; l <= lb; ++l)
                         for (int m1 = -l; m1 <= l; ++m1)
                             for (int m2 = -l; m2 <= l; ++m2) {
@@ -92,7 +217,51 @@ void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std
                             }
                 }
             }
-        }
+}
+
+}  // namespace
+
+void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std::span<const cplx> src_radial,
+                        std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
+                        const std::string& routine) {
+    add_rotated_spheres(s, std::span<const LittleGroupOp>(&op, 1), src_radial, src_local, sum_radial, sum_local, routine);
+}
+
+void add_rotated_spheres(const SphereRecordShape& s, std::span<const LittleGroupOp> ops, std::span<const cplx> src_radial,
+                         std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
+                         const std::string& routine) {
+    for (const LittleGroupOp& op : ops)
+        for (int a = 1; a <= s.natom; ++a) need_image_of_sort(s, op, a, routine);
+    // Each radial component of a target takes its terms (operation, source
+    // channel, m') in the order the operations come, all of them onto the
+    // same points before the next points.
+    std::vector<RowTerm> terms;
+    for (int c = 1; c <= s.norbs; ++c)
+        for (int j = 1; j <= s.nspin; ++j)
+            for (int a = 1; a <= s.natom; ++a) {
+                const int sort = s.sort(a);
+                const int lv = s.lmaxv[static_cast<std::size_t>(sort - 1)];
+                const int nr = s.nrad[static_cast<std::size_t>(sort - 1)];
+                const std::vector<Source> from_channels = sources(s.nspin, s.norbs, j);
+                for (int l = 0; l <= lv; ++l)
+                    for (int m = -l; m <= l; ++m) {
+                        terms.clear();
+                        for (const LittleGroupOp& op : ops) {
+                            const int b = op.image[static_cast<std::size_t>(a - 1)];
+                            for (const Source& src : from_channels) {
+                                const cplx fs = term_factor(s, op, c, j, a, src);
+                                for (int mp = -l; mp <= l; ++mp) {
+                                    const cplx d = D(op.rot, l, m, mp) * fs;
+                                    if (d == cplx()) continue;
+                                    const int Lp = l * l + l + mp + 1;
+                                    terms.push_back({d, src_radial.data() + s.radial(0, Lp, b, src.j, src.c)});
+                                }
+                            }
+                        }
+                        add_row_terms(terms, nr, sum_radial.data() + s.radial(0, l * l + l + m + 1, a, j, c));
+                    }
+            }
+    for (const LittleGroupOp& op : ops) add_rotated_local(s, op, src_local, sum_local);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
 #include "kernels/specfun.h"
+#include "numkernels/complex_product.h"
 
 #include <gtest/gtest.h>
 
@@ -200,6 +201,82 @@ TEST(LittleGroup, BadMapsStopNamingWhatIsWrong) {
     sg.elements[0].ip = {2, 1};
     const auto ip = engine::testing::run_until_stop([&] { PLZSYM(s, sg, rad, loc); });
     EXPECT_EQ(ip.message, "<PLZSYM>:: ERROR IN IP-ARRAY");
+}
+
+TEST(LittleGroup, AllOperationsAtOnceAddAsOneAtATime) {
+    // Two atoms of one sort that the odd operations swap, two spins with
+    // spin coupling and phases per atom: the batched rotation must leave
+    // the very sums of the operations added one by one, onto sums that
+    // already hold something.
+    const Cubic cubic;
+    SphereRecordShape s;
+    s.natom = 2;
+    s.nspin = 2;
+    s.norbs = 2;
+    s.nradmax = 28;
+    s.nlmv = 16;
+    s.nloc = harmonics::lblock_length(1);
+    s.atom_sort = {1, 1};
+    s.lmaxv = {3};
+    s.lmaxb = {1};
+    s.nrad = {26};  // runs of sixteen and eight points and three more
+    std::mt19937 rng(11);
+    auto uni = [&] { return std::uniform_real_distribution<double>(-1.0, 1.0)(rng); };
+    auto filled = [&](std::size_t n) {
+        std::vector<cplx> v(n);
+        for (auto& x : v) x = {uni(), uni()};
+        return v;
+    };
+    const std::vector<cplx> rad = filled(s.radial_size()), loc = filled(s.local_size());
+    std::vector<LittleGroupOp> ops;
+    for (int e = 1; e <= 48; e += 5) {
+        LittleGroupOp op;
+        op.rot = cubic.rd.u(e);
+        std::copy(cubic.rd.uspin(e).begin(), cubic.rd.uspin(e).end(), op.uspin.begin());
+        op.image = e % 2 == 1 ? std::vector<int>{2, 1} : std::vector<int>{1, 2};
+        op.atom_factor = {std::polar(1.0, uni()), std::polar(0.7, uni())};
+        ops.push_back(op);
+    }
+    const std::vector<cplx> start_r = filled(s.radial_size()), start_l = filled(s.local_size());
+    auto one_r = start_r, one_l = start_l;
+    for (const LittleGroupOp& op : ops) add_rotated_sphere(s, op, rad, loc, one_r, one_l, "TEST");
+    auto all_r = start_r, all_l = start_l;
+    add_rotated_spheres(s, ops, rad, loc, all_r, all_l, "TEST");
+    EXPECT_EQ(all_r, one_r);
+    EXPECT_EQ(all_l, one_l);
+    // Order matters to the last bit: the operations backwards do not give
+    // the same sums, so the comparison above sees the order.
+    auto back_r = start_r, back_l = start_l;
+    for (auto op = ops.rbegin(); op != ops.rend(); ++op) add_rotated_sphere(s, *op, rad, loc, back_r, back_l, "TEST");
+    EXPECT_NE(back_r, one_r);
+    // A source atom of another sort stops before anything is added.
+    SphereRecordShape two = s;
+    two.atom_sort = {1, 2};
+    two.lmaxv = {3, 3};
+    two.lmaxb = {1, 1};
+    two.nrad = {26, 26};
+    const auto stop = engine::testing::run_until_stop([&] { add_rotated_spheres(two, ops, rad, loc, all_r, all_l, "TEST"); });
+    EXPECT_EQ(stop.message, "<TEST>:: ERROR IN IP-ARRAY");
+    // One spin: the radial sums point by point as plain complex arithmetic,
+    // d = D(m, m') times the atom's phase, d f(r) added operation after
+    // operation.
+    s.nspin = s.norbs = 1;
+    for (LittleGroupOp& op : ops) op.uspin = {1.0, 0.0, 0.0, 1.0};
+    std::vector<cplx> want(s.radial_size()), got(s.radial_size()), gl(s.local_size());
+    for (const LittleGroupOp& op : ops)
+        for (int a = 1; a <= 2; ++a)
+            for (int l = 0; l <= 3; ++l)
+                for (int m = -l; m <= l; ++m)
+                    for (int mp = -l; mp <= l; ++mp) {
+                        const cplx d = op.rot[static_cast<std::size_t>(harmonics::lblock_index(l, m, mp))] *
+                                       op.atom_factor[static_cast<std::size_t>(a - 1)];
+                        if (d == cplx()) continue;
+                        for (int r = 0; r <= 26; ++r)
+                            want[s.radial(r, l * l + l + m + 1, a, 1, 1)] +=
+                                numkernels::times(d, rad[s.radial(r, l * l + l + mp + 1, op.image[static_cast<std::size_t>(a - 1)], 1, 1)]);
+                    }
+    add_rotated_spheres(s, ops, rad, loc, got, gl, "TEST");
+    EXPECT_EQ(got, want);
 }
 
 TEST(LittleGroup, AFractionalTranslationKeepsTheBlochComponents) {

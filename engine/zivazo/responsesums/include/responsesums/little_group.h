@@ -70,6 +70,12 @@ SphereRecordShape sphere_record_shape(const lrt_chi::SphereSizes& sizes);
 void add_rotated_sphere(const SphereRecordShape& s, const LittleGroupOp& op, std::span<const cplx> src_radial,
                         std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
                         const std::string& routine);
+// The same for every operation of `ops` on the one source, each in turn:
+// the sums come out as those of add_rotated_sphere called once per
+// operation in that order, to the last bit.
+void add_rotated_spheres(const SphereRecordShape& s, std::span<const LittleGroupOp> ops, std::span<const cplx> src_radial,
+                         std::span<const cplx> src_local, std::span<cplx> sum_radial, std::span<cplx> sum_local,
+                         const std::string& routine);
 
 // The plane waves and the lattice whose integer coordinates index them.
 struct PlaneWaveLattice {
