@@ -91,16 +91,6 @@ struct Lanes {
 using Wide = double __attribute__((vector_size(32)));
 using Wide8 = double __attribute__((vector_size(64)));
 
-
-// g++ is told per function not to contract; clang builds turn contraction
-// off for the whole build (the top-level CMakeLists), as clang has no such
-// function attribute.
-#if defined(__clang__)
-#define SORVANE_NO_CONTRACTION
-#else
-#define SORVANE_NO_CONTRACTION __attribute__((optimize("fp-contract=off")))
-#endif
-
 // Points from i on, eight at a time on 512-bit vectors; returns the first
 // point left over.
 // No fused multiply-add: the 512-bit set has one, and contracting would

@@ -150,14 +150,14 @@ using Wide8 = double __attribute__((vector_size(64)));
     std::memcpy(static_cast<void*>(p), &w, sizeof w);
 }
 // a += d f for the four points at f: (f_r d_r + f_i (-d_i), f_i d_r + f_r d_i).
-[[gnu::always_inline]] __attribute__((target("avx512f"), optimize("fp-contract=off"))) inline void add_times_at(
+[[gnu::always_inline]] __attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION inline void add_times_at(
     Wide8& a, const cplx* f, const Wide8& dr, const Wide8& di) {
     Wide8 x;
     load(x, f);
     a += x * dr + __builtin_shufflevector(x, x, 1, 0, 3, 2, 5, 4, 7, 6) * di;
 }
 
-__attribute__((target("avx512f"), optimize("fp-contract=off"))) void add_row_terms_512(std::span<const RowTerm> terms,
+__attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION void add_row_terms_512(std::span<const RowTerm> terms,
                                                                                       int nr, cplx* to) {
     int r = 0;
     for (; r + 16 <= nr + 1; r += 16) {

@@ -3,6 +3,16 @@
 // Run-time checks for the vector extensions some inner sums use.  Every wide
 // kernel does the same operations per element as its plain counterpart (no
 // fused multiply-add), so the answer changes the speed, never the bits.
+// Marks a wide kernel whose target has fused multiply-adds: g++ is told per
+// function not to contract a product into an addition; clang builds turn
+// contraction off for the whole build (the top-level CMakeLists), as clang
+// has no such function attribute.
+#if defined(__clang__) || !defined(__GNUC__)
+#define SORVANE_NO_CONTRACTION
+#else
+#define SORVANE_NO_CONTRACTION __attribute__((optimize("fp-contract=off")))
+#endif
+
 namespace kernels {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
