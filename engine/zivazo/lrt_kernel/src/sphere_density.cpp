@@ -2,6 +2,7 @@
 
 #include "harmonics/gaunt.h"
 #include "harmonics/lblock.h"
+#include "kernels/vector_extensions.h"
 #include "numkernels/complex_product.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ void LRT_DROBND(const SphereDensityInput& in, std::vector<cplx>& radial, std::ve
                                                 const cplx* d = change[uz(2 * x + y)].data();
                                                 using numkernels::times;
                                                 // out does not overlap pr or d.
-#pragma GCC ivdep
+SORVANE_IVDEP
                                                 for (int r = 0; r <= nr; ++r)
                                                     out[r] += times(kc, pr[r]) + times(nc, d[r]);
                                             }

@@ -79,7 +79,7 @@ void add_row_terms_plain(std::span<const RowTerm> terms, int first, int nr, cplx
     for (const RowTerm& t : terms) {
         const cplx d = t.d;
         const cplx* from = t.from;
-#pragma GCC ivdep
+SORVANE_IVDEP
         for (int r = first; r <= nr; ++r) to[r] += numkernels::times(d, from[r]);
     }
 }

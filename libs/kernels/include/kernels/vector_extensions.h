@@ -13,6 +13,16 @@
 #define SORVANE_NO_CONTRACTION __attribute__((optimize("fp-contract=off")))
 #endif
 
+// Before a loop whose output does not overlap its inputs: lets the compiler
+// vectorise it without a run-time overlap check (each compiler's spelling).
+#if defined(__clang__)
+#define SORVANE_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define SORVANE_IVDEP _Pragma("GCC ivdep")
+#else
+#define SORVANE_IVDEP
+#endif
+
 namespace kernels {
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
