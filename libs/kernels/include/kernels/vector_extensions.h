@@ -13,10 +13,12 @@
 #define SORVANE_NO_CONTRACTION __attribute__((optimize("fp-contract=off")))
 #endif
 
-// Before a loop whose output does not overlap its inputs: lets the compiler
-// vectorise it without a run-time overlap check (each compiler's spelling).
+// Before a loop whose output does not overlap its inputs: lets g++
+// vectorise it without a run-time overlap check.  clang's nearest pragma
+// demands the vectorisation and warns where it cannot be done, so clang
+// builds go without it.
 #if defined(__clang__)
-#define SORVANE_IVDEP _Pragma("clang loop vectorize(assume_safety)")
+#define SORVANE_IVDEP
 #elif defined(__GNUC__)
 #define SORVANE_IVDEP _Pragma("GCC ivdep")
 #else
