@@ -1,7 +1,8 @@
 #include "lrt_chi/chitet_plan.h"
 
+#include "kernels/same_bits.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace lrt_chi {
 namespace {
@@ -11,14 +12,6 @@ std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 std::int64_t grid_points(const std::array<int, 3>& d) {
     return static_cast<std::int64_t>(d[0] + 1) * (d[1] + 1) * (d[2] + 1);
 }
-
-// Bit for bit: a value that compares equal but differs in its bits (-0 and
-// +0) is another input.
-template <class T>
-bool same_bits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-bool same_ints(const std::vector<int>& a, const std::vector<int>& b) { return a == b; }
 
 }  // namespace
 
@@ -147,11 +140,11 @@ FineKernelReplay::Key chitet_kernel_key(const ChiMeshes& m, const tetrahedra::Fi
 bool KeptChiTetPlan::same(const Inputs& a, const ChiMeshes& m, std::int64_t record_bytes, std::size_t budget_bytes) {
     const ChiMeshes& k = a.meshes;
     return a.record_bytes == record_bytes && a.budget_bytes == budget_bytes && k.ndiv == m.ndiv &&
-           same_bits(k.ndiv_step, m.ndiv_step) && same_ints(k.kpoint, m.kpoint) && same_ints(k.star, m.star) &&
-           k.npts == m.npts && k.nq == m.nq && k.ndiw == m.ndiw && same_bits(k.ndiw_step, m.ndiw_step) &&
-           same_ints(k.energy_index, m.energy_index) && same_ints(k.operation, m.operation) &&
-           same_ints(k.kq_index, m.kq_index) && k.kq_ld == m.kq_ld && k.corners == m.corners &&
-           same_bits(k.lattice_constant, m.lattice_constant);
+           kernels::same_bits(k.ndiv_step, m.ndiv_step) && k.kpoint == m.kpoint && k.star == m.star &&
+           k.npts == m.npts && k.nq == m.nq && k.ndiw == m.ndiw && kernels::same_bits(k.ndiw_step, m.ndiw_step) &&
+           k.energy_index == m.energy_index && k.operation == m.operation &&
+           k.kq_index == m.kq_index && k.kq_ld == m.kq_ld && k.corners == m.corners &&
+           kernels::same_bits(k.lattice_constant, m.lattice_constant);
 }
 
 const ChiTetPlan& KeptChiTetPlan::of(const ChiMeshes& meshes, std::int64_t record_bytes, std::size_t budget_bytes,

@@ -1,25 +1,13 @@
 #include "lrt_setup/kept_radial_solutions.h"
 
+#include "kernels/same_bits.h"
 #include "radial/radial_solutions.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace lrt_setup {
-namespace {
 
-// Equal bits: a -0 or a NaN is not taken for another value.
-template <class T>
-bool same_bits(std::span<const T> a, std::span<const T> b) {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-template <class T>
-bool same_bits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-}  // namespace
+using kernels::same_bits;
 
 void KeptRadialSolutions::check_sphere(const SphereRadial& s) {
     const std::span<const double> rv(rv_), r(r_), dr(dr_);

@@ -1,6 +1,7 @@
 #include "potential/step_product.h"
 
 #include "engine/run_stop.h"
+#include "kernels/same_bits.h"
 #include "kernels/vector_extensions.h"
 #include "numkernels/difference_convolution.h"
 #include "potential/step_at_differences.h"
@@ -10,7 +11,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 #include <string>
 
@@ -50,7 +50,7 @@ namespace {
 // is the same table; equal values in other bits (±0) only make a new one.
 bool same_bits(const std::vector<lattice::Vec3>& a, const std::vector<lattice::Vec3>& b) {
     static_assert(sizeof(lattice::Vec3) == 3 * sizeof(double));
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(lattice::Vec3)) == 0);
+    return kernels::same_bits(std::span<const lattice::Vec3>(a), std::span<const lattice::Vec3>(b));
 }
 
 bool same_spheres(const scfsetup::SphereSet& a, const scfsetup::SphereSet& b) {
