@@ -236,6 +236,7 @@ void add_rotated_spheres(const SphereRecordShape& s, std::span<const LittleGroup
     // channel, m') in the order the operations come, all of them onto the
     // same points before the next points.
     std::vector<RowTerm> terms;
+    std::vector<cplx> factors;
     for (int c = 1; c <= s.norbs; ++c)
         for (int j = 1; j <= s.nspin; ++j)
             for (int a = 1; a <= s.natom; ++a) {
@@ -243,13 +244,19 @@ void add_rotated_spheres(const SphereRecordShape& s, std::span<const LittleGroup
                 const int lv = s.lmaxv[static_cast<std::size_t>(sort - 1)];
                 const int nr = s.nrad[static_cast<std::size_t>(sort - 1)];
                 const std::vector<Source> from_channels = sources(s.nspin, s.norbs, j);
+                // The weight of each (operation, source channel), the same
+                // for every harmonic of the target.
+                factors.clear();
+                for (const LittleGroupOp& op : ops)
+                    for (const Source& src : from_channels) factors.push_back(term_factor(s, op, c, j, a, src));
                 for (int l = 0; l <= lv; ++l)
                     for (int m = -l; m <= l; ++m) {
                         terms.clear();
+                        const cplx* f = factors.data();
                         for (const LittleGroupOp& op : ops) {
                             const int b = op.image[static_cast<std::size_t>(a - 1)];
                             for (const Source& src : from_channels) {
-                                const cplx fs = term_factor(s, op, c, j, a, src);
+                                const cplx fs = *f++;
                                 for (int mp = -l; mp <= l; ++mp) {
                                     const cplx d = D(op.rot, l, m, mp) * fs;
                                     if (d == cplx()) continue;
