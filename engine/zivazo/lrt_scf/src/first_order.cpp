@@ -2,9 +2,9 @@
 
 #include "engine/run_stop.h"
 #include "harmonics/ylm.h"
+#include "kernels/same_bits.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
 
 namespace lrt_scf {
@@ -83,10 +83,10 @@ bool CoulombState::keeps_moved_terms_of(const GroundCharge& ground, const Respon
     const std::vector<cplx>& rho0 = ground.rho_pw->data();
     const std::vector<cplx>& aux0 = ground.aux_pw->data();
     // Compared as bits: a ±0 or NaN that differs makes new terms.
-    const auto same = [](const auto& a, const auto& b) {
-        return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(a[0]) * a.size()) == 0;
-    };
-    if (same(shape, moved_geometry_) && same(rho0, moved_rho0_) && same(aux0, moved_aux0_)) return true;
+    using kernels::same_bits;
+    if (same_bits<double>(shape, moved_geometry_) && same_bits<cplx>(rho0, moved_rho0_) &&
+        same_bits<cplx>(aux0, moved_aux0_))
+        return true;
     for (auto& [key, p] : pairs_) {
         p.moved_moments.clear();
         for (auto& b : p.moved_boundary) b.clear();
