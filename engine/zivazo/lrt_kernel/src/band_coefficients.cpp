@@ -3,12 +3,12 @@
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
+#include "kernels/same_bits.h"
 #include "numkernels/complex_product.h"
 #include "numkernels/space_group.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <stdexcept>
 #include <string>
@@ -28,8 +28,7 @@ SphereCoefficients::SphereCoefficients(int nlm, int natom, int nkap, int nchanne
 }
 
 bool SphereCoefficients::same_bits(const SphereCoefficients& other) const {
-    return dims_ == other.dims_ && data_.size() == other.data_.size() &&
-           (data_.empty() || std::memcmp(data_.data(), other.data_.data(), data_.size() * sizeof(cplx)) == 0);
+    return dims_ == other.dims_ && kernels::same_bits<cplx>(data_, other.data_);
 }
 
 void SphereCoefficients::out_of_range() { throw std::out_of_range("sphere coefficients: index outside the array"); }

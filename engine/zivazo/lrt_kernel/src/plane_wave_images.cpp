@@ -1,5 +1,6 @@
 #include "lrt_kernel/plane_wave_images.h"
 
+#include "kernels/same_bits.h"
 #include "kernels/specfun.h"
 #include "lattice/sites.h"
 #include "numkernels/complex_product.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 #include <stdexcept>
 
@@ -227,7 +227,7 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     out.xkq = {out.xk[0] + q[0], out.xk[1] + q[1], out.xk[2] + q[2]};
     // k + q on k with the same coefficients and no displaced atom (q = 0):
     // the plane waves of k, taken over wave by wave as side() writes them.
-    if (!moving && std::memcmp(out.xkq.data(), out.xk.data(), sizeof(Vec3)) == 0 && c.vkq_basis.same_bits(c.vk_basis)) {
+    if (!moving && kernels::same_bits(out.xkq, out.xk) && c.vkq_basis.same_bits(c.vk_basis)) {
         for (int s = 1; s <= lim.nspin; ++s)
             for (int n = lo; n <= hi; ++n) {
                 const int jb = (n - 1) * lim.nspin + s;
