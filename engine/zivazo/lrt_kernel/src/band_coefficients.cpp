@@ -4,7 +4,7 @@
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
 #include "kernels/same_bits.h"
-#include "numkernels/complex_product.h"
+#include "lrt_kernel/rotation_block.h"
 #include "numkernels/space_group.h"
 
 #include <algorithm>
@@ -186,16 +186,8 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                             cplx* v = basis ? &basis_out(1, a, ikap, b, jb) + first : nullptr;
                             for (int c = b_lo; c <= b_hi; ++c) {
                                 const cplx* fc = f.data() + factor_at(l, b, c, 0, 0);
-                                const cplx* x = wi[uz(c - 1)] + first;
-                                const cplx* y = basis ? bi[uz(c - 1)] + first : nullptr;
-                                for (int jp = 0; jp < nj; ++jp) {
-                                    const cplx* col = fc + uz(nj) * uz(jp);
-                                    const cplx xw = x[jp];
-                                    for (int j = 0; j < nj; ++j) w[j] += numkernels::times(col[j], xw);
-                                    if (!basis) continue;
-                                    const cplx yb = y[jp];
-                                    for (int j = 0; j < nj; ++j) v[j] += numkernels::times(col[j], yb);
-                                }
+                                add_rotated_block(nj, fc, wi[uz(c - 1)] + first, w);
+                                if (basis) add_rotated_block(nj, fc, bi[uz(c - 1)] + first, v);
                             }
                         }
                     }
