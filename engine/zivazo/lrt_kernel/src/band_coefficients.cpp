@@ -5,6 +5,7 @@
 #include "harmonics/rotation_data.h"
 #include "kernels/same_bits.h"
 #include "lrt_kernel/rotation_block.h"
+#include "numkernels/complex_product.h"
 #include "numkernels/space_group.h"
 
 #include <algorithm>
@@ -100,13 +101,17 @@ void rotate_sphere_coefficients(const CoefficientLimits& lim, const ImageOperati
                 if (harmonics::lblock_length(l) > static_cast<int>(op.lmat.size()))
                     throw std::invalid_argument("rotate_sphere_coefficients: rotation blocks end below l = " +
                                                 std::to_string(l));
-                for (int j = 0; j <= 2 * l; ++j)
-                    for (int jp = 0; jp <= 2 * l; ++jp)
-                        for (int b = 1; b <= 2; ++b)
-                            for (int c = 1; c <= 2; ++c) {
-                                const cplx sp = op.spin[uz((b - 1) + 2 * (c - 1))] * p;
-                                f[factor_at(l, b, c, j, jp)] = sp * op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))];
-                            }
+                // Only the spin blocks the sums read: all four for spinors,
+                // else each spin's own (the others stay zero, unread).
+                for (int b = 1; b <= 2; ++b)
+                    for (int c = 1; c <= 2; ++c) {
+                        if (!spinor && (b != c || b > lim.nspin)) continue;
+                        const cplx sp = numkernels::times(op.spin[uz((b - 1) + 2 * (c - 1))], p);
+                        for (int jp = 0; jp <= 2 * l; ++jp)
+                            for (int j = 0; j <= 2 * l; ++j)
+                                f[factor_at(l, b, c, j, jp)] =
+                                    numkernels::times(sp, op.lmat[uz(harmonics::lblock_index(l, j - l, jp - l))]);
+                    }
             }
         }
     for (int s = 1; s <= lim.nspin; ++s)

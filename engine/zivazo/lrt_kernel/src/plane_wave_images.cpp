@@ -170,13 +170,17 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                     radial_phase.resize(uz(count));
                     for (int ig = 0; ig < count; ++ig)
                         radial_phase[uz(ig)] = tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)];
+                    // One column of rows per m: the products (finite, so the
+                    // written-out product rounds as the operator), zeros below.
                     for (int mp = 0; mp <= 2 * l; ++mp) {
                         const int lm = l * l + 1 + mp;
                         orbitals.push_back({a, ikap, lm});
                         const cplx* y = tab.yl.data() + uz(lm - 1);
-                        for (int ig = 0; ig < count; ++ig)
-                            factors.push_back(radial_phase[uz(ig)] * y[uz(tab.ldyl) * uz(ig)]);
-                        factors.resize(factors.size() + uz(rows - count), cplx{});
+                        const std::size_t at = factors.size();
+                        factors.resize(at + uz(rows), cplx{});
+                        cplx* col = factors.data() + at;
+                        for (int ig = 0; ig < std::min(count, rows); ++ig)
+                            col[ig] = numkernels::times(radial_phase[uz(ig)], y[uz(tab.ldyl) * uz(ig)]);
                     }
                 }
             if (a == iptb) nmoved = static_cast<int>(orbitals.size()) - first_moved;
