@@ -24,6 +24,16 @@ void add_rotated_block_plain(int n, const cplx* f, const cplx* x, cplx* out) {
 }
 
 #if defined(SORVANE_ROTATION_AVX512)
+// a += f x for the outputs of one register: the factors' lanes past the
+// block masked off.
+[[gnu::always_inline]] __attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION inline void add_term(
+    __m512d& a, __mmask8 mask, const double* col, __m512d xr, __m512d xi) {
+    const __m512d c = _mm512_maskz_loadu_pd(mask, col);
+    const __m512d swapped = __builtin_shufflevector(c, c, 1, 0, 3, 2, 5, 4, 7, 6);
+    const __m512d t = _mm512_add_pd(_mm512_mul_pd(c, xr), _mm512_mul_pd(swapped, xi));
+    a = _mm512_add_pd(a, t);
+}
+
 // Four outputs a register, up to four registers; the lanes past n are
 // masked off in every load and store.  Per output: (f_r x_r + f_i (-x_i),
 // f_i x_r + f_r x_i), which rounds as f_r x_r - f_i x_i and f_r x_i + f_i x_r,
@@ -47,15 +57,10 @@ __attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION void add_rotated_block
         const __m512d xr = _mm512_set1_pd(re);
         const __m512d xi = _mm512_setr_pd(-im, im, -im, im, -im, im, -im, im);
         const double* col = fd + 2 * n * jp;
-        const auto term = [&](__m512d& a, int r) {
-            const __m512d c = _mm512_maskz_loadu_pd(mask[r], col + 8 * r);
-            const __m512d t = _mm512_add_pd(_mm512_mul_pd(c, xr), _mm512_mul_pd(__builtin_shufflevector(c, c, 1, 0, 3, 2, 5, 4, 7, 6), xi));
-            a = _mm512_add_pd(a, t);
-        };
-        term(a0, 0);
-        if (nreg > 1) term(a1, 1);
-        if (nreg > 2) term(a2, 2);
-        if (nreg > 3) term(a3, 3);
+        add_term(a0, mask[0], col, xr, xi);
+        if (nreg > 1) add_term(a1, mask[1], col + 8, xr, xi);
+        if (nreg > 2) add_term(a2, mask[2], col + 16, xr, xi);
+        if (nreg > 3) add_term(a3, mask[3], col + 24, xr, xi);
     }
     _mm512_mask_storeu_pd(od, mask[0], a0);
     _mm512_mask_storeu_pd(od + 8, mask[1], a1);

@@ -21,8 +21,9 @@ using cplx = std::complex<double>;
 // The written-out sum, jp in order, each product as std::complex's
 // operator* rounds it (finite operands).
 std::vector<cplx> written_out(int n, const std::vector<cplx>& f, const std::vector<cplx>& x, std::vector<cplx> out) {
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
     for (int jp = 0; jp < n; ++jp)
-        for (int j = 0; j < n; ++j) out[static_cast<std::size_t>(j)] += f[static_cast<std::size_t>(j + n * jp)] * x[static_cast<std::size_t>(jp)];
+        for (int j = 0; j < n; ++j) out[at(j)] += f[at(j + n * jp)] * x[at(jp)];
     return out;
 }
 
@@ -38,7 +39,8 @@ TEST(RotationBlock, EveryWidthGivesThePlainSumsBitForBit) {
     const cplx guard(7.25, -3.5);
     for (int n = 1; n <= 16; ++n)
         for (int trial = 0; trial < 4; ++trial) {
-            std::vector<cplx> f(static_cast<std::size_t>(n * n)), x(static_cast<std::size_t>(n)), start(static_cast<std::size_t>(n) + 3, guard);
+            const std::size_t nn = static_cast<std::size_t>(n);
+            std::vector<cplx> f(nn * nn), x(nn), start(nn + 3, guard);  // three guards past the block
             // Magnitudes spread over decades, so that a reordered or fused
             // sum would round differently.
             for (auto& v : f) v = {u(gen) * std::pow(10.0, 3.0 * u(gen)), u(gen)};
