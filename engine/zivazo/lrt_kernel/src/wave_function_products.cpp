@@ -136,15 +136,19 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // X(m, ig) <- sum over the orbitals of w(o, m) X(pos(o), ig), for each
     // channel one product through BLAS: the weights by (orbital, band-spin)
     // against the orbitals' rows of X.
+    // The work arrays are the thread's, kept from call to call: the weights
+    // and rows are written whole below and the product overwrites out, so
+    // nothing of an earlier call is read.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
-    std::vector<cplx> w(no * nm), rows(no * len), out(nm * len);
+    thread_local std::vector<cplx> w, rows, out;
+    w.resize(no * nm);
+    rows.resize(no * len);
+    out.resize(nm * len);
     weights_at(v);
     const std::vector<cplx>& all = kq_weight ? wq_conj_ : wk_;
     for (std::size_t i = 0; i < nm; ++i)
-        for (std::size_t c = 0; c < no; ++c) {
-            if (only_iptb && orbitals_[c].atom != iptb) continue;
-            w[c + no * i] = all[c + no * i];
-        }
+        for (std::size_t c = 0; c < no; ++c)
+            w[c + no * i] = only_iptb && orbitals_[c].atom != iptb ? cplx{} : all[c + no * i];
     const cplx one(1.0), zero{};
     for (int ch = 1; ch <= nspin_; ++ch) {
         for (int ig = 0; ig <= ng_; ++ig)
