@@ -56,6 +56,23 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     auto ck = [&](int m, int g) { return hk[uz(m + 1) * n + uz(g)]; };
     auto cq = [&](int m, int g) { return hq[uz(m + 1) * n + uz(g)]; };
 
+    // The plane-wave factors of the second displacement (m2, rows of n) in
+    // the sums below, the same for every band: (2 pi i / a) conj[k' + q +
+    // G]_m2 and (2 pi i / a) [k' + G]_m2 of the first derivatives, and of the
+    // second derivatives at the displaced atom (2 pi i / a)^2 [k' + G]_m2
+    // [k' + G]_m1 (ket) and (-1)^m1 (2 pi i / a)^2 conj[k' + G]_m2
+    // [k' + G]_-m1 (bra: its conjugate carries [k]_m1 [k]_m2 as the ket's
+    // does, since (-1)^m [k]_-m = conj [k]_m for a real k).
+    std::vector<cplx> factor_q(3 * n), factor_k(3 * n), factor_sg(3 * n), factor_sj(3 * n);
+    for (int m2 = -1; m2 <= 1; ++m2)
+        for (int g = 0; g <= ngm; ++g) {
+            const std::size_t i = uz(m2 + 1) * n + uz(g);
+            factor_q[i] = times(pre, std::conj(cq(m2, g)));
+            factor_k[i] = times(pre, ck(m2, g));
+            factor_sg[i] = times(times(times(pre, pre), ck(m2, g)), ck(m1, g));
+            factor_sj[i] = times(times(times(pre, pre) * sign1, std::conj(ck(m2, g))), ck(-m1, g));
+        }
+
     // The potentials' maps between the plane waves as matrices, M(i, j) =
     // u(G_i - G_j): a convolution 'R' of every band at once is M X, an 'L'
     // one M^T X, each one product through BLAS.
@@ -125,24 +142,29 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                     const std::size_t c = n * uz(band - 1);
                     const cplx *w1 = W1.data() + c, *w2 = W2.data() + c, *w3 = W3.data() + c;
                     const cplx *w4 = W4.data() + c, *w5 = W5.data() + c, *w6 = W6.data() + c;
+                    // The atoms' shares of the state are rows over the plane waves.
+                    const cplx* ka2 = &pw.pwka.v[pw.pwka.index(0, a1, s2, ib)];
+                    const cplx* ka1 = &pw.pwka.v[pw.pwka.index(0, a1, s1, ib)];
                     for (int a2 = 1; a2 <= natom; ++a2)
                         for (int m2 = -1; m2 <= 1; ++m2) {
                             // vk, vq: the share of the current displacement's
                             // first-order potential (W4, W6).
                             cplx sk, sq, vk, vq;
+                            const cplx* qx = &pw.pwqx.v[pw.pwqx.index(0, a2, s1, ib)];
+                            const cplx* kx = &pw.pwkx.v[pw.pwkx.index(0, a2, s2, ib)];
+                            const std::size_t f = uz(m2 + 1) * n;
+                            const cplx *fq = factor_q.data() + f, *fk = factor_k.data() + f;
+                            const cplx *fg = factor_sg.data() + f, *fj = factor_sj.data() + f;
                             for (int g = 0; g <= ngm; ++g) {
                                 const std::size_t i = uz(g);
-                                const cplx dq2 = times(times(pre, std::conj(cq(m2, g))), pw.pwqx(g, a2, s1, ib));
-                                const cplx dk2 = times(times(pre, ck(m2, g)), pw.pwkx(g, a2, s2, ib));
+                                const cplx dq2 = times(fq[i], qx[i]);
+                                const cplx dk2 = times(fk[i], kx[i]);
                                 vk += times(std::conj(dq2), w4[i]);
                                 vq += times(dk2, w6[i]);
                                 cplx t = times(std::conj(dq2), w3[i] + w4[i]);
                                 if (a2 == a1) {
-                                    const cplx sg = times(times(times(times(pre, pre), ck(m2, g)), ck(m1, g)), pw.pwka(g, a1, s2, ib));
-                                    // The bra's second derivative: conj(sj) carries [k]_m1 [k]_m2
-                                    // as sg does, since (-1)^m [k]_-m = conj [k]_m for a real k.
-                                    const cplx sj = times(times(times(times(pre, pre) * sign1, std::conj(ck(m2, g))), ck(-m1, g)),
-                                                          pw.pwka(g, a1, s1, ib));
+                                    const cplx sg = times(fg[i], ka2[i]);
+                                    const cplx sj = times(fj[i], ka1[i]);
                                     t += times(w1[i], std::conj(sj)) + times(sg, w2[i]);
                                 }
                                 sk += t;
