@@ -23,7 +23,7 @@ DynamicalBandTerms::DynamicalBandTerms(const responsesums::Displacements& select
 }
 
 void DynamicalBandTerms::hold_arrays(std::string_view routine) {
-    std::size_t bytes = pair_images_.bytes() + displaced_.bytes() + ground_products_.bytes();
+    std::size_t bytes = pair_images_.bytes() + displaced_.bytes() + ground_products_.bytes() + sphere_work_.bytes();
     for (const auto* v : {&d2_.hk, &d2_.ok, &d2_.hkq, &d2_.okq, &d2_.dvhk, &d2_.dvok, &d2_.dvhkq, &d2_.dvokq})
         bytes += sizeof(cplx) * v->size();
     const double mb = engine::MemoryBook::megabytes(static_cast<double>(bytes));
@@ -42,6 +42,7 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
     steps.dynamical_terms = [this, &src](int mu, int a, int j, int s, int p) {
         if (!src.perturbation) return;
         PerturbationBandTerms t = src.perturbation(mu, a, j, s, p);
+        t.spheres.work = &sphere_work_;
         responsesums::PHN_D2SPH(mu, a, t.spheres, d2_);
         // A run without plane-wave tables has no interstitial terms.
         if (!t.tables || !t.images || !t.coefficients) return;

@@ -20,6 +20,7 @@ std::size_t InterstitialGroundProducts::bytes() const {
     std::size_t b = 0;
     for (const auto* set : {&map, &bra, &ket})
         for (const auto& v : *set) b += sizeof(cplx) * v.size();
+    for (const auto* v : {&x1, &x2, &x3, &d1, &d2, &w3, &w4, &w5, &w6, &map1}) b += sizeof(cplx) * v->size();
     return b;
 }
 
@@ -55,20 +56,40 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     auto ck = [&](int m, int g) { return hk[uz(m + 1) * n + uz(g)]; };
     auto cq = [&](int m, int g) { return hq[uz(m + 1) * n + uz(g)]; };
 
+    // The plane-wave factors of the second displacement (m2, rows of n) in
+    // the sums below, the same for every band: (2 pi i / a) conj[k' + q +
+    // G]_m2 and (2 pi i / a) [k' + G]_m2 of the first derivatives, and of the
+    // second derivatives at the displaced atom (2 pi i / a)^2 [k' + G]_m2
+    // [k' + G]_m1 (ket) and (-1)^m1 (2 pi i / a)^2 conj[k' + G]_m2
+    // [k' + G]_-m1 (bra: its conjugate carries [k]_m1 [k]_m2 as the ket's
+    // does, since (-1)^m [k]_-m = conj [k]_m for a real k).
+    std::vector<cplx> factor_q(3 * n), factor_k(3 * n), factor_sg(3 * n), factor_sj(3 * n);
+    for (int m2 = -1; m2 <= 1; ++m2)
+        for (int g = 0; g <= ngm; ++g) {
+            const std::size_t i = uz(m2 + 1) * n + uz(g);
+            factor_q[i] = times(pre, std::conj(cq(m2, g)));
+            factor_k[i] = times(pre, ck(m2, g));
+            factor_sg[i] = times(times(times(pre, pre), ck(m2, g)), ck(m1, g));
+            factor_sj[i] = times(times(times(pre, pre) * sign1, std::conj(ck(m2, g))), ck(-m1, g));
+        }
+
     // The potentials' maps between the plane waves as matrices, M(i, j) =
     // u(G_i - G_j): a convolution 'R' of every band at once is M X, an 'L'
     // one M^T X, each one product through BLAS.
     const std::size_t nb = uz(in.nbfil);
-    std::vector<cplx> m0, m1v;
-    std::vector<cplx> X1(n * nb), X2(n * nb), X3(n * nb), D1(n * nb), D2(n * nb);
-    std::vector<cplx> W1own(n * nb), W2own(n * nb), W3(n * nb), W4(n * nb), W5(n * nb), W6(n * nb);
-    InterstitialGroundProducts* kept = in.kept;
-    if (kept && !kept->made) {
-        const std::size_t spinors = uz(nspin * in.norbs);
-        kept->map.assign(spinors, {});
-        kept->bra.assign(spinors * uz(nspin), {});
-        kept->ket.assign(spinors * uz(nspin), {});
+    InterstitialGroundProducts scratch;
+    InterstitialGroundProducts& work = in.kept ? *in.kept : scratch;
+    const std::size_t spinors = uz(nspin * in.norbs);
+    if (!work.made) {
+        work.map.assign(spinors, {});
+        work.bra.assign(spinors * uz(nspin), {});
+        work.ket.assign(spinors * uz(nspin), {});
     }
+    // The band columns are written before they are read.
+    for (auto* v : {&work.x1, &work.x2, &work.x3, &work.d1, &work.d2, &work.w3, &work.w4, &work.w5, &work.w6})
+        v->resize(n * nb);
+    std::vector<cplx>&X1 = work.x1, &X2 = work.x2, &X3 = work.x3, &D1 = work.d1, &D2 = work.d2;
+    std::vector<cplx>&W3 = work.w3, &W4 = work.w4, &W5 = work.w5, &W6 = work.w6, &m1v = work.map1;
     auto product = [&](const std::vector<cplx>& m, bool transposed, const std::vector<cplx>& x, std::vector<cplx>& w) {
         const cplx one(1.0), zero{};
         const int ni = static_cast<int>(n), nc = static_cast<int>(nb);
@@ -86,24 +107,24 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
             const std::span<const cplx> u0 = in.vint.subspan(slot, npot), u1 = in.dvint.subspan(slot, npot);
             // The ground-state map and its products with the pair's states
             // serve every perturbation of the pair.
-            const bool take = kept && kept->made;
-            if (!take) numkernels::convolution_matrix(*in.box, u0, ngm + 1, kept ? kept->map[spinor] : m0);
-            const std::vector<cplx>& map0 = kept ? kept->map[spinor] : m0;
+            const bool take = work.made;
+            if (!take) numkernels::convolution_matrix(*in.box, u0, ngm + 1, work.map[spinor]);
+            const std::vector<cplx>& map0 = work.map[spinor];
             numkernels::convolution_matrix(*in.box, u1, ngm + 1, m1v);
             for (int s = 1; s <= nspin; ++s) {
                 if (in.norbs == 1 && s != s1) continue;
                 const std::size_t held = uz((s - 1) + nspin * static_cast<int>(spinor));
-                std::vector<cplx>& W1 = kept ? kept->bra[held] : W1own;
-                std::vector<cplx>& W2 = kept ? kept->ket[held] : W2own;
+                std::vector<cplx>& W1 = work.bra[held];
+                std::vector<cplx>& W2 = work.ket[held];
                 for (int band = 1; band <= in.nbfil; ++band) {
                     const int ib = s + nspin * (band - 1);
                     const std::size_t c = n * uz(band - 1);
                     for (int g = 0; g <= ngm; ++g) {
-                        D1[c + uz(g)] = pre * cq(m1, g) * pw.pwqx(g, a1, s2, ib);
-                        D2[c + uz(g)] = std::conj(pre * sign1 * ck(-m1, g) * pw.pwkx(g, a1, s1, ib));
                         X1[c + uz(g)] = pw.pwkt(g, s2, ib);
                         X2[c + uz(g)] = std::conj(pw.pwkt(g, s1, ib));
                         X3[c + uz(g)] = std::conj(pw.pwqt(g, s1, ib));
+                        D1[c + uz(g)] = pre * cq(m1, g) * pw.pwqx(g, a1, s2, ib);
+                        D2[c + uz(g)] = std::conj(pre * sign1 * ck(-m1, g) * pw.pwkx(g, a1, s1, ib));
                     }
                 }
                 if (!take) {
@@ -121,24 +142,29 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                     const std::size_t c = n * uz(band - 1);
                     const cplx *w1 = W1.data() + c, *w2 = W2.data() + c, *w3 = W3.data() + c;
                     const cplx *w4 = W4.data() + c, *w5 = W5.data() + c, *w6 = W6.data() + c;
+                    // The atoms' shares of the state are rows over the plane waves.
+                    const cplx* ka2 = &pw.pwka.v[pw.pwka.index(0, a1, s2, ib)];
+                    const cplx* ka1 = &pw.pwka.v[pw.pwka.index(0, a1, s1, ib)];
                     for (int a2 = 1; a2 <= natom; ++a2)
                         for (int m2 = -1; m2 <= 1; ++m2) {
                             // vk, vq: the share of the current displacement's
                             // first-order potential (W4, W6).
                             cplx sk, sq, vk, vq;
+                            const cplx* qx = &pw.pwqx.v[pw.pwqx.index(0, a2, s1, ib)];
+                            const cplx* kx = &pw.pwkx.v[pw.pwkx.index(0, a2, s2, ib)];
+                            const std::size_t f = uz(m2 + 1) * n;
+                            const cplx *fq = factor_q.data() + f, *fk = factor_k.data() + f;
+                            const cplx *fg = factor_sg.data() + f, *fj = factor_sj.data() + f;
                             for (int g = 0; g <= ngm; ++g) {
                                 const std::size_t i = uz(g);
-                                const cplx dq2 = times(times(pre, std::conj(cq(m2, g))), pw.pwqx(g, a2, s1, ib));
-                                const cplx dk2 = times(times(pre, ck(m2, g)), pw.pwkx(g, a2, s2, ib));
+                                const cplx dq2 = times(fq[i], qx[i]);
+                                const cplx dk2 = times(fk[i], kx[i]);
                                 vk += times(std::conj(dq2), w4[i]);
                                 vq += times(dk2, w6[i]);
                                 cplx t = times(std::conj(dq2), w3[i] + w4[i]);
                                 if (a2 == a1) {
-                                    const cplx sg = times(times(times(times(pre, pre), ck(m2, g)), ck(m1, g)), pw.pwka(g, a1, s2, ib));
-                                    // The bra's second derivative: conj(sj) carries [k]_m1 [k]_m2
-                                    // as sg does, since (-1)^m [k]_-m = conj [k]_m for a real k.
-                                    const cplx sj = times(times(times(times(pre, pre) * sign1, std::conj(ck(m2, g))), ck(-m1, g)),
-                                                          pw.pwka(g, a1, s1, ib));
+                                    const cplx sg = times(fg[i], ka2[i]);
+                                    const cplx sj = times(fj[i], ka1[i]);
                                     t += times(w1[i], std::conj(sj)) + times(sg, w2[i]);
                                 }
                                 sk += t;
@@ -155,7 +181,7 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                 }
             }
         }
-    if (kept) kept->made = true;
+    work.made = true;
 }
 
 }  // namespace phonons

@@ -114,7 +114,7 @@ void PHN_TEIBND(int mp, const TaylorBandInput& in, responsesums::ScratchRecords&
     const cplx one(1.0, 0.0);
     auto product = [](CBLAS_TRANSPOSE tb, std::size_t m, std::size_t n, std::size_t k, const std::vector<cplx>& x,
                       const std::vector<cplx>& y, std::size_t ldy, std::vector<cplx>& out) {
-        out.assign(m * n, cplx());
+        out.resize(m * n);  // a zero beta: the product does not read what was there
         const cplx alpha(1.0, 0.0), beta(0.0, 0.0);
         cblas_zgemm(CblasColMajor, CblasNoTrans, tb, static_cast<int>(m), static_cast<int>(n), static_cast<int>(k), &alpha,
                     x.data(), static_cast<int>(m), y.data(), static_cast<int>(std::max<std::size_t>(ldy, 1)), &beta, out.data(), static_cast<int>(m));

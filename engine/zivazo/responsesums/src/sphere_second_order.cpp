@@ -40,6 +40,13 @@ void DisplacedCoefficients::resize(int lm, int atoms, int kap, int comps, int st
              cplx());
 }
 
+std::size_t SphereSecondOrderWork::bytes() const {
+    std::size_t b = 0;
+    for (const auto& blk : blocks) b += sizeof(cplx) * blk.size();
+    for (const auto* v : {&m2, &m3, &w1, &w2, &w3, &w4, &w5, &w6}) b += sizeof(cplx) * v->size();
+    return b;
+}
+
 void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerms& d2) {
     if (in.mode != 4) return;
     if (!in.shape || !in.ck || !in.ckq || !in.ctk || !in.ctq || !in.dc1 || !in.dc2 || !in.non_muffin_tin ||
@@ -55,7 +62,10 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
 
     int ntx = 0;
     for (int t = 1; t <= natom; ++t) ntx = std::max(ntx, s.nlt(t));
-    std::vector<potpar::OneCentreBlocks> nmt(uz(natom) * uz(std::max(nkap, 0)) * uz(std::max(nkap, 0)));
+    SphereSecondOrderWork own;
+    SphereSecondOrderWork& work = in.work ? *in.work : own;
+    std::vector<potpar::OneCentreBlocks>& nmt = work.blocks;
+    nmt.resize(uz(natom) * uz(std::max(nkap, 0)) * uz(std::max(nkap, 0)));
     auto blocks = [&](int t, int k1, int k2) -> potpar::OneCentreBlocks& {
         return nmt[uz((t - 1) + natom * ((k1 - 1) + nkap * (k2 - 1)))];
     };
@@ -112,17 +122,21 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                                 if (heads_k1[uz(c)]) nh1 = c + 1;
                                 if (heads_k2[uz(c)]) nh2 = c + 1;
                             }
-                            std::vector<cplx> m3(uz(nt) * uz(nh2)), m2(uz(nt) * uz(nh1));
+                            std::vector<cplx>&m3 = work.m3, &m2 = work.m2;
+                            m3.resize(std::max(m3.size(), uz(nt) * uz(nh2)));
+                            m2.resize(std::max(m2.size(), uz(nt) * uz(nh1)));
                             for (int c = 0; c < nh2; ++c)
-                                if (heads_k2[uz(c)])
-                                    for (int r = 0; r < nt; ++r) m3[uz(r + nt * c)] = pm3[uz(r) + uz(e3) * uz(c)];
+                                for (int r = 0; r < nt; ++r)
+                                    m3[uz(r + nt * c)] = heads_k2[uz(c)] ? pm3[uz(r) + uz(e3) * uz(c)] : cplx();
                             for (int r = 0; r < nt; ++r)
                                 for (int c = 0; c < nh1; ++c)
-                                    if (heads_k1[uz(c)]) m2[uz(c + nh1 * r)] = pm2[uz(c) + uz(e2) * uz(r)];
+                                    m2[uz(c + nh1 * r)] = heads_k1[uz(c)] ? pm2[uz(c) + uz(e2) * uz(r)] : cplx();
                             // v1 = PM3 ck2, conj(v2) = PM2^H cq1, v3 = JJ c2, conj(v4) = JJ^H c1,
                             // conj(v5) = PM1^H tq1, v6 = PM1 tk2 for all the spin's bands at once.
                             const std::size_t wv = uz(nt) * uz(nbands);
-                            std::vector<cplx> w1(wv), w2(wv), w3(wv), w4(wv), w5(wv), w6(wv);
+                            std::vector<cplx>&w1 = work.w1, &w2 = work.w2, &w3 = work.w3, &w4 = work.w4, &w5 = work.w5,
+                                              &w6 = work.w6;
+                            for (auto* w : {&w1, &w2, &w3, &w4, &w5, &w6}) w->resize(std::max(w->size(), wv));
                             const cplx one(1.0, 0.0), zero(0.0, 0.0);
                             // y = op(a) x over k rows of x.
                             auto product = [&](bool conj_a, const cplx* a, int lda, int k, const cplx* x, std::size_t ldx,
@@ -133,8 +147,11 @@ void PHN_D2SPH(int m1, int a1, const SphereSecondOrderInput& in, SecondOrderTerm
                             auto stride = [&](const CoefficientTable& c) { return uz(nspin) * (c.index(1, 1, 1, 1, 2) - c.index(1, 1, 1, 1, 1)); };
                             const std::size_t dstride = uz(nspin) * (dc1.index(1, 1, 1, -1, 1, 1, 2) - dc1.index(1, 1, 1, -1, 1, 1, 1));
                             const std::size_t dstride2 = uz(nspin) * (dc2.index(1, 1, 1, -1, 1, 1, 2) - dc2.index(1, 1, 1, -1, 1, 1, 1));
+                            // Without heads at a tail energy its head terms are zero.
                             if (nh2 > 0) product(false, m3.data(), nt, nh2, ck.v.data() + ck.index(1, t, k2, s2, ib0), stride(ck), w1);
+                            else std::fill_n(w1.begin(), wv, cplx());
                             if (nh1 > 0) product(true, m2.data(), nh1, nh1, ckq.v.data() + ckq.index(1, t, k1, s1, ib0), stride(ckq), w2);
+                            else std::fill_n(w2.begin(), wv, cplx());
                             product(false, b.jj.data(), b.nt, nt, dc2.v.data() + dc2.index(1, t, k2, m1, a1, s2, ib0), dstride2, w3);
                             product(true, b.jj.data(), b.nt, nt, dc1.v.data() + dc1.index(1, t, k1, -m1, a1, s1, ib0), dstride, w4);
                             product(true, pm1, e1, nt, ctq.v.data() + ctq.index(1, t, k1, s1, ib0), stride(ctq), w5);

@@ -37,6 +37,10 @@ struct Case {
     // tables there, and radial changes of the displacements m and -m tied as
     // a real displacement ties them, dV(-m) = (-1)^m dV(m)^+.
     bool same_point = false;
+    // The work arrays kept from call to call, and atom 2 without heads at
+    // the first tail energy: a product left over from another block would
+    // show there.
+    bool kept_work = false;
 };
 
 struct Fixture {
@@ -51,6 +55,7 @@ struct Fixture {
     lrt_setup::ResponseArrays records;
     std::vector<std::pair<int, int>> slices;
     SphereSecondOrderInput in;
+    SphereSecondOrderWork work;
     int pert_m = 0, pert_a = 1;  // the displacement whose records are read
 
     static cplx rnd(std::mt19937& g) {
@@ -77,6 +82,7 @@ struct Fixture {
         shape.set_all_heads();
         shape.basis[uz(((2 - 1) * 3 + 0) * 2 + 1)] = 0;
         shape.basis[uz(((1 - 1) * 3 + 1) * 2 + 0)] = 0;
+        if (c.kept_work) shape.basis[uz(((1 - 1) * 3 + 1) * 2 + 1)] = 0;
 
         std::mt19937 g(7u + static_cast<unsigned>(10 * c.nspin + c.norbs));
         const int ns = c.nspin * nbands;
@@ -168,6 +174,7 @@ struct Fixture {
         in.dc1 = &dc1;
         in.dc2 = &dc2;
         in.non_muffin_tin = nmt.get();
+        if (c.kept_work) in.work = &work;
         in.records = &records;
         in.read_slice = [this](int ii, int ic) {
             slices.emplace_back(ii, ic);
@@ -367,7 +374,9 @@ double scale_of(const SecondOrderTerms& d2) {
 // later bands and the other displacements keep their start values.
 TEST(SphereSecondOrder, TermsAreTheOneCentreBilinearForms) {
     for (const Case cs : {Case{1, 1, false, "one spin"}, Case{2, 1, false, "two spins"},
-                          Case{2, 2, false, "spin-orbit, two spins"}, Case{1, 2, false, "spin-orbit, one spin"}}) {
+                          Case{2, 2, false, "spin-orbit, two spins"}, Case{1, 2, false, "spin-orbit, one spin"},
+                          Case{2, 1, false, "two spins, kept work, a headless tail energy", false, true},
+                          Case{2, 2, false, "spin-orbit, kept work, a headless tail energy", false, true}}) {
         SCOPED_TRACE(cs.name);
         Fixture f(cs);
         SecondOrderTerms d2;

@@ -131,6 +131,7 @@ private:
     // The ground-state potential's products with those states (PHN_D2INT),
     // kept with them.
     phonons::InterstitialGroundProducts ground_products_;
+    responsesums::SphereSecondOrderWork sphere_work_;  // PHN_D2SPH's arrays, kept for every call
     phonons::DisplacedPlaneWaves displaced_;
     // What the pair's second-order terms and images hold, set again after
     // `routine` made them.

@@ -26,6 +26,8 @@ struct InterstitialGroundProducts {
     bool made = false;
     std::vector<std::vector<cplx>> map;       // per spinor slot (ic, ii)
     std::vector<std::vector<cplx>> bra, ket;  // per (ic, ii, s): M X1 and M^T X2
+    // Each call's band columns, kept to spare their allocation.
+    std::vector<cplx> x1, x2, x3, d1, d2, w3, w4, w5, w6, map1;
     std::size_t bytes() const;
 };
 

@@ -8,6 +8,7 @@
 // arrays take the matching terms of the overlap parameters and the per-l
 // radial overlap changes, in the collinear channel only.
 
+#include "potpar/one_centre_records.h"
 #include "responsesums/band_states.h"
 #include "responsesums/phonon_sums.h"
 
@@ -15,9 +16,6 @@
 
 namespace lrt_setup {
 class ResponseArrays;
-}
-namespace potpar {
-class OneCentreRecords;
 }
 
 namespace responsesums {
@@ -47,6 +45,17 @@ struct DisplacedCoefficients {
     }
 };
 
+// The arrays one call of PHN_D2SPH works in: every value is written before
+// it is read, so a caller that keeps them from call to call spares their
+// allocation and clearing (the one-centre blocks keep their size, and a
+// record read into blocks of the atom's size is copied without a fill).
+struct SphereSecondOrderWork {
+    std::vector<potpar::OneCentreBlocks> blocks;  // (atom, kappa1, kappa2)
+    std::vector<cplx> m2, m3;                     // masked head blocks
+    std::vector<cplx> w1, w2, w3, w4, w5, w6;     // products over the bands
+    std::size_t bytes() const;
+};
+
 struct SphereSecondOrderInput {
     int mode = 4;   // only the dynamical-matrix mode (4) adds anything
     int nbfil = 0;  // highest band occupied somewhere in the zone
@@ -69,6 +78,7 @@ struct SphereSecondOrderInput {
     lrt_setup::ResponseArrays* records = nullptr;
     // Overlap parameter of tail energies (k1, k2), moment l, sort and spin.
     std::function<cplx(int k1, int k2, int l, int sort, int spin)> overlap;
+    SphereSecondOrderWork* work = nullptr;  // may be null: made in every call
 };
 
 // PHN_D2SPH: adds component 2 of the four arrays for the current
