@@ -82,7 +82,7 @@ bool rotation_has_avx512() {
 }
 
 void add_rotated_block(int n, const cplx* f, const cplx* x, cplx* out, RotationVectors vectors) {
-    if (n < 0 || n > 16) throw std::invalid_argument("add_rotated_block: one to sixteen outputs");
+    if (n < 0 || n > 16) throw std::invalid_argument("add_rotated_block: at most sixteen outputs");
     if (vectors == RotationVectors::avx512 && !rotation_has_avx512())
         throw std::invalid_argument("add_rotated_block: the processor lacks the vectors asked for");
 #if defined(SORVANE_ROTATION_AVX512)

@@ -5,10 +5,11 @@
 
 #include "lrt_kernel/rotation_block.h"
 
+#include "kernels/same_bits.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -25,10 +26,6 @@ std::vector<cplx> written_out(int n, const std::vector<cplx>& f, const std::vect
     for (int jp = 0; jp < n; ++jp)
         for (int j = 0; j < n; ++j) out[at(j)] += f[at(j + n * jp)] * x[at(jp)];
     return out;
-}
-
-bool same_bits(const std::vector<cplx>& a, const std::vector<cplx>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), sizeof(cplx) * a.size()) == 0;
 }
 
 TEST(RotationBlock, EveryWidthGivesThePlainSumsBitForBit) {
@@ -50,7 +47,7 @@ TEST(RotationBlock, EveryWidthGivesThePlainSumsBitForBit) {
             for (RotationVectors k : kinds) {
                 std::vector<cplx> out = start;
                 add_rotated_block(n, f.data(), x.data(), out.data(), k);
-                EXPECT_TRUE(same_bits(out, want)) << "block of " << n << ", trial " << trial << ", kind "
+                EXPECT_TRUE(kernels::same_bits<cplx>(out, want)) << "block of " << n << ", trial " << trial << ", kind "
                                                   << static_cast<int>(k);
             }
         }
