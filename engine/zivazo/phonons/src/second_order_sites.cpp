@@ -9,7 +9,6 @@
 #include <cblas.h>
 #include <cmath>
 #include <cstdlib>
-#include <optional>
 #include <stdexcept>
 
 namespace phonons {
@@ -273,10 +272,9 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                         // gradients at the basis l needs them.
                         const int np = (lt1 + 2) * (lt1 + 2),
                                   nd = std::min({(lb1 + 3) * (lb1 + 3), np, in.sdkk->nl, in.sdkkq->nl});
+                        // A spin-flip pair has no energy-derivative terms, so
+                        // one map serves the expansions of both spins.
                         const SecondGradientMap map(*in.table, lt1, lb1, e, rs, in.alat, ereal, ereal ? uz(nd) : 0u);
-                        // The other spin's map serves the spin-flip pairs alone.
-                        std::optional<SecondGradientMap> other_spin;
-                        if (s1 != s2) other_spin.emplace(*in.table, lt1, lb1, e, rs, in.alat, false, 0u);
                         for (int t2 = 1; t2 <= natom; ++t2) {
                             // txp(L, band) of pairing i (set and constants) and
                             // spin xi: the constants' rows against the heads'
@@ -330,8 +328,7 @@ void PHN_D2SITE(const SecondOrderInput& in, SecondOrderTerms& out) {
                                               {ereal ? txd_at(i) + uz(nd) * uz(band - 1) : nullptr, ereal ? uz(nd) : 0u},
                                               ggt[uz(i)][0], ggd[uz(i)]);
                                     if (s1 != s2)
-                                        other_spin->apply({txp_at(i, 1) + uz(np) * uz(band - 1), uz(np)}, {}, ggt[uz(i)][1],
-                                                          unused_d);
+                                        map.apply({txp_at(i, 1) + uz(np) * uz(band - 1), uz(np)}, {}, ggt[uz(i)][1], unused_d);
                                 }
                                 const int nl1 = (lt1 + 1) * (lt1 + 1), nb1 = (lb1 + 1) * (lb1 + 1);
                                 const std::size_t p0 = pat(1, t1, k);

@@ -489,5 +489,182 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     EXPECT_GT(scale, 0.1);
 }
 
+// Every spin block of the one-centre parameters, written out for one atom
+// and one tail energy.  Block (isb, is) pairs the bra spin s2 = is with the
+// ket spin s1 (s1 = s2 in the first block, the other spin in the
+// spin-flip block of spinor states): the projections P (through JJ and JH)
+// take the ket coefficients at s1, the conjugated projections Q' (through
+// JJ^H and HJ^H) the bra coefficients at s2.  The bra-side expansions (at
+// -mu, -nu, conjugated) are those of the coefficients at s2 and meet P;
+// the ket-side ones (at mu, nu) those at s1 and meet Q'.  The one-centre
+// overlaps and the heads' energy derivatives enter the blocks of one spin
+// alone.  A state of one-spin bands takes its own spin's blocks; a spinor
+// state all of them.
+TEST(SecondOrderSites, EachSpinBlockPairsTheExpansionsOfItsTwoSpins) {
+    struct SpinCase {
+        int nspin, norbs;
+        cplx e;
+    };
+    for (const SpinCase sc : {SpinCase{1, 1, cplx(-0.3, 0.2)}, SpinCase{2, 1, cplx(-0.3, 0.0)},
+                              SpinCase{2, 2, cplx(-0.3, 0.0)}, SpinCase{2, 2, cplx(-0.3, 0.2)}}) {
+        SCOPED_TRACE(testing::Message() << "nspin " << sc.nspin << " norbs " << sc.norbs << " e " << sc.e);
+        const int nspin = sc.nspin;
+        responsesums::SphereShape s;
+        s.natom = 1;
+        s.nspin = nspin;
+        s.norbs = sc.norbs;
+        s.atom_sort = {1};
+        s.lmaxb = {1};
+        s.lmaxt = {2};
+        s.set_all_heads();
+        std::mt19937 rng(31);
+        std::uniform_real_distribution<double> u(-1.0, 1.0);
+        const int nblast = 2, states = 3 * nspin;
+        constexpr int nb = 4, nt = 9, np = 16;
+        constexpr double rs = 2.2, alat = 6.1;
+        fixtures::SiteTables tables;
+        auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
+        for (auto* c : {&h1, &h2}) c->resize(nb, 1, 1, nspin, states);
+        for (auto* c : {&t1, &t2}) c->resize(nt, 1, 1, nspin, states);
+        for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(np, nb, 1, 1);
+        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
+            for (cplx& x : *c) x = {u(rng), u(rng)};
+        potpar::OneCentreLayout layout;
+        layout.norbs = sc.norbs;
+        layout.nspin = nspin;
+        layout.nb = {nb};
+        layout.nt = {nt};
+        potpar::OneCentreRecords nmt(engine::testing::unique_temp_path("d2site_spins").string(), layout);
+        std::vector<potpar::OneCentreBlocks> blocks(uz(sc.norbs * nspin));
+        for (int b = 0; b < sc.norbs; ++b)
+            for (int sp = 0; sp < nspin; ++sp) {
+                potpar::OneCentreBlocks& blk = blocks[uz(b + sc.norbs * sp)];
+                blk.resize(nb, nt);
+                for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
+                    for (cplx& x : *v) x = {u(rng), u(rng)};
+                nmt.put(b, sp, 0, 0, 0, blk);
+            }
+        std::vector<std::array<cplx, 4>> ov(uz(3 * nspin));
+        for (auto& o : ov)
+            for (cplx& x : o) x = {u(rng), u(rng)};
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
+        const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
+        SecondOrderInput in;
+        in.mode = 4;
+        in.nblast = nblast;
+        in.shape = &s;
+        in.ekap = {sc.e};
+        in.srad = {rs};
+        in.alat = alat;
+        in.table = &tab;
+        tables.wire(in);
+        in.one_centre = [&ov](int, int, int l, int, int spin) { return ov[uz(l + 3 * (spin - 1))]; };
+        in.non_muffin_tin = &nmt;
+        SecondOrderTerms out;
+        out.resize(1, states);
+        PHN_D2SITE(in, out);
+
+        // The written-out sums, block by block, into want (c = 1 only).
+        SecondOrderTerms want;
+        want.resize(1, states);
+        const std::array<const responsesums::CoefficientTable*, 2> head{&h1, &h2}, tail{&t1, &t2};
+        const std::array<const StructureConstants*, 4> sk{&skk, &skk, &skkq, &skkq}, sd{&sdkk, &sdkk, &sdkkq, &sdkkq};
+        for (int isb = 1; isb <= sc.norbs; ++isb)
+            for (int is = 1; is <= nspin; ++is) {
+                const int s2 = is, s1 = isb == 1 ? is : nspin + 1 - is;
+                potpar::OneCentreBlocks& blk = blocks[uz((isb - 1) + sc.norbs * (is - 1))];
+                const bool ereal = sc.e.imag() == 0.0 && s1 == s2;
+                for (int n = 1; n <= nblast * nspin; ++n) {
+                    const int sp = (n - 1) % nspin + 1;
+                    if (sc.norbs == 1 && sp != s1) continue;
+                    // P, Q' and the one-centre projections of sets 1 and 2 (index 0, 1).
+                    std::array<std::vector<cplx>, 2> P, Qc, O, Oc;
+                    for (int set = 0; set < 2; ++set) {
+                        const auto& H = *head[uz(set)];
+                        const auto& C = *tail[uz(set)];
+                        P[uz(set)].assign(nt, cplx());
+                        Qc[uz(set)].assign(nt, cplx());
+                        O[uz(set)].assign(nt, cplx());
+                        Oc[uz(set)].assign(nt, cplx());
+                        for (int r = 0; r < nt; ++r) {
+                            cplx p = 0.0, q = 0.0;
+                            for (int c = 0; c < nt; ++c) {
+                                p -= blk.JJ(r, c) * C(c + 1, 1, 1, s1, n);
+                                q -= std::conj(blk.JJ(c, r)) * C(c + 1, 1, 1, s2, n);
+                            }
+                            for (int c = 0; c < nb; ++c) {
+                                p += blk.JH(r, c) * H(c + 1, 1, 1, s1, n);
+                                q += std::conj(blk.HJ(c, r)) * H(c + 1, 1, 1, s2, n);
+                            }
+                            P[uz(set)][uz(r)] = p;
+                            Qc[uz(set)][uz(r)] = std::conj(q);
+                            if (s1 != s2) continue;
+                            const int l = responsesums::harmonic_l(r + 1);
+                            const std::array<cplx, 4>& o = ov[uz(l + 3 * (s1 - 1))];
+                            O[uz(set)][uz(r)] = -o[3] * C(r + 1, 1, 1, s1, n) + (r < nb ? o[1] * H(r + 1, 1, 1, s1, n) : cplx());
+                            Oc[uz(set)][uz(r)] =
+                                -std::conj(C(r + 1, 1, 1, s2, n)) * o[3] + (r < nb ? std::conj(H(r + 1, 1, 1, s2, n)) * o[2] : cplx());
+                        }
+                    }
+                    // The four expansions (set 2, k), (set 1, k), (set 2, k + q), (set 1, k + q)
+                    // of the heads at the bra spin s2 and at the ket spin s1.
+                    std::array<std::vector<cplx>, 4> gbra, gket, gd;
+                    for (std::size_t i = 0; i < 4; ++i) {
+                        const auto& H = *head[i % 2 == 0 ? 1 : 0];
+                        for (int xs : {s2, s1}) {
+                            std::vector<cplx> txp(np), txd(np), g, d;
+                            for (int L = 1; L <= np; ++L)
+                                for (int Lp = 1; Lp <= nb; ++Lp) {
+                                    txp[uz(L - 1)] += H(Lp, 1, 1, xs, n) * (*sk[i])(L, 1, Lp, 1, 1);
+                                    txd[uz(L - 1)] += H(Lp, 1, 1, xs, n) * (*sd[i])(L, 1, Lp, 1, 1);
+                                }
+                            second_gradients(tab, 2, 1, sc.e, rs, alat, ereal, txp, txd, g, d);
+                            if (xs == s1) gket[i] = g;
+                            if (xs != s2) continue;
+                            gbra[i] = g;
+                            gd[i] = d;
+                        }
+                    }
+                    for (int mu = -1; mu <= 1; ++mu)
+                        for (int nu = -1; nu <= 1; ++nu) {
+                            const double sigma = (mu + nu) % 2 == 0 ? 1.0 : -1.0;
+                            const std::size_t om = uz(nt * ((1 - mu) + 3 * (1 - nu))), op = uz(nt * ((mu + 1) + 3 * (nu + 1)));
+                            const std::size_t dm = uz(nb * ((1 - mu) + 3 * (1 - nu)));
+                            // term(i) of the non-muffin-tin (nmt) or the one-centre
+                            // arrays: the bra expansion against the set's P (or O),
+                            // the ket one against its Q' (or O').
+                            auto term = [&](std::size_t i, bool nmt) {
+                                const std::size_t set = i % 2 == 0 ? 1 : 0;
+                                const auto& Pm = nmt ? P[set] : O[set];
+                                const auto& Pp = nmt ? Qc[set] : Oc[set];
+                                cplx v = 0.0;
+                                for (int L = 0; L < nt; ++L)
+                                    v += sigma * std::conj(gbra[i][om + uz(L)]) * Pm[uz(L)] + gket[i][op + uz(L)] * Pp[uz(L)];
+                                if (ereal)
+                                    for (int L = 0; L < nb; ++L)
+                                        v += sigma * (nmt ? sc.e : cplx(1.0)) * std::conj(gd[i][dm + uz(L)]) *
+                                             (*head[set])(L + 1, 1, 1, s1, n);
+                                return v;
+                            };
+                            const auto at = want.index(mu, 1, nu, 1, n, 1);
+                            want.nmt2[at] += term(2, true) - term(0, true);
+                            want.ocp2[at] += term(2, false) - term(0, false);
+                            want.nmt1[at] += term(1, true) - term(3, true);
+                            want.ocp1[at] += term(1, false) - term(3, false);
+                        }
+                }
+            }
+        double scale = 0.0, worst = 0.0;
+        for (const auto& [got, ref] : {std::pair{&out.nmt1, &want.nmt1}, std::pair{&out.nmt2, &want.nmt2},
+                                       std::pair{&out.ocp1, &want.ocp1}, std::pair{&out.ocp2, &want.ocp2}})
+            for (std::size_t k = 0; k < ref->size(); ++k) {
+                scale = std::max(scale, std::abs((*ref)[k]));
+                worst = std::max(worst, std::abs((*got)[k] - (*ref)[k]));
+            }
+        EXPECT_GT(scale, 1.0);
+        EXPECT_LT(worst, 1e-12 * scale);
+    }
+}
+
 }  // namespace
 }  // namespace phonons
