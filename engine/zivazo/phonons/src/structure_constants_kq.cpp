@@ -1,9 +1,11 @@
 #include "phonons/structure_constants_kq.h"
 
 #include "harmonics/lblock.h"
+#include "lrt_kernel/rotation_block.h"
 #include "numkernels/complex_product.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -29,9 +31,15 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
         static_cast<int>(lmaxb.size()) < natom || static_cast<int>(lmaxt.size()) < natom)
         throw std::invalid_argument("carry_structure_constants: operation or limits shorter than the atoms");
     if (nkap > old.nkap) throw std::invalid_argument("carry_structure_constants: more tail energies than the constants hold");
-    out = old;
-    std::fill(out.SK.begin(), out.SK.end(), potpar::cplx{});
-    std::fill(out.SKDOT.begin(), out.SKDOT.end(), potpar::cplx{});
+    // The image's shape is the original's; its values start at zero (a
+    // copy of the original's values would be cleared at once).
+    out.nrow_sk = old.nrow_sk;
+    out.nrow_skdot = old.nrow_skdot;
+    out.ncol = old.ncol;
+    out.natom = old.natom;
+    out.nkap = old.nkap;
+    out.SK.assign(old.SK.size(), potpar::cplx{});
+    out.SKDOT.assign(old.SKDOT.size(), potpar::cplx{});
     const int nlmat = static_cast<int>(op.lmat.size());
     auto block = [&](int l, int m, int n) {
         if (harmonics::lblock_length(l) > nlmat)
@@ -78,6 +86,7 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                 std::vector<const potpar::cplx*> column(uz(width));
                 std::vector<potpar::cplx> row(uz(width));
                 std::vector<potpar::cplx> half(uz(nused * width));
+                std::vector<potpar::cplx> sum_wide;
                 for (int ie = 0; ie < nkap; ++ie)
                     for (int l = 0; l <= cols; ++l) {
                         const std::vector<potpar::cplx>& dl = dense(l);
@@ -97,17 +106,25 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                             const potpar::cplx* h = half.data() + uz(nused * (m + l));
                             const int Lc = l * (l + 1) + m;
                             for (int lp = 0; lp <= rows; ++lp) {
+                                // sum(mp) = D_lp(mp, m1) h(m1) over m1 in increasing
+                                // order, the rotation's zeros included: they add
+                                // nothing to a sum that starts at +0.
                                 const std::vector<potpar::cplx>& dlp = dense(lp);
+                                const int n = 2 * lp + 1;
+                                std::array<potpar::cplx, 16> sum{};
+                                const potpar::cplx* x = h + lp * lp;
+                                if (n <= 16) {
+                                    lrt_kernel::add_rotated_block(n, dlp.data(), x, sum.data());
+                                } else {
+                                    sum_wide.assign(uz(n), potpar::cplx{});
+                                    for (int j = 0; j < n; ++j)
+                                        for (int i = 0; i < n; ++i) sum_wide[uz(i)] += times(dlp[uz(i + n * j)], x[j]);
+                                }
+                                const potpar::cplx* s = n <= 16 ? sum.data() : sum_wide.data();
                                 for (int mp = -lp; mp <= lp; ++mp) {
-                                    potpar::cplx sum{};
-                                    for (int m1 = -lp; m1 <= lp; ++m1) {
-                                        const potpar::cplx d1 = dlp[uz((mp + lp) + (2 * lp + 1) * (m1 + lp))];
-                                        if (d1 == potpar::cplx{}) continue;
-                                        sum += times(d1, h[lp * (lp + 1) + m1]);
-                                    }
                                     const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
-                                        times(phase, sum);
+                                        times(phase, s[mp + lp]);
                                 }
                             }
                         }
