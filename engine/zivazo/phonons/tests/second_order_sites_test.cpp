@@ -22,6 +22,21 @@ namespace {
 
 std::size_t uz(long long i) { return static_cast<std::size_t>(i); }
 
+// Uniform values in [-1, 1) for every element of the vectors, in order.
+void fill_random(std::initializer_list<std::vector<cplx>*> vectors, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (std::vector<cplx>* v : vectors)
+        for (cplx& x : *v) x = {u(rng), u(rng)};
+}
+
+// The four one-centre blocks of an atom, every value drawn.
+potpar::OneCentreBlocks random_blocks(int nb, int nt, std::mt19937& rng) {
+    potpar::OneCentreBlocks blk;
+    blk.resize(nb, nt);
+    fill_random({&blk.hh, &blk.jh, &blk.hj, &blk.jj}, rng);
+    return blk;
+}
+
 // Atom 1 (sort 1) is the expansion centre, atom 2 (sort 2) carries heads up
 // to l = 4 whose expansion about atom 1 is the head vector itself.
 struct GradientOfHeads : fixtures::SiteTables {
@@ -168,15 +183,13 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         s.lmaxt = {2};
         s.set_all_heads();
         std::mt19937 rng(17);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
         const int nblast = 2, states = 3 * nspin;
         fixtures::SiteTables tables;
         auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
         for (auto* c : {&h1, &h2}) c->resize(4, 1, 1, nspin, states);
         for (auto* c : {&t1, &t2}) c->resize(9, 1, 1, nspin, states);
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 1, 1);
-        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
-            for (cplx& x : *c) x = {u(rng), u(rng)};
+        fill_random({&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v}, rng);
         potpar::OneCentreLayout layout;
         layout.nspin = nspin;
         layout.nb = {4};
@@ -287,8 +300,7 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
         for (auto* c : {&h1, &h2}) c->resize(4, 2, 2, comps, states);
         for (auto* c : {&t1, &t2}) c->resize(9, 2, 2, comps, states);
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 2);
-        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
-            for (cplx& x : *c) x = {u(rng), u(rng)};
+        fill_random({&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v}, rng);
         if (sc.zone_centre) {
             skkq = skk;
             sdkkq = sdkk;
@@ -304,13 +316,8 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
             for (int sp = 0; sp < sc.nspin; ++sp)
                 for (int a = 0; a < 2; ++a)
                     for (int k1 = 0; k1 < 2; ++k1)
-                        for (int k2 = 0; k2 < 2; ++k2) {
-                            potpar::OneCentreBlocks blk;
-                            blk.resize(layout.nb[uz(a)], layout.nt[uz(a)]);
-                            for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
-                                for (cplx& x : *v) x = {u(rng), u(rng)};
-                            nmt.put(b, sp, a, k1, k2, blk);
-                        }
+                        for (int k2 = 0; k2 < 2; ++k2)
+                            nmt.put(b, sp, a, k1, k2, random_blocks(layout.nb[uz(a)], layout.nt[uz(a)], rng));
         std::vector<std::array<cplx, 4>> ov(64);
         for (auto& o : ov)
             for (cplx& x : o) x = {u(rng), u(rng)};
@@ -382,11 +389,9 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     layout.nb = {4, 4};
     layout.nt = {9, 9};
     potpar::OneCentreRecords nmt(engine::testing::unique_temp_path("d2site_pair").string(), layout);
-    potpar::OneCentreBlocks blk, none;
-    blk.resize(4, 9);
+    potpar::OneCentreBlocks blk = random_blocks(4, 9, rng);
+    potpar::OneCentreBlocks none;
     none.resize(4, 9);
-    for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
-        for (cplx& x : *v) x = {u(rng), u(rng)};
     nmt.put(0, 0, 0, 0, 0, blk);
     nmt.put(0, 0, 1, 0, 0, none);
     std::array<std::array<cplx, 4>, 3> ov{};
@@ -527,8 +532,7 @@ TEST(SecondOrderSites, EachSpinBlockPairsTheExpansionsOfItsTwoSpins) {
         for (auto* c : {&h1, &h2}) c->resize(nb, 1, 1, nspin, states);
         for (auto* c : {&t1, &t2}) c->resize(nt, 1, 1, nspin, states);
         for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(np, nb, 1, 1);
-        for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v})
-            for (cplx& x : *c) x = {u(rng), u(rng)};
+        fill_random({&h1.v, &h2.v, &t1.v, &t2.v, &skk.v, &skkq.v, &sdkk.v, &sdkkq.v}, rng);
         potpar::OneCentreLayout layout;
         layout.norbs = sc.norbs;
         layout.nspin = nspin;
@@ -539,9 +543,7 @@ TEST(SecondOrderSites, EachSpinBlockPairsTheExpansionsOfItsTwoSpins) {
         for (int b = 0; b < sc.norbs; ++b)
             for (int sp = 0; sp < nspin; ++sp) {
                 potpar::OneCentreBlocks& blk = blocks[uz(b + sc.norbs * sp)];
-                blk.resize(nb, nt);
-                for (auto* v : {&blk.hh, &blk.jh, &blk.hj, &blk.jj})
-                    for (cplx& x : *v) x = {u(rng), u(rng)};
+                blk = random_blocks(nb, nt, rng);
                 nmt.put(b, sp, 0, 0, 0, blk);
             }
         std::vector<std::array<cplx, 4>> ov(uz(3 * nspin));
