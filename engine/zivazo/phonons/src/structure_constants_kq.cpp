@@ -5,7 +5,6 @@
 #include "numkernels/complex_product.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -86,7 +85,7 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                 std::vector<const potpar::cplx*> column(uz(width));
                 std::vector<potpar::cplx> row(uz(width));
                 std::vector<potpar::cplx> half(uz(nused * width));
-                std::vector<potpar::cplx> sum_wide;
+                std::vector<potpar::cplx> rotated;  // one rotated row block
                 for (int ie = 0; ie < nkap; ++ie)
                     for (int l = 0; l <= cols; ++l) {
                         const std::vector<potpar::cplx>& dl = dense(l);
@@ -106,25 +105,25 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                             const potpar::cplx* h = half.data() + uz(nused * (m + l));
                             const int Lc = l * (l + 1) + m;
                             for (int lp = 0; lp <= rows; ++lp) {
-                                // sum(mp) = D_lp(mp, m1) h(m1) over m1 in increasing
-                                // order, the rotation's zeros included: they add
-                                // nothing to a sum that starts at +0.
+                                // rotated(mp) = D_lp(mp, m1) h(m1) over m1 in increasing
+                                // order, the rotation's zeros included: with finite
+                                // constants they add nothing to a sum that starts at
+                                // +0.  Blocks beyond the kernel's sixteen outputs take
+                                // its plain loop, written out.
                                 const std::vector<potpar::cplx>& dlp = dense(lp);
                                 const int n = 2 * lp + 1;
-                                std::array<potpar::cplx, 16> sum{};
                                 const potpar::cplx* x = h + lp * lp;
+                                rotated.assign(uz(n), potpar::cplx{});
                                 if (n <= 16) {
-                                    lrt_kernel::add_rotated_block(n, dlp.data(), x, sum.data());
+                                    lrt_kernel::add_rotated_block(n, dlp.data(), x, rotated.data());
                                 } else {
-                                    sum_wide.assign(uz(n), potpar::cplx{});
                                     for (int j = 0; j < n; ++j)
-                                        for (int i = 0; i < n; ++i) sum_wide[uz(i)] += times(dlp[uz(i + n * j)], x[j]);
+                                        for (int i = 0; i < n; ++i) rotated[uz(i)] += times(dlp[uz(i + n * j)], x[j]);
                                 }
-                                const potpar::cplx* s = n <= 16 ? sum.data() : sum_wide.data();
                                 for (int mp = -lp; mp <= lp; ++mp) {
                                     const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =
-                                        times(phase, s[mp + lp]);
+                                        times(phase, rotated[uz(mp + lp)]);
                                 }
                             }
                         }
