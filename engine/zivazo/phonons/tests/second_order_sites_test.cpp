@@ -37,6 +37,34 @@ potpar::OneCentreBlocks random_blocks(int nb, int nt, std::mt19937& rng) {
     return blk;
 }
 
+// n sets of the four one-centre overlaps, every value drawn.
+std::vector<std::array<cplx, 4>> random_overlaps(std::size_t n, std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    std::vector<std::array<cplx, 4>> ov(n);
+    for (auto& o : ov)
+        for (cplx& x : o) x = {u(rng), u(rng)};
+    return ov;
+}
+
+// The dynamical-matrix input of the second-order site terms on the tables,
+// the table of second gradients and the non-muffin-tin records given; the
+// one-centre overlaps are the caller's.
+SecondOrderInput site_input(const responsesums::SphereShape& s, const fixtures::SiteTables& tables,
+                            const SecondGradientTable& tab, potpar::OneCentreRecords& nmt, int nblast,
+                            std::vector<cplx> ekap, std::vector<double> srad, double alat) {
+    SecondOrderInput in;
+    in.mode = 4;
+    in.nblast = nblast;
+    in.shape = &s;
+    in.ekap = std::move(ekap);
+    in.srad = std::move(srad);
+    in.alat = alat;
+    in.table = &tab;
+    tables.wire(in);
+    in.non_muffin_tin = &nmt;
+    return in;
+}
+
 // Atom 1 (sort 1) is the expansion centre, atom 2 (sort 2) carries heads up
 // to l = 4 whose expansion about atom 1 is the head vector itself.
 struct GradientOfHeads : fixtures::SiteTables {
@@ -201,17 +229,8 @@ TEST(SecondOrderSites, OnSiteTermsContractTheSecondGradientsWithTheProjections) 
         for (int sp = 0; sp < nspin; ++sp) nmt.put(0, sp, 0, 0, 0, b);
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
         const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
-        SecondOrderInput in;
-        in.mode = 4;
-        in.nblast = nblast;
-        in.shape = &s;
-        in.ekap = {e};
-        in.srad = {2.2};
-        in.alat = 6.1;
-        in.table = &tab;
-        tables.wire(in);
+        SecondOrderInput in = site_input(s, tables, tab, nmt, nblast, {e}, {2.2}, 6.1);
         in.one_centre = [](int, int, int, int, int) { return std::array<cplx, 4>{}; };
-        in.non_muffin_tin = &nmt;
         SecondOrderTerms out;
         out.resize(1, states);
         for (auto* v : {&out.ocp1, &out.nmt1, &out.ocp2, &out.nmt2})
@@ -293,7 +312,6 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
         s.set_all_heads();
         s.basis[static_cast<std::size_t>(((2 - 1) * s.natom + 0) * (s.lbmax + 1) + 1)] = 0;  // no p head of kappa 2 on atom 1
         std::mt19937 rng(23);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
         const int nbands = 2, states = nbands * sc.nspin, comps = std::max(sc.nspin, sc.norbs);
         fixtures::SiteTables tables;
         auto& [h1, h2, t1, t2, skk, skkq, sdkk, sdkkq] = tables;
@@ -318,24 +336,13 @@ TEST(SecondOrderSites, RigidShiftSumRuleAtTheZoneCentre) {
                     for (int k1 = 0; k1 < 2; ++k1)
                         for (int k2 = 0; k2 < 2; ++k2)
                             nmt.put(b, sp, a, k1, k2, random_blocks(layout.nb[uz(a)], layout.nt[uz(a)], rng));
-        std::vector<std::array<cplx, 4>> ov(64);
-        for (auto& o : ov)
-            for (cplx& x : o) x = {u(rng), u(rng)};
+        const std::vector<std::array<cplx, 4>> ov = random_overlaps(64, rng);
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
         const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
-        SecondOrderInput in;
-        in.mode = 4;
-        in.nblast = nbands;
-        in.shape = &s;
-        in.ekap = {cplx(-0.3, 0.0), cplx(-0.8, 0.1)};
-        in.srad = {2.2, 1.8};
-        in.alat = 6.1;
-        in.table = &tab;
-        tables.wire(in);
+        SecondOrderInput in = site_input(s, tables, tab, nmt, nbands, {cplx(-0.3, 0.0), cplx(-0.8, 0.1)}, {2.2, 1.8}, 6.1);
         in.one_centre = [&](int k1, int k2, int l, int sort, int spin) {
             return ov[uz((k1 - 1) + 2 * ((k2 - 1) + 2 * (l + 3 * ((sort - 1) + 2 * (spin - 1)))))];
         };
-        in.non_muffin_tin = &nmt;
         SecondOrderTerms out;
         out.resize(2, states);
         PHN_D2SITE(in, out);
@@ -399,17 +406,8 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
         for (cplx& x : o) x = {u(rng), u(rng)};
     const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
     const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
-    SecondOrderInput in;
-    in.mode = 4;
-    in.nblast = 1;
-    in.shape = &s;
-    in.ekap = {e};
-    in.srad = {rs, 1.7};
-    in.alat = alat;
-    in.table = &tab;
-    tables.wire(in);
+    SecondOrderInput in = site_input(s, tables, tab, nmt, 1, {e}, {rs, 1.7}, alat);
     in.one_centre = [&](int, int, int l, int sort, int) { return sort == 1 ? ov[uz(l)] : std::array<cplx, 4>{}; };
-    in.non_muffin_tin = &nmt;
     SecondOrderTerms out;
     out.resize(2, states);
     PHN_D2SITE(in, out);
@@ -523,7 +521,6 @@ TEST(SecondOrderSites, EachSpinBlockPairsTheExpansionsOfItsTwoSpins) {
         s.lmaxt = {2};
         s.set_all_heads();
         std::mt19937 rng(31);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
         const int nblast = 2, states = 3 * nspin;
         constexpr int nb = 4, nt = 9, np = 16;
         constexpr double rs = 2.2, alat = 6.1;
@@ -546,22 +543,11 @@ TEST(SecondOrderSites, EachSpinBlockPairsTheExpansionsOfItsTwoSpins) {
                 blk = random_blocks(nb, nt, rng);
                 nmt.put(b, sp, 0, 0, 0, blk);
             }
-        std::vector<std::array<cplx, 4>> ov(uz(3 * nspin));
-        for (auto& o : ov)
-            for (cplx& x : o) x = {u(rng), u(rng)};
+        const std::vector<std::array<cplx, 4>> ov = random_overlaps(uz(3 * nspin), rng);
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
         const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
-        SecondOrderInput in;
-        in.mode = 4;
-        in.nblast = nblast;
-        in.shape = &s;
-        in.ekap = {sc.e};
-        in.srad = {rs};
-        in.alat = alat;
-        in.table = &tab;
-        tables.wire(in);
+        SecondOrderInput in = site_input(s, tables, tab, nmt, nblast, {sc.e}, {rs}, alat);
         in.one_centre = [&ov](int, int, int l, int, int spin) { return ov[uz(l + 3 * (spin - 1))]; };
-        in.non_muffin_tin = &nmt;
         SecondOrderTerms out;
         out.resize(1, states);
         PHN_D2SITE(in, out);
