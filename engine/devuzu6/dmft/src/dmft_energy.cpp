@@ -63,7 +63,9 @@ DmftEnergyTerms VUR_ENERGY(const DmftEnergyInput& in, impurity::KeptValues& kept
             const impurity::AtomSlice &sig = rec[0], &g = rec[1];
             for (int o = 1; o <= norbs; ++o)
                 for (int s = 1; s <= nspin; ++s) {
-                    const auto [sp, d] = partner(s, o);
+                    // sp is a copy, not a binding: the lambda below captures it.
+                    const auto [sp_, d] = partner(s, o);
+                    const int sp = sp_;
                     for (int l = 0; l <= lmaxb_of(st, a); ++l) {
                         if (!st.correlated_shell(l, a)) continue;
                         e.eintw += spins * T * in.mesh->smsb[at(i)] * d *
@@ -91,7 +93,8 @@ DmftEnergyTerms VUR_ENERGY(const DmftEnergyInput& in, impurity::KeptValues& kept
                 double sum = 0.0;
                 for (int o = 1; o <= norbs; ++o)
                     for (int s = 1; s <= nspin; ++s) {
-                        const auto [sp, q] = partner(s, o);
+                        const auto [sp_, q] = partner(s, o);
+                        const int sp = sp_;
                         sum += 0.5 * q *
                                trace_product(l, [&](int x) { return v[sh.index(x, b, sp, o)]; },
                                              [&](int x) { return occ(x, s, o); });
