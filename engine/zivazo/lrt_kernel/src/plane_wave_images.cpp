@@ -132,8 +132,8 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     for (PlaneWaveCoefficients* a : {&out.pwk, &out.pwkq, &out.dpwk, &out.dpwkq})
         if (a->ngmax() < ng || a->nchannel() != nch || a->njb() < njb) *a = PlaneWaveCoefficients(ng, nch, njb);
 
-    EnvelopeTables tab;
-    std::vector<cplx> phase;
+    EnvelopeTables& tab = out.work.tab;
+    std::vector<cplx>& phase = out.work.phase;
     const bool moving = in.lrt_scheme == 2 && t.runtask_state != 2;
 
     // One side of the pair: the plane waves at p = x + G from `own`, and
@@ -146,7 +146,10 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     // basis coefficients.
     const int rows = ng + 1;
     int nenv = 0, first_moved = 0, nmoved = 0;
-    std::vector<cplx> factors, zown, zother, radial_phase;
+    std::vector<cplx>& factors = out.work.factors;
+    std::vector<cplx>& zown = out.work.zown;
+    std::vector<cplx>& zother = out.work.zother;
+    std::vector<cplx>& radial_phase = out.work.radial_phase;
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
         envelope_tables(env, x, ipan, tab);

@@ -36,11 +36,35 @@ private:
     std::vector<cplx> data_;
 };
 
+// The tables of one wave vector p on the plane waves 0..ng, ng the smaller
+// of the Hankel and interstitial counts: the solid harmonics and radial
+// factors of LIB_YLMPHSUM in mode 0.
+struct EnvelopeTables {
+    Vec3 p{};
+    int ng = -1, ldyl = 0;
+    std::vector<cplx> yl, hk;
+};
+
+// LRT_OVRKQ's work arrays, kept with the images from pair to pair so that a
+// pass allocates them once: the envelope tables of one side, the envelope
+// columns of its orbitals, the gathered coefficients of both sides and the
+// phase factors.
+struct PlaneWaveImageWork {
+    EnvelopeTables tab;
+    std::vector<cplx> factors, zown, zother, radial_phase, phase;
+
+    std::size_t bytes() const {
+        return sizeof(cplx) * (tab.yl.capacity() + tab.hk.capacity() + factors.capacity() + zown.capacity() +
+                               zother.capacity() + radial_phase.capacity() + phase.capacity());
+    }
+};
+
 struct PlaneWaveImages {
     Vec3 xk{}, xkq{};  // k' reduced to its shortest image, and k' + q (not reduced); units of 2 pi / a
     PlaneWaveCoefficients pwk, pwkq, dpwk, dpwkq;
+    PlaneWaveImageWork work;
 
-    std::size_t bytes() const { return pwk.bytes() + pwkq.bytes() + dpwk.bytes() + dpwkq.bytes(); }
+    std::size_t bytes() const { return pwk.bytes() + pwkq.bytes() + dpwk.bytes() + dpwkq.bytes() + work.bytes(); }
 };
 
 struct PlaneWaveImageInputs {
@@ -57,14 +81,6 @@ struct PlaneWaveImageInputs {
     std::function<int(int l, int atom, int kappa, int ipan)> basis_code;
 };
 
-// The tables of one wave vector p on the plane waves 0..ng, ng the smaller
-// of the Hankel and interstitial counts: the solid harmonics and radial
-// factors of LIB_YLMPHSUM in mode 0.
-struct EnvelopeTables {
-    Vec3 p{};
-    int ng = -1, ldyl = 0;
-    std::vector<cplx> yl, hk;
-};
 void envelope_tables(const numkernels::EnvelopeSetup& env, const Vec3& p, int ipan, EnvelopeTables& out);
 
 // The envelope part of atom a's orbitals with coefficients z (channel j,
