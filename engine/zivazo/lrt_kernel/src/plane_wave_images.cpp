@@ -153,7 +153,6 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
     auto side = [&](const Vec3& x, const SphereCoefficients& own, const SphereCoefficients& other,
                     PlaneWaveCoefficients& pw, PlaneWaveCoefficients& moved) {
         envelope_tables(env, x, ipan, tab);
-        factors.clear();
         first_moved = nmoved = 0;
         struct Orbital {
             int a, ikap, lm;
@@ -175,15 +174,19 @@ void LRT_OVRKQ(const CoefficientTables& t, const PlaneWaveImageInputs& in, const
                         radial_phase[uz(ig)] = tab.hk[numkernels::hk_index(env, l, sort - 1, ikap - 1, ig)] * phase[uz(ig)];
                     // One column of rows per m: the products (finite, so the
                     // written-out product rounds as the operator), zeros below.
+                    // The kept array only grows; every value of the column is
+                    // written here, so it is not cleared first.
                     for (int mp = 0; mp <= 2 * l; ++mp) {
                         const int lm = l * l + 1 + mp;
+                        const std::size_t at = orbitals.size() * uz(rows);
                         orbitals.push_back({a, ikap, lm});
                         const cplx* y = tab.yl.data() + uz(lm - 1);
-                        const std::size_t at = factors.size();
-                        factors.resize(at + uz(rows), cplx{});
+                        if (factors.size() < at + uz(rows)) factors.resize(at + uz(rows));
                         cplx* col = factors.data() + at;
-                        for (int ig = 0; ig < std::min(count, rows); ++ig)
+                        const int filled = std::min(count, rows);
+                        for (int ig = 0; ig < filled; ++ig)
                             col[ig] = numkernels::times(radial_phase[uz(ig)], y[uz(tab.ldyl) * uz(ig)]);
+                        std::fill(col + filled, col + rows, cplx{});
                     }
                 }
             if (a == iptb) nmoved = static_cast<int>(orbitals.size()) - first_moved;
