@@ -32,13 +32,7 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
     if (nkap > old.nkap) throw std::invalid_argument("carry_structure_constants: more tail energies than the constants hold");
     // The image's shape is the original's; its values start at zero (a
     // copy of the original's values would be cleared at once).
-    out.nrow_sk = old.nrow_sk;
-    out.nrow_skdot = old.nrow_skdot;
-    out.ncol = old.ncol;
-    out.natom = old.natom;
-    out.nkap = old.nkap;
-    out.SK.assign(old.SK.size(), potpar::cplx{});
-    out.SKDOT.assign(old.SKDOT.size(), potpar::cplx{});
+    out.zeros_like(old);
     const int nlmat = static_cast<int>(op.lmat.size());
     auto block = [&](int l, int m, int n) {
         if (harmonics::lblock_length(l) > nlmat)

@@ -34,6 +34,16 @@ struct StructureConstants {
         SK.assign(static_cast<std::size_t>(nrow_sk) * natom * ncol * natom * nkap, cplx{});
         SKDOT.assign(static_cast<std::size_t>(nrow_skdot) * natom * ncol * natom * nkap, cplx{});
     }
+    // The shape of `other`, every value zero.
+    void zeros_like(const StructureConstants& other) {
+        nrow_sk = other.nrow_sk;
+        nrow_skdot = other.nrow_skdot;
+        ncol = other.ncol;
+        natom = other.natom;
+        nkap = other.nkap;
+        SK.assign(other.SK.size(), cplx{});
+        SKDOT.assign(other.SKDOT.size(), cplx{});
+    }
     // Orbital indices L from 0 (L = l(l+1)+m), atoms and tail energies from 0.
     cplx& sk(int L, int j, int Lp, int i, int ie) { return SK[at(nrow_sk, L, j, Lp, i, ie)]; }
     cplx& skdot(int L, int j, int Lp, int i, int ie) { return SKDOT[at(nrow_skdot, L, j, Lp, i, ie)]; }
