@@ -115,9 +115,8 @@ TEST(SecondOrderSites, SecondGradientIsTheFirstOrderGradientTwice) {
         constexpr int lt = 2;  // tail cut-off of the second gradients; the expansion reaches lt + 1
         const SecondGradientTable tab = make_second_gradient_table(lt, g.gaunt);
         std::mt19937 rng(5);
-        std::uniform_real_distribution<double> u(-1.0, 1.0);
         std::vector<cplx> txp(uz((lt + 2) * (lt + 2)));
-        for (cplx& c : txp) c = {u(rng), u(rng)};
+        fill_random({&txp}, rng);
         std::vector<cplx> ggt, ggd;
         second_gradients(tab, lt, 1, ec.e, ec.rs, g.in.alat, false, txp, {}, ggt, ggd);
         EXPECT_TRUE(ggd.empty());
@@ -387,8 +386,7 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     for (auto* c : {&h1, &h2}) c->resize(4, 2, 1, 1, states);
     for (auto* c : {&t1, &t2}) c->resize(9, 2, 1, 1, states);
     for (auto* c : {&skk, &skkq, &sdkk, &sdkkq}) c->resize(16, 4, 2, 1);
-    for (auto* c : {&h1.v, &h2.v, &t1.v, &t2.v})
-        for (cplx& x : *c) x = {u(rng), u(rng)};
+    fill_random({&h1.v, &h2.v, &t1.v, &t2.v}, rng);
     for (auto* c : {&skk, &skkq, &sdkk, &sdkkq})
         for (int L = 1; L <= 16; ++L)
             for (int Lp = 1; Lp <= 4; ++Lp) (*c)(L, 1, Lp, 2, 1) = {u(rng), u(rng)};
@@ -401,9 +399,7 @@ TEST(SecondOrderSites, PairTermsFillTheirBlocks) {
     none.resize(4, 9);
     nmt.put(0, 0, 0, 0, 0, blk);
     nmt.put(0, 0, 1, 0, 0, none);
-    std::array<std::array<cplx, 4>, 3> ov{};
-    for (auto& o : ov)
-        for (cplx& x : o) x = {u(rng), u(rng)};
+    const std::vector<std::array<cplx, 4>> ov = random_overlaps(3, rng);
     const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(4);
     const SecondGradientTable tab = make_second_gradient_table(2, gaunt);
     SecondOrderInput in = site_input(s, tables, tab, nmt, 1, {e}, {rs, 1.7}, alat);
