@@ -157,6 +157,9 @@ void read_one_sort(Section& s, int number, const RunState& run, IniSettings& ini
     sort.lmaxb_raised_from = raised && !given.set ? file_lmaxb : -1;
     if (sort.lmaxv < 0 || sort.lmaxt < 0)
         readini_stop({"LMAXV and LMAXT of sort " + sort.name, "cannot be negative. Correct INIFILE."});
+    // -1 is a sort without basis orbitals; below it the basis loops would
+    // index l = -1.
+    if (sort.lmaxb < -1) readini_stop({"LMAXB of sort " + sort.name, "cannot be below -1. Correct INIFILE."});
     require_tables_fit(sort, ini.ini_name);
 
     READ_ERRR(s, "SORT");

@@ -16,6 +16,7 @@ const FatalCase kFatal[] = {
       {"<section=ffts>", "<section=sort>\nznuc = 26\n<section=ffts>"}},
      "INIFILE. Specify correct ZNUC for ISORT=3"},
     {"znuc beyond the element table", {{"znuc = 26", "znuc = 150"}}, "has no element"},
+    {"lmaxb below -1", {{"znuc = 26", "znuc = 26\nlmaxb = -2"}}, "LMAXB of sort Fe"},
     {"lrtv", {{"znuc = 26", "znuc = 26\nlrtv = full"}}, "Syntax error in control line LRTV \n"},
     {"lsco", {{"znuc = 26", "znuc = 26\nlsco = lots"}}, "Syntax error in control line LSCO \n"},
     {"icor", {{"znuc = 26", "znuc = 26\nicor = warm"}}, "Syntax error in control line ICOR \n"},
