@@ -48,6 +48,9 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
         if (!t.tables || !t.images || !t.coefficients) return;
         if (pair_images_for_ != std::array<int, 3>{j, s, p}) {
             phonons::PHN_PLWKQ(*t.tables, *t.images, *t.coefficients, j, s, p, t.iq, pair_images_);
+            // The ground-state map serves the panel's pairs, its products one pair.
+            if (ground_map_panel_ != p) ground_products_.map_made = false;
+            ground_map_panel_ = p;
             pair_images_for_ = {j, s, p};
             ground_products_.made = false;
             hold_arrays("PHN_PLWKQ");

@@ -313,6 +313,7 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         in.nplw = pw->nplw;
         in.vint = vint;
         in.dvint = dvint;
+        in.first_order_maps = &v->first_order_step_maps();
         return b;
     };
     auto pair = std::make_shared<PairSource>();

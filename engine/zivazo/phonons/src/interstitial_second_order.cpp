@@ -80,8 +80,11 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     InterstitialGroundProducts scratch;
     InterstitialGroundProducts& work = in.kept ? *in.kept : scratch;
     const std::size_t spinors = uz(nspin * in.norbs);
-    if (!work.made) {
+    if (work.map.size() != spinors) {
         work.map.assign(spinors, {});
+        work.map_made = false;
+    }
+    if (!work.made) {
         work.bra.assign(spinors * uz(nspin), {});
         work.ket.assign(spinors * uz(nspin), {});
     }
@@ -102,15 +105,26 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
             double beta = 1.0;
             if (ic == 2 && ii == 1 && s2 == 2) beta = -std::numbers::sqrt2;
             if (ic == 2 && ii == 2 && s2 == 1) beta = std::numbers::sqrt2;
-            const std::size_t slot = npot * uz((s2 - 1) + nspin * (ic - 1));
+            const std::size_t potential_slot = uz((s2 - 1) + nspin * (ic - 1));
+            const std::size_t slot = npot * potential_slot;
             const std::size_t spinor = uz((ii - 1) + nspin * (ic - 1));
             const std::span<const cplx> u0 = in.vint.subspan(slot, npot), u1 = in.dvint.subspan(slot, npot);
-            // The ground-state map and its products with the pair's states
-            // serve every perturbation of the pair.
+            // The ground-state map serves every pair, its products with the
+            // pair's states every perturbation of the pair.
             const bool take = work.made;
-            if (!take) numkernels::convolution_matrix(*in.box, u0, ngm + 1, work.map[spinor]);
+            if (!work.map_made || work.map[spinor].size() != n * n)
+                numkernels::convolution_matrix(*in.box, u0, ngm + 1, work.map[spinor]);
             const std::vector<cplx>& map0 = work.map[spinor];
-            numkernels::convolution_matrix(*in.box, u1, ngm + 1, m1v);
+            // The first-order map as the first-order matrices keep it is
+            // this one's transpose: it enters with the products' transposes
+            // swapped.
+            const std::vector<cplx>* kept1 = in.first_order_maps && potential_slot < in.first_order_maps->size() &&
+                                                     (*in.first_order_maps)[potential_slot].size() == n * n
+                                                 ? &(*in.first_order_maps)[potential_slot]
+                                                 : nullptr;
+            if (!kept1) numkernels::convolution_matrix(*in.box, u1, ngm + 1, m1v);
+            const std::vector<cplx>& map1 = kept1 ? *kept1 : m1v;
+            const bool swapped = kept1 != nullptr;
             for (int s = 1; s <= nspin; ++s) {
                 if (in.norbs == 1 && s != s1) continue;
                 const std::size_t held = uz((s - 1) + nspin * static_cast<int>(spinor));
@@ -133,10 +147,10 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
                     product(map0, false, X1, W1);
                     product(map0, true, X2, W2);
                 }
-                product(m1v, false, X1, W4);
+                product(map1, swapped, X1, W4);
                 product(map0, false, D1, W3);
                 product(map0, true, D2, W5);
-                product(m1v, true, X3, W6);
+                product(map1, !swapped, X3, W6);
                 for (int band = 1; band <= in.nbfil; ++band) {
                     const int ib = s + nspin * (band - 1);
                     const std::size_t c = n * uz(band - 1);
@@ -182,6 +196,7 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
             }
         }
     work.made = true;
+    work.map_made = true;
 }
 
 }  // namespace phonons

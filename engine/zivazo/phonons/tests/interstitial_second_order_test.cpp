@@ -12,6 +12,7 @@
 #include "phonons/interstitial_second_order.h"
 
 #include "cubic_plane_waves.h"
+#include "numkernels/plane_wave_convolution.h"
 
 #include <gtest/gtest.h>
 
@@ -209,9 +210,13 @@ TEST(InterstitialSecondOrder, TermsAreDerivativesOfMatrixElementsBetweenMovedSha
         SCOPED_TRACE(cs.name);
         Fixture f(cs);
         // The ground-state products kept from the pair's first perturbation
-        // serve the next ones.
-        for (const bool keep : {false, true}) {
-            SCOPED_TRACE(keep ? "ground-state products kept" : "made in every call");
+        // serve the next ones; the ground-state map kept from an earlier
+        // pair and the first-order maps kept by the first-order matrices
+        // (the transposes of this routine's) serve every pair.
+        enum class Keep { nothing, products, maps };
+        for (const Keep how : {Keep::nothing, Keep::products, Keep::maps}) {
+            const bool keep = how != Keep::nothing;
+            SCOPED_TRACE(how == Keep::maps ? "maps kept" : keep ? "ground-state products kept" : "made in every call");
             responsesums::SecondOrderTerms d2;
             d2.resize(2, cs.nspin * kBands);
             for (auto* v : {&d2.hk, &d2.ok, &d2.hkq, &d2.okq})
@@ -223,9 +228,27 @@ TEST(InterstitialSecondOrder, TermsAreDerivativesOfMatrixElementsBetweenMovedSha
             InterstitialSecondOrderInput in = f.in;
             InterstitialGroundProducts kept;
             if (keep) in.kept = &kept;
+            std::vector<std::vector<cplx>> first_order_maps(uz(cs.nspin * cs.norbs));
+            if (how == Keep::maps) {
+                // An earlier pair's call leaves the ground-state map; the
+                // pair's products go with it.
+                responsesums::SecondOrderTerms other = d2;
+                PHN_D2INT(0, 2, in, other);
+                kept.made = false;
+                for (int j = 1; j <= cs.norbs; ++j)
+                    for (int s = 1; s <= cs.nspin; ++s)
+                        numkernels::convolution_matrix(f.lat.box, f.potential(f.dvint, s, j), f.ngm + 1,
+                                                       first_order_maps[uz((s - 1) + cs.nspin * (j - 1))], true);
+                in.first_order_maps = &first_order_maps;
+                kept.map1.clear();
+            }
             for (const auto& [m1, a1] : done) PHN_D2INT(m1, a1, in, d2);
             if (keep) {
                 EXPECT_TRUE(kept.made);
+                EXPECT_TRUE(kept.map_made);
+            }
+            if (how == Keep::maps) {
+                EXPECT_TRUE(kept.map1.empty()) << "the first-order maps were made again";
             }
             double scale = 0.0;
             for (std::size_t i = 0; i < d2.hk.size(); ++i)

@@ -229,6 +229,10 @@ public:
     // see in the interstitial; the second-order terms of a dynmat pass read
     // it with the ground state's VTH_PW.
     std::span<const lrt_kernel::cplx> first_order_step_potential() const { return in_.dvstp; }
+    // That potential's maps between the plane waves by slot (spin, spinor
+    // channel), M(i, j) = DVSTP(G_j - G_i), as LRT_DELMAT keeps them for the
+    // pass: empty until it has made one.
+    const std::vector<std::vector<lrt_kernel::cplx>>& first_order_step_maps() const { return kernels_; }
     // The first values of record r of the panel's Bloch-sum set (LRT_BLOCHSUM,
     // the Taylor scheme); a record the set lacks, or one shorter than
     // `values`, stops the run.

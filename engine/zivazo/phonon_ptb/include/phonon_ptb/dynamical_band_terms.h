@@ -128,6 +128,7 @@ private:
     // for its first perturbation, taken by the others.  The (j, s, panel)
     // they belong to, cleared when the pass sets up a pair's coefficients.
     std::array<int, 3> pair_images_for_{};
+    int ground_map_panel_ = 0;  // the panel whose ground-state map ground_products_ holds
     // The ground-state potential's products with those states (PHN_D2INT),
     // kept with them.
     phonons::InterstitialGroundProducts ground_products_;

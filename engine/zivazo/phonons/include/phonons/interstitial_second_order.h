@@ -19,11 +19,15 @@
 namespace phonons {
 
 // The ground-state potential's map and its products with the pair's
-// states, the same for every perturbation of one pair: made by the first
-// call that finds `made` false and taken by the later ones (the caller
-// clears it when the pair or the ground-state potential changes).
+// states.  The products are the same for every perturbation of one pair:
+// made by the first call that finds `made` false and taken by the later
+// ones (the caller clears `made` when the pair changes).  The map depends on
+// the potential and the plane waves alone and serves every pair: made while
+// `map_made` is false (the caller clears it when the ground-state potential
+// or the plane waves change).
 struct InterstitialGroundProducts {
     bool made = false;
+    bool map_made = false;
     std::vector<std::vector<cplx>> map;       // per spinor slot (ic, ii)
     std::vector<std::vector<cplx>> bra, ket;  // per (ic, ii, s): M X1 and M^T X2
     // Each call's band columns, kept to spare their allocation.
@@ -44,6 +48,11 @@ struct InterstitialSecondOrderInput {
     // VINT and DVINT(0..nplw, spin, spinor channel), plane wave fastest.
     int nplw = -1;
     std::span<const cplx> vint, dvint;
+    // DVINT's maps between the plane waves by potential slot (spin, spinor
+    // channel) as the first-order matrices keep them, M(i, j) = DVINT(G_j -
+    // G_i): the transposes of this routine's.  Taken where one holds all
+    // 0..ngm waves, made in the call otherwise; null: made in every call.
+    const std::vector<std::vector<cplx>>* first_order_maps = nullptr;
     const PairPlaneWaves* images = nullptr;  // PHN_PLWKQ's arrays of the pair
     InterstitialGroundProducts* kept = nullptr;  // may be null: made in every call
 };
