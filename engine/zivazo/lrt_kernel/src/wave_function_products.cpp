@@ -140,9 +140,16 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
     // and rows are written whole below and the product overwrites out, so
     // nothing of an earlier call is read.
     const std::size_t no = orbitals_.size(), nm = ms.size(), len = uz(ng_ + 1);
+    // Orbitals at consecutive positions are one block of X's rows, which the
+    // product reads in place unless they are to be conjugated; band-spins
+    // at consecutive positions take the result as one run per wave.
+    bool block = no > 0 && !conj_x;
+    for (std::size_t c = 0; c < no && block; ++c) block = orbitals_[c].pos == orbitals_[0].pos + static_cast<int>(c);
+    bool runs = nm > 0;
+    for (std::size_t i = 0; i < nm && runs; ++i) runs = ms[i] == ms[0] + static_cast<int>(i);
     thread_local std::vector<cplx> w, rows, out;
     w.resize(no * nm);
-    rows.resize(no * len);
+    if (!block) rows.resize(no * len);
     out.resize(nm * len);
     weights_at(v);
     const std::vector<cplx>& all = kq_weight ? wq_conj_ : wk_;
@@ -151,19 +158,27 @@ void OrbitalProducts::LRT_WFTERM(const Vec3& v, std::string_view label, bool onl
             w[c + no * i] = only_iptb && orbitals_[c].atom != iptb ? cplx{} : all[c + no * i];
     const cplx one(1.0), zero{};
     for (int ch = 1; ch <= nspin_; ++ch) {
-        for (int ig = 0; ig <= ng_; ++ig)
-            for (std::size_t c = 0; c < no; ++c) {
-                const cplx xv = x[xat(orbitals_[c].pos, ig, ch)];
-                rows[c + no * uz(ig)] = conj_x ? std::conj(xv) : xv;
-            }
+        if (!block)
+            for (int ig = 0; ig <= ng_; ++ig)
+                for (std::size_t c = 0; c < no; ++c) {
+                    const cplx xv = x[xat(orbitals_[c].pos, ig, ch)];
+                    rows[c + no * uz(ig)] = conj_x ? std::conj(xv) : xv;
+                }
+        const cplx* b = block ? &x[xat(orbitals_[0].pos, 0, ch)] : rows.data();
+        const int ldb = block ? nbs_ : static_cast<int>(no);
         if (nm > 0 && len > 0 && no > 0)
             cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(nm), static_cast<int>(len),
-                        static_cast<int>(no), &one, w.data(), static_cast<int>(no), rows.data(), static_cast<int>(no), &zero,
-                        out.data(), static_cast<int>(nm));
+                        static_cast<int>(no), &one, w.data(), static_cast<int>(no), b, ldb, &zero, out.data(),
+                        static_cast<int>(nm));
         else
             std::fill(out.begin(), out.end(), cplx{});
-        for (int ig = 0; ig <= ng_; ++ig)
-            for (std::size_t i = 0; i < nm; ++i) x[xat(ms[i], ig, ch)] = out[i + nm * uz(ig)];
+        for (int ig = 0; ig <= ng_; ++ig) {
+            const cplx* from = out.data() + nm * uz(ig);
+            if (runs)
+                std::copy_n(from, nm, &x[xat(ms[0], ig, ch)]);
+            else
+                for (std::size_t i = 0; i < nm; ++i) x[xat(ms[i], ig, ch)] = from[i];
+        }
     }
 }
 
