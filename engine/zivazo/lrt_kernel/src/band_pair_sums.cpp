@@ -434,6 +434,38 @@ void DELTOS(const BandPairSumInput& in) {
                         cplx* dqT = dqB + rows;
                         cplx* mqB = held.y.data() + ldx * c1 + 2 * rows * uz(k);
                         cplx* mqT = mqB + rows;
+                        if (read) {
+                            // The states' coefficients were read into ck and
+                            // cq: each block of rows is one run of them.
+                            const std::size_t c0 = cik(1, ib, k), d0 = at(1, k, ib);
+                            const cplx *kb = ck_b + c0, *kt = ck_t + c0, *qb = cq_b + c0, *qt = cq_t + c0;
+                            const cplx *lkb = dlk_b + d0, *lkt = dlk_t + d0, *lqb = dlq_b + d0, *lqt = dlq_t + d0;
+                            for (int l1 = 0; l1 <= lt; ++l1) {
+                                const std::size_t i0 = uz(l1 * l1), i1 = uz((l1 + 1) * (l1 + 1));
+                                if (basis(l1, k))
+                                    for (std::size_t i = i0; i < i1; ++i) {
+                                        ckB[i] = std::conj(kb[i]);
+                                        dkBv[i] = lkb[i];
+                                        dqB[i] = lqb[i];
+                                        mqB[i] = -qb[i];
+                                    }
+                                else
+                                    // Rows outside the basis hold no basis coefficient.
+                                    for (std::size_t i = i0; i < i1; ++i) {
+                                        ckB[i] = cplx(0.0);
+                                        dkBv[i] = cplx(0.0);
+                                        dqB[i] = cplx();
+                                        mqB[i] = -cplx();
+                                    }
+                                for (std::size_t i = i0; i < i1; ++i) {
+                                    ckT[i] = std::conj(kt[i]);
+                                    dkTv[i] = lkt[i];
+                                    dqT[i] = lqt[i];
+                                    mqT[i] = -qt[i];
+                                }
+                            }
+                            continue;
+                        }
                         for (int l1 = 0; l1 <= lt; ++l1) {
                             const bool f = basis(l1, k);
                             for (int lm1 = l1 * l1 + 1; lm1 <= (l1 + 1) * (l1 + 1); ++lm1) {
