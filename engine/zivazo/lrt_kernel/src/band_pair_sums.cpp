@@ -109,7 +109,7 @@ PairTerm pair_term(const BandPairSumInput& in, lrt_setup::BandPairWeights& w, in
 // pair's call would otherwise allocate and clear some hundred kilobytes.
 struct Scratch {
     std::vector<cplx> dlq_t, dlk_t, dlq_b, dlk_b, cq_t, ck_t, cq_b, ck_b, b2_to, b2_from, fq, fk, ckc_t, ckc_b, out_qt,
-        out_kt, out_qb, out_kb;
+        out_kt, out_qb, out_kb, own_kt, own_kb, own_qt, own_qb;
     std::vector<std::vector<PairTerm>> pair_terms;
     std::vector<char> terms_kept, b2_made, held_l;
     std::vector<int> kept_at, fast_states;
@@ -434,54 +434,57 @@ void DELTOS(const BandPairSumInput& in) {
                         cplx* dqT = dqB + rows;
                         cplx* mqB = held.y.data() + ldx * c1 + 2 * rows * uz(k);
                         cplx* mqT = mqB + rows;
+                        // The state's coefficients, each block of rows one run:
+                        // those read into ck and cq, or the state's own runs.
+                        const cplx *kb, *kt, *qb, *qt;
                         if (read) {
-                            // The states' coefficients were read into ck and
-                            // cq: each block of rows is one run of them.
-                            const std::size_t c0 = cik(1, ib, k), d0 = at(1, k, ib);
-                            const cplx *kb = ck_b + c0, *kt = ck_t + c0, *qb = cq_b + c0, *qt = cq_t + c0;
-                            const cplx *lkb = dlk_b + d0, *lkt = dlk_t + d0, *lqb = dlq_b + d0, *lqt = dlq_t + d0;
-                            for (int l1 = 0; l1 <= lt; ++l1) {
-                                const std::size_t i0 = uz(l1 * l1), i1 = uz((l1 + 1) * (l1 + 1));
-                                if (basis(l1, k))
-                                    for (std::size_t i = i0; i < i1; ++i) {
-                                        ckB[i] = std::conj(kb[i]);
-                                        dkBv[i] = lkb[i];
-                                        dqB[i] = lqb[i];
-                                        mqB[i] = -qb[i];
-                                    }
-                                else
-                                    // Rows outside the basis hold no basis coefficient.
-                                    for (std::size_t i = i0; i < i1; ++i) {
-                                        ckB[i] = cplx(0.0);
-                                        dkBv[i] = cplx(0.0);
-                                        dqB[i] = cplx();
-                                        mqB[i] = -cplx();
-                                    }
-                                for (std::size_t i = i0; i < i1; ++i) {
-                                    ckT[i] = std::conj(kt[i]);
-                                    dkTv[i] = lkt[i];
-                                    dqT[i] = lqt[i];
-                                    mqT[i] = -qt[i];
-                                }
+                            const std::size_t from = cik(1, ib, k);
+                            kb = ck_b + from;
+                            kt = ck_t + from;
+                            qb = cq_b + from;
+                            qt = cq_t + from;
+                        } else {
+                            cplx* const okt = Scratch::room(work.own_kt, rows);
+                            cplx* const okb = Scratch::room(work.own_kb, rows);
+                            cplx* const oqt = Scratch::room(work.own_qt, rows);
+                            cplx* const oqb = Scratch::room(work.own_qb, rows);
+                            cfk_t.run(nlt, a, k, spk, ib, okt);
+                            cfq_t.run(nlt, a, k, spq, ib, oqt);
+                            for (int l = 0; l <= lt; ++l) {
+                                if (!basis(l, k)) continue;
+                                const int lm = l * l + 1;
+                                cfk_b.run(lm, 2 * l + 1, a, k, spk, ib, okb + (lm - 1));
+                                cfq_b.run(lm, 2 * l + 1, a, k, spq, ib, oqb + (lm - 1));
                             }
-                            continue;
+                            kb = okb;
+                            kt = okt;
+                            qb = oqb;
+                            qt = oqt;
                         }
+                        const std::size_t d0 = at(1, k, ib);
+                        const cplx *lkb = dlk_b + d0, *lkt = dlk_t + d0, *lqb = dlq_b + d0, *lqt = dlq_t + d0;
                         for (int l1 = 0; l1 <= lt; ++l1) {
-                            const bool f = basis(l1, k);
-                            for (int lm1 = l1 * l1 + 1; lm1 <= (l1 + 1) * (l1 + 1); ++lm1) {
-                                const std::size_t i = static_cast<std::size_t>(lm1 - 1);
-                                const std::size_t c = cik(lm1, ib, k);
+                            const std::size_t i0 = uz(l1 * l1), i1 = uz((l1 + 1) * (l1 + 1));
+                            if (basis(l1, k))
+                                for (std::size_t i = i0; i < i1; ++i) {
+                                    ckB[i] = std::conj(kb[i]);
+                                    dkBv[i] = lkb[i];
+                                    dqB[i] = lqb[i];
+                                    mqB[i] = -qb[i];
+                                }
+                            else
                                 // Rows outside the basis hold no basis coefficient.
-                                ckB[i] = f ? std::conj(read ? ck_b[c] : cfk_b(lm1, a, k, spk, ib)) : cplx(0.0);
-                                ckT[i] = std::conj(read ? ck_t[c] : cfk_t(lm1, a, k, spk, ib));
-                                dkBv[i] = f ? dlk_b[at(lm1, k, ib)] : cplx(0.0);
-                                dkTv[i] = dlk_t[at(lm1, k, ib)];
-                                const cplx qB = f ? (read ? cq_b[c] : cfq_b(lm1, a, k, spq, ib)) : cplx();
-                                const cplx qT = read ? cq_t[c] : cfq_t(lm1, a, k, spq, ib);
-                                dqB[i] = f ? dlq_b[at(lm1, k, ib)] : cplx();
-                                dqT[i] = dlq_t[at(lm1, k, ib)];
-                                mqB[i] = -qB;
-                                mqT[i] = -qT;
+                                for (std::size_t i = i0; i < i1; ++i) {
+                                    ckB[i] = cplx(0.0);
+                                    dkBv[i] = cplx(0.0);
+                                    dqB[i] = cplx();
+                                    mqB[i] = -cplx();
+                                }
+                            for (std::size_t i = i0; i < i1; ++i) {
+                                ckT[i] = std::conj(kt[i]);
+                                dkTv[i] = lkt[i];
+                                dqT[i] = lqt[i];
+                                mqT[i] = -qt[i];
                             }
                         }
                     }
