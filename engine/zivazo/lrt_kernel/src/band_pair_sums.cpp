@@ -121,6 +121,18 @@ struct Scratch {
     }
 };
 
+// DTOSINT's arrays of one spin pair, kept by the thread from call to call
+// as DELTOS's are: room() for those written whole before they are read,
+// cleared() for those partly written or summed into.
+struct InterstitialScratch {
+    std::vector<cplx> wb, wa, wac, cq, ck, ch, cg, doq, dok, rq, rk, dpq, dpk, ps, qs;
+    static cplx* cleared(std::vector<cplx>& v, std::size_t n) {
+        cplx* p = Scratch::room(v, n);
+        std::fill_n(p, n, cplx{});
+        return p;
+    }
+};
+
 }  // namespace
 
 void DELTOS(const BandPairSumInput& in) {
@@ -580,14 +592,17 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         }
         // The plane-wave coefficients of every partner state, read once for
         // all the occupied states and components.
-        std::vector<cplx> wb(len * uz(ns * st.nbtop)), wa(wb.size());
+        thread_local InterstitialScratch work;
+        const std::size_t nwaves = len * uz(ns * st.nbtop);
+        cplx* const wb = InterstitialScratch::cleared(work.wb, nwaves);
+        cplx* const wa = InterstitialScratch::cleared(work.wa, nwaves);
         if (st.nbfs >= 1 && !sm.empty())
             for (int u = 1; u <= st.nbtop; ++u)
                 for (int s3 : sn) {
                     const int iu = label(u, s3);
                     if (arrays && len > 0) {
-                        std::copy_n(&(*in.waves_b)(0, spq, iu), len, wb.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
-                        std::copy_n(&(*in.waves_a)(0, spk, iu), len, wa.begin() + static_cast<std::ptrdiff_t>(len * uz(iu - 1)));
+                        std::copy_n(&(*in.waves_b)(0, spq, iu), len, wb + len * uz(iu - 1));
+                        std::copy_n(&(*in.waves_a)(0, spk, iu), len, wa + len * uz(iu - 1));
                         continue;
                     }
                     for (int j = 0; j <= ng; ++j) {
@@ -598,7 +613,9 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // The basis coefficients of every partner state by orbital: at k + q
         // as they are, at k with the atom's phase and conjugated.
         const std::size_t no = orbitals.size();
-        std::vector<cplx> cq(keyt ? no * uz(ns * st.nbtop) : 0), ck(cq.size());
+        const std::size_t ncoef = keyt ? no * uz(ns * st.nbtop) : 0;
+        cplx* const cq = InterstitialScratch::cleared(work.cq, ncoef);
+        cplx* const ck = InterstitialScratch::cleared(work.ck, ncoef);
         std::vector<char> have(uz(ns * st.nbtop), 0);
         if (keyt && st.nbfs >= 1 && !sm.empty())
             for (int u = 1; u <= st.nbtop; ++u)
@@ -629,13 +646,15 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // weights do not depend on the component; its matrix elements do.
         const std::size_t nbs_all = uz(ns * st.nbtop);
         const std::size_t ncol = nocc * ncomp;
-        std::vector<cplx> ch(nbs_all * ncol), cg(ch.size()), wac(wa.size());
-        for (std::size_t e = 0; e < wa.size(); ++e) wac[e] = std::conj(wa[e]);
-        std::vector<std::vector<cplx>> doqs(ncol), doks(ncol);
-        for (std::size_t e = 0; e < ncol; ++e) {
-            doqs[e].assign(uz(nb + 1), cplx{});
-            doks[e].assign(uz(nb + 1), cplx{});
-        }
+        cplx* const ch = InterstitialScratch::cleared(work.ch, nbs_all * ncol);
+        cplx* const cg = InterstitialScratch::cleared(work.cg, nbs_all * ncol);
+        cplx* const wac = Scratch::room(work.wac, nwaves);
+        for (std::size_t e = 0; e < nwaves; ++e) wac[e] = std::conj(wa[e]);
+        // The orbital factors doq, dok of each state and component, nb + 1
+        // by position (position 0 unused).
+        const std::size_t norb = uz(nb + 1);
+        cplx* const doqs = InterstitialScratch::cleared(work.doq, ncol * norb);
+        cplx* const doks = InterstitialScratch::cleared(work.dok, ncol * norb);
         std::vector<lrt_setup::BandPairWeights::Weights> diags;
         diags.reserve(nocc);
         std::size_t state = 0;
@@ -659,8 +678,8 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
                 const auto& diag = diags.back();
                 for (std::size_t c = 0; c < ncomp; ++c) {
                     const InterstitialPairSumInput& x = *components[c].in;
-                    cplx* chs = ch.data() + nbs_all * (at_state + nocc * c);
-                    cplx* cgs = cg.data() + nbs_all * (at_state + nocc * c);
+                    cplx* chs = ch + nbs_all * (at_state + nocc * c);
+                    cplx* cgs = cg + nbs_all * (at_state + nocc * c);
                     for (int u = 1; u <= st.nbtop; ++u)
                         for (int s3 : sn) {
                             const int iu = label(u, s3);
@@ -674,37 +693,42 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // doq = phase x (k + q coefficients against ch), dok = the conjugated
         // phased k coefficients against cg, one product each for all states.
         if (keyt && no > 0 && ncol > 0 && nbs_all > 0) {
-            std::vector<cplx> rq(no * ncol), rk(rq.size());
+            cplx* const rq = Scratch::room(work.rq, no * ncol);
+            cplx* const rk = Scratch::room(work.rk, no * ncol);
             const cplx one(1.0), zero{};
             const int n_o = static_cast<int>(no), nn = static_cast<int>(ncol), nk2 = static_cast<int>(nbs_all);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, cq.data(), n_o, ch.data(), nk2, &zero,
-                        rq.data(), n_o);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, ck.data(), n_o, cg.data(), nk2, &zero,
-                        rk.data(), n_o);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, cq, n_o, ch, nk2, &zero, rq, n_o);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, n_o, nn, nk2, &one, ck, n_o, cg, nk2, &zero, rk, n_o);
             for (std::size_t e = 0; e < ncol; ++e)
                 for (std::size_t c = 0; c < no; ++c) {
                     const Orbital& o = orbitals[c];
-                    doqs[e][uz(o.o)] += ph[uz(o.a)] * rq[c + no * e];
-                    doks[e][uz(o.o)] += rk[c + no * e];
+                    doqs[norb * e + uz(o.o)] += ph[uz(o.a)] * rq[c + no * e];
+                    doks[norb * e + uz(o.o)] += rk[c + no * e];
                 }
         }
-        std::vector<cplx> dpq_all(len * ncol), dpk_all(dpq_all.size());
-        if (len > 0 && ncol > 0 && nbs_all > 0) {
+        // The products write every element (beta 0); without them the
+        // changes are zero.
+        const bool wave_products = len > 0 && ncol > 0 && nbs_all > 0;
+        cplx* const dpq_all = wave_products ? Scratch::room(work.dpq, len * ncol)
+                                            : InterstitialScratch::cleared(work.dpq, len * ncol);
+        cplx* const dpk_all = wave_products ? Scratch::room(work.dpk, len * ncol)
+                                            : InterstitialScratch::cleared(work.dpk, len * ncol);
+        if (wave_products) {
             const cplx one(1.0), zero{};
             const int nl = static_cast<int>(len), nn = static_cast<int>(ncol), nk2 = static_cast<int>(nbs_all);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wb.data(), nl, ch.data(), nk2, &zero,
-                        dpq_all.data(), nl);
-            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac.data(), nl, cg.data(), nk2, &zero,
-                        dpk_all.data(), nl);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wb, nl, ch, nk2, &zero, dpq_all, nl);
+            cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, nl, nn, nk2, &one, wac, nl, cg, nk2, &zero, dpk_all, nl);
         }
-        // The occupied states' own waves: conjugated at k, as they are at k + q.
-        std::vector<cplx> ps(len * nocc), qs(ps.size());
+        // The occupied states' own waves: conjugated at k, as they are at k + q
+        // (every element written below when there are waves).
+        cplx* const ps = Scratch::room(work.ps, len * nocc);
+        cplx* const qs = Scratch::room(work.qs, len * nocc);
         state = 0;
         for (int m = 1; m <= st.nbfs && ng >= 0; ++m)
             for (int s : sm) {
                 const int im = label(m, s);
-                cplx* p = ps.data() + len * state;
-                cplx* q = qs.data() + len * state;
+                cplx* p = ps + len * state;
+                cplx* q = qs + len * state;
                 ++state;
                 if (arrays) {
                     const cplx* a = &(*in.waves_a)(0, spk, im);
@@ -762,10 +786,10 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
                     const int im = label(m, s);
                     const std::size_t at_state = state++;
                     const std::size_t e = at_state + nocc * comp;
-                    std::vector<cplx>& doq = doqs[e];
-                    std::vector<cplx>& dok = doks[e];
+                    cplx* const doq = doqs + norb * e;
+                    cplx* const dok = doks + norb * e;
                     const auto& diag = diags[at_state];
-                    const std::span<cplx> dpq(dpq_all.data() + len * e, len), dpk(dpk_all.data() + len * e, len);
+                    const std::span<cplx> dpq(dpq_all + len * e, len), dpk(dpk_all + len * e, len);
                     if (phonon) {
                         // The state's factors before the waves and orbitals,
                         // in the order the terms multiply them.
@@ -794,8 +818,8 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
                     }
                     // The density of band m.
                     if (ng >= 0) {
-                        const cplx* p = ps.data() + len * at_state;
-                        const cplx* q = qs.data() + len * at_state;
+                        const cplx* p = ps + len * at_state;
+                        const cplx* q = qs + len * at_state;
                         for (std::size_t j = 0; j < len; ++j) {
                             xs[j + len * at_state] = p[j];
                             ys[j + len * at_state] = dpq[j];

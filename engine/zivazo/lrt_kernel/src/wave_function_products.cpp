@@ -282,12 +282,13 @@ void LRT_WFPROD(const CoefficientTables& t, std::span<const ProductComponent> co
     // weights made by the first and taken by the others.
     std::vector<std::unique_ptr<OrbitalProducts>> sets;
     int nb = 0;
+    std::vector<cplx> rec;  // one record at a time, read whole
     for (const std::size_t m : on) {
         const OrbitalProductInputs& in = *components[m].in;
         sets.push_back(std::make_unique<OrbitalProducts>(t, in, c, ipan));
         OrbitalProducts& w = *sets.back();
         nb = w.nb();
-        std::vector<cplx> rec(uz(nb) * uz(nb + ng + 1));
+        rec.resize(uz(nb) * uz(nb + ng + 1));
         for (int j = 1; j <= lim.norbs; ++j)
             for (int s = 1; s <= nspin; ++s) {
                 const long long n = (j - 1) * nspin + s;
@@ -387,6 +388,9 @@ namespace {
 void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs& in, const PlaneWaveImages& pw,
                          OrbitalProducts& w, int my, int iptb, int ipan, PairMatrix& dv, PairMatrix& dv_bas, int block_set,
                          bool load_records) {
+    // Outside the phonon scheme and in the rstart state there are no
+    // moving-basis blocks: return before any of their scratch is made.
+    if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
     const CoefficientLimits& lim = t.limits;
     const int nspin = lim.nspin, nb = w.nb(), ng = in.ng;
     const int nbs = nspin * (t.nb_total[uz(ipan - 1)] + t.nb_h[uz(ipan - 1)]);
@@ -395,7 +399,6 @@ void moving_basis_blocks(const CoefficientTables& t, const OrbitalProductInputs&
         const int s = (row - 1) % nspin + 1;
         return std::pair{lim.norbs == 1 ? s : 1, lim.norbs == 1 ? s : nspin};
     };
-    if (in.lrt_scheme != 2 || t.runtask_state == 2) return;
 
     // The moving-basis blocks of the displaced atom.
     if (!in.read_phonon || my < -1 || my > 1 || in.gplw.size() < uz(3) * uz(ng + 1))
