@@ -169,6 +169,7 @@ void ResponsePassSums::hold(std::string_view routine) const {
     for (const auto& slice : slices_)
         for (const auto& b : slice) add(b);
     for (const auto& k : kernels_) add(k);
+    for (const auto& k : transposed_kernels_) add(k);
     for (const auto& k : ground_kernels_) add(k);
     for (const auto& c : matrix_columns_) bytes += static_cast<double>(c.bytes());
     for (const auto& c : interstitial_columns_) bytes += static_cast<double>(c.bytes());
@@ -312,6 +313,7 @@ void ResponsePassSums::interstitial_matrices(std::span<const Component> componen
         m.npot = v.in_.nplw + 1;
         m.lrt_scheme = v.in_.lrt_scheme;
         m.kept_kernels = &v.kernels_;
+        m.kept_transposed_kernels = &v.transposed_kernels_;
         m.kept_ground_kernels = &first.ground_kernels_;
         m.ground_products = ground_products;
         m.ground_products_known = known != nullptr;

@@ -2,6 +2,7 @@
 
 #include "lrt_kernel/gradient_components.h"
 #include "numkernels/complex_product.h"
+#include "numkernels/square_product.h"
 
 #include <cblas.h>
 
@@ -86,19 +87,27 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
         numkernels::convolution_matrix(*x.box, v, static_cast<int>(len), kernel, true);
     };
     const cplx one(1.0), zero{};
-    // W = M X for ncol columns of X, one product of the whole block through BLAS.
-    auto product = [&](const std::vector<cplx>& m, const cplx* x, cplx* w, std::size_t ncol) {
-        if (len == 0 || ncol == 0) return;
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(ncol),
-                    static_cast<int>(len), &one, m.data(), static_cast<int>(len), x, static_cast<int>(len), &zero, w,
-                    static_cast<int>(len));
+    auto apply = [&](bool transposed, const std::vector<cplx>& m, const cplx* x, cplx* w, std::size_t ncol) {
+        numkernels::square_product(transposed, static_cast<int>(len), m.data(), x, w, static_cast<int>(ncol));
     };
-    // T = M^T K for ncol columns of K: M's rows against K's columns.
-    auto transposed_product = [&](const std::vector<cplx>& m, const cplx* k, cplx* t, std::size_t ncol) {
-        if (len == 0 || ncol == 0) return;
-        cblas_zgemm(CblasColMajor, CblasTrans, CblasNoTrans, static_cast<int>(len), static_cast<int>(ncol),
-                    static_cast<int>(len), &one, m.data(), static_cast<int>(len), k, static_cast<int>(len), &zero, t,
-                    static_cast<int>(len));
+    // W = M X for ncol columns of X.
+    auto product = [&](const std::vector<cplx>& m, const cplx* x, cplx* w, std::size_t ncol) { apply(false, m, x, w, ncol); };
+    // T = M^T K for ncol columns of K: M's rows against K's columns, or,
+    // with M^T made (mt), M^T as it lies against them (the matrix-vector
+    // products of a few columns run faster along a matrix's columns).
+    auto transposed_product = [&](const std::vector<cplx>& m, const cplx* k, cplx* t, std::size_t ncol,
+                                  const std::vector<cplx>* mt = nullptr) {
+        if (mt && mt->size() == m.size())
+            apply(false, *mt, k, t, ncol);
+        else
+            apply(true, m, k, t, ncol);
+    };
+    // M^T of a kernel M made by fill_kernel.
+    auto fill_transpose = [&](const std::vector<cplx>& m, std::vector<cplx>& mt) {
+        if (mt.size() == len * len || m.size() != len * len) return;
+        mt.resize(len * len);
+        for (std::size_t j = 0; j < len; ++j)
+            for (std::size_t i = 0; i < len; ++i) mt[j + len * i] = m[i + len * j];
     };
     // S (+)= A^T B over the waves: the band-pair sums of nrow_a columns of A
     // with ncol_b columns of B.
@@ -134,12 +143,17 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
             const int s_v = s_k;
             // Each component's potential matrix between plane waves, made at its first use.
             const std::size_t kernel_slot = uz(s_v - 1) + uz(nspin) * uz(j - 1);
-            std::vector<std::vector<cplx>*> kernels(ncomp);
+            std::vector<std::vector<cplx>*> kernels(ncomp), transposes(ncomp);
             for (std::size_t m = 0; m < ncomp; ++m) {
                 std::vector<std::vector<cplx>>* kept = components[m].in->kept_kernels;
                 if (kept && kept->size() < uz(nspin) * uz(lim.norbs)) kept->resize(uz(nspin) * uz(lim.norbs));
                 kernels[m] = kept ? &(*kept)[kernel_slot] : &own_kernels[m];
                 if (!kept) own_kernels[m].clear();
+                // The transpose is kept only beside a kept kernel: made for a
+                // single call it would cost what it saves.
+                std::vector<std::vector<cplx>>* kept_t = components[m].in->kept_transposed_kernels;
+                if (kept && kept_t && kept_t->size() < kept->size()) kept_t->resize(kept->size());
+                transposes[m] = kept && kept_t ? &(*kept_t)[kernel_slot] : nullptr;
             }
             std::vector<cplx> own_kernel0;  // the same of the ground-state potential (moving basis)
             if (in.kept_ground_kernels && in.kept_ground_kernels->size() < uz(nspin) * uz(lim.norbs))
@@ -204,7 +218,8 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     ts.assign(len * ncl * ncomp, cplx{});
                     us.assign(len * nlow * ncomp, cplx{});
                     for (std::size_t m = 0; m < ncomp; ++m) {
-                        transposed_product(*kernels[m], klow.data(), ts.data() + len * ncl * m, ncl);
+                        if (transposes[m]) fill_transpose(*kernels[m], *transposes[m]);  // made where it is used
+                        transposed_product(*kernels[m], klow.data(), ts.data() + len * ncl * m, ncl, transposes[m]);
                         product(*kernels[m], xs.data(), us.data() + len * nlow * m, nlow);
                     }
                     low_cols.assign(nrow * ncl * ncomp, cplx{});

@@ -295,7 +295,9 @@ namespace {
 // sums of its own call, on every shape of the first test: one and two
 // spins, spin-orbit, the moving basis and the rstart state, panel 2 and
 // the matrix-element tasks.  Two or three components, in the pass's order
-// and in another.
+// and in another.  The components keep their matrices' transposes too,
+// which the products of the filled side's few columns take where they are
+// made: the sums of an own call, which makes none, agree to rounding.
 TEST(InterstitialMatrices, ComponentsSideBySideGiveEachComponentsOwnSums) {
     const std::vector<Case> cases{{1, 1, 1, 1, 1, 0}, {1, 1, 2, 1, 1, 1}, {1, 1, 2, 3, 1, -1}, {1, 1, 2, 2, 1, 0},
                                   {2, 1, 1, 1, 1, 0}, {2, 2, 3, 1, 1, 0}, {2, 2, 2, 1, 1, 1}, {1, 1, 1, 1, 2, 0},
@@ -314,7 +316,7 @@ TEST(InterstitialMatrices, ComponentsSideBySideGiveEachComponentsOwnSums) {
             for (std::size_t c = 1; c < n; ++c)
                 for (cplx& x : potentials[c]) x = cplx(u(gen), u(gen));
             std::vector<InterstitialInputs> inputs(n, f.in);
-            std::vector<std::vector<std::vector<cplx>>> kept(n);
+            std::vector<std::vector<std::vector<cplx>>> kept(n), kept_t(n);
             std::vector<std::vector<cplx>> kept0, products;
             std::vector<PairMatrix> dv(n, PairMatrix(f.nbs)), bas(n, PairMatrix(f.nbs)), alone_dv, alone_bas;
             for (std::size_t c = 0; c < n; ++c)
@@ -326,6 +328,7 @@ TEST(InterstitialMatrices, ComponentsSideBySideGiveEachComponentsOwnSums) {
             for (std::size_t c = 0; c < n; ++c) {
                 inputs[c].dpvw = potentials[c];
                 inputs[c].kept_kernels = &kept[c];
+                inputs[c].kept_transposed_kernels = &kept_t[c];
                 inputs[c].kept_ground_kernels = &kept0;
                 inputs[c].ground_products = &products;
                 together[c] = {order[c], &inputs[c], &dv[c], &bas[c]};
@@ -354,6 +357,24 @@ TEST(InterstitialMatrices, ComponentsSideBySideGiveEachComponentsOwnSums) {
                     EXPECT_LE(diff_b, 1e-12 * std::max(scale_b, scale)) << "call " << call << " component " << order[c];
                 }
             }
+            // Panel 1 outside the matrix tasks keeps only the pairs with a
+            // filled band (two of the three bands here): there the
+            // transposes are made, and each is its kernel's transpose.
+            const bool restricted = cs.ipan == 1 && cs.task != 4 && cs.task != 5;
+            const std::size_t len = uz(f.in.ng + 1);
+            for (std::size_t c = 0; c < n; ++c)
+                for (std::size_t slot = 0; slot < kept[c].size(); ++slot) {
+                    const std::vector<cplx>& m = kept[c][slot];
+                    if (m.empty()) continue;
+                    ASSERT_LT(slot, kept_t[c].size());
+                    const std::vector<cplx>& mt = kept_t[c][slot];
+                    EXPECT_EQ(mt.empty(), !restricted) << "component " << order[c] << " slot " << slot;
+                    if (mt.empty()) continue;
+                    ASSERT_EQ(mt.size(), len * len);
+                    for (std::size_t i = 0; i < len; ++i)
+                        for (std::size_t j = 0; j < len; ++j)
+                            ASSERT_EQ(std::memcmp(&mt[j + len * i], &m[i + len * j], sizeof(cplx)), 0) << i << " " << j;
+                }
         }
 }
 

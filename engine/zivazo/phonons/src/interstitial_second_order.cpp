@@ -4,8 +4,7 @@
 #include "lrt_kernel/gradient_components.h"
 #include "numkernels/complex_product.h"
 #include "numkernels/plane_wave_convolution.h"
-
-#include <cblas.h>
+#include "numkernels/square_product.h"
 
 #include <numbers>
 
@@ -94,10 +93,7 @@ void PHN_D2INT(int m1, int a1, const InterstitialSecondOrderInput& in, responses
     std::vector<cplx>&X1 = work.x1, &X2 = work.x2, &X3 = work.x3, &D1 = work.d1, &D2 = work.d2;
     std::vector<cplx>&W3 = work.w3, &W4 = work.w4, &W5 = work.w5, &W6 = work.w6, &m1v = work.map1;
     auto product = [&](const std::vector<cplx>& m, bool transposed, const std::vector<cplx>& x, std::vector<cplx>& w) {
-        const cplx one(1.0), zero{};
-        const int ni = static_cast<int>(n), nc = static_cast<int>(nb);
-        cblas_zgemm(CblasColMajor, transposed ? CblasTrans : CblasNoTrans, CblasNoTrans, ni, nc, ni, &one, m.data(), ni,
-                    x.data(), ni, &zero, w.data(), ni);
+        numkernels::square_product(transposed, static_cast<int>(n), m.data(), x.data(), w.data(), static_cast<int>(nb));
     };
     for (int ic = 1; ic <= in.norbs; ++ic)
         for (int ii = 1; ii <= nspin; ++ii) {

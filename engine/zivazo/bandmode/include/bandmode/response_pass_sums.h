@@ -268,6 +268,7 @@ private:
     lrt_kernel::PlaneWaveImages images_;
     const lrt_kernel::PlaneWaveImages* pair_images_ = &images_;
     std::vector<std::vector<lrt_kernel::cplx>> kernels_;       // the potential between the plane waves
+    std::vector<std::vector<lrt_kernel::cplx>> transposed_kernels_;  // their transposes
     std::vector<std::vector<lrt_kernel::cplx>> ground_kernels_;  // the same of the ground-state potential
     mutable std::vector<lrt_kernel::cplx> dps_;                     // DTOSINT's sums
     mutable std::vector<lrt_kernel::OuterProductRecord> products_;  // Taylor records, by (iorb, spin)

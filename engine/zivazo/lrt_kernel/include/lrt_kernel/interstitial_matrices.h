@@ -32,6 +32,9 @@ struct InterstitialInputs {
     // here for the calls with the same potential and box (null: made in
     // every call).
     std::vector<std::vector<cplx>>* kept_kernels = nullptr;
+    // Their transposes, kept beside them: the products with the transpose
+    // then stream a matrix as it lies.
+    std::vector<std::vector<cplx>>* kept_transposed_kernels = nullptr;
     // The same of the ground-state potential vpw (phonon terms).
     std::vector<std::vector<cplx>>* kept_ground_kernels = nullptr;
     // The moving basis's M(V) X, the ground-state potential against the
