@@ -81,8 +81,9 @@ void add_atom_envelope(const AtomEnvelopes& e, const SphereCoefficients& z, int 
     for (const AtomEnvelopes::Orbital& o : e.orbitals) {
         const cplx cv = sign * z(o.lm, e.a, o.ikap, j, jb);
         const cplx* f = e.factors.data() + o.at;
-        // std::complex's operations for finite factors, written out.
-        for (int ig = 0; ig <= o.last; ++ig) out[ig] += numkernels::times(cv, f[ig]);
+        // out += cv f through BLAS's vector kernel, several times faster
+        // than a loop of complex products over the waves.
+        if (o.last >= 0) cblas_zaxpy(o.last + 1, &cv, f, 1, out, 1);
     }
 }
 

@@ -1,8 +1,9 @@
 #include "responsesums/scratch_records.h"
 
 #include "engine/run_stop.h"
-#include "numkernels/complex_product.h"
 #include "potpar/record_file.h"
+
+#include <cblas.h>
 
 #include <algorithm>
 #include <system_error>
@@ -69,7 +70,11 @@ void ScratchRecords::add(std::int64_t record, std::size_t offset, cplx factor, s
     } else {
         to = resident_.data() + (record - 1) * record_values_ + static_cast<std::int64_t>(offset);
     }
-    for (std::size_t i = 0; i < values.size(); ++i) to[i] += numkernels::times(factor, values[i]);
+    // to += factor values through BLAS: the records of the Taylor sums take
+    // some thousand values per band sum, which the library's vector kernel
+    // adds several times faster than a loop of complex products.
+    if (!values.empty())
+        cblas_zaxpy(static_cast<int>(values.size()), &factor, values.data(), 1, to, 1);
     if (file_) file_->write(record, staged_);
 }
 
