@@ -4,8 +4,9 @@
 // bands.  A block product packs the whole of M at every call; with only a
 // handful of columns (the filled bands of a pair) that packing costs about
 // a third of the product, and matrix-vector products, which stream M as it
-// lies, are faster.  Measured at 137 plane waves: 5 columns take 0.7 of the
-// block product's time, 8 about the same.  The two ways differ in the
+// lies, are faster.  Measured at 137 plane waves: with 5 columns they take
+// 0.7 of the block product's time; from 8 columns on the transposed
+// product gains nothing column by column.  The two ways differ in the
 // order of their sums, so in the last bits.
 
 #include <complex>
