@@ -81,10 +81,12 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
         }
     // The matrix of a potential between the plane waves, M(i, j) its
     // coefficient of G_j - G_i (0 where the box holds no such wave): the
-    // 'L' map's matrix, made unless it is there already.
-    auto fill_kernel = [&](const InterstitialInputs& x, std::vector<cplx>& kernel, std::span<const cplx> v) {
+    // 'L' map's matrix, made unless it is there already.  With `transpose`
+    // M^T, the 'R' map's.
+    auto fill_kernel = [&](const InterstitialInputs& x, std::vector<cplx>& kernel, std::span<const cplx> v,
+                           bool transpose = false) {
         if (kernel.size() == len * len) return;
-        numkernels::convolution_matrix(*x.box, v, static_cast<int>(len), kernel, true);
+        numkernels::convolution_matrix(*x.box, v, static_cast<int>(len), kernel, !transpose);
     };
     const cplx one(1.0), zero{};
     auto apply = [&](bool transposed, const std::vector<cplx>& m, const cplx* x, cplx* w, std::size_t ncol) {
@@ -101,13 +103,6 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
             apply(false, *mt, k, t, ncol);
         else
             apply(true, m, k, t, ncol);
-    };
-    // M^T of a kernel M made by fill_kernel.
-    auto fill_transpose = [&](const std::vector<cplx>& m, std::vector<cplx>& mt) {
-        if (mt.size() == len * len || m.size() != len * len) return;
-        mt.resize(len * len);
-        for (std::size_t j = 0; j < len; ++j)
-            for (std::size_t i = 0; i < len; ++i) mt[j + len * i] = m[i + len * j];
     };
     // S (+)= A^T B over the waves: the band-pair sums of nrow_a columns of A
     // with ncol_b columns of B.
@@ -218,7 +213,8 @@ void LRT_DELMAT(const CoefficientTables& t, std::span<const InterstitialComponen
                     ts.assign(len * ncl * ncomp, cplx{});
                     us.assign(len * nlow * ncomp, cplx{});
                     for (std::size_t m = 0; m < ncomp; ++m) {
-                        if (transposes[m]) fill_transpose(*kernels[m], *transposes[m]);  // made where it is used
+                        if (transposes[m])  // made where it is used
+                            fill_kernel(*components[m].in, *transposes[m], potential(components[m].in->dpvw, s_v, j), true);
                         transposed_product(*kernels[m], klow.data(), ts.data() + len * ncl * m, ncl, transposes[m]);
                         product(*kernels[m], xs.data(), us.data() + len * nlow * m, nlow);
                     }
