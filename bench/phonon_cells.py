@@ -5,9 +5,13 @@
 #
 # Each engine run is timed from outside: wall time around the child, its CPU
 # time and peak resident set from os.wait4's resource usage of that child
-# alone (so runs side by side in threads do not see each other).
-import os, re, shutil, subprocess, time
+# alone (so runs side by side in threads do not see each other), and the
+# largest anonymous part of its resident set (RssAnon of /proc/PID/status,
+# sampled every 5 ms while it runs): the run's own memory, without the pages
+# of the program's and the libraries' files that every run maps.
+import os, re, shutil, subprocess, threading, time
 from dataclasses import dataclass
+from typing import Optional
 
 
 def edit(s, pairs):
@@ -29,6 +33,34 @@ class Usage:
     cpu: float  # s, user + system of the child
     rss_mb: float  # peak resident set of the child (MB = 1024 kB)
     status: int  # exit status
+    anon_mb: Optional[float] = None  # largest sampled anonymous resident set (MB), where sampled
+
+
+class AnonymousPeak:
+    """Samples the anonymous resident set (RssAnon) of a running child every
+    5 ms from another thread, until the child is gone or stop() is called."""
+
+    def __init__(self, pid):
+        self.path, self.peak_kb, self._stop = "/proc/%d/status" % pid, 0, threading.Event()
+        self._thread = threading.Thread(target=self._sample, daemon=True)
+        self._thread.start()
+
+    def _sample(self):
+        while not self._stop.is_set():
+            try:
+                with open(self.path) as f:
+                    m = re.search(r"(?m)^RssAnon:\s+(\d+) kB", f.read())
+            except OSError:
+                return
+            if m:
+                self.peak_kb = max(self.peak_kb, int(m.group(1)))
+            self._stop.wait(0.005)
+
+    def stop(self):
+        """Ends the sampling; the largest value seen in MB (1024 kB), None if none was."""
+        self._stop.set()
+        self._thread.join()
+        return self.peak_kb / 1024.0 if self.peak_kb else None
 
 
 class Cells:
@@ -113,10 +145,12 @@ class Cells:
             t0 = time.monotonic()
             p = subprocess.Popen([self.zivazo, "%s|%s/|%s|%s|%s.log|%s.abr" % (d, d, self.atoms, control, n, n)],
                                  cwd=d, stdout=f, stderr=subprocess.STDOUT, env=self.env)
+            anon = AnonymousPeak(p.pid)
             _, status, ru = os.wait4(p.pid, 0)
             wall = time.monotonic() - t0
             p.returncode = os.waitstatus_to_exitcode(status)
-        self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode)
+        self.usage[(d, control)] = Usage(wall, ru.ru_utime + ru.ru_stime, ru.ru_maxrss / 1024.0, p.returncode,
+                                         anon.stop())
         return open(out).read()
 
     def ground_state(self, d, nqdiv=2, plzshl=None, epsrho="1e-8"):
