@@ -14,6 +14,17 @@ from dataclasses import dataclass
 from typing import Optional
 
 
+POSITIVE_NUMBER = re.compile(r"[0-9]+(\.[0-9]*)?([eEdD][+-]?[0-9]+)?")
+
+
+def positive_number_options(program, pairs):
+    """Stops the bench naming the option when a value that goes into an
+    input file as a threshold is not a plain positive number."""
+    for key, value in pairs:
+        if not POSITIVE_NUMBER.fullmatch(value):
+            raise SystemExit("%s: %s takes a positive number, e.g. 1e-8" % (program, key))
+
+
 def edit(s, pairs):
     for a, b in pairs:
         assert a in s, a
