@@ -702,7 +702,13 @@ void response_band_pass(const ResponseBandPassInput& in) {
     s.accumulate_density = [&](int, int, int) {
         std::vector<lrt_kernel::cplx> radial, local;
         sums->sphere_density(radial, local);
-        work.add_pass_density(radial, local, sums->interstitial_density());
+        const std::vector<lrt_kernel::cplx> dps = sums->interstitial_density();
+        // The pass's sums are complete (the band mode's pass has one
+        // perturbation): their held columns and tables go before the
+        // first-order files are read and written back, which would
+        // otherwise stand on top of them at the pass's memory peak.
+        sums.reset();
+        work.add_pass_density(radial, local, dps);
     };
     s.delete_records = [&](int, int, int) {
         sums.reset();

@@ -243,6 +243,9 @@ void SphereXcKernels::keep(int xcmode, std::vector<double> setup, std::span<cons
     k.setup = std::move(setup);
     k.rho0.assign(rho0.begin(), rho0.end());
     k.values = std::move(values);
+    // Gathered point by point, the values' vector holds up to twice their
+    // count; the kept set lives for the run, so it gives the rest back.
+    k.values.shrink_to_fit();
     k.made = true;
     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes())), "LRT_VEXCH");
 }
