@@ -114,23 +114,24 @@ struct Scratch {
     std::vector<char> terms_kept, b2_made, held_l;
     std::vector<int> kept_at, fast_states;
     std::vector<lrt_setup::BandPairWeights::Weights> fast_diag;
-    // At least n elements of v, their values whatever they were.
+    // At least n elements of v, their values whatever they were: for arrays
+    // written whole before they are read.
     static cplx* room(std::vector<cplx>& v, std::size_t n) {
         if (v.size() < n) v.resize(n);
         return v.data();
     }
-};
-
-// DTOSINT's arrays of one spin pair, kept by the thread from call to call
-// as DELTOS's are: room() for those written whole before they are read,
-// cleared() for those partly written or summed into.
-struct InterstitialScratch {
-    std::vector<cplx> wb, wa, wac, cq, ck, ch, cg, doq, dok, rq, rk, dpq, dpk, ps, qs;
+    // The same with the first n zero: for arrays partly written or summed into.
     static cplx* cleared(std::vector<cplx>& v, std::size_t n) {
-        cplx* p = Scratch::room(v, n);
+        cplx* p = room(v, n);
         std::fill_n(p, n, cplx{});
         return p;
     }
+};
+
+// DTOSINT's arrays of one spin pair, kept by the thread from call to call
+// as DELTOS's are (through Scratch::room and Scratch::cleared).
+struct InterstitialScratch {
+    std::vector<cplx> wb, wa, wac, cq, ck, ch, cg, doq, dok, rq, rk, dpq, dpk, ps, qs;
 };
 
 }  // namespace
@@ -230,10 +231,8 @@ void DELTOS(const BandPairSumInput& in) {
             const std::size_t nc = static_cast<std::size_t>(nlt) * static_cast<std::size_t>(nbs) * static_cast<std::size_t>(nk);
             cplx* const cq_t = Scratch::room(work.cq_t, nc);
             cplx* const ck_t = Scratch::room(work.ck_t, nc);
-            cplx* const cq_b = Scratch::room(work.cq_b, nc);
-            cplx* const ck_b = Scratch::room(work.ck_b, nc);
-            std::fill_n(cq_b, nc, cplx{});
-            std::fill_n(ck_b, nc, cplx{});
+            cplx* const cq_b = Scratch::cleared(work.cq_b, nc);
+            cplx* const ck_b = Scratch::cleared(work.ck_b, nc);
             int kc = 0;  // the radial function of the reads below
             auto cik = [&](int lm, int ibs, int k) { return static_cast<std::size_t>((lm - 1) + nlt * ((ibs - 1) + nbs * k)); };
             auto ci = [&](int lm, int ibs) { return cik(lm, ibs, kc); };
@@ -594,8 +593,8 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // all the occupied states and components.
         thread_local InterstitialScratch work;
         const std::size_t nwaves = len * uz(ns * st.nbtop);
-        cplx* const wb = InterstitialScratch::cleared(work.wb, nwaves);
-        cplx* const wa = InterstitialScratch::cleared(work.wa, nwaves);
+        cplx* const wb = Scratch::cleared(work.wb, nwaves);
+        cplx* const wa = Scratch::cleared(work.wa, nwaves);
         if (st.nbfs >= 1 && !sm.empty())
             for (int u = 1; u <= st.nbtop; ++u)
                 for (int s3 : sn) {
@@ -614,8 +613,8 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // as they are, at k with the atom's phase and conjugated.
         const std::size_t no = orbitals.size();
         const std::size_t ncoef = keyt ? no * uz(ns * st.nbtop) : 0;
-        cplx* const cq = InterstitialScratch::cleared(work.cq, ncoef);
-        cplx* const ck = InterstitialScratch::cleared(work.ck, ncoef);
+        cplx* const cq = Scratch::cleared(work.cq, ncoef);
+        cplx* const ck = Scratch::cleared(work.ck, ncoef);
         std::vector<char> have(uz(ns * st.nbtop), 0);
         if (keyt && st.nbfs >= 1 && !sm.empty())
             for (int u = 1; u <= st.nbtop; ++u)
@@ -646,15 +645,15 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // weights do not depend on the component; its matrix elements do.
         const std::size_t nbs_all = uz(ns * st.nbtop);
         const std::size_t ncol = nocc * ncomp;
-        cplx* const ch = InterstitialScratch::cleared(work.ch, nbs_all * ncol);
-        cplx* const cg = InterstitialScratch::cleared(work.cg, nbs_all * ncol);
+        cplx* const ch = Scratch::cleared(work.ch, nbs_all * ncol);
+        cplx* const cg = Scratch::cleared(work.cg, nbs_all * ncol);
         cplx* const wac = Scratch::room(work.wac, nwaves);
         for (std::size_t e = 0; e < nwaves; ++e) wac[e] = std::conj(wa[e]);
         // The orbital factors doq, dok of each state and component, nb + 1
         // by position (position 0 unused).
         const std::size_t norb = uz(nb + 1);
-        cplx* const doqs = InterstitialScratch::cleared(work.doq, ncol * norb);
-        cplx* const doks = InterstitialScratch::cleared(work.dok, ncol * norb);
+        cplx* const doqs = Scratch::cleared(work.doq, ncol * norb);
+        cplx* const doks = Scratch::cleared(work.dok, ncol * norb);
         std::vector<lrt_setup::BandPairWeights::Weights> diags;
         diags.reserve(nocc);
         std::size_t state = 0;
@@ -710,9 +709,9 @@ void DTOSINT(std::span<const InterstitialPairComponent> components) {
         // changes are zero.
         const bool wave_products = len > 0 && ncol > 0 && nbs_all > 0;
         cplx* const dpq_all = wave_products ? Scratch::room(work.dpq, len * ncol)
-                                            : InterstitialScratch::cleared(work.dpq, len * ncol);
+                                            : Scratch::cleared(work.dpq, len * ncol);
         cplx* const dpk_all = wave_products ? Scratch::room(work.dpk, len * ncol)
-                                            : InterstitialScratch::cleared(work.dpk, len * ncol);
+                                            : Scratch::cleared(work.dpk, len * ncol);
         if (wave_products) {
             const cplx one(1.0), zero{};
             const int nl = static_cast<int>(len), nn = static_cast<int>(ncol), nk2 = static_cast<int>(nbs_all);
