@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "engine/run_stop.h"
 #include "harmonics/rotation_blocks.h"
@@ -54,6 +56,51 @@ struct Reducer {
         const V3 r = signed_residuals(x);
         return {std::abs(r[0]), std::abs(r[1]), std::abs(r[2])};
     }
+};
+
+// Translations binned by their fractional coordinates modulo the cell, on a
+// grid of kSteps steps per lattice vector.  Two translations that the
+// element test takes as equal (each reduced coordinate of their difference
+// within tol) lie in the same bin in every coordinate unless one of them is
+// within about tol of a bin's edge; keys_near gives, beside the bin of a
+// translation, the neighbouring bin of each coordinate that lies that close
+// to an edge, so no match is lost.  Unusable (every member tested) when tol
+// is not small against a step.
+class TranslationCells {
+public:
+    TranslationCells(const Reducer& red, double tol) : red_(red), margin_(4.0 * tol * kSteps + 1e-6) {}
+    bool usable() const { return margin_ < 0.25; }
+    std::uint64_t key(const V3& t) const {
+        std::uint64_t k = 0;
+        for (int c = 2; c >= 0; --c) k = k * kSteps + static_cast<std::uint64_t>(bin(steps(t, c)));
+        return k;
+    }
+    void keys_near(const V3& t, std::vector<std::uint64_t>& keys) const {
+        keys.assign(1, 0);
+        for (int c = 2; c >= 0; --c) {
+            const double u = steps(t, c);
+            const long near = bin(u);
+            const double from_edge = u - std::floor(u) - 0.5;  // 0 on an edge between two bins
+            const std::size_t n = keys.size();
+            for (std::size_t i = 0; i < n; ++i) keys[i] = keys[i] * kSteps + static_cast<std::uint64_t>(near);
+            if (std::abs(from_edge) < margin_) {
+                // The other bin beside that edge.
+                const long other = (near + (from_edge < 0.0 ? 1 : kSteps - 1)) % kSteps;
+                for (std::size_t i = 0; i < n; ++i) keys.push_back(keys[i] - static_cast<std::uint64_t>(near) + static_cast<std::uint64_t>(other));
+            }
+        }
+    }
+
+private:
+    static constexpr long kSteps = 1024;
+    // The fractional coordinate c of t modulo 1, in steps of the grid.
+    double steps(const V3& t, int c) const {
+        const double f = dot(red_.b[static_cast<std::size_t>(c)], t);
+        return (f - std::floor(f)) * static_cast<double>(kSteps);
+    }
+    static long bin(double u) { return static_cast<long>(std::floor(u + 0.5)) % kSteps; }
+    const Reducer& red_;
+    double margin_;
 };
 
 [[noreturn]] void group_failure(const char* what) {
@@ -343,6 +390,17 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
         }
     const double origin[3] = {0.0, 0.0, 0.0};
     const int one[1] = {1};
+    // The members of each rotation group by the cell of their translation
+    // (TranslationCells below): a product's translation is tested against
+    // the members in its own cell and, near a cell's edge, the next one, not
+    // against every translation of a supercell.  The test itself is the
+    // scan's, so the table is the same.
+    const TranslationCells cells(red, group.tol);
+    std::vector<std::unordered_map<std::uint64_t, std::vector<int>>> members_by_cell(by_rotation.size());
+    if (cells.usable())
+        for (std::size_t q = 0; q < by_rotation.size(); ++q)
+            for (const int k : by_rotation[q]) members_by_cell[q][cells.key(group.taugrp(k))].push_back(k);
+    std::vector<std::uint64_t> keys;
     std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
     for (int i = 1; i <= ng; ++i) {
         const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
@@ -351,10 +409,10 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
             // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
             const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
             int product = 0;
-            for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
-                // The members ascend: the last one that matches is the
-                // first met from the end.
-                const std::vector<int>& members = by_rotation[static_cast<std::size_t>(q)];
+            // The last of the ascending members that matches is the first
+            // met from the end; over several rotation groups and cells the
+            // largest match wins, as in one scan of all the elements.
+            auto last_match = [&](const std::vector<int>& members) {
                 for (auto k = members.rbegin(); k != members.rend() && *k > product; ++k) {
                     const V3 r = red.reduced(sub(group.taugrp(*k), t));
                     int lattice = 0;
@@ -364,6 +422,16 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
                         break;
                     }
                 }
+            };
+            if (cells.usable()) cells.keys_near(t, keys);
+            for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
+                if (!cells.usable()) {
+                    last_match(by_rotation[static_cast<std::size_t>(q)]);
+                    continue;
+                }
+                const auto& by_cell = members_by_cell[static_cast<std::size_t>(q)];
+                for (const std::uint64_t key : keys)
+                    if (const auto at = by_cell.find(key); at != by_cell.end()) last_match(at->second);
             }
             group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;
         }

@@ -210,6 +210,88 @@ TEST(Groups, InconsistentSpinSelectionStops) {
     }
 }
 
+// The product table against a scan of every element: MULTAB(j, i) is the
+// last element k whose rotation is R_j R_i (as the table applies them,
+// y -> R y + t) and whose translation differs from R_j t_i + t_j by a
+// lattice vector.  Supercells repeat every rotation with each of their
+// translations, and with the atoms moved off the origin the translations of
+// some elements lie at the edges of the bins in which the table looks them
+// up (the shifts below put the inversion's, twice the shift, on one edge and
+// just either side of it).
+TEST(Groups, ProductTableOfSupercellsIsThatOfAScanOverEveryElement) {
+    CapturedOutput quiet;
+    struct Case {
+        const char* name;
+        std::array<int, 3> cells;
+        double shift;        // of every atom along x, in units of the edge
+        double z_of_first;   // of the first atom, a lower symmetry
+    };
+    const double edge_of_bin = 100.5 / 1024.0 / 2.0;
+    const std::vector<Case> cases = {
+        {"2x2x2", {2, 2, 2}, 0.0, 0.0},
+        {"2x2x2 at a bin edge", {2, 2, 2}, edge_of_bin, 0.0},
+        {"2x2x2 just below it", {2, 2, 2}, edge_of_bin - 2e-7, 0.0},
+        {"2x2x2 just above it", {2, 2, 2}, edge_of_bin + 2e-7, 0.0},
+        {"2x2x1, first atom moved", {2, 2, 1}, 0.0, 0.01},
+    };
+    auto turn = [](const harmonics::RotationData& rot, int h, const std::array<double, 3>& x) {
+        std::array<double, 3> y{};
+        kernels::LIB_ROTVEC(x[0], x[1], x[2], y[0], y[1], y[2], rot.u(h).subspan(1, 9), 2);
+        return y;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::vector<double> tau;
+        std::vector<int> is;
+        for (int x = 0; x < k.cells[0]; ++x)
+            for (int y = 0; y < k.cells[1]; ++y)
+                for (int z = 0; z < k.cells[2]; ++z) {
+                    const double sx = k.shift * k.cells[0];
+                    const double dz = is.empty() ? k.z_of_first : 0.0;
+                    tau.insert(tau.end(), {x + sx, double(y), z + dz});
+                    is.push_back(1);
+                }
+        Crystal c = cubic(1.0, tau, is);
+        c.a = {double(k.cells[0]), 0, 0, 0, double(k.cells[1]), 0, 0, 0, double(k.cells[2])};
+        auto rot = rotation_data();
+        const SpaceGroup g = find_group(rot, c);
+        ASSERT_GE(g.NGRP, 2 * static_cast<int>(is.size()));
+        expect_group_table(g, c.natom());
+        // Each element's rotation as the images of the three axes.
+        using Images = std::array<std::array<double, 3>, 3>;
+        std::vector<Images> images(static_cast<std::size_t>(g.NGRP) + 1);
+        for (int e = 1; e <= g.NGRP; ++e)
+            for (int d = 0; d < 3; ++d) {
+                std::array<double, 3> axis{};
+                axis[d] = 1.0;
+                images[e][d] = turn(rot, g.irgrp(e), axis);
+            }
+        int checked = 0;
+        for (int i = 1; i <= g.NGRP; ++i)
+            for (int j = 1; j <= g.NGRP; ++j) {
+                const auto ti = turn(rot, g.irgrp(j), g.taugrp(i));
+                const auto tj = g.taugrp(j);
+                Images want{};
+                for (int d = 0; d < 3; ++d) want[d] = turn(rot, g.irgrp(j), images[i][d]);
+                int last = 0;
+                for (int e = g.NGRP; e >= 1 && last == 0; --e) {
+                    bool same = true;
+                    for (int d = 0; d < 3 && same; ++d)
+                        for (int x = 0; x < 3; ++x) same = same && std::abs(want[d][x] - images[e][d][x]) < 1e-9;
+                    const auto te = g.taugrp(e);
+                    for (int d = 0; d < 3 && same; ++d) {
+                        const double f = (te[d] - ti[d] - tj[d]) / c.a[4 * d];
+                        same = std::abs(f - std::round(f)) < 1e-6;
+                    }
+                    if (same) last = e;
+                }
+                ASSERT_EQ(g.multab(j, i), last) << "j " << j << ", i " << i;
+                ++checked;
+            }
+        EXPECT_EQ(checked, g.NGRP * g.NGRP);
+    }
+}
+
 TEST(GrpFindpos, ReducedCoordinatesNearOneMatchAndClassesEndTheSearch) {
     const std::vector<double> pos = {0.5, 0.5, 0.5, 5e-8, 0.25, 0.75, 5e-8, 0.25, 0.75};
     const std::vector<int> ival = {1, 2, 1};
