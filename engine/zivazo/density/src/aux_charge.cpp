@@ -3,6 +3,7 @@
 #include "boundary_terms.h"
 #include "wave_sums.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
@@ -80,14 +81,31 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     // gives the partner's charge too: per atom and l the sum over m of the
     // coefficients times the harmonics serves both, the partner's with the
     // conjugate phase and (−1)^l.
-    std::vector<cplx> weight(natom * static_cast<std::size_t>(L1)), tt(used.size());
-    std::vector<cplx> by_l(static_cast<std::size_t>(L1));
-    std::vector<char> made(static_cast<std::size_t>(lay.NPLW + 1), 0);
-    MomentTables::Scratch scratch;
-    for (int g = 0; g <= lay.NPLW; ++g) {
-        if (made[static_cast<std::size_t>(g)]) continue;
-        const MomentTables::Wave w = tab.wave(g, scratch);
-        const int h = take_partner(tab, g, made, [](int, int) { return true; });
+    // Each wave's charge (and its partner's) is its own sum over the atoms,
+    // so the waves are made side by side, each thread with its own scratch:
+    // the pairs are formed first, in the order of the waves.
+    std::vector<std::array<int, 2>> pairs;  // (wave, partner or -1)
+    {
+        std::vector<char> made(static_cast<std::size_t>(lay.NPLW + 1), 0);
+        for (int g = 0; g <= lay.NPLW; ++g) {
+            if (made[static_cast<std::size_t>(g)]) continue;
+            pairs.push_back({g, take_partner(tab, g, made, [](int, int) { return true; })});
+        }
+    }
+    struct WaveScratch {
+        MomentTables::Scratch tables;
+        std::vector<cplx> weight, by_l;
+    };
+    const int npairs = static_cast<int>(pairs.size());
+    const int threads = engine::threads_for_work(
+        static_cast<double>(npairs) * static_cast<double>(nspin) * 3.0 * static_cast<double>(used.size()), npairs);
+    std::vector<WaveScratch> wave_scratch(static_cast<std::size_t>(std::max(threads, 1)));
+    engine::parallel_tasks(npairs, threads, [&](int index, int slot) {
+        WaveScratch& ws = wave_scratch[static_cast<std::size_t>(slot)];
+        ws.weight.resize(natom * static_cast<std::size_t>(L1));
+        ws.by_l.resize(static_cast<std::size_t>(L1));
+        const auto [g, h] = pairs[static_cast<std::size_t>(index)];
+        const MomentTables::Wave w = tab.wave(g, ws.tables);
         if (h >= 0) {
             for (int s = 0; s < lay.NSPIN; ++s) {
                 const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
@@ -95,13 +113,13 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 for (std::size_t a = 0; a < natom; ++a) {
                     if (first[a] == first[a + 1]) continue;
                     const int L = lay.lmaxv_of_atom(static_cast<int>(a));
-                    std::fill(by_l.begin(), by_l.end(), cplx{});
+                    std::fill(ws.by_l.begin(), ws.by_l.end(), cplx{});
                     for (std::size_t k = first[a]; k < first[a + 1]; ++k)
-                        by_l[static_cast<std::size_t>(used[k].l)] += times(ca[k], w.y[used[k].slot]);
+                        ws.by_l[static_cast<std::size_t>(used[k].l)] += times(ca[k], w.y[used[k].slot]);
                     const cplx p = w.phase_out[a];
                     for (int l = 0; l <= L; ++l) {
                         const double f = w.aux[w.at(l, static_cast<int>(a))];
-                        const cplx x = by_l[static_cast<std::size_t>(l)];
+                        const cplx x = ws.by_l[static_cast<std::size_t>(l)];
                         aux += times(f * p, x);
                         const cplx y = times(f * std::conj(p), x);
                         aux_partner += l % 2 == 0 ? y : -y;
@@ -110,23 +128,26 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 d.AUX_PW(g, s, 0) = aux;
                 d.AUX_PW(h, s, 0) = aux_partner;
             }
-            continue;
+            return;
         }
         for (std::size_t a = 0; a < natom; ++a) {
             if (first[a] == first[a + 1]) continue;
             const int L = lay.lmaxv_of_atom(static_cast<int>(a));
-            for (int l = 0; l <= L; ++l) weight[a * static_cast<std::size_t>(L1) + static_cast<std::size_t>(l)] = w.weight(l, static_cast<int>(a));
+            for (int l = 0; l <= L; ++l)
+                ws.weight[a * static_cast<std::size_t>(L1) + static_cast<std::size_t>(l)] = w.weight(l, static_cast<int>(a));
         }
         for (int s = 0; s < lay.NSPIN; ++s) {
             const cplx* ca = scaled.data() + static_cast<std::size_t>(s) * used.size();
             cplx aux = 0.0;
             for (std::size_t a = 0; a < natom; ++a) {
-                const cplx* wa = weight.data() + a * static_cast<std::size_t>(L1);
+                const cplx* wa = ws.weight.data() + a * static_cast<std::size_t>(L1);
                 for (std::size_t k = first[a]; k < first[a + 1]; ++k) aux += times(times(ca[k], wa[used[k].l]), w.y[used[k].slot]);
             }
             d.AUX_PW(g, s, 0) = aux;
         }
-    }
+    });
+    std::vector<cplx> tt(used.size());
+    MomentTables::Scratch scratch;
     // The boundary sums by spin and component of every atom, each in the
     // order of the waves; written to QLM at the end.  A wave whose −G is in
     // the set, with a density and an auxiliary charge of real functions at
