@@ -1277,7 +1277,13 @@ BandPassSteps BandPassWork::steps() {
                                      set.nspin * static_cast<double>(order);
     const double point_bytes =
         192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes + coefficient_bytes;
-    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / point_bytes, 1e6));
+    // What a point of a batch holds (the memory book's BND_KMATS and
+    // BND_LMTBND) came to 1.8 to 2.8 times this count on the fcc Cu cells of
+    // 16 to 64 atoms (the structure constants' energy derivatives, the band
+    // arrays' copies of them and the envelopes' plane-wave coefficients are
+    // not in it): the batch is bounded by three times the count.
+    constexpr double kHeldOverCounted = 3.0;
+    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / (kHeldOverCounted * point_bytes), 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
     // waits for the last of them.  A point of a cell of one or two atoms is
     // a millisecond of work or less, about what a wake-up takes on a busy
