@@ -1,5 +1,7 @@
 #include "potential/step_at_differences.h"
 
+#include "engine/k_point_threads.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -76,49 +78,57 @@ std::vector<cplx> step_at_differences(const scfsetup::PlaneWaves& pw, const scfs
         }
     std::vector<cplx> out(pw.G2PLW.size(), cplx{});
     const std::size_t mask = (std::size_t{1} << 21) - 1;
-    for (std::size_t k = 0; k < out.size(); ++k) {
-        if (triple[k] == none) continue;
-        const std::array<std::size_t, 3> at{triple[k] & mask, (triple[k] >> 21) & mask, triple[k] >> 42};
-        const lattice::Vec3& q = pw.G2PLW[k];
-        // A vector that is not that of its triple (to rounding) takes the
-        // direct form.
-        const double D0 = static_cast<double>(static_cast<int>(at[0]) - 2 * pw.h[0]),
-                     D1 = static_cast<double>(static_cast<int>(at[1]) - 2 * pw.h[1]),
-                     D2 = static_cast<double>(static_cast<int>(at[2]) - 2 * pw.h[2]);
-        double off = 0.0, size = 1.0;
-        for (std::size_t c = 0; c < 3; ++c) {
-            off = std::max(off, std::fabs(D0 * b[0][c] + D1 * b[1][c] + D2 * b[2][c] - q[c]));
-            size = std::max(size, std::fabs(q[c]));
-        }
-        if (off > 1e-12 * size) {
-            out[k] = scfsetup::LIB_PHASES(s, q);
-            continue;
-        }
-        const double x = TWO_PI * lattice::norm(q) / s.par;
-        cplx value{};
-        if (x <= 1e-10) {
-            value = s.vcell;
-            for (double r : s.smt) value -= FOUR_PI_3 * r * r * r;
-        } else {
-            for (std::size_t i = 0; i < radius.size(); ++i) {
-                const double xr = x * radius[i];
-                const double radial = FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
-                // The products written out: the library's complex product
-                // guards against infinities this never meets.
-                double re = 0.0, im = 0.0;
-                for (std::size_t a : group[i]) {
-                    const cplx x = table[0][a * static_cast<std::size_t>(span[0]) + at[0]];
-                    const cplx y = table[1][a * static_cast<std::size_t>(span[1]) + at[1]];
-                    const cplx z = table[2][a * static_cast<std::size_t>(span[2]) + at[2]];
-                    const double xyr = x.real() * y.real() - x.imag() * y.imag(), xyi = x.real() * y.imag() + x.imag() * y.real();
-                    re += xyr * z.real() - xyi * z.imag();
-                    im += xyr * z.imag() + xyi * z.real();
-                }
-                value -= cplx(radial * re, radial * im);
+    // Each entry is its own sum over the spheres: the entries are made in
+    // fixed chunks side by side on the k-point threads.
+    constexpr std::size_t chunk = 4096;
+    const int chunks = static_cast<int>((out.size() + chunk - 1) / chunk);
+    const double products = static_cast<double>(out.size()) * static_cast<double>(std::max<std::size_t>(na, 1));
+    engine::parallel_tasks(chunks, engine::threads_for_work(products, chunks), [&](int part, int) {
+        const std::size_t k0 = static_cast<std::size_t>(part) * chunk, k1 = std::min(out.size(), k0 + chunk);
+        for (std::size_t k = k0; k < k1; ++k) {
+            if (triple[k] == none) continue;
+            const std::array<std::size_t, 3> at{triple[k] & mask, (triple[k] >> 21) & mask, triple[k] >> 42};
+            const lattice::Vec3& q = pw.G2PLW[k];
+            // A vector that is not that of its triple (to rounding) takes the
+            // direct form.
+            const double D0 = static_cast<double>(static_cast<int>(at[0]) - 2 * pw.h[0]),
+                         D1 = static_cast<double>(static_cast<int>(at[1]) - 2 * pw.h[1]),
+                         D2 = static_cast<double>(static_cast<int>(at[2]) - 2 * pw.h[2]);
+            double off = 0.0, size = 1.0;
+            for (std::size_t c = 0; c < 3; ++c) {
+                off = std::max(off, std::fabs(D0 * b[0][c] + D1 * b[1][c] + D2 * b[2][c] - q[c]));
+                size = std::max(size, std::fabs(q[c]));
             }
+            if (off > 1e-12 * size) {
+                out[k] = scfsetup::LIB_PHASES(s, q);
+                continue;
+            }
+            const double x = TWO_PI * lattice::norm(q) / s.par;
+            cplx value{};
+            if (x <= 1e-10) {
+                value = s.vcell;
+                for (double r : s.smt) value -= FOUR_PI_3 * r * r * r;
+            } else {
+                for (std::size_t i = 0; i < radius.size(); ++i) {
+                    const double xr = x * radius[i];
+                    const double radial = FOUR_PI * (std::sin(xr) - xr * std::cos(xr)) / (x * x * x);
+                    // The products written out: the library's complex product
+                    // guards against infinities this never meets.
+                    double re = 0.0, im = 0.0;
+                    for (std::size_t a : group[i]) {
+                        const cplx x = table[0][a * static_cast<std::size_t>(span[0]) + at[0]];
+                        const cplx y = table[1][a * static_cast<std::size_t>(span[1]) + at[1]];
+                        const cplx z = table[2][a * static_cast<std::size_t>(span[2]) + at[2]];
+                        const double xyr = x.real() * y.real() - x.imag() * y.imag(), xyi = x.real() * y.imag() + x.imag() * y.real();
+                        re += xyr * z.real() - xyi * z.imag();
+                        im += xyr * z.imag() + xyi * z.real();
+                    }
+                    value -= cplx(radial * re, radial * im);
+                }
+            }
+            out[k] = value;
         }
-        out[k] = value;
-    }
+    });
     return out;
 }
 
