@@ -500,6 +500,27 @@ void denominator_moments(cplx z4, cplx z5, cplx z6, double tol2, double eps, std
     last = Last{key, A, error, true};
 }
 
+// The reduction integrates in y first: its inner integral is divided by D's
+// y-slope z6, and the y-moment is formed from the other two moments and
+// divided by z6 again, so the rounding of the edge terms (of size one) comes
+// out multiplied by 1/|z6| in out[0] and out[2] and by 1/|z6|^2 in out[1];
+// below 1e-5 of |z4| z6 is dropped instead, at an error of its size.  On
+// the faces of seeded tetrahedra whose D varied little along y (|z6| from
+// 2e-6 to 2e-3 of |z4|, |z5| from 0.1 to 2.5 of it) out[1] came out 1e-8 to
+// 3e-6 off an adaptive quadrature (out[0] and out[2] much less), and the
+// weights 1e-7 to 2.3e-6 off (one set with |z6| 0.023 of |z4| 1.5e-7 off).
+// Where z6 is below kSmallYSlope of z4 and below kExchange of z5 the face
+// is therefore integrated with x and y exchanged, which divides by z5
+// instead, and by L's x-slope z2 where the order as given divides by z3: not
+// where z2 is below kSmallYSlope of z1 (at 2.4e-4 of it the exchanged face
+// came out 2.2e-9 off, the weights 6.8e-7), nor for a larger z6 (the
+// exchanged order of a face with |z6| 0.2 of |z4|, its x-slope 14 times
+// larger, came out 8e-7 off with error 0 where the order as given holds
+// 1e-9).  A D without y-slope keeps its order: that sub-case divides by
+// L's y-slope only.
+constexpr double kExchange = 0.1;
+constexpr double kSmallYSlope = 0.05;
+
 }  // namespace
 
 void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out, double tol2, double eps,
@@ -507,6 +528,25 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out = {0.0, 0.0, 0.0};
     kase = 0;
     error = 0;
+    // The triangle is symmetric in x and y, and the closed form takes the
+    // y-integral first; see kExchange.  Where the exchanged order is refused
+    // the face is taken as numbered but marked unchecked, so that the
+    // tetrahedron weights seek another numbering (taken unmarked, six of the
+    // seeded sets stayed 6e-8 to 1.6e-6 off).
+    bool exchange_refused = false;
+    if (method == 'W' && z6 != 0.0 && std::abs(z6) < kExchange * std::abs(z5) &&
+        (!abs_above(z4, eps) || std::abs(z6) < kSmallYSlope * std::abs(z4)) &&
+        (!abs_above(z1, eps) || std::abs(z2) >= kSmallYSlope * std::abs(z1))) {
+        TET_WLOGINT(z1, z3, z2, z4, z6, z5, out, tol2, eps, method, kase, error);
+        if (error == 0) {
+            std::swap(out[1], out[2]);
+            return;
+        }
+        out = {0.0, 0.0, 0.0};
+        kase = 0;
+        error = 0;
+        exchange_refused = true;
+    }
     if (abs_at_most(z1 - 1.0, eps)) z1 = 1.0;
     if (abs_at_most(z4 - 1.0, eps)) z4 = 1.0;
     double s = 1.0;
@@ -572,6 +612,7 @@ void TET_WLOGINT(cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Out& out,
     out[0] = s * (out[0] + l * A[0]);
     out[1] = s * (out[1] + l * A[2]);  // A(0, 1)
     out[2] = s * (out[2] + l * A[1]);  // A(1, 0)
+    if (exchange_refused) kase = kUnchecked;
 }
 
 void TET_WLOGTEST(std::ostream& out) {

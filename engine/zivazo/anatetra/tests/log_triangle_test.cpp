@@ -55,9 +55,11 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
     // whose resultant in y vanishes at x = 0 and at x = 1, taken with x and
     // y exchanged (before, the second was refused with error -3); a face
     // with two small y-slopes, once taken with L independent of y (2e-5
-    // off); a face whose D has a y-slope of 2e-6, taken as independent of y
-    // (kept, the y-moment lost 3 digits per decade below 1e-3).
-    const int expected_case[] = {1, 0, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 3};
+    // off); a face whose D has a y-slope of 2e-6, once taken as independent
+    // of y (1.3e-6 off), now integrated with x and y exchanged (case 1 of
+    // the exchanged order; kept, the y-moment lost 3 digits per decade of
+    // the y-slope below 1e-3).
+    const int expected_case[] = {1, 0, 5, 3, 2, 1, 1, 1, 2, 1, 1, 1, 1};
     static_assert(std::size(expected_case) == std::size(kRows));
     int i = 0;
     for (const Row& row : kRows) {
@@ -68,9 +70,10 @@ TEST(LogTriangle, IntegralsMatchQuadrature) {
         EXPECT_EQ(w.kase, expected_case[i]) << "row " << i;
         for (int k = 0; k < 3; ++k) {
             const cplx want(row.out[2 * k], row.out[2 * k + 1]);
-            // Row 11's y-moment divides by its small z6 (2.4e-10); row 12
-            // lacks its dropped slope (1.3e-6; kept, the y-moment was 5e5).
-            const double tol = i == 11 ? 1e-9 : i == 12 ? 3e-6 : 1e-11;
+            // Row 11's y-moment divides by its small z6 (2.4e-10); row 12's
+            // exchanged order holds 1e-9 in the y-moment (taken with z6
+            // dropped it was 1.3e-6 off; kept, 5e5).
+            const double tol = i == 11 ? 1e-9 : i == 12 ? 2e-9 : 1e-11;
             EXPECT_LE(std::abs(w.out[std::size_t(k)] - want), tol * std::max(1.0, std::abs(want)))
                 << "row " << i << " out " << k;
             EXPECT_LE(std::abs(n.out[std::size_t(k)] - want), i == 12 ? 3e-6 : 1e-9)

@@ -18,8 +18,11 @@
 // independent of y, 3 D independent of y, 5 neither) or the moment routine's;
 // 9 for sub-case 1 taken unchecked where the resultant z6 L - z3 D vanishes
 // near the segment x in [0, 1] and the order with x and y exchanged could not
-// check it (where it can and disagrees, the face is refused with 101): a
-// caller that can should confirm such a value by another route.
+// check it (where it can and disagrees, the face is refused with 101), and
+// for a face whose D hardly varies along y, taken with x and y exchanged
+// (better conditioned), where the exchanged order is refused and the order
+// as given stands: a caller that can should confirm such a value by another
+// route.
 // No second result set is formed (nothing asks for one).
 
 #include <array>
