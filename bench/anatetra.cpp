@@ -63,24 +63,19 @@ void show(long trial, const Corners& e1, const Corners& e2, cplx z1, cplx z2, do
     std::printf("volume %a  %.17g\ntol %a  %.17g\n", volume, volume, tol, tol);
     print_value("z1", z1);
     print_value("z2", z2);
-    char name[16];
-    for (std::size_t c = 0; c < 4; ++c) {
-        std::snprintf(name, sizeof name, "e1[%zu]", c);
-        print_value(name, e1[c]);
-    }
-    for (std::size_t c = 0; c < 4; ++c) {
-        std::snprintf(name, sizeof name, "e2[%zu]", c);
-        print_value(name, e2[c]);
-    }
+    // The four values of a corner or moment array, each under its name and index.
+    auto print_four = [](const char* what, const auto& values) {
+        char name[24];
+        for (std::size_t c = 0; c < 4; ++c) {
+            std::snprintf(name, sizeof name, "%s[%zu]", what, c);
+            print_value(name, values[c]);
+        }
+    };
+    print_four("e1", e1);
+    print_four("e2", e2);
     std::printf("status %d\n", status);
-    for (std::size_t k = 0; k < 4; ++k) {
-        std::snprintf(name, sizeof name, "closed[%zu]", k);
-        print_value(name, w[k]);
-    }
-    for (std::size_t k = 0; k < 4; ++k) {
-        std::snprintf(name, sizeof name, "feynman[%zu]", k);
-        print_value(name, f[k]);
-    }
+    print_four("closed", w);
+    print_four("feynman", f);
     std::printf("end\n");
 }
 
