@@ -495,8 +495,9 @@ void BandPassWork::panel_parameters(int p) {
     // of the panel, and only a panel that keeps it whole makes its points
     // side by side (the records are read one point at a time).  It grows
     // about as the atoms squared (3 MB for the 16-atom fcc Cu cell, 45 MB
-    // for 64 atoms, against some 350 MB for each point of a batch there), so
-    // it is kept up to a sixteenth of the free memory, at least 8 MB.
+    // for 64 atoms, against several hundred MB for each point of a batch
+    // there), so it is kept up to a sixteenth of the free memory, at least
+    // 8 MB.
     const auto one_centre_bound =
         std::max(std::size_t{8} << 20, static_cast<std::size_t>(engine::available_memory() / 16.0));
     one_centre_ = std::make_unique<potpar::KMatrixOneCentre>(context(), *files_.one_centre, positions_[at(p - 1)], p - 1,

@@ -66,9 +66,9 @@ struct Reducer {
 // translation, the neighbouring bin of each coordinate that lies that close
 // to an edge, so no match is lost.  Unusable (every member tested) when tol
 // is not small against a step.
-class TranslationCells {
+class TranslationBins {
 public:
-    TranslationCells(const Reducer& red, double tol) : red_(red), margin_(4.0 * tol * kSteps + 1e-6) {}
+    TranslationBins(const Reducer& red, double tol) : red_(red), margin_(4.0 * tol * kSteps + 1e-6) {}
     bool usable() const { return margin_ < 0.25; }
     std::uint64_t key(const V3& t) const {
         std::uint64_t k = 0;
@@ -86,7 +86,8 @@ public:
             if (std::abs(from_edge) < margin_) {
                 // The other bin beside that edge.
                 const long other = (near + (from_edge < 0.0 ? 1 : kSteps - 1)) % kSteps;
-                for (std::size_t i = 0; i < n; ++i) keys.push_back(keys[i] - static_cast<std::uint64_t>(near) + static_cast<std::uint64_t>(other));
+                for (std::size_t i = 0; i < n; ++i)
+                    keys.push_back(keys[i] - static_cast<std::uint64_t>(near) + static_cast<std::uint64_t>(other));
             }
         }
     }
@@ -390,16 +391,16 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
         }
     const double origin[3] = {0.0, 0.0, 0.0};
     const int one[1] = {1};
-    // The members of each rotation group by the cell of their translation
-    // (TranslationCells below): a product's translation is tested against
-    // the members in its own cell and, near a cell's edge, the next one, not
+    // The members of each rotation group by the bin of their translation
+    // (TranslationBins above): a product's translation is tested against the
+    // members in its own bin and, near a bin's edge, the next one, not
     // against every translation of a supercell.  The test itself is the
     // scan's, so the table is the same.
-    const TranslationCells cells(red, group.tol);
-    std::vector<std::unordered_map<std::uint64_t, std::vector<int>>> members_by_cell(by_rotation.size());
-    if (cells.usable())
+    const TranslationBins bins(red, group.tol);
+    std::vector<std::unordered_map<std::uint64_t, std::vector<int>>> members_by_bin(by_rotation.size());
+    if (bins.usable())
         for (std::size_t q = 0; q < by_rotation.size(); ++q)
-            for (const int k : by_rotation[q]) members_by_cell[q][cells.key(group.taugrp(k))].push_back(k);
+            for (const int k : by_rotation[q]) members_by_bin[q][bins.key(group.taugrp(k))].push_back(k);
     std::vector<std::uint64_t> keys;
     std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
     for (int i = 1; i <= ng; ++i) {
@@ -410,7 +411,7 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
             const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
             int product = 0;
             // The last of the ascending members that matches is the first
-            // met from the end; over several rotation groups and cells the
+            // met from the end; over several rotation groups and bins the
             // largest match wins, as in one scan of all the elements.
             auto last_match = [&](const std::vector<int>& members) {
                 for (auto k = members.rbegin(); k != members.rend() && *k > product; ++k) {
@@ -423,15 +424,15 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
                     }
                 }
             };
-            if (cells.usable()) cells.keys_near(t, keys);
+            if (bins.usable()) bins.keys_near(t, keys);
             for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
-                if (!cells.usable()) {
+                if (!bins.usable()) {
                     last_match(by_rotation[static_cast<std::size_t>(q)]);
                     continue;
                 }
-                const auto& by_cell = members_by_cell[static_cast<std::size_t>(q)];
+                const auto& by_bin = members_by_bin[static_cast<std::size_t>(q)];
                 for (const std::uint64_t key : keys)
-                    if (const auto at = by_cell.find(key); at != by_cell.end()) last_match(at->second);
+                    if (const auto at = by_bin.find(key); at != by_bin.end()) last_match(at->second);
             }
             group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;
         }
