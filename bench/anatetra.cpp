@@ -50,6 +50,10 @@ struct Times {
     }
 };
 
+// Every set is the unit tetrahedron's volume with the weights' tolerance:
+// --show prints the values the timed calls take.
+constexpr double kVolume = 1.0 / 6.0, kTol = 2e-15;
+
 void print_value(const char* name, cplx x) {
     std::printf("%s %a %a  %.17g %.17g\n", name, x.real(), x.imag(), x.real(), x.imag());
 }
@@ -135,13 +139,13 @@ int main(int argc, char** argv) {
         }
         const cplx z1(freq(rng), 0.0), z2(freq(rng), 0.0);
         if (!chosen.empty()) {
-            if (chosen.count(trial) != 0) show(trial, e1, e2, z1, z2, 1.0 / 6.0, 2e-15);
+            if (chosen.count(trial) != 0) show(trial, e1, e2, z1, z2, kVolume, kTol);
             if (trial >= *chosen.rbegin()) break;
             continue;
         }
         int status = -1;
         const auto t0 = clock::now();
-        const Moments w = TET_ANAWGT(1.0 / 6.0, z1, e1, z2, e2, 2e-15, 'W', status);
+        const Moments w = TET_ANAWGT(kVolume, z1, e1, z2, e2, kTol, 'W', status);
         const auto t1 = clock::now();
         closed.us.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
         if (dump) {
@@ -153,7 +157,7 @@ int main(int argc, char** argv) {
             if (status != 0) ++refused;
             continue;
         }
-        const Moments f = detail::feynman_weights(1.0 / 6.0, z1, e1, z2, e2, 2e-15);
+        const Moments f = detail::feynman_weights(kVolume, z1, e1, z2, e2, kTol);
         const auto t2 = clock::now();
         feynman.us.push_back(std::chrono::duration<double, std::micro>(t2 - t1).count());
         if (status != 0) {
