@@ -23,17 +23,17 @@ void RecordWriter::save_flushed_later(const std::filesystem::path& path) const {
 
 RecordReader::RecordReader(const std::filesystem::path& path, std::string routine)
     : path_(path), routine_(std::move(routine)) {
+    const auto cannot_read = [&] { engine::stop_in(routine_, {"Cannot read the file " + path.string() + "."}); };
     std::error_code ec;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in || !std::filesystem::is_regular_file(path, ec))
-        engine::stop_in(routine_, {"Cannot read the file " + path.string() + "."});
+    if (!in || !std::filesystem::is_regular_file(path, ec)) cannot_read();
     // Straight into the record buffer at the file's size: a string stream
     // would hold the file twice, and more while it grows.
     const std::streamoff size = in.tellg();
-    if (size < 0) engine::stop_in(routine_, {"Cannot read the file " + path.string() + "."});
+    if (size < 0) cannot_read();
     bytes_.resize(static_cast<std::size_t>(size));
     in.seekg(0);
-    if (!in.read(bytes_.data(), size)) engine::stop_in(routine_, {"Cannot read the file " + path.string() + "."});
+    if (!in.read(bytes_.data(), size)) cannot_read();
 }
 
 void RecordReader::fail(const std::string& what) const {
