@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <stdexcept>
 #include <string>
 
 #if defined(__SSE2__)
@@ -385,6 +386,25 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
         tabulate_ewald(rq);
         tabulate_real_space(rq);
     }
+    timing_ = ewald_terms(rq);
+    if (rq.last) {
+        ewald_ = {};
+        real_ = {};
+    }
+}
+
+void EwaldSums::DSTR_with_tables(const StructureConstantRequest& rq) const {
+    if (!ewald_.ready) throw std::logic_error("DSTR_with_tables needs the tables of a first call");
+    ewald_terms(rq);
+}
+
+void EwaldSums::end_run() {
+    ewald_ = {};
+    real_ = {};
+    direct_ = {};
+}
+
+EwaldSums::Timing EwaldSums::ewald_terms(const StructureConstantRequest& rq) const {
     const EnergyTable& t = ewald_;
     const int ndvec = lists_.NDVEC;
     const int ne = static_cast<int>(t.e.size());
@@ -528,8 +548,9 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
     }
 
     const auto t_end = std::chrono::steady_clock::now();
-    timing_.reciprocal = std::chrono::duration<double>(t_mid - t_start).count();
-    timing_.real_space = std::chrono::duration<double>(t_end - t_mid).count();
+    Timing timing;
+    timing.reciprocal = std::chrono::duration<double>(t_mid - t_start).count();
+    timing.real_space = std::chrono::duration<double>(t_end - t_mid).count();
     // On-site part and the k = 0, G = 0 term.
     const bool gamma = std::abs(kf[0]) <= 1e-10 && std::abs(kf[1]) <= 1e-10 && std::abs(kf[2]) <= 1e-10;
     for (int ie = 0; ie < ne; ++ie)
@@ -546,10 +567,7 @@ void EwaldSums::DSTR(const StructureConstantRequest& rq) {
                 if (has_sd) rq.sd[at(rq.ld2, ndvec, 0, d, ie)] += t.t0dot[static_cast<std::size_t>(ie)];
             }
         }
-    if (rq.last) {
-        ewald_ = {};
-        real_ = {};
-    }
+    return timing;
 }
 
 void EwaldSums::tabulate_real_space(const StructureConstantRequest& rq) {
@@ -626,6 +644,16 @@ void EwaldSums::tabulate_direct(const StructureConstantRequest& rq) {
 
 void EwaldSums::HSTR(const StructureConstantRequest& rq) {
     if (rq.first || !direct_.ready) tabulate_direct(rq);
+    direct_terms(rq);
+    if (rq.last) direct_ = {};
+}
+
+void EwaldSums::HSTR_with_tables(const StructureConstantRequest& rq) const {
+    if (!direct_.ready) throw std::logic_error("HSTR_with_tables needs the tables of a first call");
+    direct_terms(rq);
+}
+
+void EwaldSums::direct_terms(const StructureConstantRequest& rq) const {
     const EnergyTable& t = direct_;
     const int ndvec = lists_.NDVEC;
     const int ne = static_cast<int>(t.e.size());
@@ -676,7 +704,6 @@ void EwaldSums::HSTR(const StructureConstantRequest& rq) {
             }
         }
     }
-    if (rq.last) direct_ = {};
 }
 
 double FNDETA(double x) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/allocation.h"
+#include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
@@ -41,6 +42,19 @@ std::int64_t con_records(const StrmshSetup& s) {
     return n;
 }
 
+// The batch's slots of structure constants are kept below this size.
+constexpr double kSlotBytes = 256.0 * 1024 * 1024;
+
+// About the complex products the structure constants of panel p take at
+// one k-point: each reciprocal vector adds to every harmonic of every
+// connecting vector and energy.
+double constant_products(const StrmshSetup& s, int p, int ns, int nd) {
+    const LatticeLists& l = *s.lists;
+    const auto ne = static_cast<double>(std::max<std::size_t>(s.EK[static_cast<std::size_t>(p)].size(), 1));
+    const auto nk = static_cast<double>(s.XKP[static_cast<std::size_t>(p)].size());
+    return nk * ne * static_cast<double>(l.GVEC.size() + l.SVEC.size()) * static_cast<double>(ns + nd) * l.NDVEC;
+}
+
 void stale_warning(const StrmshSetup& s, const CacheFileError& why) {
     engine::warning_from("STRMSH", {"Structure constants CONFILE " + s.confile.string(), "does not match current setup. It will",
                                     "be recalculated.", std::string("(The file ") + why.what() + ".)"});
@@ -75,38 +89,68 @@ void write_confile(const StrmshSetup& s) {
 
         EwaldSums sums(l, s.geometry->A, s.geometry->natom());
         RecordWriter r;
+        const auto write_records = [&](const std::vector<cplx>& sigma, const std::vector<cplx>& sigmd, int ne) {
+            for (int i = 0; i < ne; ++i)
+                for (int d = 0; d < l.NDVEC; ++d) {
+                    r.clear();
+                    const int nls = l.NLMS[static_cast<std::size_t>(d)], nld = l.NLMD[static_cast<std::size_t>(d)];
+                    r.i32(nls);
+                    r.i32(nld);
+                    for (int L = 0; L < nls; ++L) r.c16(sigma[static_cast<std::size_t>(L + ns * (d + l.NDVEC * i))]);
+                    for (int L = 0; L < nld; ++L) r.c16(sigmd[static_cast<std::size_t>(L + nd * (d + l.NDVEC * i))]);
+                    r.pad_to(rec);
+                    r.seal();
+                    out << r.data();
+                }
+        };
         for (int p = 0; p < s.npan(); ++p) {
             const auto& ek = s.EK[static_cast<std::size_t>(p)];
             const int ne = static_cast<int>(ek.size());
             const int nk = static_cast<int>(s.XKP[static_cast<std::size_t>(p)].size());
+            if (nk == 0) continue;
             std::vector<cplx> ekap(ek.size());
             for (int i = 0; i < ne; ++i) ekap[static_cast<std::size_t>(i)] = s.ekap(p, i);
             const auto n1 = static_cast<std::size_t>(ns * l.NDVEC * std::max(ne, 1));
             const auto n2 = static_cast<std::size_t>(nd * l.NDVEC * std::max(ne, 1));
-            std::vector<cplx> sigma = engine::allocate_or_stop<cplx>(n1, "STRMSH", "SIGMA");
-            std::vector<cplx> sigmd = engine::allocate_or_stop<cplx>(n2, "STRMSH", "SIGMD");
-            const engine::MemoryCharge held(s.memory, engine::MemoryBook::megabytes(16.0 * static_cast<double>(n1 + n2)), "STRMSH");
             const bool ewald = p == 0 || ek.empty() || ek[0].real() >= l.EMIN;
-            for (int j = 0; j < nk; ++j) {
-                if (s.check_abort) s.check_abort();
-                const StructureConstantRequest rq{s.kpoint(p, j), l.LMXS, l.LMXD, ekap, j == 0, j == nk - 1, ns, nd, ne, sigma, sigmd};
-                if (ewald)
-                    sums.DSTR(rq);
-                else
-                    sums.HSTR(rq);
-                for (int i = 0; i < ne; ++i)
-                    for (int d = 0; d < l.NDVEC; ++d) {
-                        r.clear();
-                        const int nls = l.NLMS[static_cast<std::size_t>(d)], nld = l.NLMD[static_cast<std::size_t>(d)];
-                        r.i32(nls);
-                        r.i32(nld);
-                        for (int L = 0; L < nls; ++L) r.c16(sigma[static_cast<std::size_t>(L + ns * (d + l.NDVEC * i))]);
-                        for (int L = 0; L < nld; ++L) r.c16(sigmd[static_cast<std::size_t>(L + nd * (d + l.NDVEC * i))]);
-                        r.pad_to(rec);
-                        r.seal();
-                        out << r.data();
-                    }
+            const auto request = [&](int j, std::vector<cplx>& sigma, std::vector<cplx>& sigmd) {
+                return StructureConstantRequest{s.kpoint(p, j), l.LMXS, l.LMXD, ekap, j == 0, j == nk - 1, ns, nd, ne, sigma, sigmd};
+            };
+            // The first k-point makes the energy tables the others share;
+            // the others are summed side by side, a batch at a time, each
+            // into its own slot, and written in k-point order.
+            const int batch = std::clamp(std::min(engine::threads_for_work(constant_products(s, p, ns, nd), nk - 1),
+                                                  static_cast<int>(kSlotBytes / (16.0 * static_cast<double>(std::max<std::size_t>(n1 + n2, 1))))),
+                                         1, std::max(nk - 1, 1));
+            std::vector<std::vector<cplx>> sigma(static_cast<std::size_t>(batch)), sigmd(static_cast<std::size_t>(batch));
+            for (int b = 0; b < batch; ++b) {
+                sigma[static_cast<std::size_t>(b)] = engine::allocate_or_stop<cplx>(n1, "STRMSH", "SIGMA");
+                sigmd[static_cast<std::size_t>(b)] = engine::allocate_or_stop<cplx>(n2, "STRMSH", "SIGMD");
             }
+            const engine::MemoryCharge held(
+                s.memory, engine::MemoryBook::megabytes(16.0 * static_cast<double>(batch) * static_cast<double>(n1 + n2)), "STRMSH");
+            if (s.check_abort) s.check_abort();
+            const StructureConstantRequest first = request(0, sigma[0], sigmd[0]);
+            if (ewald)
+                sums.DSTR(first);
+            else
+                sums.HSTR(first);
+            write_records(sigma[0], sigmd[0], ne);
+            for (int j0 = 1; j0 < nk; j0 += batch) {
+                const int count = std::min(batch, nk - j0);
+                for (int j = j0; j < j0 + count; ++j)
+                    if (s.check_abort) s.check_abort();
+                engine::parallel_points(count, batch, [&](int b, int) {
+                    StructureConstantRequest rq = request(j0 + b, sigma[static_cast<std::size_t>(b)], sigmd[static_cast<std::size_t>(b)]);
+                    rq.last = false;  // the run ends below, once every point is summed
+                    if (ewald)
+                        sums.DSTR_with_tables(rq);
+                    else
+                        sums.HSTR_with_tables(rq);
+                });
+                for (int b = 0; b < count; ++b) write_records(sigma[static_cast<std::size_t>(b)], sigmd[static_cast<std::size_t>(b)], ne);
+            }
+            sums.end_run();
         }
         out << cache_trailer(kConEnd, static_cast<std::uint64_t>(con_records(s)));
     });

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <complex>
+#include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "engine/testing/captured_output.h"
@@ -154,6 +156,58 @@ TEST(Ewald, KeptRealSpaceTermsGiveTheSumsOfSingleCalls) {
                 for (std::size_t i = 0; i < sd.size(); ++i) ASSERT_EQ(sd[i], lone.sd[i]) << "budget " << c.budget << " k " << j << " SD " << i;
             }
             EXPECT_EQ(run.real_space_terms_kept(), 0u);  // the LAST call frees the table
+        }
+    }
+}
+
+TEST(Ewald, KPointsSummedSideBySideGiveTheRunOfCallsBitForBit) {
+    // After the FIRST call made the tables, the later k-points of a run may
+    // be summed at once on several threads, each into its own arrays: every
+    // one must equal the serial run's sums at its k, for the Ewald and the
+    // direct sums alike, and ending the run frees what the FIRST call kept.
+    LatticeInput in = fixture::cell(fixture::fcc(), {{0, 0, 0}, {0.25, 0.2, 0.3}});
+    const LatticeLists lists = lists_of(in);
+    const std::vector<Vec3> ks = {{0.1, 0.2, 0.3}, {0, 0, 0}, {0.5, -0.25, 0.0}, {0.3, 0.1, -0.2}, {0.25, 0.25, 0.25}};
+    const int l1 = 3, l2 = 2;
+    const int ld1 = (l1 + 1) * (l1 + 1), ld2 = (l2 + 1) * (l2 + 1);
+    const std::vector<int> lmx1(static_cast<std::size_t>(lists.NDVEC), l1), lmx2(static_cast<std::size_t>(lists.NDVEC), l2);
+    for (Method how : {Method::ewald, Method::direct}) {
+        const std::vector<cplx> e = how == Method::ewald ? std::vector<cplx>{{0.6, 0.0}, {-0.3, 0.1}} : std::vector<cplx>{{-0.4, 0.0}, {-1.1, 0.05}};
+        const auto size1 = static_cast<std::size_t>(ld1 * lists.NDVEC) * e.size(), size2 = static_cast<std::size_t>(ld2 * lists.NDVEC) * e.size();
+        const auto call = [&](EwaldSums& sums, const StructureConstantRequest& rq) {
+            if (how == Method::ewald) sums.DSTR(rq);
+            else sums.HSTR(rq);
+        };
+        std::vector<std::vector<cplx>> serial_s(ks.size(), std::vector<cplx>(size1)), serial_sd(ks.size(), std::vector<cplx>(size2));
+        EwaldSums serial(lists, in.A, in.natom());
+        for (std::size_t j = 0; j < ks.size(); ++j)
+            call(serial, {ks[j], lmx1, lmx2, e, j == 0, j + 1 == ks.size(), ld1, ld2, static_cast<int>(e.size()), serial_s[j], serial_sd[j]});
+
+        std::vector<std::vector<cplx>> s(ks.size(), std::vector<cplx>(size1)), sd(ks.size(), std::vector<cplx>(size2));
+        EwaldSums shared(lists, in.A, in.natom());
+        call(shared, {ks[0], lmx1, lmx2, e, true, false, ld1, ld2, static_cast<int>(e.size()), s[0], sd[0]});
+        if (how == Method::ewald) {
+            EXPECT_GT(shared.real_space_terms_kept(), 0u);
+        }
+        std::vector<std::thread> threads;
+        for (std::size_t j = 1; j < ks.size(); ++j)
+            threads.emplace_back([&, j] {
+                const StructureConstantRequest rq{ks[j], lmx1, lmx2, e, false, false, ld1, ld2, static_cast<int>(e.size()), s[j], sd[j]};
+                if (how == Method::ewald) shared.DSTR_with_tables(rq);
+                else shared.HSTR_with_tables(rq);
+            });
+        for (std::thread& t : threads) t.join();
+        for (std::size_t j = 0; j < ks.size(); ++j) {
+            EXPECT_EQ(s[j], serial_s[j]) << "k " << j;
+            EXPECT_EQ(sd[j], serial_sd[j]) << "k " << j;
+        }
+        shared.end_run();
+        EXPECT_EQ(shared.real_space_terms_kept(), 0u);
+        const StructureConstantRequest late{ks[1], lmx1, lmx2, e, false, false, ld1, ld2, static_cast<int>(e.size()), s[1], sd[1]};
+        if (how == Method::ewald) {
+            EXPECT_THROW(shared.DSTR_with_tables(late), std::logic_error);
+        } else {
+            EXPECT_THROW(shared.HSTR_with_tables(late), std::logic_error);
         }
     }
 }

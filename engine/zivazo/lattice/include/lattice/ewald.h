@@ -43,6 +43,14 @@ public:
 
     void DSTR(const StructureConstantRequest& rq);
     void HSTR(const StructureConstantRequest& rq);
+    // The sums at rq.k with the tables the FIRST call of the current run
+    // made, neither making nor ending them: they change nothing of the
+    // object, so that a run's later k-points can be summed side by side,
+    // each into its own s and sd, with the bits DSTR and HSTR give there.
+    void DSTR_with_tables(const StructureConstantRequest& rq) const;
+    void HSTR_with_tables(const StructureConstantRequest& rq) const;
+    // Ends the current run of calls, as a LAST call does after its sums.
+    void end_run();
 
     double w() const { return w_; }
 
@@ -94,6 +102,8 @@ private:
     void tabulate_ewald(const StructureConstantRequest& rq);
     void tabulate_real_space(const StructureConstantRequest& rq);
     void tabulate_direct(const StructureConstantRequest& rq);
+    Timing ewald_terms(const StructureConstantRequest& rq) const;
+    void direct_terms(const StructureConstantRequest& rq) const;
 
     const LatticeLists& lists_;
     Mat3 a_;
