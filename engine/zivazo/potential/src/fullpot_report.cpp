@@ -1,5 +1,6 @@
 #include "potential/fullpot_report.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 
@@ -76,10 +77,10 @@ void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d
     const std::size_t waves = lay.has_plane_waves() ? static_cast<std::size_t>(lay.NPLW + 1) : 0;
     const std::uint64_t list = waves > 0 ? fold(in.GPLW) : 0;
     const double k = 2.0 * PI / in.PAR;
+    // The sphere factors of each sort's waves, made once for the waves.
     for (int a = 0; a < lay.NATOM; ++a) {
-        const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
+        const int t = lay.sort_of(a);
         const double S = in.SMT[static_cast<std::size_t>(t)];
-        const lattice::Vec3& tau = in.TAU[static_cast<std::size_t>(a)];
         if (tables.sorts.size() <= static_cast<std::size_t>(t)) tables.sorts.resize(static_cast<std::size_t>(t) + 1);
         FullpotReportTables::Sort& st = tables.sorts[static_cast<std::size_t>(t)];
         if (!st.made_for(in.PAR, S, waves, list)) {
@@ -91,13 +92,19 @@ void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d
                 st.sphere[g] = gl * S < 1e-10 ? 1.0 : std::sin(gl * S) / (gl * S);
             }
         }
-        Pair vb{}, rb{}, vs{}, rs{}, v0{}, r0{};
-        for (int b = 0; b < lay.NORBS; ++b)
-            for (int s = 0; s < N; ++s) {
-                vb[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = p.V_MT(n, 0, a, s, b) / y;
-                rb[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = d.RHO_MT(n, 0, a, s, b) / y;
-            }
-        // Plane-wave sums at the boundary (sphere average) and at the centre.
+    }
+    // Plane-wave sums at each sphere's boundary (sphere average) and at its
+    // centre: each atom's own sums in wave order, so the atoms go side by
+    // side.
+    struct AtomSums {
+        Pair vs{}, rs{}, v0{}, r0{};
+    };
+    std::vector<AtomSums> at_atom(static_cast<std::size_t>(lay.NATOM));
+    const double products = 4.0 * static_cast<double>(waves) * lay.NATOM * lay.NORBS * N;
+    engine::parallel_tasks(lay.NATOM, engine::threads_for_work(products, lay.NATOM), [&](int a, int) {
+        const lattice::Vec3& tau = in.TAU[static_cast<std::size_t>(a)];
+        const FullpotReportTables::Sort& st = tables.sorts[static_cast<std::size_t>(lay.sort_of(a))];
+        AtomSums& sums = at_atom[static_cast<std::size_t>(a)];
         for (int g = 0; g <= lay.NPLW; ++g) {
             const lattice::Vec3& gv = in.GPLW[static_cast<std::size_t>(g)];
             const cplx ph = std::polar(1.0, 2.0 * PI * (gv[0] * tau[0] + gv[1] * tau[1] + gv[2] * tau[2]));
@@ -106,12 +113,23 @@ void FULLPOT_AUX1(const FullpotReportInputs& in, const density::DensityArrays& d
                 for (std::size_t s = 0; s < static_cast<std::size_t>(N); ++s) {
                     const cplx vv = p.V_PW(g, static_cast<int>(s), static_cast<int>(b)) * ph;
                     const cplx rr = d.RHO_PW(g, static_cast<int>(s), static_cast<int>(b)) * ph;
-                    vs[b][s] += vv * j;
-                    rs[b][s] += rr * j;
-                    v0[b][s] += vv;
-                    r0[b][s] += rr;
+                    sums.vs[b][s] += vv * j;
+                    sums.rs[b][s] += rr * j;
+                    sums.v0[b][s] += vv;
+                    sums.r0[b][s] += rr;
                 }
         }
+    });
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
+        const double S = in.SMT[static_cast<std::size_t>(t)];
+        Pair vb{}, rb{};
+        for (int b = 0; b < lay.NORBS; ++b)
+            for (int s = 0; s < N; ++s) {
+                vb[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = p.V_MT(n, 0, a, s, b) / y;
+                rb[static_cast<std::size_t>(b)][static_cast<std::size_t>(s)] = d.RHO_MT(n, 0, a, s, b) / y;
+            }
+        const auto& [vs, rs, v0, r0] = at_atom[static_cast<std::size_t>(a)];
         const std::size_t last = static_cast<std::size_t>(ns);
         engine::write_line(" Input data " + kernels::format_A(in.NAME[static_cast<std::size_t>(t)], 10) + " in the position " +
                            kernels::format_I(a + 1, 3) + " ------->");
