@@ -1,5 +1,6 @@
 #include "bandmode/setup_density.h"
 
+#include "density/valence_renorm.h"
 #include "lattice/starting_density.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/interstitial_start.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <complex>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -169,9 +171,10 @@ double interstitial_start(const BandModeRun& d, const std::vector<std::vector<do
     spheres.vcell = d.str.volume;
     spheres.tau = in.tau;
     for (int a = 0; a < d.ini.natom; ++a) spheres.smt.push_back(d.radii.SMT[at(d.ini.sort_of(a))]);
+    density::StepPhases phases;
+    const std::vector<std::complex<double>>& theta = phases.of(spheres, d.plw.GPLW, d.plw.NPLW);
     double q = 0.0;
-    for (int g = 0; g <= d.plw.NPLW; ++g)
-        q += (made.rho.RHO_PW(g, 0, 0) * scfsetup::LIB_PHASES(spheres, d.plw.GPLW[at(g)])).real();
+    for (int g = 0; g <= d.plw.NPLW; ++g) q += (made.rho.RHO_PW(g, 0, 0) * theta[at(g)]).real();
     return q * d.ini.nspin;
 }
 

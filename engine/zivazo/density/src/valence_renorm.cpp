@@ -1,5 +1,6 @@
 #include "density/valence_renorm.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "radial/quadrature.h"
@@ -11,6 +12,12 @@
 
 namespace density {
 
+namespace {
+
+constexpr std::size_t kWaveChunk = 1024;
+
+}  // namespace
+
 const std::vector<cplx>& StepPhases::of(const scfsetup::SphereSet& s, const std::vector<lattice::Vec3>& g, int n) {
     const auto count = static_cast<std::size_t>(n + 1);
     const bool same = ready_ && s.par == spheres_.par && s.vcell == spheres_.vcell && s.tau == spheres_.tau &&
@@ -19,7 +26,13 @@ const std::vector<cplx>& StepPhases::of(const scfsetup::SphereSet& s, const std:
     spheres_ = s;
     waves_.assign(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(count));
     theta_.resize(count);
-    for (std::size_t i = 0; i < count; ++i) theta_[i] = scfsetup::LIB_PHASES(s, waves_[i]);
+    // Each wave's integral is its own sum over the atoms.
+    const auto chunks = static_cast<int>((count + kWaveChunk - 1) / kWaveChunk);
+    const double products = static_cast<double>(count) * static_cast<double>(s.tau.size());
+    engine::parallel_tasks(chunks, engine::threads_for_work(products, chunks), [&](int c, int) {
+        const std::size_t first = static_cast<std::size_t>(c) * kWaveChunk, end = std::min(first + kWaveChunk, count);
+        for (std::size_t i = first; i < end; ++i) theta_[i] = scfsetup::LIB_PHASES(s, waves_[i]);
+    });
     ready_ = true;
     return theta_;
 }
