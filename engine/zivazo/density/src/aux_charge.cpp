@@ -146,8 +146,6 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
             d.AUX_PW(g, s, 0) = aux;
         }
     });
-    std::vector<cplx> tt(used.size());
-    MomentTables::Scratch scratch;
     // The boundary sums by spin and component of every atom, each in the
     // order of the waves; written to QLM at the end.  A wave whose −G is in
     // the set, with a density and an auxiliary charge of real functions at
@@ -165,45 +163,49 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 return false;
         return true;
     };
-    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
-    std::vector<double> pair_factor(static_cast<std::size_t>(L1));
+    const std::vector<WaveVisit> visits = wave_visits(tab, lay.NPLW, real_pair);
     std::vector<std::array<cplx, 2>> sums(nspin * used.size(), {cplx{}, cplx{}});
-    for (int g = 0; g <= lay.NPLW; ++g) {
-        if (taken[static_cast<std::size_t>(g)]) continue;
-        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
-        const MomentTables::Wave w = tab.wave(g, scratch);
-        const double gl = w.gl;
-        if (gl < 1e-10) continue;
-        const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
-        for (std::size_t a = 0; a < natom; ++a) {
-            const std::size_t k0 = first[a], k1 = first[a + 1];
-            if (k0 == k1) continue;
-            const cplx p = w.phase_out[a];
-            const int t = lay.sort_of(static_cast<int>(a));
-            if (pair) {
-                // ρ conj(y p) summed with its partner: jf/gl conj(y) (x + (−1)^l x*), x = ρ p*.
-                const int L = lay.lmaxv_of_atom(static_cast<int>(a));
-                for (int s = 0; s < lay.NSPIN; ++s) {
-                    const cplx xr = times(d.RHO_PW(g, s, 0), std::conj(p)), xa = times(d.AUX_PW(g, s, 0), std::conj(p));
-                    for (int l = 0; l <= L; ++l) pair_factor[static_cast<std::size_t>(l)] = factor[l + L1 * t] / gl;
-                    std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
-                    for (std::size_t k = k0; k < k1; ++k) {
-                        const int l = used[k].l;
-                        const cplx c = pair_factor[static_cast<std::size_t>(l)] * std::conj(w.y[used[k].slot]);
-                        q[k][0] += pair_term(c, xr, l);
-                        q[k][1] += pair_term(c, xa, l);
+    const double products = static_cast<double>(visits.size()) * static_cast<double>(nspin) * 2.0 * static_cast<double>(used.size());
+    by_atom_blocks(natom, products, [&](std::size_t atom_first, std::size_t atom_end) {
+        std::vector<cplx> tt(used.size());
+        std::vector<double> pair_factor(static_cast<std::size_t>(L1));
+        MomentTables::Scratch scratch;
+        for (const WaveVisit& visit : visits) {
+            const int g = visit.g;
+            const MomentTables::Wave w = tab.wave(g, scratch);
+            const double gl = w.gl;
+            if (gl < 1e-10) continue;
+            const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
+            for (std::size_t a = atom_first; a < atom_end; ++a) {
+                const std::size_t k0 = first[a], k1 = first[a + 1];
+                if (k0 == k1) continue;
+                const cplx p = w.phase_out[a];
+                const int t = lay.sort_of(static_cast<int>(a));
+                if (visit.pair) {
+                    // ρ conj(y p) summed with its partner: jf/gl conj(y) (x + (−1)^l x*), x = ρ p*.
+                    const int L = lay.lmaxv_of_atom(static_cast<int>(a));
+                    for (int s = 0; s < lay.NSPIN; ++s) {
+                        const cplx xr = times(d.RHO_PW(g, s, 0), std::conj(p)), xa = times(d.AUX_PW(g, s, 0), std::conj(p));
+                        for (int l = 0; l <= L; ++l) pair_factor[static_cast<std::size_t>(l)] = factor[l + L1 * t] / gl;
+                        std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+                        for (std::size_t k = k0; k < k1; ++k) {
+                            const int l = used[k].l;
+                            const cplx c = pair_factor[static_cast<std::size_t>(l)] * std::conj(w.y[used[k].slot]);
+                            q[k][0] += pair_term(c, xr, l);
+                            q[k][1] += pair_term(c, xa, l);
+                        }
                     }
+                    continue;
                 }
-                continue;
-            }
-            for (std::size_t k = k0; k < k1; ++k) tt[k] = std::conj(times(w.y[used[k].slot], p));
-            for (int s = 0; s < lay.NSPIN; ++s) {
-                const cplx rho = d.RHO_PW(g, s, 0), aux = d.AUX_PW(g, s, 0);
-                std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
-                for (std::size_t k = k0; k < k1; ++k) add_boundary_terms(q[k], factor[used[k].l + L1 * t], rho, aux, tt[k], gl);
+                for (std::size_t k = k0; k < k1; ++k) tt[k] = std::conj(times(w.y[used[k].slot], p));
+                for (int s = 0; s < lay.NSPIN; ++s) {
+                    const cplx rho = d.RHO_PW(g, s, 0), aux = d.AUX_PW(g, s, 0);
+                    std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();
+                    for (std::size_t k = k0; k < k1; ++k) add_boundary_terms(q[k], factor[used[k].l + L1 * t], rho, aux, tt[k], gl);
+                }
             }
         }
-    }
+    });
     for (int a = 0; a < lay.NATOM; ++a)
         for (int s = 0; s < lay.NSPIN; ++s) {
             const std::array<cplx, 2>* q = sums.data() + static_cast<std::size_t>(s) * used.size();

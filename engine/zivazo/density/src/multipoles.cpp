@@ -144,37 +144,39 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                     return false;
         return true;
     };
-    std::vector<char> taken(static_cast<std::size_t>(lay.NPLW + 1), 0);
+    const std::vector<WaveVisit> visits = wave_visits(tab, lay.NPLW, real_pair);
     std::vector<cplx> sums(blocks * used.size(), cplx{});
-    std::vector<cplx> cy(used.size());
-    MomentTables::Scratch scratch;
-    for (int g = 0; g <= lay.NPLW; ++g) {
-        if (taken[static_cast<std::size_t>(g)]) continue;
-        const bool pair = take_partner(tab, g, taken, real_pair) >= 0;
-        const MomentTables::Wave w = tab.wave(g, scratch);
-        const bool finite_wave = w.gl > 1e-10;
-        const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
-        for (std::size_t a = 0; a < natom; ++a) {
-            const std::size_t k0 = first[a], k1 = first[a + 1];
-            if (k0 == k1) continue;
-            const int t = lay.sort_of(static_cast<int>(a));
-            for (std::size_t k = k0; k < k1; ++k) {
-                const cplx yc = std::conj(w.y[used[k].slot]);
-                cy[k] = finite_wave ? factor[used[k].l + L1 * t] * yc
-                                    : zero_factor[static_cast<std::size_t>(t)] * yc * SQRT4PI;
-            }
-            const cplx phase = w.phase_in[a];
-            for (int b = 0; b < lay.NORBS; ++b)
-                for (int s = 0; s < lay.NSPIN; ++s) {
-                    const cplx rp = times(d.RHO_PW(g, s, b), phase);
-                    cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
-                    if (pair)
-                        for (std::size_t k = k0; k < k1; ++k) q[k] += pair_term(cy[k], rp, used[k].l);
-                    else
-                        for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);
+    const double products = static_cast<double>(visits.size()) * static_cast<double>(blocks + 1) * static_cast<double>(used.size());
+    by_atom_blocks(natom, products, [&](std::size_t atom_first, std::size_t atom_end) {
+        std::vector<cplx> cy(used.size());
+        MomentTables::Scratch scratch;
+        for (const WaveVisit& visit : visits) {
+            const int g = visit.g;
+            const MomentTables::Wave w = tab.wave(g, scratch);
+            const bool finite_wave = w.gl > 1e-10;
+            const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
+            for (std::size_t a = atom_first; a < atom_end; ++a) {
+                const std::size_t k0 = first[a], k1 = first[a + 1];
+                if (k0 == k1) continue;
+                const int t = lay.sort_of(static_cast<int>(a));
+                for (std::size_t k = k0; k < k1; ++k) {
+                    const cplx yc = std::conj(w.y[used[k].slot]);
+                    cy[k] = finite_wave ? factor[used[k].l + L1 * t] * yc
+                                        : zero_factor[static_cast<std::size_t>(t)] * yc * SQRT4PI;
                 }
+                const cplx phase = w.phase_in[a];
+                for (int b = 0; b < lay.NORBS; ++b)
+                    for (int s = 0; s < lay.NSPIN; ++s) {
+                        const cplx rp = times(d.RHO_PW(g, s, b), phase);
+                        cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
+                        if (visit.pair)
+                            for (std::size_t k = k0; k < k1; ++k) q[k] += pair_term(cy[k], rp, used[k].l);
+                        else
+                            for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);
+                    }
+            }
         }
-    }
+    });
     for (int a = 0; a < lay.NATOM; ++a)
         for (int b = 0; b < lay.NORBS; ++b)
             for (int s = 0; s < lay.NSPIN; ++s) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <vector>
 
 namespace density {
@@ -56,6 +57,31 @@ int take_partner(const MomentTables& tab, int g, std::vector<char>& taken, Joins
     taken[static_cast<std::size_t>(h)] = 1;
     return h;
 }
+
+// The walk over the waves, made before the sums: each wave not taken as an
+// earlier wave's partner, in wave order, and whether it takes its partner.
+struct WaveVisit {
+    int g;
+    bool pair;
+};
+
+template <class Joins>
+std::vector<WaveVisit> wave_visits(const MomentTables& tab, int nplw, Joins joins) {
+    std::vector<WaveVisit> visits;
+    std::vector<char> taken(static_cast<std::size_t>(nplw + 1), 0);
+    for (int g = 0; g <= nplw; ++g) {
+        if (taken[static_cast<std::size_t>(g)]) continue;
+        visits.push_back({g, take_partner(tab, g, taken, joins) >= 0});
+    }
+    return visits;
+}
+
+// Runs body(first, end) for blocks of the atoms first .. end − 1 side by
+// side, about `products` complex products in all.  The sums of each atom's
+// components over the waves are that atom's own, each in the order of the
+// waves, so the split leaves their bits as they are; each block walks the
+// waves itself.
+void by_atom_blocks(std::size_t natom, double products, const std::function<void(std::size_t first, std::size_t end)>& body);
 
 // The written-out complex product of the inner loops (the band sums' own).
 using numkernels::times;
