@@ -172,7 +172,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
         MomentTables::Scratch scratch;
         for (const WaveVisit& visit : visits) {
             const int g = visit.g;
-            const MomentTables::Wave w = tab.wave(g, scratch);
+            const MomentTables::Wave w = tab.wave(g, scratch, static_cast<int>(atom_first), static_cast<int>(atom_end));
             const double gl = w.gl;
             if (gl < 1e-10) continue;
             const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;

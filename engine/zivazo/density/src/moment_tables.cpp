@@ -236,7 +236,9 @@ bool MomentTables::make_translation_phases() {
     return true;
 }
 
-MomentTables::Wave MomentTables::wave(int g, Scratch& s) const {
+MomentTables::Wave MomentTables::wave(int g, Scratch& s) const { return wave(g, s, 0, key_.natom); }
+
+MomentTables::Wave MomentTables::wave(int g, Scratch& s, int first_atom, int end_atom) const {
     Wave w;
     w.lstride = lmax_ + 1;
     w.sort = key_.is.data();
@@ -249,7 +251,7 @@ MomentTables::Wave MomentTables::wave(int g, Scratch& s) const {
     w.aux = aux_.data() + shell * per_l;
     s.phase_in.resize(natom);
     s.phase_out.resize(natom);
-    make_phases(g, s.phase_in.data(), s.phase_out.data());
+    make_phases(g, s.phase_in.data(), s.phase_out.data(), first_atom, end_atom);
     w.phase_in = s.phase_in.data();
     w.phase_out = s.phase_out.data();
     if (g < cached_) {
@@ -269,11 +271,12 @@ void MomentTables::make_harmonics(int g, cplx* y, Scratch& s) const {
     for (int i = 0; i < nslot_; ++i) y[i] = s.y_full[at(lm_of_slot_[at(i)] - 1)];
 }
 
-// e^(±2πi G·τ) at every atom (0 at atoms without a sphere expansion).
-void MomentTables::make_phases(int g, cplx* pin, cplx* pout) const {
+// e^(±2πi G·τ) at the atoms first_atom .. end_atom − 1 (0 at atoms without
+// a sphere expansion).
+void MomentTables::make_phases(int g, cplx* pin, cplx* pout, int first_atom, int end_atom) const {
     const Key& k = key_;
     const std::size_t width = at(2 * reach_[0] + 1) + at(2 * reach_[1] + 1) + at(2 * reach_[2] + 1);
-    for (int a = 0; a < k.natom; ++a) {
+    for (int a = first_atom; a < end_atom; ++a) {
         if (k.lmaxv[at(k.is[at(a)])] < 0) {
             pin[a] = pout[a] = cplx{};
             continue;

@@ -152,7 +152,7 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
         MomentTables::Scratch scratch;
         for (const WaveVisit& visit : visits) {
             const int g = visit.g;
-            const MomentTables::Wave w = tab.wave(g, scratch);
+            const MomentTables::Wave w = tab.wave(g, scratch, static_cast<int>(atom_first), static_cast<int>(atom_end));
             const bool finite_wave = w.gl > 1e-10;
             const double* factor = shell_factor.data() + static_cast<std::size_t>(w.shell) * per_l;
             for (std::size_t a = atom_first; a < atom_end; ++a) {

@@ -60,6 +60,9 @@ public:
     // last call's (plane waves, positions, radii, smoothing, components).
     void prepare(const MomentInputs& in);
     Wave wave(int g, Scratch& scratch) const;
+    // The wave with the phases of the atoms first_atom .. end_atom − 1 only
+    // (the others' are left unset), for sums split by atoms.
+    Wave wave(int g, Scratch& scratch, int first_atom, int end_atom) const;
     // The harmonic slot of lm (from 1); only lm some atom keeps have one.
     int slot(int lm) const { return slot_of_lm_[static_cast<std::size_t>(lm - 1)]; }
     int lmax() const { return lmax_; }
@@ -101,7 +104,7 @@ private:
     void make_shell(std::size_t shell, double gl);
     bool make_translation_phases();
     void make_harmonics(int g, cplx* y, Scratch& s) const;
-    void make_phases(int g, cplx* pin, cplx* pout) const;
+    void make_phases(int g, cplx* pin, cplx* pout, int first_atom, int end_atom) const;
 
     std::size_t max_bytes_;
     engine::MemoryHold held_;
