@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/rotation_blocks.h"
 #include "kernels/specfun.h"
@@ -17,6 +18,8 @@ namespace {
 
 using V3 = std::array<double, 3>;
 constexpr cplx I(0.0, 1.0);
+// Rows of the product table searched by one task.
+constexpr int kRowChunk = 16;
 
 V3 column(std::span<const double, 9> a, int k) { return {a[3 * k], a[3 * k + 1], a[3 * k + 2]}; }
 V3 sub(const V3& u, const V3& v) { return {u[0] - v[0], u[1] - v[1], u[2] - v[2]}; }
@@ -401,42 +404,48 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
     if (bins.usable())
         for (std::size_t q = 0; q < by_rotation.size(); ++q)
             for (const int k : by_rotation[q]) members_by_bin[q][bins.key(group.taugrp(k))].push_back(k);
-    std::vector<std::uint64_t> keys;
-    std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
-    for (int i = 1; i <= ng; ++i) {
-        const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
-        for (std::size_t sl = 0; sl < nslots; ++sl) turned[sl] = rotate(rot, rotations[sl], group.taugrp(i), 2);
-        for (int j = 1; j <= ng; ++j) {
-            // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
-            const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
-            int product = 0;
-            // The last of the ascending members that matches is the first
-            // met from the end; over several rotation groups and bins the
-            // largest match wins, as in one scan of all the elements.
-            auto last_match = [&](const std::vector<int>& members) {
-                for (auto k = members.rbegin(); k != members.rend() && *k > product; ++k) {
-                    const V3 r = red.reduced(sub(group.taugrp(*k), t));
-                    int lattice = 0;
-                    GRP_FINDPOS(r[0], r[1], r[2], origin, lattice, 1, one, 1, group.tol);
-                    if (lattice != 0) {
-                        product = *k;
-                        break;
+    // Each row of the table is its own search: rows go side by side, in
+    // fixed chunks, each thread with its own scratch.
+    const int chunks = (ng + kRowChunk - 1) / kRowChunk;
+    const double work = static_cast<double>(ng) * static_cast<double>(ng) * 8.0;
+    engine::parallel_tasks(chunks, engine::threads_for_work(work, chunks), [&](int chunk, int) {
+        std::vector<std::uint64_t> keys;
+        std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
+        for (int i = chunk * kRowChunk + 1; i <= std::min(ng, (chunk + 1) * kRowChunk); ++i) {
+            const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
+            for (std::size_t sl = 0; sl < nslots; ++sl) turned[sl] = rotate(rot, rotations[sl], group.taugrp(i), 2);
+            for (int j = 1; j <= ng; ++j) {
+                // O_j O_i: y -> R_j R_i y + R_j t_i + t_j.
+                const V3 t = add(turned[static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])], group.taugrp(j));
+                int product = 0;
+                // The last of the ascending members that matches is the first
+                // met from the end; over several rotation groups and bins the
+                // largest match wins, as in one scan of all the elements.
+                auto last_match = [&](const std::vector<int>& members) {
+                    for (auto k = members.rbegin(); k != members.rend() && *k > product; ++k) {
+                        const V3 r = red.reduced(sub(group.taugrp(*k), t));
+                        int lattice = 0;
+                        GRP_FINDPOS(r[0], r[1], r[2], origin, lattice, 1, one, 1, group.tol);
+                        if (lattice != 0) {
+                            product = *k;
+                            break;
+                        }
                     }
+                };
+                if (bins.usable()) bins.keys_near(t, keys);
+                for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
+                    if (!bins.usable()) {
+                        last_match(by_rotation[static_cast<std::size_t>(q)]);
+                        continue;
+                    }
+                    const auto& by_bin = members_by_bin[static_cast<std::size_t>(q)];
+                    for (const std::uint64_t key : keys)
+                        if (const auto at = by_bin.find(key); at != by_bin.end()) last_match(at->second);
                 }
-            };
-            if (bins.usable()) bins.keys_near(t, keys);
-            for (const int q : matching[ci * nslots + static_cast<std::size_t>(slot_of[static_cast<std::size_t>(j - 1)])]) {
-                if (!bins.usable()) {
-                    last_match(by_rotation[static_cast<std::size_t>(q)]);
-                    continue;
-                }
-                const auto& by_bin = members_by_bin[static_cast<std::size_t>(q)];
-                for (const std::uint64_t key : keys)
-                    if (const auto at = by_bin.find(key); at != by_bin.end()) last_match(at->second);
+                group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;
             }
-            group.MULTAB[static_cast<std::size_t>((j - 1) + ng * (i - 1))] = product;
         }
-    }
+    });
 }
 
 }  // namespace numkernels
