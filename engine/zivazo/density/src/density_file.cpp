@@ -2,6 +2,7 @@
 #include "density/data_groups.h"
 #include "density/known_density.h"
 
+#include "engine/k_point_threads.h"
 #include "kernels/list_directed.h"
 #include "known_texts.h"
 #include "platform/atomic_file.h"
@@ -59,6 +60,66 @@ private:
     int per_line_;
     int left_ = 0;  // values still to come on the current line
     bool first_ = true;
+};
+
+// The records of complex values two a line, which hold nearly all of a
+// file's text, are formatted side by side in pieces of whole lines and
+// joined in file order: each piece is the text a Statement gives those
+// values, so the file is the same.
+class ComplexRecords {
+public:
+    // A record: an optional statement with one integer, then the values.
+    void add(std::span<const cplx> values, const int* label = nullptr) {
+        records_.push_back({values, label != nullptr, label ? *label : 0});
+        const std::size_t r = records_.size() - 1;
+        for (std::size_t first = 0; first < values.size() || first == 0; first += kPieceValues) {
+            pieces_.push_back({r, first, std::min(values.size(), first + kPieceValues)});
+            if (values.empty()) break;
+        }
+    }
+    void append_to(std::string& out) const {
+        std::vector<std::string> text(pieces_.size());
+        const int count = static_cast<int>(pieces_.size());
+        double values = 0.0;
+        for (const Record& r : records_) values += static_cast<double>(r.values.size());
+        engine::parallel_tasks(count, engine::threads_for_work(kValueWork * values, count), [&](int i, int) {
+            const Piece& p = pieces_[static_cast<std::size_t>(i)];
+            const Record& r = records_[p.record];
+            std::string& t = text[static_cast<std::size_t>(i)];
+            t.reserve(56 * (p.end - p.first) + 32);
+            if (p.first == 0 && r.labelled) {
+                t += ' ';
+                t += kernels::list_directed_int(r.label);
+                t += '\n';
+            }
+            for (std::size_t k = p.first; k < p.end; ++k) {
+                if (k % 2 == 0 && k > 0) t += '\n';
+                t += ' ';
+                kernels::append_list_directed_complex(t, r.values[k]);
+            }
+            if (p.end == r.values.size()) t += '\n';
+        });
+        for (std::string& t : text) {
+            out += t;
+            std::string().swap(t);
+        }
+    }
+
+private:
+    // Values a piece (an even number: pieces start a line), and the work
+    // of formatting one value, in complex products.
+    static constexpr std::size_t kPieceValues = 4096;
+    static constexpr double kValueWork = 64.0;
+    struct Record {
+        std::span<const cplx> values;
+        bool labelled;
+        int label;
+    };
+    struct Piece {
+        std::size_t record, first, end;
+    };
+    std::vector<Record> records_;
+    std::vector<Piece> pieces_;
 };
 
 std::string label_item(const char* key, const char* label) {
@@ -141,14 +202,16 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind, Densi
         s.integers(c.lmaxv);
     }
     { Statement s(out); for (const auto& r : c.r) s.reals(r); }
-    for (int j = 0; j < c.natom; ++j)
-        for (int o = 0; o < c.norbs; ++o)
-            for (int k = 0; k < c.nspin; ++k)
-                for (int h = 0; h < c.nlmat[static_cast<std::size_t>(j)]; ++h) {
-                    { Statement s(out); s.integer(c.harmonics[static_cast<std::size_t>(j)][static_cast<std::size_t>(h)]); }
-                    Statement s(out, 2);
-                    for (const cplx v : c.rho_mt[c.mt_record(j, o, k, h)]) s.complex(v);
-                }
+    {
+        ComplexRecords sphere;
+        for (int j = 0; j < c.natom; ++j)
+            for (int o = 0; o < c.norbs; ++o)
+                for (int k = 0; k < c.nspin; ++k)
+                    for (int h = 0; h < c.nlmat[static_cast<std::size_t>(j)]; ++h)
+                        sphere.add(c.rho_mt[c.mt_record(j, o, k, h)],
+                                   &c.harmonics[static_cast<std::size_t>(j)][static_cast<std::size_t>(h)]);
+        sphere.append_to(out);
+    }
     for (int sort = 0; sort < c.nsort; ++sort)
         for (int k = 0; k < c.nspin; ++k) {
             const auto idx = static_cast<std::size_t>(sort * c.nspin + k);
@@ -177,10 +240,12 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind, Densi
         for (int i = 0; i < c.norbs * c.nspin; ++i) out += "\n\n";
     } else {
         { Statement s(out); s.reals(c.gplw); }
+        ComplexRecords waves;
         for (std::size_t i = 0; i < static_cast<std::size_t>(c.norbs * c.nspin); ++i) {
-            { Statement s(out, 2); for (const cplx v : c.c1[i]) s.complex(v); }
-            { Statement s(out, 2); for (const cplx v : c.c2[i]) s.complex(v); }
+            waves.add(c.c1[i]);
+            waves.add(c.c2[i]);
         }
+        waves.append_to(out);
     }
     {
         Statement s(out, 10);
