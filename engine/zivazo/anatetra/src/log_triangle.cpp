@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace anatetra {
@@ -59,7 +60,7 @@ bool term(Host& h, char sub, cplx a, cplx b, cplx c, cplx d, int N, Term& t, dou
 // merge, so that a near double root is not split by rounding.)
 constexpr double kShortest = 1e-12;
 
-bool cuts(Host& h, cplx P0, cplx P1, cplx Q0, cplx Q1, const char* kind, CutCrossing& out, double lo = 0.0,
+bool cuts(Host& h, cplx P0, cplx P1, cplx Q0, cplx Q1, std::string_view kind, CutCrossing& out, double lo = 0.0,
           double hi = 1.0) {
     TET_LOGCUT(P0, P1, Q0, Q1, lo, hi, h.tol2, h.eps, kind, out, kind[0] == 'W' ? kShortest : -1.0);
     h.error = out.diag;
@@ -269,7 +270,7 @@ void reduction(Host& h, cplx z1, cplx z2, cplx z3, cplx z4, cplx z5, cplx z6, Ou
         if (!term(h, 'P', z6 * E.l0, z6 * E.l1, D0, D1, 1, Pe)) return;
         struct Check {
             cplx P0, P1, Q0, Q1;
-            const char* kind;
+            std::string_view kind;
         };
         for (const Check& k : {Check{z6 * E.l0, z6 * E.l1, D0, D1, "RDIL"}, Check{-E0, -E1, -Eb0, -Eb1, "WLOG"},
                                Check{-Eb0, -Eb1, D0, D1, "WLOG"}, Check{D0, D1, -E0, -E1, "WLOG"}}) {

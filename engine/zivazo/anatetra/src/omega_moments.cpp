@@ -17,6 +17,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace anatetra {
@@ -240,7 +241,7 @@ void closed_form(Context& c, cplx z1, cplx z2, cplx z3) {
     if (c.error != 0) return;
     struct Cut {
         cplx P0, P1, Q0, Q1;
-        const char* kind;
+        std::string_view kind;  // its length known where it is written
         double sign;
     };
     for (const Cut& cut : {Cut{b0, b1, z1, z2, "WLOG", 1.0}, Cut{b0, b1, 0.0, 0.0, "PLOG", -1.0},
