@@ -119,16 +119,21 @@ void one_linear(Kind kind, TermContext& ctx, double lo, double hi, cplx p1, cplx
                 tp[m] = tm;
                 tm *= t;
             }
+            // At an end x = 0 (the lower end of nearly every term) t is zero,
+            // and so is every power t^m with m >= 1: the sums below start at
+            // +0, and a zero of either sign added to +0 leaves +0, so each
+            // sum is its m = 0 part alone, as the full loop forms it.
+            const int last = t == cplx(0.0) ? 0 : M;
             double un = 1.0;
             for (int k = 0; k <= r; ++k) {
                 const double n = k + 1;
                 un *= u;
                 cplx S = 0.0;
                 if (kind == Kind::Log) {
-                    for (int m = 1; m <= M; ++m) S += tp[m] / (double(m) * (m + n));
+                    for (int m = 1; m <= last; ++m) S += tp[m] / (double(m) * (m + n));
                     Fe[k] = (un / n) * (L1 - n * S);
                 } else {
-                    for (int m = 0; m <= M; ++m) S += tp[m] / (m + n);
+                    for (int m = 0; m <= last; ++m) S += tp[m] / (m + n);
                     Fe[k] = (un / p1) * S;
                 }
             }
