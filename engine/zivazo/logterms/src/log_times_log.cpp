@@ -121,7 +121,8 @@ void TET_TERMTL(TermContext& ctx, double lo, double hi, cplx p1, cplx p2, cplx p
         // I_j = sum root^(j-1-i) G_i + root^j I0 and
         // J_j = sum root^(j-1-i) u^(i+1)/(i+1) + root^j log(x - root), where
         // log(x - root) is L3 (L1 for proportional functions) up to a constant.
-        for (int j = 0; j <= 3; ++j) {
+        // Orders above r + 1 are not used by the moments asked for.
+        for (int j = 0; j <= r + 1 && j <= 3; ++j) {
             cplx s = 0.0;
             for (int i = 0; i < j; ++i) s += proot(j - 1 - i) * G[i];
             I[j] = s + proot(j) * I0;
