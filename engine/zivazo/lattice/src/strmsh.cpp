@@ -138,8 +138,7 @@ void write_confile(const StrmshSetup& s) {
             write_records(sigma[0], sigmd[0], ne);
             for (int j0 = 1; j0 < nk; j0 += batch) {
                 const int count = std::min(batch, nk - j0);
-                for (int j = j0; j < j0 + count; ++j)
-                    if (s.check_abort) s.check_abort();
+                if (s.check_abort) s.check_abort();  // once a batch, on the run's own thread
                 engine::parallel_points(count, batch, [&](int b, int) {
                     StructureConstantRequest rq = request(j0 + b, sigma[static_cast<std::size_t>(b)], sigmd[static_cast<std::size_t>(b)]);
                     rq.last = false;  // the run ends below, once every point is summed
