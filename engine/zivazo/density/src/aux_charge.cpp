@@ -84,14 +84,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
     // Each wave's charge (and its partner's) is its own sum over the atoms,
     // so the waves are made side by side, each thread with its own scratch:
     // the pairs are formed first, in the order of the waves.
-    std::vector<std::array<int, 2>> pairs;  // (wave, partner or -1)
-    {
-        std::vector<char> made(static_cast<std::size_t>(lay.NPLW + 1), 0);
-        for (int g = 0; g <= lay.NPLW; ++g) {
-            if (made[static_cast<std::size_t>(g)]) continue;
-            pairs.push_back({g, take_partner(tab, g, made, [](int, int) { return true; })});
-        }
-    }
+    const std::vector<WaveVisit> pairs = wave_visits(tab, lay.NPLW, [](int, int) { return true; });
     struct WaveScratch {
         MomentTables::Scratch tables;
         std::vector<cplx> weight, by_l;
@@ -104,7 +97,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
         WaveScratch& ws = wave_scratch[static_cast<std::size_t>(slot)];
         ws.weight.resize(natom * static_cast<std::size_t>(L1));
         ws.by_l.resize(static_cast<std::size_t>(L1));
-        const auto [g, h] = pairs[static_cast<std::size_t>(index)];
+        const int g = pairs[static_cast<std::size_t>(index)].g, h = pairs[static_cast<std::size_t>(index)].partner;
         const MomentTables::Wave w = tab.wave(g, ws.tables);
         if (h >= 0) {
             for (int s = 0; s < lay.NSPIN; ++s) {
@@ -181,7 +174,7 @@ void MULTFTR(const MomentInputs& in, DensityArrays& d, Moments& m) {
                 if (k0 == k1) continue;
                 const cplx p = w.phase_out[a];
                 const int t = lay.sort_of(static_cast<int>(a));
-                if (visit.pair) {
+                if (visit.pair()) {
                     // ρ conj(y p) summed with its partner: jf/gl conj(y) (x + (−1)^l x*), x = ρ p*.
                     const int L = lay.lmaxv_of_atom(static_cast<int>(a));
                     for (int s = 0; s < lay.NSPIN; ++s) {

@@ -169,7 +169,7 @@ void RHO_BESEXP(const MomentInputs& in, const DensityArrays& d, Moments& m) {
                     for (int s = 0; s < lay.NSPIN; ++s) {
                         const cplx rp = times(d.RHO_PW(g, s, b), phase);
                         cplx* q = sums.data() + static_cast<std::size_t>(s + lay.NSPIN * b) * used.size();
-                        if (visit.pair)
+                        if (visit.pair())
                             for (std::size_t k = k0; k < k1; ++k) q[k] += pair_term(cy[k], rp, used[k].l);
                         else
                             for (std::size_t k = k0; k < k1; ++k) q[k] += times(cy[k], rp);

@@ -59,10 +59,12 @@ int take_partner(const MomentTables& tab, int g, std::vector<char>& taken, Joins
 }
 
 // The walk over the waves, made before the sums: each wave not taken as an
-// earlier wave's partner, in wave order, and whether it takes its partner.
+// earlier wave's partner, in wave order, and the partner it takes (-1 for
+// none).
 struct WaveVisit {
     int g;
-    bool pair;
+    int partner;
+    bool pair() const { return partner >= 0; }
 };
 
 template <class Joins>
@@ -71,7 +73,7 @@ std::vector<WaveVisit> wave_visits(const MomentTables& tab, int nplw, Joins join
     std::vector<char> taken(static_cast<std::size_t>(nplw + 1), 0);
     for (int g = 0; g <= nplw; ++g) {
         if (taken[static_cast<std::size_t>(g)]) continue;
-        visits.push_back({g, take_partner(tab, g, taken, joins) >= 0});
+        visits.push_back({g, take_partner(tab, g, taken, joins)});
     }
     return visits;
 }
