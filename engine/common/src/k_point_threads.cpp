@@ -173,6 +173,16 @@ void parallel_tasks(int count, int threads, const std::function<void(int index, 
     post_blocks(loop_desk, count, threads, body);
 }
 
+void parallel_index_chunks(std::size_t count, std::size_t chunk, double products,
+                           const std::function<void(std::size_t first, std::size_t end)>& body) {
+    if (count == 0) return;
+    const int chunks = static_cast<int>((count + chunk - 1) / chunk);
+    parallel_tasks(chunks, threads_for_work(products, chunks), [&](int c, int) {
+        const std::size_t first = chunk * static_cast<std::size_t>(c);
+        body(first, std::min(count, first + chunk));
+    });
+}
+
 int k_point_threads() {
     // omp_get_max_threads follows OMP_NUM_THREADS; without it, libgomp gives
     // the processors of the run's affinity mask.

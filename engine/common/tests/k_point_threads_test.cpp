@@ -15,6 +15,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 // The thread count of the BLAS the build links.
@@ -46,6 +47,31 @@ TEST(KPointThreads, EveryIndexRunsOnceIntoItsOwnSlot) {
             EXPECT_EQ(slot[static_cast<std::size_t>(i)], i * i);
         }
         EXPECT_EQ(bad_thread.load(), 0);
+    }
+}
+
+TEST(KPointThreads, IndexChunksCoverEveryIndexOnceInFixedChunks) {
+    // The chunks are those of the count and the chunk size alone, whatever
+    // the work (on threads or not), and together they cover every index
+    // once; the last one is the shorter rest.
+    struct Case {
+        std::size_t count, chunk;
+        double products;
+    };
+    for (const Case c : {Case{0, 4, 1e9}, Case{1, 4, 1e9}, Case{8, 4, 1e9}, Case{9, 4, 1e9}, Case{9, 4, 1.0},
+                         Case{1000, 16, 1e9}}) {
+        std::vector<int> runs(c.count, 0);
+        std::mutex lock;
+        std::set<std::pair<std::size_t, std::size_t>> chunks;
+        engine::parallel_index_chunks(c.count, c.chunk, c.products, [&](std::size_t first, std::size_t end) {
+            for (std::size_t i = first; i < end; ++i) ++runs[i];
+            const std::lock_guard<std::mutex> hold(lock);
+            chunks.insert({first, end});
+        });
+        std::set<std::pair<std::size_t, std::size_t>> expected;
+        for (std::size_t first = 0; first < c.count; first += c.chunk) expected.insert({first, std::min(c.count, first + c.chunk)});
+        EXPECT_EQ(chunks, expected) << c.count << " in chunks of " << c.chunk;
+        for (std::size_t i = 0; i < c.count; ++i) EXPECT_EQ(runs[i], 1) << c.count << ", index " << i;
     }
 }
 

@@ -53,6 +53,13 @@ void parallel_column_chunks(std::size_t columns, std::size_t chunk,
 // index order is rethrown, as parallel_points does.
 void parallel_tasks(int count, int threads, const std::function<void(int index, int slot)>& body);
 
+// parallel_tasks over the indices 0 .. count-1 in fixed chunks of `chunk`
+// (the last one shorter), about `products` complex products in all, on the
+// threads threads_for_work gives: body(first, end) for each chunk.  The
+// chunks are the same on any number of threads.
+void parallel_index_chunks(std::size_t count, std::size_t chunk, double products,
+                           const std::function<void(std::size_t first, std::size_t end)>& body);
+
 // The threads for a loop of `tasks` tasks of about `products` complex
 // products in all: the k-point threads (no more than the tasks) for about a
 // millisecond of work or more, one thread below, where waking the threads

@@ -27,10 +27,8 @@ const std::vector<cplx>& StepPhases::of(const scfsetup::SphereSet& s, const std:
     waves_.assign(g.begin(), g.begin() + static_cast<std::ptrdiff_t>(count));
     theta_.resize(count);
     // Each wave's integral is its own sum over the atoms.
-    const auto chunks = static_cast<int>((count + kWaveChunk - 1) / kWaveChunk);
     const double products = static_cast<double>(count) * static_cast<double>(s.tau.size());
-    engine::parallel_tasks(chunks, engine::threads_for_work(products, chunks), [&](int c, int) {
-        const std::size_t first = static_cast<std::size_t>(c) * kWaveChunk, end = std::min(first + kWaveChunk, count);
+    engine::parallel_index_chunks(count, kWaveChunk, products, [&](std::size_t first, std::size_t end) {
         for (std::size_t i = first; i < end; ++i) theta_[i] = scfsetup::LIB_PHASES(s, waves_[i]);
     });
     ready_ = true;

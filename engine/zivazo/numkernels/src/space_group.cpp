@@ -19,7 +19,7 @@ namespace {
 using V3 = std::array<double, 3>;
 constexpr cplx I(0.0, 1.0);
 // Rows of the product table searched by one task.
-constexpr int kRowChunk = 16;
+constexpr std::size_t kRowChunk = 16;
 
 V3 column(std::span<const double, 9> a, int k) { return {a[3 * k], a[3 * k + 1], a[3 * k + 2]}; }
 V3 sub(const V3& u, const V3& v) { return {u[0] - v[0], u[1] - v[1], u[2] - v[2]}; }
@@ -406,12 +406,11 @@ void MAKEGRP_AUX(const harmonics::RotationData& rot, SpaceGroup& group) {
             for (const int k : by_rotation[q]) members_by_bin[q][bins.key(group.taugrp(k))].push_back(k);
     // Each row of the table is its own search: rows go side by side, in
     // fixed chunks, each thread with its own scratch.
-    const int chunks = (ng + kRowChunk - 1) / kRowChunk;
     const double work = static_cast<double>(ng) * static_cast<double>(ng) * 8.0;
-    engine::parallel_tasks(chunks, engine::threads_for_work(work, chunks), [&](int chunk, int) {
+    engine::parallel_index_chunks(static_cast<std::size_t>(std::max(ng, 0)), kRowChunk, work, [&](std::size_t first, std::size_t end) {
         std::vector<std::uint64_t> keys;
         std::vector<V3> turned(nslots);  // R t_i for each rotation of the group
-        for (int i = chunk * kRowChunk + 1; i <= std::min(ng, (chunk + 1) * kRowChunk); ++i) {
+        for (int i = static_cast<int>(first) + 1; i <= static_cast<int>(end); ++i) {
             const auto ci = static_cast<std::size_t>(class_of[static_cast<std::size_t>(i - 1)]);
             for (std::size_t sl = 0; sl < nslots; ++sl) turned[sl] = rotate(rot, rotations[sl], group.taugrp(i), 2);
             for (int j = 1; j <= ng; ++j) {

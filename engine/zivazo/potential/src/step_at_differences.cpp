@@ -81,10 +81,8 @@ std::vector<cplx> step_at_differences(const scfsetup::PlaneWaves& pw, const scfs
     // Each entry is its own sum over the spheres: the entries are made in
     // fixed chunks side by side on the k-point threads.
     constexpr std::size_t chunk = 4096;
-    const int chunks = static_cast<int>((out.size() + chunk - 1) / chunk);
     const double products = static_cast<double>(out.size()) * static_cast<double>(std::max<std::size_t>(na, 1));
-    engine::parallel_tasks(chunks, engine::threads_for_work(products, chunks), [&](int part, int) {
-        const std::size_t k0 = static_cast<std::size_t>(part) * chunk, k1 = std::min(out.size(), k0 + chunk);
+    engine::parallel_index_chunks(out.size(), chunk, products, [&](std::size_t k0, std::size_t k1) {
         for (std::size_t k = k0; k < k1; ++k) {
             if (triple[k] == none) continue;
             const std::array<std::size_t, 3> at{triple[k] & mask, (triple[k] >> 21) & mask, triple[k] >> 42};
