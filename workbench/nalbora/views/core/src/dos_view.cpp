@@ -118,10 +118,12 @@ Built<glemmar::CImportData> build_dos_table(const ResultViewTree& tree, const En
             const double h = halves ? 0.5 : 1.0;
             const auto S = [&](std::size_t i) { return T(i, 0) + T(i, 1); };
             const auto Dt = [&](std::size_t i) { return D(i, 0) + D(i, 1); };
-            totals = {{halves ? "+TOS/2" : "+TOS", [&, h](std::size_t i) { return h * S(i); }},
-                      {halves ? "-TOS/2" : "-TOS", [&, h](std::size_t i) { return -h * S(i); }},
-                      {halves ? "+DOS/2" : "+DOS", [&, h](std::size_t i) { return v * h * Dt(i); }},
-                      {halves ? "-DOS/2" : "-DOS", [&, h](std::size_t i) { return -v * h * Dt(i); }}};
+            // S and Dt end with this block, before the totals are read: the
+            // totals keep copies of them.
+            totals = {{halves ? "+TOS/2" : "+TOS", [h, S](std::size_t i) { return h * S(i); }},
+                      {halves ? "-TOS/2" : "-TOS", [h, S](std::size_t i) { return -h * S(i); }},
+                      {halves ? "+DOS/2" : "+DOS", [&v, h, Dt](std::size_t i) { return v * h * Dt(i); }},
+                      {halves ? "-DOS/2" : "-DOS", [&v, h, Dt](std::size_t i) { return -v * h * Dt(i); }}};
         }
         for (std::size_t t = 0; t < totals.size(); ++t) {
             const int column = static_cast<int>(t) + 2;
