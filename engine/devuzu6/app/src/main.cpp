@@ -4,6 +4,7 @@
 
 #include "control/older_files.h"
 #include "control/streams.h"
+#include "engine/heap_policy.h"
 #include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
@@ -15,6 +16,7 @@
 int main(int argc, char** argv) {
     engine::rest_idle_threads(argv);
     engine::blas_on_calling_thread();
+    engine::keep_freed_pages();
     zivazo::RunState run;
     if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
     devuzu6::OlderTables tables;

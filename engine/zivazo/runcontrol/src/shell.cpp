@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "engine/heap_policy.h"
 #include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
@@ -130,6 +131,7 @@ std::optional<int> start_run(int argc, const char* const* argv, RunState& run) {
 std::optional<int> start_engine_process(int argc, char** argv, RunState& run) {
     engine::rest_idle_threads(argv);
     engine::blas_on_calling_thread();
+    engine::keep_freed_pages();
     if (auto refused = start_run(argc, argv, run)) return refused;
     kernels::set_kernel_output(engine::output());
     return std::nullopt;
