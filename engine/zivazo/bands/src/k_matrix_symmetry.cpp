@@ -1,5 +1,6 @@
 #include "bands/k_matrix_symmetry.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -87,38 +88,48 @@ KMatrixSymmetry::KMatrixSymmetry(const numkernels::SpaceGroup& group, const harm
 
 // sum += U† m U for the order-n matrix m (column-major).  x is work space
 // of n² elements.  The products without the check for a NaN result, which
-// keeps the loops from running freely.
+// keeps the loops from running freely.  Each column of the sum is its own,
+// formed in the same order whoever forms it: the columns go in fixed chunks,
+// which the free threads of a batch of k-points take (on a 64-atom cell a
+// boundary point's average is some ten such products of order 1152, which
+// the point's thread otherwise did alone after the others had finished).
 void KMatrixSymmetry::add_conjugate(const Operator& u, const cplx* m, cplx* sum, std::vector<cplx>& x, std::size_t n) {
+    constexpr std::size_t kColumns = 64;
     if (u.monomial) {
         // One entry per column: (U† m U)(r, c) = conj(u_r) m(row_r, row_c) u_c.
-        for (std::size_t c = 0; c < n; ++c) {
-            const cplx* mc = m + n * u.row[c];
-            const cplx vc = u.value[c];
-            cplx* sc = sum + n * c;
-            for (std::size_t r = 0; r < n; ++r) potpar::add_product(sc[r], potpar::product(std::conj(u.value[r]), mc[u.row[r]]), vc);
-        }
+        engine::parallel_column_chunks(n, kColumns, [&](std::size_t first, std::size_t count) {
+            for (std::size_t c = first; c < first + count; ++c) {
+                const cplx* mc = m + n * u.row[c];
+                const cplx vc = u.value[c];
+                cplx* sc = sum + n * c;
+                for (std::size_t r = 0; r < n; ++r)
+                    potpar::add_product(sc[r], potpar::product(std::conj(u.value[r]), mc[u.row[r]]), vc);
+            }
+        });
         return;
     }
-    // x = m U, then sum += U† x.
+    // x = m U, then sum += U† x; column c of the sum takes column c of x
+    // alone.
     x.resize(n * n);
-    for (std::size_t c = 0; c < n; ++c) {
-        cplx* xc = x.data() + n * c;
-        std::fill_n(xc, n, cplx{});
-        for (std::size_t i = u.first[c]; i < u.first[c + 1]; ++i) {
-            const cplx* mc = m + n * u.row[i];
-            const cplx v = u.value[i];
-            for (std::size_t r = 0; r < n; ++r) potpar::add_product(xc[r], mc[r], v);
+    cplx* const xd = x.data();
+    engine::parallel_column_chunks(n, kColumns, [&](std::size_t first, std::size_t count) {
+        for (std::size_t c = first; c < first + count; ++c) {
+            cplx* xc = xd + n * c;
+            std::fill_n(xc, n, cplx{});
+            for (std::size_t i = u.first[c]; i < u.first[c + 1]; ++i) {
+                const cplx* mc = m + n * u.row[i];
+                const cplx v = u.value[i];
+                for (std::size_t r = 0; r < n; ++r) potpar::add_product(xc[r], mc[r], v);
+            }
+            cplx* sc = sum + n * c;
+            for (std::size_t r = 0; r < n; ++r) {
+                cplx acc = 0.0;
+                for (std::size_t i = u.first[r]; i < u.first[r + 1]; ++i)
+                    potpar::add_product(acc, std::conj(u.value[i]), xc[u.row[i]]);
+                sc[r] += acc;
+            }
         }
-    }
-    for (std::size_t c = 0; c < n; ++c) {
-        const cplx* xc = x.data() + n * c;
-        cplx* sc = sum + n * c;
-        for (std::size_t r = 0; r < n; ++r) {
-            cplx acc = 0.0;
-            for (std::size_t i = u.first[r]; i < u.first[r + 1]; ++i) potpar::add_product(acc, std::conj(u.value[i]), xc[u.row[i]]);
-            sc[r] += acc;
-        }
-    }
+    });
 }
 
 std::vector<int> KMatrixSymmetry::little_group(const lattice::Vec3& k, bool* boundary) const {

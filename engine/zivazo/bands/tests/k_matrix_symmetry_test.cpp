@@ -6,6 +6,7 @@
 // run.
 #include "bands/k_matrix_symmetry.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/testing/run_until_stop.h"
 #include "potpar/basis_positions.h"
 #include "supercell_group.h"
@@ -13,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <complex>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 
 namespace bands {
 namespace {
@@ -91,6 +96,37 @@ TEST(KMatrixSymmetry, AverageThroughTranslationsAndRotationCosetsIsTheAverageOve
         EXPECT_LT(largest_difference(h, plain), 1e-13 * size) << where;
         // The average does change a matrix that breaks the symmetry.
         EXPECT_GT(largest_difference(before, plain), 0.1) << where;
+    }
+}
+
+// A point of a batch with fewer points than threads: the free threads take
+// chunks of the average's columns, and the average is the one the point's
+// thread forms alone, bit for bit.  Two points on two threads (the tests run
+// with OMP_NUM_THREADS=2): the second ends at once and its thread takes
+// chunks of the first's.
+TEST(KMatrixSymmetry, AverageWithTheFreeThreadsTakingColumnsIsTheAverageOfOneThread) {
+    const scfsetup::GroupSetup g = supercell_group(kTran);
+    const potpar::BasisPositions b = basis(false);
+    for (const auto& [k, nspin] : {std::pair{lattice::Vec3{0, 0, .5}, 1}, std::pair{lattice::Vec3{-.25, .25, .25}, 1},
+                                   std::pair{lattice::Vec3{0, .125, .5}, 2}}) {
+        const KMatrixSymmetry symmetry(g.group, g.rot, kTran, b, nspin);
+        const std::size_t n = static_cast<std::size_t>(nspin * b.nlmto);
+        const std::vector<cplx> o = symmetry.average_over_every_element(k, random_hermitian(n, 3));
+        std::vector<cplx> alone = random_hermitian(n, 7);
+        std::vector<cplx> shared = alone;
+        symmetry.apply(k, alone, o);
+        KMatrixSymmetry::Work work;
+        std::atomic<bool> other_done{false};
+        engine::sharing_points(2, 2, [&](int i, int) {
+            if (i == 1) {
+                other_done = true;
+                return;
+            }
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!other_done && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+            symmetry.apply(k, shared, o, work);
+        });
+        EXPECT_TRUE(shared == alone) << "nspin " << nspin << ": " << largest_difference(shared, alone);
     }
 }
 
