@@ -5,6 +5,7 @@
 
 #include "optics_fixture.h"
 
+#include "engine/testing/run_until_stop.h"
 #include "transport/transport_driver.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,7 @@ struct BandTransport {
     std::unique_ptr<MeshOptics> mesh;
     TransportTask task;
     double gamma = 0.002;
+    int flipped = 0;  // a k-point whose broadening has the wrong sign (none at 0)
 
     // The s band of the simple cubic lattice with |t| a^2 = 1 (E = k^2 near
     // its bottom), its Fermi level 0.05 Ry above the bottom.
@@ -80,7 +82,7 @@ struct BandTransport {
         tbmodel::FtbRun& ftb = f.run;
         // The band with a constant broadening: a retarded self-energy -i gamma.
         r.problem.matrices = [&](int ik, int, std::span<cplx> h, std::span<cplx> o) {
-            h[0] = ftb.eband[static_cast<std::size_t>(ik - 1)] - cplx(0.0, gamma);
+            h[0] = ftb.eband[static_cast<std::size_t>(ik - 1)] - cplx(0.0, ik == flipped ? -gamma : gamma);
             o[0] = 1.0;
         };
         r.problem.eband = [&](int n, int ik) { return ftb.eband[static_cast<std::size_t>((n - 1) + ftb.nroot() * (ik - 1))]; };
@@ -129,6 +131,23 @@ TEST(Transport, SingleBandFollowsTheDrudeForm) {
     // The identity alone averages nothing: the mesh's tetrahedra leave a
     // trace of yx.
     EXPECT_NEAR(k[0][3], 0.0, 0.03 * k[0][2]);
+}
+
+// A retarded band whose broadening changes sign at one k-point puts the
+// corners of its tetrahedra on both sides of the real axis, which the
+// closed-form weights refuse: the task stops naming the tetrahedron, the
+// band pair and the frequencies, and writes no kernel from the zeros.
+TEST(Transport, RefusedAnalyticWeightsStopTheTask) {
+    BandTransport b(8);
+    b.flipped = 1;
+    const engine::testing::Stopped s = engine::testing::run_until_stop([&] { b.run({0.0}, SCHEME_TRANSPORT, "refused.tra"); });
+    ASSERT_TRUE(s.stopped);
+    EXPECT_NE(s.printed.find("Terminated in <TRA_TTRTRA>:"), std::string::npos) << s.printed;
+    EXPECT_NE(s.printed.find("The analytic weights of tetrahedron 1, bands 1 and 1, frequencies 0.000000 and 0.000000 "
+                             "failed with status 101."),
+              std::string::npos)
+        << s.printed;
+    EXPECT_TRUE(kernel(b.mesh->kept.file("refused.tra")).empty());
 }
 
 TEST(Transport, SelfEnergyBetweenAboveAndBelowItsMesh) {
