@@ -34,6 +34,7 @@
 #include <complex>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,9 +89,11 @@ const char* source_file(Source s) {
 
 // One iteration from the density `start` with eps applied and the Response
 // step converged tightly.
-ChildRun response(double eps, Source source, const std::string& start) {
+ChildRun response(double eps, Source source, const std::string& start, const Edits& extra = {}) {
     ChildRun r{std::make_unique<Folder>("applied_lrt"), nullptr};
-    copy_example(*r.folder, "al", {{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"}});
+    Edits edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"niter1 = 30", "niter1 = 1"}};
+    edits.insert(edits.end(), extra.begin(), extra.end());
+    copy_example(*r.folder, "al", edits);
     r.folder->write("al.ctr", "al\nini+str+scs+lrt\nscf\n");
     r.folder->write("al.scs", start);
     // The ground state recomputes its cores in every iteration, so the
@@ -469,6 +472,67 @@ TEST(ResponsePass, AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensityAs
     }
 }
 
+// The pass's first-order density at the settings `extra` against the
+// central differences of the band pass there at the amplitudes
+// `amplitudes`, from the converged density at those settings.
+void bare_change_is_the_central_difference(const Edits& extra, std::span<const double> amplitudes) {
+    const std::string start = converged_density("al", extra);
+    const std::string path = "al.scf";
+    const density::DensityFileContent rho0 = density::parse_data_file(start, path, density::DataFileKind::density);
+    const std::vector<std::size_t> star = first_star(rho0);
+    const auto nplw = static_cast<std::size_t>(rho0.nplw);
+
+    ChildRun pass = one_pass("al", start, " delcor=on\n", {{"applied_response_potential", kEps}}, extra);
+    std::vector<std::pair<ChildRun, ChildRun>> band;
+    for (double e : amplitudes)
+        band.emplace_back(response(e, Source::band_pass, start, extra), response(-e, Source::band_pass, start, extra));
+    pass.child->wait();
+    ASSERT_NE(pass.child->out().find("ITERATION   1"), std::string::npos) << pass.child->out();
+    std::vector<std::complex<double>> response_pass(nplw + 1);
+    std::size_t waves = 0;
+    for (const PassValue& v : pass_density(pass, "LrtFrm")) {
+        if (v.place[0] != 'P') continue;
+        std::istringstream place(v.place.substr(1));
+        int spin = 0, channel = 0;
+        std::size_t g = 0;
+        place >> spin >> channel >> g;
+        if (spin != 1 || channel != 1 || g > nplw) continue;
+        response_pass[g] = v.d / kEps;
+        ++waves;
+    }
+    ASSERT_EQ(waves, nplw + 1);
+
+    for (std::size_t a = 0; a < amplitudes.size(); ++a) {
+        const double e = amplitudes[a];
+        for (ChildRun* r : {&band[a].first, &band[a].second}) {
+            r->child->wait();
+            ASSERT_NE(r->child->out().find("ITERATION   1"), std::string::npos) << r->child->out();
+        }
+        std::vector<std::complex<double>> central(nplw + 1);
+        {
+            std::ifstream up(band[a].first.folder->path("response_densities"));
+            std::ifstream down(band[a].second.folder->path("response_densities"));
+            std::size_t g = 0, h = 0;
+            double br = 0, bi = 0, sr = 0, si = 0, cr = 0, ci = 0, tr = 0, ti = 0;
+            while (up >> g >> br >> bi >> sr >> si && down >> h >> cr >> ci >> tr >> ti) {
+                ASSERT_EQ(g, h);
+                if (g <= nplw) central[g] = (std::complex<double>{br, bi} - std::complex<double>{cr, ci}) / (2.0 * e);
+            }
+        }
+        double largest = 0.0, worst = 0.0;
+        std::size_t at = 0;
+        for (std::size_t g = 1; g <= nplw; ++g) largest = std::max(largest, std::abs(central[g]));
+        for (std::size_t g = 1; g <= nplw; ++g)
+            if (const double miss = std::abs(response_pass[g] - central[g]); miss > worst) worst = miss, at = g;
+        const double mean_pass = star_mean(response_pass, star, nullptr), mean_band = star_mean(central, star, nullptr);
+        SCOPED_TRACE("eps = " + number_text(e) + ": first star, pass " + number_text(mean_pass) +
+                     ", central difference " + number_text(mean_band));
+        EXPECT_NEAR(mean_pass, mean_band, 1e-3 * std::abs(mean_band));
+        EXPECT_LE(worst, 1e-3 * largest) << "wave " << at << ": pass " << response_pass[at] << ", central difference "
+                                         << central[at];
+    }
+}
+
 // The bare first-order density of the response pass is the change of the
 // band pass's output density under dV, at q = 0 and with the charge kept:
 // the pass (LrtBnd, the core's change LrtCor, the move of the Fermi level
@@ -504,62 +568,21 @@ TEST(ResponsePass, AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensityAs
 // the mesh refines.  Without the Bloechl correction of the band
 // pass's weights the miss at 8 x 8 x 8 is 0.80 %: it is not that.
 TEST(ResponsePass, DISABLED_BareChangeIsTheCentralDifferenceOfTheBandPass) {
-    ChildRun& plain = plain_crystal();
-    ASSERT_EQ(plain.child->wait(), 0) << plain.child->out();
-    ASSERT_TRUE(converged(plain.child->out())) << plain.child->out();
-    const std::string start = read_file(plain.folder->path("al.scf"));
-    const density::DensityFileContent rho0 = density_of(plain);
-    const std::vector<std::size_t> star = first_star(rho0);
-    const auto nplw = static_cast<std::size_t>(rho0.nplw);
+    bare_change_is_the_central_difference({}, kAmplitudes);
+}
 
-    ChildRun pass = one_pass("al", start, " delcor=on\n", {{"applied_response_potential", kEps}});
-    std::vector<std::pair<ChildRun, ChildRun>> band;
-    for (double e : kAmplitudes) band.emplace_back(response(e, Source::band_pass, start), response(-e, Source::band_pass, start));
-    pass.child->wait();
-    ASSERT_NE(pass.child->out().find("ITERATION   1"), std::string::npos) << pass.child->out();
-    std::vector<std::complex<double>> response_pass(nplw + 1);
-    std::size_t waves = 0;
-    for (const PassValue& v : pass_density(pass, "LrtFrm")) {
-        if (v.place[0] != 'P') continue;
-        std::istringstream place(v.place.substr(1));
-        int spin = 0, channel = 0;
-        std::size_t g = 0;
-        place >> spin >> channel >> g;
-        if (spin != 1 || channel != 1 || g > nplw) continue;
-        response_pass[g] = v.d / kEps;
-        ++waves;
-    }
-    ASSERT_EQ(waves, nplw + 1);
-
-    for (std::size_t a = 0; a < std::size(kAmplitudes); ++a) {
-        const double e = kAmplitudes[a];
-        for (ChildRun* r : {&band[a].first, &band[a].second}) {
-            r->child->wait();
-            ASSERT_NE(r->child->out().find("ITERATION   1"), std::string::npos) << r->child->out();
-        }
-        std::vector<std::complex<double>> central(nplw + 1);
-        {
-            std::ifstream up(band[a].first.folder->path("response_densities"));
-            std::ifstream down(band[a].second.folder->path("response_densities"));
-            std::size_t g = 0, h = 0;
-            double br = 0, bi = 0, sr = 0, si = 0, cr = 0, ci = 0, tr = 0, ti = 0;
-            while (up >> g >> br >> bi >> sr >> si && down >> h >> cr >> ci >> tr >> ti) {
-                ASSERT_EQ(g, h);
-                if (g <= nplw) central[g] = (std::complex<double>{br, bi} - std::complex<double>{cr, ci}) / (2.0 * e);
-            }
-        }
-        double largest = 0.0, worst = 0.0;
-        std::size_t at = 0;
-        for (std::size_t g = 1; g <= nplw; ++g) largest = std::max(largest, std::abs(central[g]));
-        for (std::size_t g = 1; g <= nplw; ++g)
-            if (const double miss = std::abs(response_pass[g] - central[g]); miss > worst) worst = miss, at = g;
-        const double mean_pass = star_mean(response_pass, star, nullptr), mean_band = star_mean(central, star, nullptr);
-        SCOPED_TRACE("eps = " + number_text(e) + ": first star, pass " + number_text(mean_pass) +
-                     ", central difference " + number_text(mean_band));
-        EXPECT_NEAR(mean_pass, mean_band, 1e-3 * std::abs(mean_band));
-        EXPECT_LE(worst, 1e-3 * largest) << "wave " << at << ": pass " << response_pass[at] << ", central difference "
-                                         << central[at];
-    }
+// The same at converged settings: the envelopes on their own plane waves
+// (the Taylor tails off, epsr/epsg 0.001/0.002) and the 24 x 24 x 24 mesh,
+// where the two quadratures of the zone integral meet to 1e-3, at the
+// amplitude eps (the first star -0.081415 per Ry against -0.081467, 0.064 %
+// apart; at 2 eps the central difference's own error, of order
+// eps^2, puts the first star 0.105 % and one wave of the second 0.25 % of
+// the largest off).  A term of the pass off by a factor, or a Fermi-level
+// move that does not keep the charge, stays off here.
+TEST(ResponsePass, BareChangeIsTheCentralDifferenceOfTheBandPassAtConvergedSettings) {
+    const double amplitude[] = {kEps};
+    bare_change_is_the_central_difference(
+        {{"ndiv(:) = 8 8 8", "ndiv(:) = 24 24 24"}, {"keyt = on", "keyt = off\nepsr = 0.001\nepsg = 0.002"}}, amplitude);
 }
 
 }  // namespace
