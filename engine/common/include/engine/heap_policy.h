@@ -17,9 +17,10 @@ namespace engine {
 // of glibc's malloc settings: the user's choice is then left as it stands.
 bool heap_tunables_set(const char* tunables);
 
-// Large blocks from the heap, freed memory kept there: called first in the
-// engines' main, before the arrays are made; nothing changes when the user
-// set glibc's malloc tunables.
+// Large blocks from the heap, freed memory kept there: called at the start
+// of both engines' processes (zivazo::start_engine_process), before the
+// arrays are made; nothing changes when the user set glibc's malloc
+// tunables.
 void keep_freed_pages();
 
 }  // namespace engine

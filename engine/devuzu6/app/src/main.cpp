@@ -4,24 +4,16 @@
 
 #include "control/older_files.h"
 #include "control/streams.h"
-#include "engine/heap_policy.h"
-#include "engine/k_point_threads.h"
-#include "engine/run_stop.h"
-#include "kernels/charconv.h"
 #include "runcontrol/orderly_stop.h"
 #include "runcontrol/run_state.h"
 #include "runcontrol/shell.h"
 #include "scf/band_stream.h"
 
 int main(int argc, char** argv) {
-    engine::rest_idle_threads(argv);
-    engine::blas_on_calling_thread();
-    engine::keep_freed_pages();
     zivazo::RunState run;
-    if (auto refused = zivazo::start_run(argc, argv, run)) return *refused;
+    if (auto refused = zivazo::start_engine_process(argc, argv, run)) return *refused;
     devuzu6::OlderTables tables;
     devuzu6::ENGINE_DEFAULTS(run, tables);
-    kernels::set_kernel_output(engine::output());
 
     devuzu6::StreamSteps steps = devuzu6::available_stream_steps();
     steps.band_setup = devuzu6::BAND_SETUP_AND_LOOPS;
