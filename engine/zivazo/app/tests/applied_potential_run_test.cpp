@@ -354,6 +354,7 @@ std::string converged_density(const std::string& example, const Edits& extra = {
     if (example == "al" && extra.empty()) {
         ChildRun& plain = plain_crystal();
         EXPECT_EQ(plain.child->wait(), 0) << plain.child->out();
+        EXPECT_TRUE(converged(plain.child->out())) << plain.child->out();
         return read_file(plain.folder->path("al.scf"));
     }
     Folder folder("converged_" + example);
