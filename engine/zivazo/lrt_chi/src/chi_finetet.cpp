@@ -79,6 +79,20 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     w.have_k_level.assign(at(states + 1), 0);
     w.have_kq_level.assign(at(states + 1), 0);
     w.have_vkq.assign(at(states + 1), 0);
+    // At k + q the same energy index as at k at every corner (q = 0): each
+    // state's energies there are its energies at k, and so are their level
+    // weights.
+    const bool kq_is_k = t.energy_kq == t.energy;
+    // There, at zero frequency, a pair (n, m) and its reversal (m, n) have
+    // the same two parts: the reversal's E_m < mu < E_n of 1/(E_m - E_n) is
+    // minus the pair's own part E_m < mu < E_n of 1/(E_n - E_m), and the
+    // other way round.  So the reversal takes the pair's groups exchanged
+    // and negated (equal to rounding), and each pair's kernel runs once.
+    const bool reversed_pairs = kq_is_k && c.w == 0.0;
+    if (reversed_pairs) {
+        w.pair_chi.resize(at(states + 1) * at(states + 1));
+        w.have_pair_chi.assign(at(states + 1) * at(states + 1), 0);
+    }
     std::vector<double>& yk = w.yk;
     std::vector<double>& ykq = w.ykq;
     for (int u = 0; u < 4; ++u) {
@@ -114,10 +128,6 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     bool have_products = false;
 
     const auto& E = c.bands.energies;
-    // At k + q the same energy index as at k at every corner (q = 0): each
-    // state's energies there are its energies at k, and so are their level
-    // weights.
-    const bool kq_is_k = t.energy_kq == t.energy;
     // The level weights of state j (window numbering) at k and at k + q.
     auto k_level = [&](int j, const C4& e) -> const tetrahedra::CornerWeights& {
         if (!w.have_k_level[at(j)]) {
@@ -199,15 +209,35 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     // resonance weight.  They work on the unit volume, scaled after.
                     // Susceptibility.
                     if (sum > 1e-5) {
-                        const std::array<double, 8> both = kernel([&] {
-                            const auto R = tetrahedra::TTR_LIND1_PAIRS(ek, ekq, s.ef, c.w, 1.0);
-                            std::array<double, 8> r{};
-                            for (int u = 0; u < 4; ++u) {
-                                r[at(u)] = R[0][at(u)];
-                                r[at(4 + u)] = R[1][at(u)];
+                        auto lindhard = [&] {
+                            return kernel([&] {
+                                const auto R = tetrahedra::TTR_LIND1_PAIRS(ek, ekq, s.ef, c.w, 1.0);
+                                std::array<double, 8> r{};
+                                for (int u = 0; u < 4; ++u) {
+                                    r[at(u)] = R[0][at(u)];
+                                    r[at(4 + u)] = R[1][at(u)];
+                                }
+                                return r;
+                            });
+                        };
+                        std::array<double, 8> both{};
+                        if (reversed_pairs) {
+                            const std::size_t own = at(j) * at(states + 1) + at(jq);
+                            const std::size_t reversed = at(jq) * at(states + 1) + at(j);
+                            if (w.have_pair_chi[reversed]) {
+                                const std::array<double, 8>& r = w.pair_chi[reversed];
+                                for (int u = 0; u < 4; ++u) {
+                                    both[at(u)] = -r[at(4 + u)];
+                                    both[at(4 + u)] = -r[at(u)];
+                                }
+                            } else {
+                                both = lindhard();
+                                w.pair_chi[own] = both;
+                                w.have_pair_chi[own] = 1;
                             }
-                            return r;
-                        });
+                        } else {
+                            both = lindhard();
+                        }
                         std::array<C4, 2> R{};
                         for (int u = 0; u < 4; ++u) {
                             R[0][at(u)] = both[at(u)];

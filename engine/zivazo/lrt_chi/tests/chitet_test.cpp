@@ -165,6 +165,53 @@ TEST_F(ChiTet, StatePairedWithItselfAtZeroWaveVectorHasNoImaginaryPart) {
     }
 }
 
+// At q = 0 and zero frequency each band pair's susceptibility weights
+// are worked out once and its reversal takes them exchanged and negated:
+// record by record they are the weights worked out for every pair, as a
+// frequency too small to move any energy difference (1e-300) has them.
+// Two bands of different curvature that cross inside the Fermi sphere,
+// so that E_n - E_m varies over every tetrahedron and has both signs; two
+// spins, so that a state also pairs with the other spin of its band.
+TEST_F(ChiTet, ReversedPairsAtZeroWaveVectorAreTheirPartnersWeights) {
+    FreeBands f;
+    f.ndiv = 4;
+    f.ndiw = 8;
+    f.nband = 2;
+    f.nspin = 2;
+    f.curvatures = {1.0, 0.5};
+    f.offsets = {0.0, 0.03};
+    f.build();
+    const fs::path taken = run(f, 0.0, "taken");
+    const fs::path worked = run(f, 1e-300, "worked");
+    const int states = 4;
+    const WeightRecordLayout L(states, 0);
+    WgtFileReader a(taken), b(worked);
+    const std::int64_t records = f.meshes.npts;
+    std::vector<double> ra(static_cast<std::size_t>(L.reals)), rb(ra.size());
+    // The largest pair weight, the largest miss of any value, and the
+    // largest sum of a pair's weight and its reversal's.
+    double largest = 0.0, miss = 0.0, reversed = 0.0;
+    for (std::int64_t n = 2; n <= records + 1; ++n) {
+        a.read(n, ra);
+        b.read(n, rb);
+        for (std::size_t x = 0; x < ra.size(); ++x) miss = std::max(miss, std::fabs(ra[x] - rb[x]));
+        for (int j = 1; j <= states; ++j)
+            for (int jq = 1; jq <= states; ++jq)
+                for (int plane : {1, 2}) {
+                    largest = std::max(largest, std::fabs(ra[static_cast<std::size_t>(L.p(j, jq, plane))]));
+                    // Band 1 (states 1, 2) against band 2 (states 3, 4) and back.
+                    if (j <= 2 && jq >= 3) {
+                        const double own = rb[static_cast<std::size_t>(L.p(j, jq, plane))];
+                        const double back = rb[static_cast<std::size_t>(L.p(jq, j, 3 - plane))];
+                        reversed = std::max(reversed, std::fabs(own + back));
+                    }
+                }
+    }
+    ASSERT_GT(largest, 1e-6) << "no pair weights: the fixture holds no Fermi-level pairs";
+    EXPECT_LE(miss, 1e-13 * largest);
+    EXPECT_LE(reversed, 1e-13 * largest);
+}
+
 // Record numbering, record length and header items as readers expect them:
 // L = 0 gives records of 48 N^2 + 4 N + 1 reals, L = 2 of 218 N^2 + 4 N + 1.
 TEST_F(ChiTet, FileLayoutAndHeader) {

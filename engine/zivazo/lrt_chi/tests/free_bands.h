@@ -1,5 +1,5 @@
 #pragma once
-// Test fixture: one or more free-electron bands eps = |k|^2 + offset on the
+// Test fixture: one or more free-electron bands eps = c |k|^2 + offset on the
 // fcc lattice, on a band mesh and a weight mesh without symmetry, with q a
 // step of the weight mesh along b1.
 
@@ -21,13 +21,14 @@ inline tetrahedra::CellCorners diagonal_corners() {
 }
 
 // fcc with A = 2 pi bohr: reciprocal vectors in units of 2 pi / A are in
-// 1/bohr.  Bands eps = |k|^2 + offset(band), k taken into the Wigner-Seitz
+// 1/bohr.  Bands eps = c(band) |k|^2 + offset(band), k taken into the Wigner-Seitz
 // cell of the reciprocal lattice; no symmetry, so each grid point modulo the
 // lattice is its own k-point, and q = (shift / ndiw) b1 moves k on the mesh.
 struct FreeBands {
     int ndiv = 6, ndiw = 24, shift = 0;  // q = shift / ndiw * b1
     int nband = 1, nspin = 1;
     std::vector<double> offsets{0.0};
+    std::vector<double> curvatures{};  // the factor c of each band (none: 1)
     double ef = 1.0 / 12.0;  // k_F = 1 / (2 sqrt 3)
     ChiMeshes meshes;
     std::vector<double> energies;
@@ -84,7 +85,8 @@ struct FreeBands {
                     for (int bd = 0; bd < nband; ++bd)
                         for (int s = 0; s < nspin; ++s)
                             energies[static_cast<std::size_t>((ik - 1) * nband * nspin + bd * nspin + s)] =
-                                e + offsets[static_cast<std::size_t>(bd)];
+                                (curvatures.empty() ? 1.0 : curvatures[static_cast<std::size_t>(bd)]) * e +
+                                offsets[static_cast<std::size_t>(bd)];
                 }
         meshes.corners = diagonal_corners();
         meshes.lattice_constant = 2.0 * std::numbers::pi;

@@ -18,13 +18,16 @@ namespace lrt_chi {
 // the next so that no call allocates: the harmonics at the corners, their
 // products, and what each state gives every pair it enters (its level
 // weights and its velocity at k + q), made once per tetrahedron when a
-// pair first asks.
+// pair first asks; and, at q = 0 and zero frequency, each pair's
+// susceptibility weights, which its reversed pair takes.
 struct FineTetScratch {
     std::vector<double> yk, ykq;
     std::vector<std::array<double, 4>> prod;
     std::vector<tetrahedra::CornerWeights> k_level, kq_level;
     std::vector<std::array<double, 3>> vkq;
     std::vector<char> have_k_level, have_kq_level, have_vkq;
+    std::vector<std::array<double, 8>> pair_chi;
+    std::vector<char> have_pair_chi;
 };
 
 struct FineTetrahedron {
