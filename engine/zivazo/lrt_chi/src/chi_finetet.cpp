@@ -87,7 +87,12 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     // the same two parts: the reversal's E_m < mu < E_n of 1/(E_m - E_n) is
     // minus the pair's own part E_m < mu < E_n of 1/(E_n - E_m), and the
     // other way round.  So the reversal takes the pair's groups exchanged
-    // and negated (equal to rounding), and each pair's kernel runs once.
+    // and negated, and each pair's kernel runs once.  Worked out on their
+    // own, the reversal's groups come from the same region cut in the
+    // other order, into other pieces: over the copper example's run the two
+    // agree to 5e-13 of the largest weight of a tetrahedron.  Only where
+    // the log kernel snaps nearly equal corner values of a piece together
+    // (within 1e-4) could they part by more, within that snap's own error.
     const bool reversed_pairs = kq_is_k && c.w == 0.0;
     if (reversed_pairs) {
         w.pair_chi.resize(at(states + 1) * at(states + 1));
