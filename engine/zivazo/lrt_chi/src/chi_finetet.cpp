@@ -58,6 +58,23 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
         }
     };
     auto scaled = [](const C4& a, double f) { return C4{a[0] * f, a[1] * f, a[2] * f, a[3] * f}; };
+    // The kernels take the corner values in the order of the tetrahedron's
+    // set, the same for every member, and their results go back to the
+    // corners: a member whose corners carry the set's energies in another
+    // order gets the bits of the member that worked them out.  (The log
+    // kernels snap nearly equal corner values onto the first of them, so
+    // the order of the values is part of the result.)
+    const std::array<int, 4>& order = t.order;
+    auto placed = [&order](const C4& x) {
+        return C4{x[at(order[0])], x[at(order[1])], x[at(order[2])], x[at(order[3])]};
+    };
+    auto cornered = [&order]<std::size_t M>(const std::array<double, M>& r) {
+        static_assert(M % 4 == 0);
+        std::array<double, M> out{};
+        for (std::size_t b = 0; b < M; b += 4)
+            for (int u = 0; u < 4; ++u) out[b + at(order[at(u)])] = r[b + at(u)];
+        return out;
+    };
     auto times = [](const C4& a, const C4& b) {
         return C4{a[0] * b[0], a[1] * b[1], a[2] * b[2], a[3] * b[3]};
     };
@@ -193,12 +210,14 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     // filled: no pair weight (and no singular case) at all.
                     const bool empty = ek_empty && tetrahedra::wholly_empty_at(ekq, s.ef);
                     if (empty || (ek_filled && tetrahedra::wholly_filled_at(ekq, s.ef))) continue;
+                    const C4 ek_placed = placed(ek), ekq_placed = placed(ekq);
                     C4 D{};
                     double sum = 0.0;
                     bool neg = false, pos = false;
                     for (int u = 0; u < 4; ++u) {
                         D[at(u)] = ek[at(u)] - ekq[at(u)] + c.w;
-                        sum += std::fabs(D[at(u)]);
+                        // In the set's order, so that every member decides alike.
+                        sum += std::fabs(ek_placed[at(u)] - ekq_placed[at(u)] + c.w);
                         // A corner within the touch of the transition energy
                         // takes half of the resonance on its side (the weights
                         // are the mean of both sides there): the tetrahedron
@@ -215,15 +234,15 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                     // Susceptibility.
                     if (sum > 1e-5) {
                         auto lindhard = [&] {
-                            return kernel([&] {
-                                const auto R = tetrahedra::TTR_LIND1_PAIRS(ek, ekq, s.ef, c.w, 1.0);
+                            return cornered(kernel([&] {
+                                const auto R = tetrahedra::TTR_LIND1_PAIRS(ek_placed, ekq_placed, s.ef, c.w, 1.0);
                                 std::array<double, 8> r{};
                                 for (int u = 0; u < 4; ++u) {
                                     r[at(u)] = R[0][at(u)];
                                     r[at(4 + u)] = R[1][at(u)];
                                 }
                                 return r;
-                            });
+                            }));
                         };
                         std::array<double, 8> both{};
                         if (reversed_pairs) {
@@ -300,7 +319,9 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         // k+q, with the sign of their occupation difference.
                         const double occupation_difference = c.w < 0.0 ? -1.0 : 1.0;
                         const C4 T =
-                            scaled(kernel([&] { return tetrahedra::TTR_LINDOPT(ek, ekq, s.ef, c.w, 1.0)[0]; }),
+                            scaled(cornered(kernel([&] {
+                                       return tetrahedra::TTR_LINDOPT(ek_placed, ekq_placed, s.ef, c.w, 1.0)[0];
+                                   })),
                                    occupation_difference * c.vt);
                         const C4 GT = scaled(T, G);
                         spread(L.i(j, jq, 1), T);
@@ -311,7 +332,9 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         }
                     }
                     if (double_delta) {
-                        const C4 M = scaled(kernel([&] { return tetrahedra::TTR_CHI1(ek, ekq, s.ef, 1.0); }), c.vt);
+                        const C4 M = scaled(
+                            cornered(kernel([&] { return tetrahedra::TTR_CHI1(ek_placed, ekq_placed, s.ef, 1.0); })),
+                            c.vt);
                         const C4 GM = scaled(M, G);
                         spread(L.i(j, jq, 3), M);
                         spread(L.i(j, jq, 4), GM);

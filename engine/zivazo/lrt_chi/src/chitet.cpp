@@ -193,6 +193,7 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
             const auto& pair = placement.pairs[x];
             const FineKernelReplay::Key key = chitet_kernel_key(m, pair);
             t.beta = &placement.interpolation(pair);
+            for (int u = 0; u < 4; ++u) t.order[at(u)] = plan.order[x][at(u)];
             for (int u = 0; u < 4; ++u) {
                 const int p = pair.fine[at(u)] - 1;
                 const int r = pair.coarse[at(u)];

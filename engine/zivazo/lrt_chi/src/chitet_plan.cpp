@@ -3,6 +3,10 @@
 #include "kernels/same_bits.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <map>
+#include <utility>
 
 namespace lrt_chi {
 namespace {
@@ -20,8 +24,38 @@ std::size_t ChiTetPlan::bytes() const {
                     sizeof(int) * pass_of.size();
     for (const Pass& p : pass)
         n += sizeof(std::size_t) * p.tetrahedra.size() + (p.replay ? p.replay->bytes() : 0);
+    n += sizeof(order[0]) * order.size();
     return n;
 }
+
+namespace {
+
+// Each tetrahedron's corners in the order of its set's first member (the
+// first tetrahedron of the mesh with its shared key): place u takes the
+// corner with the index pair of the first member's corner u, equal pairs
+// in corner order.
+std::vector<std::array<std::uint8_t, 4>> corner_orders(const ChiMeshes& m,
+                                                       const std::vector<tetrahedra::FineInCoarse::Pair>& pairs) {
+    std::vector<std::array<std::uint8_t, 4>> order(pairs.size(), {0, 1, 2, 3});
+    std::map<FineKernelReplay::Key, std::size_t> first;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const FineKernelReplay::Key own = chitet_kernel_key(m, pairs[i]);
+        const auto [at_first, added] = first.try_emplace(shared_kernel_key(own), i);
+        if (added) continue;
+        const FineKernelReplay::Key lead = chitet_kernel_key(m, pairs[at_first->second]);
+        std::array<bool, 4> taken{};
+        for (int u = 0; u < 4; ++u)
+            for (int v = 0; v < 4; ++v)
+                if (!taken[at(v)] && own[at(v)] == lead[at(u)] && own[at(4 + v)] == lead[at(4 + u)]) {
+                    taken[at(v)] = true;
+                    order[i][at(u)] = static_cast<std::uint8_t>(v);
+                    break;
+                }
+    }
+    return order;
+}
+
+}  // namespace
 
 ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::size_t budget_bytes) {
     ChiTetPlan plan;
@@ -108,6 +142,7 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
         for (int pass = 0; pass < plan.passes; ++pass) plan.held_records = std::max(plan.held_records, held_in(pass));
     }
 
+    plan.order = corner_orders(m, pairs);
     plan.pass.resize(at(plan.passes));
     for (int pass = 0; pass < plan.passes; ++pass) {
         ChiTetPlan::Pass& p = plan.pass[at(pass)];
@@ -115,7 +150,7 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
             for (std::size_t x = 0; x < ntet; ++x)
                 if (in_pass(x, pass)) p.tetrahedra.push_back(x);
         std::vector<FineKernelReplay::Key> keys(p.count(ntet));
-        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = chitet_kernel_key(m, pairs[p(i)]);
+        for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = shared_kernel_key(chitet_kernel_key(m, pairs[p(i)]));
         // The kept results hold no more than the records in hand at most
         // (4 MiB at least); past that, sets not yet begun work their weights
         // out.
@@ -133,6 +168,18 @@ FineKernelReplay::Key chitet_kernel_key(const ChiMeshes& m, const tetrahedra::Fi
         key[at(u)] = ik;
         key[at(4 + u)] = m.kq_index[at(static_cast<std::int64_t>(ik - 1) +
                                       static_cast<std::int64_t>(m.kq_ld) * (m.operation[at(p)] - 1))];
+    }
+    return key;
+}
+
+FineKernelReplay::Key shared_kernel_key(const FineKernelReplay::Key& corners) {
+    std::array<std::pair<int, int>, 4> pairs{};
+    for (int u = 0; u < 4; ++u) pairs[at(u)] = {corners[at(u)], corners[at(4 + u)]};
+    std::sort(pairs.begin(), pairs.end());
+    FineKernelReplay::Key key{};
+    for (int u = 0; u < 4; ++u) {
+        key[at(u)] = pairs[at(u)].first;
+        key[at(4 + u)] = pairs[at(u)].second;
     }
     return key;
 }

@@ -14,9 +14,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace lrt_chi {
 namespace {
@@ -163,6 +167,91 @@ INSTANTIATE_TEST_SUITE_P(ChiTet, SymmetricImages,
                              return "shift" + std::to_string(p.shift) + (p.w > 0 ? "_w_pos" : p.w < 0 ? "_w_neg" : "_static") +
                                     "_l" + std::to_string(p.lwave) + "_kind" + std::to_string(p.harmonics);
                          });
+
+// At q = 0 inversion joins the images too, and it reverses the corner
+// order of the cell's tetrahedra: the sets' members carry their energies
+// at other corners.  Each member gives the kernels its corner values in the
+// order of the set's first tetrahedron and takes the results back to its
+// own corners, so that the replayed weights are those its set works out
+// whichever member does it: the file is the same bit for bit when a small
+// record budget splits the tetrahedra into passes (each pass replaying on
+// its own), and the weights are those of every point's own index, worked
+// out each in its own corner order, to rounding.  Without the reordering a
+// member would take the first member's corner weights at its own corners.
+class ReorderedImages : public ::testing::TestWithParam<double> {
+protected:
+    fs::path dir = engine::testing::unique_temp_path("chitet_reordered");
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+};
+
+TEST_P(ReorderedImages, TakeTheirSetsWeightsAtTheirOwnCorners) {
+    const double w = GetParam();
+    const int n = 8;
+    auto own = [n](int i1, int i2, int i3) { return 1 + (i1 % n) + n * (i2 % n) + n * n * (i3 % n); };
+    auto shared = [&](int i1, int i2, int i3) {
+        std::array<int, 3> s{i1 % n, i2 % n, i3 % n};
+        std::array<int, 3> inverted{(n - s[0]) % n, (n - s[1]) % n, (n - s[2]) % n};
+        std::sort(s.begin(), s.end());
+        std::sort(inverted.begin(), inverted.end());
+        s = std::min(s, inverted);
+        return own(s[0], s[1], s[2]);
+    };
+    auto weights = [&](bool share, std::size_t budget, const std::string& name) {
+        testing::FreeBands f;
+        f.ndiv = 4;
+        f.ndiw = n;
+        f.nband = 2;
+        f.offsets = {0.0, 0.0};
+        f.build();
+        std::vector<double> e = f.energies;
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1) {
+                    const auto to = static_cast<std::size_t>(own(i1, i2, i3) - 1) * 2;
+                    const auto from = static_cast<std::size_t>(shared(i1, i2, i3) - 1) * 2;
+                    e[to] = f.energies[from];
+                    e[to + 1] = 0.17 - f.energies[from];
+                }
+        f.energies = e;
+        f.bands.energies = {f.energies, 2};
+        auto index = share ? std::function<int(int, int, int)>(shared) : std::function<int(int, int, int)>(own);
+        std::size_t p = 0;
+        for (int i3 = 0; i3 <= n; ++i3)
+            for (int i2 = 0; i2 <= n; ++i2)
+                for (int i1 = 0; i1 <= n; ++i1) f.meshes.energy_index[p++] = index(i1, i2, i3);
+        for (int i3 = 0; i3 < n; ++i3)
+            for (int i2 = 0; i2 < n; ++i2)
+                for (int i1 = 0; i1 < n; ++i1)
+                    f.meshes.kq_index[static_cast<std::size_t>(own(i1, i2, i3) - 1)] = index(i1, i2, i3);
+        f.settings.scratch = dir / name;
+        if (budget > 0) f.settings.record_budget_bytes = budget;
+        return CHITET(f.q, w, f.meshes, f.bands, f.settings);
+    };
+    const fs::path whole = weights(true, 0, "shared");
+    const std::int64_t record = 8 * WeightRecordLayout(2, 0).reals;
+    const fs::path passes = weights(true, static_cast<std::size_t>(3 * record), "passes");
+    const fs::path worked = weights(false, 0, "own");
+    EXPECT_TRUE(engine::testing::read_file(whole) == engine::testing::read_file(passes));
+
+    WgtFileReader a(whole), b(worked);
+    const auto reals = static_cast<std::size_t>(WeightRecordLayout(2, 0).reals);
+    std::vector<double> ra(reals), rb(reals);
+    double largest = 0.0, miss = 0.0;
+    for (std::int64_t r = 2; r <= 4 * 4 * 4 + 1; ++r) {
+        a.read(r, ra);
+        b.read(r, rb);
+        for (std::size_t x = 0; x < reals; ++x) {
+            largest = std::max(largest, std::fabs(rb[x]));
+            miss = std::max(miss, std::fabs(ra[x] - rb[x]));
+        }
+    }
+    ASSERT_GT(largest, 0.0);
+    EXPECT_LE(miss, 1e-12 * largest);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChiTet, ReorderedImages, ::testing::Values(0.0, -0.003),
+                         [](const auto& info) { return info.param < 0 ? std::string("w_neg") : std::string("static"); });
 
 }  // namespace
 }  // namespace lrt_chi

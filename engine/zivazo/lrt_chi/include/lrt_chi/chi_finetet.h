@@ -38,6 +38,8 @@ struct FineTetrahedron {
     std::array<double*, 4> slot{};              // the record of each band-mesh corner
     // The kernels' results of this tetrahedron's set (null: worked out).
     FineKernelReplay* replay = nullptr;
+    // The corner at each place of the kernels' inputs: its set's order.
+    std::array<int, 4> order{0, 1, 2, 3};
     // Work space (null: the call makes its own).
     FineTetScratch* scratch = nullptr;
 };

@@ -3,7 +3,7 @@
 // the weight-mesh tetrahedra in the band-mesh ones, the zone share of each
 // record, when each record is complete, how the tetrahedra are split into
 // passes under the record budget, and which tetrahedra share their kernels'
-// results (their corners carry the same energy indices).  None of it
+// results (their corners carry the same energy indices, in some order).  None of it
 // depends on the energies, the Fermi level or the frequency, so a loop that
 // calls CHITET on the same meshes every iteration keeps it.
 
@@ -13,6 +13,7 @@
 #include "engine/memory_book.h"
 #include "tetrahedra/fine_in_coarse.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -37,14 +38,25 @@ struct ChiTetPlan {
         std::size_t operator()(std::size_t i) const { return tetrahedra.empty() ? i : tetrahedra[i]; }
     };
     std::vector<Pass> pass;
+    // For each tetrahedron, the corner that stands at each place of the
+    // kernels' inputs: the corner with the index pair that the first
+    // tetrahedron with its shared key has at that place (over the whole
+    // mesh, so that the passes do not change it).
+    std::vector<std::array<std::uint8_t, 4>> order;
     std::size_t bytes() const;
 };
 
 // The energy indices of fine tetrahedron x's corners at k (0..3) and at
-// k + q (4..7): the tetrahedra that carry the same ones in the same order
-// are the images of one another under the group, and share their kernels'
-// results.
+// k + q (4..7), corner by corner.
 FineKernelReplay::Key chitet_kernel_key(const ChiMeshes& meshes, const tetrahedra::FineInCoarse::Pair& pair);
+
+// The same four index pairs (at k, at k + q) in ascending order.  The
+// tetrahedra with one such key carry the same corner energies, though not
+// always at the same corners (the group's images of a tetrahedron, many of
+// them with their corners in another order), and share their kernels'
+// results: each member gives the kernels its corner values in the order of
+// the set's first member, so a replayed result is the worked-out one.
+FineKernelReplay::Key shared_kernel_key(const FineKernelReplay::Key& corners);
 
 // The plan for the meshes, records of `record_bytes` each, at most
 // `budget_bytes` of them in hand.

@@ -1,10 +1,10 @@
 #pragma once
 // The kernel weights of fine tetrahedra that a symmetry of the mesh maps
-// onto one another.  Two fine tetrahedra whose corners carry the same energy
-// indices at k and at k + q, in the same order, have the same corner
-// energies, so every tetrahedron kernel gives them the same bits: the first
-// of such a set records the kernels' results in the order they are asked
-// for, and the others replay them.  Positions, velocities and harmonics
+// onto one another.  Two fine tetrahedra with one key (the caller's: the
+// energy indices at k and at k + q of their corners, whose kernels the
+// caller gives the same inputs) get the same bits from every tetrahedron
+// kernel: the first of such a set records the kernels' results in the
+// order they are asked for, and the others replay them.  Positions, velocities and harmonics
 // differ between the members and are not recorded.  Only sets of more than
 // one member are kept, each until its last member is done, and no set is
 // begun once the kept results reach the budget (its members then work their
