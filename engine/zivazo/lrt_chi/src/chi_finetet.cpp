@@ -50,7 +50,18 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
 
     // Spreading: a value at the fine corners goes to each coarse corner's
     // record with that corner's interpolation weights.
+    // A fine tetrahedron that is its band-mesh tetrahedron (the weight mesh
+    // the band mesh itself, the default) has the unit matrix for weights:
+    // each corner's value goes to its own record as it is, which is what
+    // the sum of the weighted values gives to the last bit.
+    bool own_corners = true;
+    for (int cc = 0; cc < 4; ++cc)
+        for (int u = 0; u < 4; ++u) own_corners = own_corners && beta[at(cc)][at(u)] == (cc == u ? 1.0 : 0.0);
     auto spread = [&](std::int64_t offset, const C4& x, double sign = 1.0) {
+        if (own_corners) {
+            for (int cc = 0; cc < 4; ++cc) t.slot[at(cc)][offset] += sign * x[at(cc)];
+            return;
+        }
         for (int cc = 0; cc < 4; ++cc) {
             double v = 0.0;
             for (int u = 0; u < 4; ++u) v += beta[at(cc)][at(u)] * x[at(u)];
