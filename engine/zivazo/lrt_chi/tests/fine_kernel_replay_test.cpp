@@ -87,13 +87,53 @@ TEST(FineKernelReplay, MismatchStopsAndNoBudgetKeepsNothing) {
     EXPECT_EQ(none.replayed(), 0u);
 }
 
+// The own index of grid point (i1, i2, i3) of the n^3 mesh.
+int own_index(int n, int i1, int i2, int i3) { return 1 + (i1 % n) + n * (i2 % n) + n * n * (i3 % n); }
+
+// Two free bands on the n^3 weight mesh (band mesh 4^3) in which every point
+// takes the energies of its representative, `representative` giving the
+// representative's own index; the second band falls as the first rises and
+// crosses it near the level, so that every kernel runs.  Each point's energy
+// index is its representative's when `share`, its own otherwise, and q is
+// `shift` steps along b1 + b2 + b3.
+testing::FreeBands image_bands(int n, const std::function<int(int, int, int)>& representative, bool share,
+                               int shift) {
+    testing::FreeBands f;
+    f.ndiv = 4;
+    f.ndiw = n;
+    f.nband = 2;
+    f.offsets = {0.0, 0.0};
+    f.build();
+    std::vector<double> e = f.energies;
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1) {
+                const auto to = static_cast<std::size_t>(own_index(n, i1, i2, i3) - 1) * 2;
+                const auto from = static_cast<std::size_t>(representative(i1, i2, i3) - 1) * 2;
+                e[to] = f.energies[from];
+                e[to + 1] = 0.17 - f.energies[from];
+            }
+    f.energies = e;
+    f.bands.energies = {f.energies, 2};
+    auto index = [&](int i1, int i2, int i3) { return share ? representative(i1, i2, i3) : own_index(n, i1, i2, i3); };
+    std::size_t p = 0;
+    for (int i3 = 0; i3 <= n; ++i3)
+        for (int i2 = 0; i2 <= n; ++i2)
+            for (int i1 = 0; i1 <= n; ++i1) f.meshes.energy_index[p++] = index(i1, i2, i3);
+    for (int i3 = 0; i3 < n; ++i3)
+        for (int i2 = 0; i2 < n; ++i2)
+            for (int i1 = 0; i1 < n; ++i1)
+                f.meshes.kq_index[static_cast<std::size_t>(own_index(n, i1, i2, i3) - 1)] =
+                    index(i1 + shift, i2 + shift, i3 + shift);
+    for (int x = 0; x < 3; ++x) f.q[x] = (f.b[0][x] + f.b[1][x] + f.b[2][x]) * shift / n;
+    return f;
+}
+
 // Free bands on a mesh whose points related by a permutation of the three
 // reciprocal axes share one energy index (the permutations keep the corner
 // order of the cell's tetrahedra, so their images form sets), against the
 // same corner energies, bit for bit, under an index of every point's own.
-// The second band falls as the first rises and crosses it near the level,
-// so that every kernel runs; q lies along b1 + b2 + b3, which the
-// permutations keep.
+// q lies along b1 + b2 + b3, which the permutations keep.
 struct SymmetricCase {
     int shift;
     double w;
@@ -110,46 +150,14 @@ protected:
 TEST_P(SymmetricImages, ReplayedWeightsAreTheWorkedOutOnes) {
     const SymmetricCase c = GetParam();
     const int n = 8;
-    auto own = [n](int i1, int i2, int i3) {
-        return 1 + (i1 % n) + n * (i2 % n) + n * n * (i3 % n);
-    };
-    auto shared = [&](int i1, int i2, int i3) {
+    auto sorted = [n](int i1, int i2, int i3) {
         std::array<int, 3> s{i1 % n, i2 % n, i3 % n};
         std::sort(s.begin(), s.end());
-        return own(s[0], s[1], s[2]);
+        return own_index(n, s[0], s[1], s[2]);
     };
     std::vector<std::string> files;
     for (const bool share : {false, true}) {
-        testing::FreeBands f;
-        f.ndiv = 4;
-        f.ndiw = n;
-        f.nband = 2;
-        f.offsets = {0.0, 0.0};
-        f.build();
-        // Every point takes the energies of its sorted coordinates.
-        std::vector<double> e = f.energies;
-        for (int i3 = 0; i3 < n; ++i3)
-            for (int i2 = 0; i2 < n; ++i2)
-                for (int i1 = 0; i1 < n; ++i1) {
-                    const auto to = static_cast<std::size_t>(own(i1, i2, i3) - 1) * 2;
-                    const auto from = static_cast<std::size_t>(shared(i1, i2, i3) - 1) * 2;
-                    e[to] = f.energies[from];
-                    e[to + 1] = 0.17 - f.energies[from];
-                }
-        f.energies = e;
-        f.bands.energies = {f.energies, 2};
-        auto index = share ? std::function<int(int, int, int)>(shared) : std::function<int(int, int, int)>(own);
-        std::size_t p = 0;
-        for (int i3 = 0; i3 <= n; ++i3)
-            for (int i2 = 0; i2 <= n; ++i2)
-                for (int i1 = 0; i1 <= n; ++i1) f.meshes.energy_index[p++] = index(i1, i2, i3);
-        for (int i3 = 0; i3 < n; ++i3)
-            for (int i2 = 0; i2 < n; ++i2)
-                for (int i1 = 0; i1 < n; ++i1)
-                    f.meshes.kq_index[static_cast<std::size_t>(own(i1, i2, i3) - 1)] =
-                        index(i1 + c.shift, i2 + c.shift, i3 + c.shift);
-        for (int x = 0; x < 3; ++x)
-            f.q[x] = (f.b[0][x] + f.b[1][x] + f.b[2][x]) * c.shift / n;
+        testing::FreeBands f = image_bands(n, sorted, share, c.shift);
         f.settings.lwave = c.lwave;
         f.settings.harmonics = c.harmonics;
         f.settings.scratch = dir / (share ? "shared" : "own");
@@ -188,42 +196,16 @@ protected:
 TEST_P(ReorderedImages, TakeTheirSetsWeightsAtTheirOwnCorners) {
     const double w = GetParam();
     const int n = 8;
-    auto own = [n](int i1, int i2, int i3) { return 1 + (i1 % n) + n * (i2 % n) + n * n * (i3 % n); };
-    auto shared = [&](int i1, int i2, int i3) {
+    auto sorted_or_inverted = [n](int i1, int i2, int i3) {
         std::array<int, 3> s{i1 % n, i2 % n, i3 % n};
         std::array<int, 3> inverted{(n - s[0]) % n, (n - s[1]) % n, (n - s[2]) % n};
         std::sort(s.begin(), s.end());
         std::sort(inverted.begin(), inverted.end());
         s = std::min(s, inverted);
-        return own(s[0], s[1], s[2]);
+        return own_index(n, s[0], s[1], s[2]);
     };
     auto weights = [&](bool share, std::size_t budget, const std::string& name) {
-        testing::FreeBands f;
-        f.ndiv = 4;
-        f.ndiw = n;
-        f.nband = 2;
-        f.offsets = {0.0, 0.0};
-        f.build();
-        std::vector<double> e = f.energies;
-        for (int i3 = 0; i3 < n; ++i3)
-            for (int i2 = 0; i2 < n; ++i2)
-                for (int i1 = 0; i1 < n; ++i1) {
-                    const auto to = static_cast<std::size_t>(own(i1, i2, i3) - 1) * 2;
-                    const auto from = static_cast<std::size_t>(shared(i1, i2, i3) - 1) * 2;
-                    e[to] = f.energies[from];
-                    e[to + 1] = 0.17 - f.energies[from];
-                }
-        f.energies = e;
-        f.bands.energies = {f.energies, 2};
-        auto index = share ? std::function<int(int, int, int)>(shared) : std::function<int(int, int, int)>(own);
-        std::size_t p = 0;
-        for (int i3 = 0; i3 <= n; ++i3)
-            for (int i2 = 0; i2 <= n; ++i2)
-                for (int i1 = 0; i1 <= n; ++i1) f.meshes.energy_index[p++] = index(i1, i2, i3);
-        for (int i3 = 0; i3 < n; ++i3)
-            for (int i2 = 0; i2 < n; ++i2)
-                for (int i1 = 0; i1 < n; ++i1)
-                    f.meshes.kq_index[static_cast<std::size_t>(own(i1, i2, i3) - 1)] = index(i1, i2, i3);
+        testing::FreeBands f = image_bands(n, sorted_or_inverted, share, 0);
         f.settings.scratch = dir / name;
         if (budget > 0) f.settings.record_budget_bytes = budget;
         return CHITET(f.q, w, f.meshes, f.bands, f.settings);
