@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <map>
 #include <utility>
 
 namespace lrt_chi {
@@ -30,27 +29,47 @@ std::size_t ChiTetPlan::bytes() const {
 
 namespace {
 
-// Each tetrahedron's corners in the order of its set's first member (the
-// first tetrahedron of the mesh with its shared key): place u takes the
-// corner with the index pair of the first member's corner u, equal pairs
-// in corner order.
+// Tetrahedron x's corners in the order of `lead`'s, a tetrahedron with the
+// same shared key: place u takes the corner with the index pair of lead's
+// corner u, equal pairs in corner order.
+std::array<std::uint8_t, 4> corner_order(const FineKernelReplay::Key& own, const FineKernelReplay::Key& lead) {
+    std::array<std::uint8_t, 4> order{0, 1, 2, 3};
+    std::array<bool, 4> taken{};
+    for (int u = 0; u < 4; ++u)
+        for (int v = 0; v < 4; ++v)
+            if (!taken[at(v)] && own[at(v)] == lead[at(u)] && own[at(4 + v)] == lead[at(4 + u)]) {
+                taken[at(v)] = true;
+                order[at(u)] = static_cast<std::uint8_t>(v);
+                break;
+            }
+    return order;
+}
+
+// Each tetrahedron's corners in the order of the first tetrahedron of the
+// mesh with its shared key, found in a flat open-addressed table (a mesh
+// without symmetry has as many keys as tetrahedra).  For a plan of several
+// passes, whose sets each hold one pass's members only.
 std::vector<std::array<std::uint8_t, 4>> corner_orders(const ChiMeshes& m,
                                                        const std::vector<tetrahedra::FineInCoarse::Pair>& pairs) {
-    std::vector<std::array<std::uint8_t, 4>> order(pairs.size(), {0, 1, 2, 3});
-    std::map<FineKernelReplay::Key, std::size_t> first;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::size_t n = pairs.size();
+    std::vector<std::array<std::uint8_t, 4>> order(n, {0, 1, 2, 3});
+    // Filled to at most two thirds: the table is the plan's largest
+    // passing allocation on a mesh without symmetry.
+    std::size_t capacity = 16;
+    while (capacity < n + n / 2) capacity *= 2;
+    std::vector<std::int64_t> first(capacity, -1);
+    for (std::size_t i = 0; i < n; ++i) {
         const FineKernelReplay::Key own = chitet_kernel_key(m, pairs[i]);
-        const auto [at_first, added] = first.try_emplace(shared_kernel_key(own), i);
-        if (added) continue;
-        const FineKernelReplay::Key lead = chitet_kernel_key(m, pairs[at_first->second]);
-        std::array<bool, 4> taken{};
-        for (int u = 0; u < 4; ++u)
-            for (int v = 0; v < 4; ++v)
-                if (!taken[at(v)] && own[at(v)] == lead[at(u)] && own[at(4 + v)] == lead[at(4 + u)]) {
-                    taken[at(v)] = true;
-                    order[i][at(u)] = static_cast<std::uint8_t>(v);
-                    break;
-                }
+        const FineKernelReplay::Key shared = shared_kernel_key(own);
+        std::size_t slot = static_cast<std::size_t>(FineKernelReplay::hash(shared)) & (capacity - 1);
+        for (; first[slot] >= 0; slot = (slot + 1) & (capacity - 1)) {
+            const FineKernelReplay::Key lead = chitet_kernel_key(m, pairs[static_cast<std::size_t>(first[slot])]);
+            if (shared_kernel_key(lead) == shared) {
+                order[i] = corner_order(own, lead);
+                break;
+            }
+        }
+        if (first[slot] < 0) first[slot] = static_cast<std::int64_t>(i);
     }
     return order;
 }
@@ -142,7 +161,6 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
         for (int pass = 0; pass < plan.passes; ++pass) plan.held_records = std::max(plan.held_records, held_in(pass));
     }
 
-    plan.order = corner_orders(m, pairs);
     plan.pass.resize(at(plan.passes));
     for (int pass = 0; pass < plan.passes; ++pass) {
         ChiTetPlan::Pass& p = plan.pass[at(pass)];
@@ -156,6 +174,18 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
         // out.
         p.replay.emplace(keys, std::max(static_cast<std::size_t>(plan.held_records * record_bytes),
                                         std::size_t{4} << 20));
+    }
+    // The kernels' corner order: each set's first member's.  One pass has
+    // every set of the mesh, its first members the mesh's; a tetrahedron
+    // without a partner keeps its own order.
+    if (plan.passes == 1) {
+        const FineKernelReplay& replay = *plan.pass[0].replay;
+        plan.order.assign(ntet, {0, 1, 2, 3});
+        for (std::size_t x = 0; x < ntet; ++x)
+            if (const std::size_t f = replay.first_of(x); f != x)
+                plan.order[x] = corner_order(chitet_kernel_key(m, pairs[x]), chitet_kernel_key(m, pairs[f]));
+    } else {
+        plan.order = corner_orders(m, pairs);
     }
     return plan;
 }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -55,8 +56,18 @@ public:
         return r;
     }
 
+    // The hash of a key that the sets' table files it under.
+    static std::uint64_t hash(const Key& k);
+
+    // The first tetrahedron with x's key (x itself when it has no partner).
+    std::size_t first_of(std::size_t x) const {
+        return set_[x] < 0 ? x : first_[static_cast<std::size_t>(set_[x])];
+    }
+
     // What the sets' tables hold before any results are kept.
-    std::size_t bytes() const { return sizeof(int) * set_.size() + sizeof(std::size_t) * last_.size(); }
+    std::size_t bytes() const {
+        return sizeof(int) * set_.size() + sizeof(std::size_t) * (first_.size() + last_.size());
+    }
 
     // How many tetrahedra replayed their weights (for benchmarks).
     std::size_t replayed() const { return replayed_; }
@@ -66,6 +77,7 @@ private:
     void check_replay(std::size_t m) const;
 
     std::vector<int> set_;                 // set of each tetrahedron, -1 alone
+    std::vector<std::size_t> first_;       // first member of each set
     std::vector<std::size_t> last_;        // last member of each set
     std::vector<std::vector<double>> results_;  // kept results of each set
     std::vector<char> recorded_;           // whether a set's results are complete
