@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
 
 namespace lrt_scf {
 namespace {
@@ -27,6 +28,11 @@ TEST(StoredDensities, NamesPadThePointToTheCountOrNot) {
     EXPECT_EQ(stored_name("dro", 7, 120, 0, 2, false), "dro7z02");
     EXPECT_EQ(stored_name("dps", 12, 9, -1, 12, true), "dps12m12");
     EXPECT_EQ(stored_name("my dps", 3, 40, 1, 99, true), "my dps03p99");  // the whole stem
+    // A stem past 130 characters (a deep scratch folder) is not cut: two
+    // points or perturbations never share one name.
+    const std::string deep = "/scratch/" + std::string(140, 'd') + "/cu.dro";
+    EXPECT_EQ(stored_name(deep, 3, 40, 1, 99, true), deep + "03p99");
+    EXPECT_NE(stored_name(deep, 3, 40, 1, 98, true), stored_name(deep, 3, 40, 1, 99, true));
 }
 
 class StoredFiles : public ::testing::Test {

@@ -120,7 +120,9 @@ TEST(VariationReport, StoresKeepTheLowMomentsAndThePolarizabilityCharges) {
     set_plane_wave(c, kQ, kG0);
     const int g0 = wave_index(c.geo, kG0);
     VariationInputs in;
-    in.iplz = {g0, 0};
+    // Two members without a plane wave of the list (a number left unset,
+    // -1, and one past the list): their charges are zero, never read.
+    in.iplz = {g0, 0, -1, c.geo.nplw() + 1};
     VariationStores stores;
     run_report(c, 2, 1, in, stores);
     CoulombState st;
@@ -132,9 +134,11 @@ TEST(VariationReport, StoresKeepTheLowMomentsAndThePolarizabilityCharges) {
             EXPECT_EQ(sph[static_cast<std::size_t>(lm - 1 + 16 * a)], want) << a << " " << lm;
         }
     const std::vector<cplx>& plz = stores.plz.at({2, 1});
-    ASSERT_EQ(plz.size(), 2u);
+    ASSERT_EQ(plz.size(), 4u);
     EXPECT_EQ(plz[0], c.f.rho_pw(g0, 0, 0) + c.f.aux(g0, 0, 0) + c.f.aux(g0, 0, 1));
     EXPECT_EQ(plz[1], c.f.rho_pw(0, 0, 0) + c.f.aux(0, 0, 0) + c.f.aux(0, 0, 1));
+    EXPECT_EQ(plz[2], cplx{});
+    EXPECT_EQ(plz[3], cplx{});
 }
 
 TEST(VariationReport, SchemeHeaders) {

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace phonon_ptb {
@@ -348,6 +349,28 @@ TEST(PolarizabilityMatrix, WithoutShellsNothingIsReadOrPrinted) {
     EXPECT_EQ(reads, 0);
     EXPECT_TRUE(run.printed.empty());
     EXPECT_TRUE(plz.empty());
+}
+
+// Without plane waves the set is q alone and has no plane-wave number: its
+// elements are zero, whatever the matrix held before (a kept matrix of the
+// right size is not cleared first), and no member's plane waves are read.
+TEST(PolarizabilityMatrix, WithoutPlaneWavesTheElementsAreZero) {
+    for (int nspin : {1, 2}) {
+        SCOPED_TRACE("spins " + std::to_string(nspin));
+        OneAtomCell c(nspin);
+        c.in.pw = nullptr;
+        c.in.step = nullptr;
+        c.set.nplz = 1;
+        c.set.iplz.clear();
+        c.set.qgplz = {c.in.q};
+        sphere_charge_members(c, 0.01);
+        int lplz = 2;
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        std::vector<cplx> plz(static_cast<std::size_t>(16 * nspin), cplx(nan, nan));
+        const auto run = engine::testing::run_until_stop([&] { PLZ_DIELEC(c.in, lplz, plz); });
+        ASSERT_FALSE(run.stopped) << run.message;
+        for (int s = 0; s < nspin; ++s) EXPECT_EQ(plz[static_cast<std::size_t>(16 * s)], cplx{}) << "spin " << s + 1;
+    }
 }
 
 }  // namespace
