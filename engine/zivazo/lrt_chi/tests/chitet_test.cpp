@@ -333,14 +333,18 @@ TEST_F(ChiTet, KeptFileIsCheckedAndRebuiltOnMismatch) {
     EXPECT_EQ(kept.printed, "");
     EXPECT_EQ(engine::testing::read_file(f.settings.wgtfile).back(), '\x7f');
 
+    // Each change before the fixture is built, or to its meshes after.
     struct Case {
         const char* field;
         std::function<void(FreeBands&)> change;
+        std::function<void(FreeBands&)> after = [](FreeBands&) {};
     } cases[] = {
         {"(q)", [](FreeBands& g) { g.shift = 2; }},
         {"(Fermi level)", [](FreeBands& g) { g.ef = 0.09; }},
         {"(band energies)", [](FreeBands& g) { g.offsets = {1e-6}; }},
         {"(ndiw(:))", [](FreeBands& g) { g.ndiw = 8; g.shift = 2; }},
+        {"(lattice constant)", [](FreeBands&) {}, [](FreeBands& g) { g.meshes.lattice_constant *= 1.01; }},
+        {"(lattice vectors)", [](FreeBands&) {}, [](FreeBands& g) { g.meshes.ndiv_step[0][0] *= 1.01; }},
     };
     for (const Case& c : cases) {
         FreeBands g;
@@ -349,6 +353,7 @@ TEST_F(ChiTet, KeptFileIsCheckedAndRebuiltOnMismatch) {
         g.shift = 1;
         c.change(g);
         g.build();
+        c.after(g);
         g.settings.wgtfile = f.settings.wgtfile;
         g.settings.wgtfile_flag = 2;
         const auto again = engine::testing::run_until_stop([&] { CHITET(g.q, 0.0, g.meshes, g.bands, g.settings); });
