@@ -49,11 +49,11 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
     const auto& beta = *t.beta;
 
     // Spreading: a value at the fine corners goes to each coarse corner's
-    // record with that corner's interpolation weights.
-    // A fine tetrahedron that is its band-mesh tetrahedron (the weight mesh
-    // the band mesh itself, the default) has the unit matrix for weights:
-    // each corner's value goes to its own record as it is, which is what
-    // the sum of the weighted values gives to the last bit.
+    // record with that corner's interpolation weights.  A fine tetrahedron
+    // that is its band-mesh tetrahedron (the weight mesh the band mesh
+    // itself, the default) has the unit matrix for weights: each corner's
+    // value goes to its own record as it is, which is what the sum of the
+    // weighted values gives to the last bit.
     bool own_corners = true;
     for (int cc = 0; cc < 4; ++cc)
         for (int u = 0; u < 4; ++u) own_corners = own_corners && beta[at(cc)][at(u)] == (cc == u ? 1.0 : 0.0);

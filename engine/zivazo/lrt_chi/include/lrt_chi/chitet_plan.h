@@ -3,9 +3,9 @@
 // the weight-mesh tetrahedra in the band-mesh ones, the zone share of each
 // record, when each record is complete, how the tetrahedra are split into
 // passes under the record budget, and which tetrahedra share their kernels'
-// results (their corners carry the same energy indices, in some order).  None of it
-// depends on the energies, the Fermi level or the frequency, so a loop that
-// calls CHITET on the same meshes every iteration keeps it.
+// results (their corners carry the same energy indices, in some order).
+// None of it depends on the energies, the Fermi level or the frequency, so
+// a loop that calls CHITET on the same meshes every iteration keeps it.
 
 #include "lrt_chi/chitet.h"
 #include "lrt_chi/fine_kernel_replay.h"

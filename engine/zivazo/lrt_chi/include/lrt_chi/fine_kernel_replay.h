@@ -4,11 +4,12 @@
 // energy indices at k and at k + q of their corners, whose kernels the
 // caller gives the same inputs) get the same bits from every tetrahedron
 // kernel: the first of such a set records the kernels' results in the
-// order they are asked for, and the others replay them.  Positions, velocities and harmonics
-// differ between the members and are not recorded.  Only sets of more than
-// one member are kept, each until its last member is done, and no set is
-// begun once the kept results reach the budget (its members then work their
-// weights out, which gives the same bits).
+// order they are asked for, and the others replay them.  Positions,
+// velocities and harmonics differ between the members and are not
+// recorded.  Only sets of more than one member are kept, each until its
+// last member is done, and no set is begun once the kept results reach the
+// budget (its members then work their weights out, which gives the same
+// bits).
 
 #include <array>
 #include <cstddef>
