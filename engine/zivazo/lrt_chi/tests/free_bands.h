@@ -1,7 +1,7 @@
 #pragma once
-// Test fixture: one or more free-electron bands eps = c |k|^2 + offset on the
-// fcc lattice, on a band mesh and a weight mesh without symmetry, with q a
-// step of the weight mesh along b1.
+// Test fixture: one or more free-electron bands eps = c |k|^2 + offset on
+// the fcc lattice, on a band mesh and a weight mesh without symmetry, with
+// q a step of the weight mesh along b1.
 
 #include "lrt_chi/chitet.h"
 
@@ -21,9 +21,10 @@ inline tetrahedra::CellCorners diagonal_corners() {
 }
 
 // fcc with A = 2 pi bohr: reciprocal vectors in units of 2 pi / A are in
-// 1/bohr.  Bands eps = c(band) |k|^2 + offset(band), k taken into the Wigner-Seitz
-// cell of the reciprocal lattice; no symmetry, so each grid point modulo the
-// lattice is its own k-point, and q = (shift / ndiw) b1 moves k on the mesh.
+// 1/bohr.  Bands eps = c(band) |k|^2 + offset(band), k taken into the
+// Wigner-Seitz cell of the reciprocal lattice; no symmetry, so each grid
+// point modulo the lattice is its own k-point, and q = (shift / ndiw) b1
+// moves k on the mesh.
 struct FreeBands {
     int ndiv = 6, ndiw = 24, shift = 0;  // q = shift / ndiw * b1
     int nband = 1, nspin = 1;
