@@ -228,6 +228,7 @@ TEST_F(PhononStorage, RefusedSetUps) {
     const Case cases[] = {
         {[](PhononStorage& t) { t.c.QVEC = "1x"; }, "QVEC \"1x\" is not an integer"},
         {[](PhononStorage& t) { t.ini.weight_mesh = {8, 8, 6}; }, " Incommensurate k-point grids"},
+        {[](PhononStorage& t) { t.ini.weight_mesh = {8, 8, 6}; }, "INIFILE ndiw(:) = 8 8 6 is not a multiple of ndiv(:) = "},
         {[](PhononStorage& t) { t.ini.natom = 100; }, "<STORAGE>:: INUC>99 NOT ASSUMED"},
         {[](PhononStorage& t) { t.lrt.plzmax = 1000; }, "<STORAGE>:: NPLZ>999 NOT ASSUMED"},
         {[](PhononStorage& t) { t.run.INPINFO = "ini+hub"; t.run.INPINFO.resize(130, ' '); }, "should exist for this mode."},
