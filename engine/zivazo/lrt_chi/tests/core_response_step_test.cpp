@@ -239,6 +239,9 @@ TEST(CoreResponseStep, ALevelTheSearchCannotFindStopsNamingIt) {
     const auto r = engine::testing::run_until_stop([&] { LRT_DELCOR(in, set); });
     EXPECT_TRUE(r.stopped);
     EXPECT_NE(r.printed.find("The core state n = 1, l = 0, 2j = 1 of sort 1 (Be)"), std::string::npos) << r.printed;
+    // The search itself stops the run, before the first-order equation
+    // would meet the level's missing turning point.
+    EXPECT_NE(r.message.find("<LRT_DELCOR>:: CORSCH FAILED"), std::string::npos) << r.message;
 }
 
 }  // namespace
