@@ -59,10 +59,13 @@ void require_memory(std::string_view routine, std::string_view file, std::string
                       "only " + memory_text(room) + " is available. Reduce " + std::string(key) + "."});
 }
 
+std::string mesh_text(const std::array<int, 3>& d) {
+    return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
+}
+
 void require_mesh(std::string_view routine, std::string_view file, std::string_view key, const std::array<int, 3>& ndiv,
                   double bytes_per_point) {
-    const std::string value =
-        std::to_string(ndiv[0]) + " " + std::to_string(ndiv[1]) + " " + std::to_string(ndiv[2]);
+    const std::string value = mesh_text(ndiv);
     if (ndiv[0] < 1 || ndiv[1] < 1 || ndiv[2] < 1)
         stop_in(routine, {std::string(key) + " = " + value + " in " + std::string(file) + " has a division below 1:",
                           "a mesh needs at least one division along each axis."});

@@ -30,4 +30,8 @@ void require_mesh(std::string_view routine, std::string_view file, std::string_v
 // The memory in the form the messages use ("17.9 GB", "812.0 MB").
 std::string memory_text(double bytes);
 
+// A mesh's three divisions (or a node's three grid coordinates) in the form
+// the messages use: "16 16 8".
+std::string mesh_text(const std::array<int, 3>& divisions);
+
 }  // namespace engine

@@ -1,6 +1,7 @@
 #include "dmft_pass/pass_layout.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 
 #include <algorithm>
 #include <string>
@@ -79,11 +80,8 @@ void check_weight_mesh(const std::array<int, 3>& ndiv, const std::array<int, 3>&
         if (ndiv[static_cast<std::size_t>(d)] > 0 && ndiw[static_cast<std::size_t>(d)] >= ndiv[static_cast<std::size_t>(d)] &&
             ndiw[static_cast<std::size_t>(d)] % ndiv[static_cast<std::size_t>(d)] == 0)
             continue;
-        auto text = [](const std::array<int, 3>& n) {
-            return std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]);
-        };
-        engine::stop_in("VUR_TTRINT", {" The weight mesh " + text(ndiw) + " does not subdivide the tetrahedron mesh " +
-                                           text(ndiv) + "."},
+        engine::stop_in("VUR_TTRINT", {" The weight mesh " + engine::mesh_text(ndiw) + " does not subdivide the tetrahedron mesh " +
+                                           engine::mesh_text(ndiv) + "."},
                         "<VUR_TTRINT>:: weight mesh is not a multiple of NDIV");
     }
 }

@@ -4,6 +4,7 @@
 #include "setup/band_pass_hub.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kmesh/makettr.h"
 #include "hubinput/older_hubfile.h"
 #include "tbinput/older_pntfile.h"
@@ -14,13 +15,9 @@ namespace devuzu6 {
 
 namespace {
 
-std::string three(const std::array<int, 3>& n) {
-    return std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]);
-}
-
 void refuse_below_one(const std::array<int, 3>& n, std::string_view key) {
     if (n[0] >= 1 && n[1] >= 1 && n[2] >= 1) return;
-    const std::string what = "Division " + std::string(key) + " = " + three(n);
+    const std::string what = "Division " + std::string(key) + " = " + engine::mesh_text(n);
     engine::stop_in("MAKETTR", {what, "of a k-mesh read from INIFILE is below 1.",
                                 "Every division must be at least 1; correct INIFILE."});
 }

@@ -1,6 +1,7 @@
 #include "flex/flx_transfer.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/list_directed.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ TransferPoint locate_transfer(const Vec3& q, const Vec3& kprime, const TransferM
     }
     const auto& m = out.node;
     const std::size_t at = std::size_t(m[0] + mesh.ndiv[0] * (m[1] + mesh.ndiv[1] * m[2]));
-    const std::string where = std::to_string(m[0]) + " " + std::to_string(m[1]) + " " + std::to_string(m[2]);
+    const std::string where = engine::mesh_text(m);
     if (at >= mesh.point.size() || at >= mesh.element.size())
         engine::stop_in("FLX_FLXINT", {"The k-mesh tables do not reach node " + where + "."});
     out.point = mesh.point[at];

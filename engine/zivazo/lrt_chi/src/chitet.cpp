@@ -7,6 +7,7 @@
 #include "engine/checksum.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "tetrahedra/fine_in_coarse.h"
 
 #include <algorithm>
@@ -18,10 +19,6 @@ namespace {
 
 std::size_t at(std::int64_t i) { return static_cast<std::size_t>(i); }
 
-std::string mesh_text(const std::array<int, 3>& d) {
-    return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
-}
-
 std::int64_t grid_points(const std::array<int, 3>& d) {
     return static_cast<std::int64_t>(d[0] + 1) * (d[1] + 1) * (d[2] + 1);
 }
@@ -32,13 +29,13 @@ std::int64_t grid_points(const std::array<int, 3>& d) {
 void check_input(const ChiMeshes& m, const ChiBands& b, const ChiSettings& s) {
     for (int d = 0; d < 3; ++d)
         if (m.ndiv[d] < 1 || m.ndiw[d] < 1 || m.ndiw[d] % m.ndiv[d] != 0)
-            refuse({"INIFILE ndiw(:) = " + mesh_text(m.ndiw) + " is not a multiple of ndiv(:) = " + mesh_text(m.ndiv),
+            refuse({"INIFILE ndiw(:) = " + engine::mesh_text(m.ndiw) + " is not a multiple of ndiv(:) = " + engine::mesh_text(m.ndiv),
                     "in every direction: part of the zone would be left out of the weights.",
                     "Correct ndiw(:) or ndiv(:) in INIFILE."});
     if (m.npts < 1 || m.nq < 1) refuse({"No k-points or no star members of q."});
     const std::int64_t nb = grid_points(m.ndiv);
     if (static_cast<std::int64_t>(m.kpoint.size()) != nb || static_cast<std::int64_t>(m.star.size()) != nb)
-        refuse({"The band-mesh tables do not fit ndiv(:) = " + mesh_text(m.ndiv) + "."});
+        refuse({"The band-mesh tables do not fit ndiv(:) = " + engine::mesh_text(m.ndiv) + "."});
     for (std::int64_t p = 0; p < nb; ++p)
         if (m.kpoint[at(p)] < 1 || m.kpoint[at(p)] > m.npts || m.star[at(p)] < 1 || m.star[at(p)] > m.nq)
             refuse({"Band-mesh point " + std::to_string(p + 1) + " has k-point " + std::to_string(m.kpoint[at(p)]) +
@@ -46,7 +43,7 @@ void check_input(const ChiMeshes& m, const ChiBands& b, const ChiSettings& s) {
                     " and 1.." + std::to_string(m.nq) + "."});
     const std::int64_t nw = grid_points(m.ndiw);
     if (static_cast<std::int64_t>(m.energy_index.size()) != nw || static_cast<std::int64_t>(m.operation.size()) != nw)
-        refuse({"The weight-mesh tables do not fit ndiw(:) = " + mesh_text(m.ndiw) + "."});
+        refuse({"The weight-mesh tables do not fit ndiw(:) = " + engine::mesh_text(m.ndiw) + "."});
     if (s.nspin < 1 || s.nspin > 2 || s.first_band < 1 || s.last_band < s.first_band ||
         s.last_band * s.nspin > b.energies.ld || s.lwave < 0 || s.lwave > 2)
         refuse({"Band window " + std::to_string(s.first_band) + ".." + std::to_string(s.last_band) + " with " +

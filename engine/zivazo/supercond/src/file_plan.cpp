@@ -1,6 +1,7 @@
 #include "supercond/file_plan.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -8,7 +9,6 @@
 #include "supercond/control_codes.h"
 #include "supercond/linear_response_settings.h"
 
-#include <array>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -40,15 +40,13 @@ std::string two_digits(int n) { return {static_cast<char>('0' + n / 10), static_
 
 void check_mesh_multiples(zivazo::IniSettings& ini) {
     ini.semicore_mesh = ini.ndiv;
-    auto three = [](const std::array<int, 3>& v) {
-        return std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
-    };
     for (std::size_t i = 0; i < 3; ++i) {
         const double d = ini.ndiv[i], w = ini.weight_mesh[i];
         if (d == 0.0 || std::abs(std::fmod(w, d)) > 1e-10)
             engine::stop_in("STORAGE",
-                            {"INIFILE ndiw(:) = " + three(ini.weight_mesh) + " is not a multiple of ndiv(:) = " +
-                                 three(ini.ndiv) + ": the weight mesh would leave part of the zone out.",
+                            {"INIFILE ndiw(:) = " + engine::mesh_text(ini.weight_mesh) +
+                                 " is not a multiple of ndiv(:) = " + engine::mesh_text(ini.ndiv) +
+                                 ": the weight mesh would leave part of the zone out.",
                              "Correct ndiw(:) or ndiv(:) in INIFILE."},
                             " Incommensurate k-point grids");
     }

@@ -8,6 +8,7 @@
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/fortran_format.h"
 
 #include <algorithm>
@@ -18,16 +19,12 @@
 namespace tetrahedra {
 namespace {
 
-std::string mesh_text(const std::array<int, 3>& d) {
-    return std::to_string(d[0]) + " " + std::to_string(d[1]) + " " + std::to_string(d[2]);
-}
-
 void check_grid(const TetraGrid& g, const char* name) {
     for (int d : g.div)
-        if (d < 1) engine::stop_in("BND_TTRINT", {std::string(name) + " = " + mesh_text(g.div) + " has a division below 1."});
+        if (d < 1) engine::stop_in("BND_TTRINT", {std::string(name) + " = " + engine::mesh_text(g.div) + " has a division below 1."});
     const std::size_t expected = static_cast<std::size_t>(g.div[0] + 1) * (g.div[1] + 1) * (g.div[2] + 1);
     if (g.map.size() != expected)
-        engine::stop_in("BND_TTRINT", {"Point table of " + std::string(name) + " = " + mesh_text(g.div) + " holds " +
+        engine::stop_in("BND_TTRINT", {"Point table of " + std::string(name) + " = " + engine::mesh_text(g.div) + " holds " +
                                            std::to_string(g.map.size()) + " entries, expected " +
                                            std::to_string(expected) + "."});
     for (int p : g.map)
@@ -111,8 +108,8 @@ void check_band_pass_meshes(const BandPassMeshes& m) {
     for (int d = 0; d < 3; ++d)
         if (m.fine.div[d] % m.coarse.div[d] != 0)
             engine::stop_in("BND_TTRINT",
-                            {"Weights mesh NDIW = " + mesh_text(m.fine.div) + " is not a multiple of",
-                             "the tetrahedron mesh NDIV = " + mesh_text(m.coarse.div) + " in every direction:",
+                            {"Weights mesh NDIW = " + engine::mesh_text(m.fine.div) + " is not a multiple of",
+                             "the tetrahedron mesh NDIV = " + engine::mesh_text(m.coarse.div) + " in every direction:",
                              "part of the zone would not be integrated. Correct INIFILE."});
 }
 
