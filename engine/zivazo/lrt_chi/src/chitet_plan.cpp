@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 namespace lrt_chi {
@@ -42,35 +43,6 @@ std::array<std::uint8_t, 4> corner_order(const FineKernelReplay::Key& own, const
                 order[at(u)] = static_cast<std::uint8_t>(v);
                 break;
             }
-    return order;
-}
-
-// Each tetrahedron's corners in the order of the first tetrahedron of the
-// mesh with its shared key, found in a flat open-addressed table (a mesh
-// without symmetry has as many keys as tetrahedra).  For a plan of several
-// passes, whose sets each hold one pass's members only.
-std::vector<std::array<std::uint8_t, 4>> corner_orders(const ChiMeshes& m,
-                                                       const std::vector<tetrahedra::FineInCoarse::Pair>& pairs) {
-    const std::size_t n = pairs.size();
-    std::vector<std::array<std::uint8_t, 4>> order(n, {0, 1, 2, 3});
-    // Filled to at most two thirds: the table is the plan's largest
-    // passing allocation on a mesh without symmetry.
-    std::size_t capacity = 16;
-    while (capacity < n + n / 2) capacity *= 2;
-    std::vector<std::int64_t> first(capacity, -1);
-    for (std::size_t i = 0; i < n; ++i) {
-        const FineKernelReplay::Key own = chitet_kernel_key(m, pairs[i]);
-        const FineKernelReplay::Key shared = shared_kernel_key(own);
-        std::size_t slot = static_cast<std::size_t>(FineKernelReplay::hash(shared)) & (capacity - 1);
-        for (; first[slot] >= 0; slot = (slot + 1) & (capacity - 1)) {
-            const FineKernelReplay::Key lead = chitet_kernel_key(m, pairs[static_cast<std::size_t>(first[slot])]);
-            if (shared_kernel_key(lead) == shared) {
-                order[i] = corner_order(own, lead);
-                break;
-            }
-        }
-        if (first[slot] < 0) first[slot] = static_cast<std::int64_t>(i);
-    }
     return order;
 }
 
@@ -175,18 +147,22 @@ ChiTetPlan make_chitet_plan(const ChiMeshes& m, std::int64_t record_bytes, std::
         p.replay.emplace(keys, std::max(static_cast<std::size_t>(plan.held_records * record_bytes),
                                         std::size_t{4} << 20));
     }
-    // The kernels' corner order: each set's first member's.  One pass has
-    // every set of the mesh, its first members the mesh's; a tetrahedron
+    // The kernels' corner order: the first member's of each set of the
+    // whole mesh, so that the passes do not change it.  One pass has those
+    // sets; several passes take them from sets made over every tetrahedron
+    // (kept nothing, they only find the first members).  A tetrahedron
     // without a partner keeps its own order.
-    if (plan.passes == 1) {
-        const FineKernelReplay& replay = *plan.pass[0].replay;
-        plan.order.assign(ntet, {0, 1, 2, 3});
-        for (std::size_t x = 0; x < ntet; ++x)
-            if (const std::size_t f = replay.first_of(x); f != x)
-                plan.order[x] = corner_order(chitet_kernel_key(m, pairs[x]), chitet_kernel_key(m, pairs[f]));
-    } else {
-        plan.order = corner_orders(m, pairs);
+    std::optional<FineKernelReplay> whole;
+    if (plan.passes > 1) {
+        std::vector<FineKernelReplay::Key> keys(ntet);
+        for (std::size_t x = 0; x < ntet; ++x) keys[x] = shared_kernel_key(chitet_kernel_key(m, pairs[x]));
+        whole.emplace(keys, 0);
     }
+    const FineKernelReplay& sets = whole ? *whole : *plan.pass[0].replay;
+    plan.order.assign(ntet, {0, 1, 2, 3});
+    for (std::size_t x = 0; x < ntet; ++x)
+        if (const std::size_t f = sets.first_of(x); f != x)
+            plan.order[x] = corner_order(chitet_kernel_key(m, pairs[x]), chitet_kernel_key(m, pairs[f]));
     return plan;
 }
 

@@ -5,11 +5,15 @@
 #include <cstdint>
 
 namespace lrt_chi {
-std::uint64_t FineKernelReplay::hash(const Key& k) {
+namespace {
+
+std::uint64_t key_hash(const FineKernelReplay::Key& k) {
     std::uint64_t h = 1469598103934665603ULL;
     for (int v : k) h = (h ^ static_cast<std::uint32_t>(v)) * 1099511628211ULL;
     return h ^ (h >> 29);
 }
+
+}  // namespace
 
 FineKernelReplay::FineKernelReplay(std::span<const Key> keys, std::size_t budget_bytes)
     : set_(keys.size(), -1), budget_reals_(budget_bytes / sizeof(double)) {
@@ -21,7 +25,7 @@ FineKernelReplay::FineKernelReplay(std::span<const Key> keys, std::size_t budget
     std::vector<std::int64_t> first_of(keys.size(), -1);  // each tetrahedron's first of its key
     std::vector<std::size_t> count(keys.size(), 0);        // members, by first member
     for (std::size_t x = 0; x < keys.size(); ++x) {
-        std::size_t slot = static_cast<std::size_t>(hash(keys[x])) & (capacity - 1);
+        std::size_t slot = static_cast<std::size_t>(key_hash(keys[x])) & (capacity - 1);
         while (first[slot] >= 0 && keys[static_cast<std::size_t>(first[slot])] != keys[x]) slot = (slot + 1) & (capacity - 1);
         if (first[slot] < 0) first[slot] = static_cast<std::int64_t>(x);
         first_of[x] = first[slot];

@@ -13,7 +13,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 #include <tuple>
 #include <vector>
@@ -56,9 +55,6 @@ public:
         }
         return r;
     }
-
-    // The hash of a key that the sets' table files it under.
-    static std::uint64_t hash(const Key& k);
 
     // The first tetrahedron with x's key (x itself when it has no partner).
     std::size_t first_of(std::size_t x) const {
