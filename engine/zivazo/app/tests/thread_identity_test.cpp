@@ -1,6 +1,7 @@
 // A run on several threads writes the same files as on one: the k-point
 // loops give each thread its own points and sum in k-point order.  Each
-// example runs at 1, 2 and 4 threads, or 1, 2 and 7 (OMP_NUM_THREADS), on
+// example runs on one thread and on the counts of its case (OMP_NUM_THREADS:
+// 2 and 4, 2 and 7, or 2, 4 and 7), on
 // a small mesh whose point count the thread counts do not divide; every
 // file of the run folder must be byte-identical, the listing too once its
 // CPU times, clock times, folder and memory figures (which grow with the
@@ -142,7 +143,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "cu",
                    "cu",
                    {{"cu.ini", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
-                   {{"cu.ctr", 3}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 4, 7}},
         // A weights mesh finer than the band mesh: its 72 points are solved
         // before the 16 of the band list.
         ThreadCase{"cu_weights_mesh",
@@ -155,7 +160,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "fe",
                    "fe",
                    {{"fe.ini", {{"niter1 = 40", "niter1 = 2"}, {"ndiv(:) = 20 20 20", "ndiv(:) = 7 7 7"}}}},
-                   {{"fe.ctr", 3}}},
+                   {{"fe.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 4, 7}},
         // hcp Co, two atoms and two spins, the smallest of these cells whose
         // k-points are made side by side (those of one atom go one by one);
         // the atoms of the band sums and of their symmetrisation are summed
@@ -336,6 +345,25 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"hpp.ctr", 0}},
                    {{"hpp.ctr", "cu\nini+str+scs+hop\nhpp\n"},
                     {"cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n"}}},
+        // Cu in the face-centred cell of eight atoms (edge 2a), 29 points of
+        // the 8^3 mesh made side by side in batches.
+        ThreadCase{"cu_eight_atom_cell",
+                   "cu",
+                   "cu",
+                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 8"},
+                                {"is(:) = 1", "is(:) = 1 1 1 1 1 1 1 1"},
+                                {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"nfft(:) = 24 24 24", "nfft(:) = 48 48 48"}}},
+                    {"cu.str", {{"natom=1 ", "natom=8 "},
+                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n"},
+                                {"ATOMS :\n  0, 0, 0\n",
+                                 "ATOMS :\n"
+                                 "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
+                                 "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n"}}}},
+                   {{"cu.ctr", 3}},
+                   {},
+                   {},
+                   "zivazo",
+                   {2, 7}},
         // Cu in the body-centred cell of sixteen atoms, on more threads than
         // the coefficient cache's 8 MB holds points of: the batch keeps its
         // own copies of the envelope coefficients of the points beyond, while
