@@ -59,10 +59,13 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         std::size_t b = 0;
         for (const Entry& e : entries_)
-            if (e.content) b += e.text->size() + content_bytes(*e.content);
+            if (e.content) b += e.text->capacity() + content_bytes(*e.content);
         return b;
     }
     void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content, bool written) {
+        // A text made by appending lines holds up to twice its length; the
+        // kept one holds its own bytes alone (a copy of the file's size).
+        text.shrink_to_fit();
         Entry e;
         if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content), written};
         const std::lock_guard<std::mutex> lock(mutex_);
