@@ -135,6 +135,29 @@ TEST_P(ThreadIdentity, EveryFileIsTheOneThreadRunsFile) {
     }
 }
 
+// The Cu example in a supercell of `natom` atoms: the cell's translations
+// and atoms in place of the fcc cell's, one iteration on the k-mesh `ndiv`
+// and the Fourier mesh `nfft`.
+ThreadCase cu_supercell(std::string name, int natom, const std::string& translations, const std::string& atoms,
+                        const std::string& ndiv, const std::string& nfft, std::vector<int> thread_counts) {
+    const std::string n = std::to_string(natom);
+    std::string sorts = "1";
+    for (int a = 1; a < natom; ++a) sorts += " 1";
+    return ThreadCase{std::move(name),
+                      "cu",
+                      "cu",
+                      {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = " + n}, {"is(:) = 1", "is(:) = " + sorts},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = " + ndiv}, {"nfft(:) = 24 24 24", "nfft(:) = " + nfft}}},
+                       {"cu.str", {{"natom=1 ", "natom=" + n + " "},
+                                   {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", translations},
+                                   {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n" + atoms}}}},
+                      {{"cu.ctr", 3}},
+                      {},
+                      {},
+                      "zivazo",
+                      std::move(thread_counts)};
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Examples, ThreadIdentity,
     ::testing::Values(
@@ -317,19 +340,8 @@ INSTANTIATE_TEST_SUITE_P(
                    {2, 7}},
         // Cu in the simple cubic cell of four atoms: its band problems split
         // by the cell's translations, its points made side by side.
-        ThreadCase{"cu_four_atom_cell",
-                   "cu",
-                   "cu",
-                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 4"}, {"is(:) = 1", "is(:) = 1 1 1 1"},
-                                {"ndiv(:) = 16 16 16", "ndiv(:) = 3 3 3"}, {"nfft(:) = 24 24 24", "nfft(:) = 36 36 36"}}},
-                    {"cu.str", {{"natom=1 ", "natom=4 "},
-                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n"},
-                                {"ATOMS :\n  0, 0, 0\n", "ATOMS :\n  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"}}}},
-                   {{"cu.ctr", 3}},
-                   {},
-                   {},
-                   "zivazo",
-                   {2, 4, 7}},
+        cu_supercell("cu_four_atom_cell", 4, "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n",
+                     "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "3 3 3", "36 36 36", {2, 4, 7}),
         // The hopping file of the same cell's screened atomic-sphere bands
         // from the free atoms: it takes each point's matrices before they are
         // solved, which a point of a batch holds apart from the band arrays
@@ -347,46 +359,20 @@ INSTANTIATE_TEST_SUITE_P(
                     {"cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n"}}},
         // Cu in the face-centred cell of eight atoms (edge 2a), 29 points of
         // the 8^3 mesh made side by side in batches.
-        ThreadCase{"cu_eight_atom_cell",
-                   "cu",
-                   "cu",
-                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 8"},
-                                {"is(:) = 1", "is(:) = 1 1 1 1 1 1 1 1"},
-                                {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"nfft(:) = 24 24 24", "nfft(:) = 48 48 48"}}},
-                    {"cu.str", {{"natom=1 ", "natom=8 "},
-                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n"},
-                                {"ATOMS :\n  0, 0, 0\n",
-                                 "ATOMS :\n"
-                                 "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
-                                 "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n"}}}},
-                   {{"cu.ctr", 3}},
-                   {},
-                   {},
-                   "zivazo",
-                   {2, 7}},
+        cu_supercell("cu_eight_atom_cell", 8, "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n",
+                     "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
+                     "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n",
+                     "8 8 8", "48 48 48", {2, 7}),
         // Cu in the body-centred cell of sixteen atoms, on more threads than
         // the coefficient cache's 8 MB holds points of: the batch keeps its
         // own copies of the envelope coefficients of the points beyond, while
         // the batch grows.  (On fewer processors the runs take fewer threads.)
-        ThreadCase{"cu_sixteen_atom_cell",
-                   "cu",
-                   "cu",
-                   {{"cu.ini", {{"niter1 = 30", "niter1 = 1"}, {"natom = 1", "natom = 16"},
-                                {"is(:) = 1", "is(:) = 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"},
-                                {"ndiv(:) = 16 16 16", "ndiv(:) = 5 5 5"}, {"nfft(:) = 24 24 24", "nfft(:) = 60 60 60"}}},
-                    {"cu.str", {{"natom=1 ", "natom=16 "},
-                                {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "  -1, 1, 1\n  1, -1, 1\n  1, 1, -1\n"},
-                                {"ATOMS :\n  0, 0, 0\n",
-                                 "ATOMS :\n"
-                                 "  -1/2, 1/2, 1\n  -1/2, 1, 1/2\n  0, 0, 0\n  0, 0, 1\n"
-                                 "  0, 1/2, 1/2\n  0, 1, 0\n  1/2, -1/2, 1\n  1/2, 0, 1/2\n"
-                                 "  1/2, 1/2, 0\n  1/2, 1/2, 1\n  1/2, 1, -1/2\n  1/2, 1, 1/2\n"
-                                 "  1, -1/2, 1/2\n  1, 0, 0\n  1, 1/2, -1/2\n  1, 1/2, 1/2\n"}}}},
-                   {{"cu.ctr", 3}},
-                   {},
-                   {},
-                   "zivazo",
-                   {12}},
+        cu_supercell("cu_sixteen_atom_cell", 16, "  -1, 1, 1\n  1, -1, 1\n  1, 1, -1\n",
+                     "  -1/2, 1/2, 1\n  -1/2, 1, 1/2\n  0, 0, 0\n  0, 0, 1\n"
+                     "  0, 1/2, 1/2\n  0, 1, 0\n  1/2, -1/2, 1\n  1/2, 0, 1/2\n"
+                     "  1/2, 1/2, 0\n  1/2, 1/2, 1\n  1/2, 1, -1/2\n  1/2, 1, 1/2\n"
+                     "  1, -1/2, 1/2\n  1, 0, 0\n  1, 1/2, -1/2\n  1, 1/2, 1/2\n",
+                     "5 5 5", "60 60 60", {12}),
         // The optics task of Cu on the density of one iteration.
         ThreadCase{"cu_optics",
                    "cu",
