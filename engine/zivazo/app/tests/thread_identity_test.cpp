@@ -1,8 +1,8 @@
 // A run on several threads writes the same files as on one: the k-point
 // loops give each thread its own points and sum in k-point order.  Each
 // example runs on one thread and on the counts of its case (OMP_NUM_THREADS
-// 2 and 4, 2 and 7, or 2, 4 and 7), on a small mesh whose point count the
-// thread counts do not divide; every file of the run folder must be
+// 2 and 4, 2 and 7, 2, 4 and 7, or 12), on a small mesh whose point count
+// the thread counts do not divide; every file of the run folder must be
 // byte-identical, the listing too once its CPU times, clock times, folder
 // and memory figures (which grow with the threads' work storage) are taken
 // out.  The cases of the sums within a point (co, co_forces, co_tasks,

@@ -63,11 +63,13 @@ public:
         return b;
     }
     void keep(DataFileKind kind, std::string text, std::shared_ptr<const DensityFileContent> content, bool written) {
-        // A text made by appending lines holds up to twice its length; the
-        // kept one holds its own bytes alone (a copy of the file's size).
-        text.shrink_to_fit();
         Entry e;
-        if (content) e = {std::make_shared<const std::string>(std::move(text)), std::move(content), written};
+        if (content) {
+            // A text made by appending lines holds up to twice its length; the
+            // kept one holds its own bytes alone (a copy of the file's size).
+            text.shrink_to_fit();
+            e = {std::make_shared<const std::string>(std::move(text)), std::move(content), written};
+        }
         const std::lock_guard<std::mutex> lock(mutex_);
         entries_[index(kind)] = std::move(e);
     }
