@@ -9,7 +9,7 @@
 
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
-#include "engine/testing/unique_temp_path.h"
+#include "engine/testing/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -142,9 +142,7 @@ struct SymmetricCase {
 
 class SymmetricImages : public ::testing::TestWithParam<SymmetricCase> {
 protected:
-    fs::path dir = engine::testing::unique_temp_path("chitet_images");
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
+    engine::testing::TempFolder folder{"chitet_images"};
 };
 
 TEST_P(SymmetricImages, ReplayedWeightsAreTheWorkedOutOnes) {
@@ -160,7 +158,7 @@ TEST_P(SymmetricImages, ReplayedWeightsAreTheWorkedOutOnes) {
         testing::FreeBands f = image_bands(n, sorted, share, c.shift);
         f.settings.lwave = c.lwave;
         f.settings.harmonics = c.harmonics;
-        f.settings.scratch = dir / (share ? "shared" : "own");
+        f.settings.scratch = folder.path / (share ? "shared" : "own");
         files.push_back(engine::testing::read_file(CHITET(f.q, c.w, f.meshes, f.bands, f.settings)));
     }
     ASSERT_FALSE(files[0].empty());
@@ -188,9 +186,7 @@ INSTANTIATE_TEST_SUITE_P(ChiTet, SymmetricImages,
 // member would take the first member's corner weights at its own corners.
 class ReorderedImages : public ::testing::TestWithParam<double> {
 protected:
-    fs::path dir = engine::testing::unique_temp_path("chitet_reordered");
-    void SetUp() override { fs::create_directories(dir); }
-    void TearDown() override { fs::remove_all(dir); }
+    engine::testing::TempFolder folder{"chitet_reordered"};
 };
 
 TEST_P(ReorderedImages, TakeTheirSetsWeightsAtTheirOwnCorners) {
@@ -206,7 +202,7 @@ TEST_P(ReorderedImages, TakeTheirSetsWeightsAtTheirOwnCorners) {
     };
     auto weights = [&](bool share, std::size_t budget, const std::string& name) {
         testing::FreeBands f = image_bands(n, sorted_or_inverted, share, 0);
-        f.settings.scratch = dir / name;
+        f.settings.scratch = folder.path / name;
         if (budget > 0) f.settings.record_budget_bytes = budget;
         return CHITET(f.q, w, f.meshes, f.bands, f.settings);
     };
