@@ -212,7 +212,10 @@ TEST(PlaneWaveImages, CutOffsBasisBitsBandWindowAndNoPlaneWaves) {
         inter.env.count_interstitial = 12;
         const PlaneWaveImages img2 = run(inter, c);
         EXPECT_EQ(img2.pwk.ngmax(), 12);
-        for (int ig = 0; ig <= 12; ++ig) EXPECT_EQ(img2.pwk(ig, 1, 3), full.pwk(ig, 1, 3));
+        // A shorter plane-wave list changes the BLAS blocking, so the last bits may differ.
+        const double scale = largest(full.pwk);
+        for (int ig = 0; ig <= 12; ++ig)
+            EXPECT_NEAR(std::abs(img2.pwk(ig, 1, 3) - full.pwk(ig, 1, 3)), 0.0, 1e-14 * scale) << ig;
     }
     // An orbital outside the basis (p of atom 1) contributes nothing.
     {
