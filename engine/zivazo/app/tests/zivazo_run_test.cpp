@@ -718,6 +718,28 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_child.out(), measure));
 }
 
+// The band mode's Response step refuses, at set-up, the frames its
+// response is not made for: the overlap matrix of the spheres with the
+// plane-wave method (the first-order overlap is made for ovrmat = auto only;
+// the run otherwise diverges in a few iterations) and atomic spheres (which
+// otherwise stop in the first Response step on the plane-wave smoothing).
+TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"fulpot = PLW\novrmat = asas", "INIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"},
+        {"fulpot = ASA", "INIFILE cu.ini, key fulpot = ASA:\n"},
+    };
+    for (const auto& [frame, says] : cases) {
+        Folder run = copper_folder("ini+str+scs+lrt", "con+scf");
+        run.write("cu.ini", edited(read_file(run.path("cu.ini")), {{"fulpot = PLW", frame}}));
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << frame;
+        const std::string out = child.out();
+        EXPECT_NE(out.find(says), std::string::npos) << out;
+        EXPECT_EQ(out.find("***** "), std::string::npos) << out;
+    }
+}
+
 // The Response steps of one lrtscf run, one entry per SCF iteration: the
 // sub-step names and iteration banners in the order the listing prints
 // them, and the number of memory-report lines.
@@ -1006,13 +1028,23 @@ TEST(ZivazoPhononMode, SetUpRunsToTheQPointTables) {
         {"phonons: fstart+../1+all", "QVEC", 1},
         {"phonons: dynmat+1+all", " <STORAGE>:: PHNFILE EXIST, DELETE IT !", 1},
     };
+    // The phonon basis is one moment above the d basis, which has no
+    // partner at copper's negative tail energy otherwise.
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    const Edits phonon_basis{{"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                             {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}};
+    // The stored density the phonon runs start from: the ground state on
+    // the same basis.
+    Folder ground("phonons_ground");
+    copy_example(ground, "cu", phonon_basis);
+    EngineRun ground_run(ground, "cu", "cu.ctr");
+    ASSERT_EQ(ground_run.wait(), 0) << ground_run.out();
     for (const auto& c : cases) {
         Folder run("phonons");
-        // The phonon basis is one moment above the d basis, which has no
-        // partner at copper's negative tail energy otherwise.
-        const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
-        copy_example(run, "cu", Edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
-                                      {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+        Edits edits = phonon_basis;
+        edits.insert(edits.begin(), {"lift = SCF", "lift = Struc"});
+        copy_example(run, "cu", edits);
+        fs::copy_file(ground.path("cu.scf"), run.path("cu.scs"));
         run.write("cu.ctr", "cu\nini+str+scs+lrt\n" + c.runmode + "\n");
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
         run.write("phn1", "an earlier dynamical matrix\n");
@@ -1067,6 +1099,54 @@ TEST(ZivazoPhononMode, RefusesTheBandModesCopperInifileSayingWhatToAdd) {
         << out;
     EXPECT_EQ(out.find("***** "), std::string::npos) << out;
     EXPECT_EQ(read_file(run.path("cu.ini")), ini);
+}
+
+// Ground-state frames the response is not made for, and a phonon run with
+// no stored density to start from, stop at set-up naming the file and the
+// key before any step runs; the input files stay as they were.
+TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
+    struct Case {
+        std::string name;
+        Edits ini_edits;
+        std::string inpinfo, hub_scheme;
+        bool with_scs;
+        std::string says;
+    };
+    const std::string plain = "ini+str+scs+lrt";
+    const Case cases[] = {
+        {"overlap of the spheres", {{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}}, plain, "", true,
+         "Terminated in <STORAGE>:\nINIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"},
+        {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}, plain, "", true,
+         "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n"
+         "the linear response on atomic spheres is not available in this build.\n"},
+        {"lda+u", {}, plain + "+hub", "lda+u", true,
+         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u:\n"
+         "the phonon response of the correlated occupations is not available in this build.\n"},
+        {"lda+c", {}, plain + "+hub", "lda+c", true, "HUBFILE cu.hub, key scheme = lda+c:\n"},
+        {"no stored density", {}, plain, "", false,
+         "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
+        {"stored density not named", {}, "ini+str+lrt", "", true,
+         "SCSFILE cu.scs is not named in INPINFO \"ini+str+lrt\":\n"},
+    };
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    for (const auto& c : cases) {
+        Folder run("phonons");
+        Edits edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                    {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}};
+        edits.insert(edits.end(), c.ini_edits.begin(), c.ini_edits.end());
+        copy_example(run, "cu", edits);
+        if (c.with_scs) run.write("cu.scs", "a stored density\n");
+        if (!c.hub_scheme.empty()) run.write("cu.hub", "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + c.hub_scheme + "\n");
+        run.write("cu.ctr", "cu\n" + c.inpinfo + "\nphonons: fstart+1+all\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=file>\n outfile=STDOUT\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1) << c.name;
+        const std::string out = child.out();
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.name << "\n" << out;
+        EXPECT_EQ(out.find("***** "), std::string::npos) << c.name << "\n" << out;
+        for (const auto& [from, to] : c.ini_edits)
+            EXPECT_NE(read_file(run.path("cu.ini")).find(to.substr(to.rfind('\n') + 1)), std::string::npos) << c.name;
+    }
 }
 
 // The response files of a phonon run read back with the sizes of the stored

@@ -18,6 +18,7 @@
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
 #include "supercond/linear_response_settings.h"
+#include "supercond/response_frame.h"
 
 #include <algorithm>
 #include <string>
@@ -245,6 +246,7 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
         // The band mode has no run task of its own.
         int run_task = supercond::TASK_NONE;
         supercond::READLRT(run, d.ini, run_task, d.lrt);
+        if (d.lrt.scheme == supercond::LRT_LRTSCF) supercond::check_response_frame(run, d.ini);
     }
 
     const auto& orb = d.ini.orbitals;

@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "runcontrol/run_state.h"
 #include "supercond/linear_response_settings.h"
+#include "supercond/response_frame.h"
 
 #include <string>
 #include <utility>
@@ -43,6 +44,8 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
     phase.control_strings = [&p](zivazo::RunState& r) { phonons::PHN_CTRLINF(r.INPINFO, r.RUNMODE, p.control); };
     phase.mode_file = [&p](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, p.control.MODE, d.lrt);
+        supercond::check_response_frame(r, d.ini);
+        supercond::require_stored_density(r);
         // The task string selects among the perturbations of the phonon
         // scheme: one table entry per polarization and atom.
         const auto& it = d.lrt.iter;

@@ -1,6 +1,8 @@
 #include "phonons/phonon_storage.h"
 
 #include "engine/run_stop.h"
+#include "hubfile/hub_state.h"
+#include "hubfile/read_hub.h"
 #include "kernels/fortran_format.h"
 #include "lrt_chi/drofile_header.h"
 #include "keyinput/records.h"
@@ -23,6 +25,19 @@ using supercond::base_of;
 using supercond::delete_old_file;
 using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
+
+// The response of the LDA+U and LDA+C potentials (their first-order
+// occupation matrices and the one-centre self-energy terms) is not made by
+// the phonon pass: a HUBFILE of either scheme would leave the potential's
+// change out of the dynamical matrix.
+void refuse_correlated_scheme(const PhononFiles& f) {
+    if (f.HUBFLAG != 2) return;
+    const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
+    if (scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU) return;
+    engine::stop_in("STORAGE", {"HUBFILE " + f.hub + ", key scheme = " + std::string(scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u") + ":",
+                                "the phonon response of the correlated occupations is not available in this build.",
+                                "Run the phonon mode without HUBFILE in INPINFO, or with scheme = lda."});
+}
 
 }  // namespace
 
@@ -59,6 +74,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     const supercond::CheckedFile hub = supercond::check_hub_file(run);
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
+    refuse_correlated_scheme(f);
     supercond::check_enr_file(run, ini, lrt);
     const supercond::CheckedFile con = supercond::check_con_file(run);
     f.con = con.name;

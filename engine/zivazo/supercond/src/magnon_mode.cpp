@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "runcontrol/run_state.h"
+#include "supercond/response_frame.h"
 #include "settings/readini.h"
 #include "structure/read_str.h"
 
@@ -16,6 +17,7 @@ void MAG_SETUP(zivazo::RunState& run, MagnonRun& d) {
     sf.str_prefix = run.files.STR_PREFIX;
     zivazo::READSTR(sf, {d.ini.natom, d.ini.par}, d.str);
     READLRT(run, d.ini, d.control.MODE, d.lrt);
+    check_response_frame(run, d.ini);
     run.lift = d.ini.lift;
     MAG_RUNTASK(d.control, d.ini.nspin, d.ini.norbs, d.lrt);
     MAG_STORAGE(run, d.control, d.ini, d.lrt, d.files);
