@@ -37,6 +37,31 @@ AtomsControl RAT_CTRLINF(zivazo::RunState& run) {
     return c;
 }
 
+namespace {
+
+// Method ratscf with RSCFILE as an output: the run ends here, with the
+// convergence heading or, when niter1 iterations did not settle the atom,
+// the exhaustion heading and status 3; RSCFILE holds the last state.
+[[noreturn]] void RAT_RATSCF_RUN(zivazo::RunState& run, clustersolver::RatFile& f, const std::string& project) {
+    const std::string exhausted = "Number of iterations exceeded in the SCF loop";
+    if (f.rscf.niter1 < 1) {
+        zivazo::print_line(run, " RATFILE " + f.path + ", <SECTION=RSCF>, niter1 = " + std::to_string(f.rscf.niter1) +
+                                    ": no iteration runs");
+        zivazo::PRINT_HEADING(run, exhausted, engine::StopKind::not_converged);
+    }
+    std::ostringstream log;
+    const RatScfResult r = RAT_RATSCF(f, log);
+    std::istringstream lines(log.str());
+    for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
+    const std::string rsc = zivazo::file_name(project, "rsc");
+    RAT_WRITERAT(zivazo::file_name(project, "rat"), rsc, f, r.atom.mesh.r, r.atom.rho);
+    zivazo::print_line(run, " " + rsc + " written");
+    if (r.converged) zivazo::PRINT_HEADING(run, "Charge density convergence reached");
+    zivazo::PRINT_HEADING(run, exhausted, engine::StopKind::not_converged);
+}
+
+}  // namespace
+
 void ATOMS_DRIVER(zivazo::RunState& run) {
     const AtomsControl c = RAT_CTRLINF(run);
     if (c.shlIn && c.shl) engine::TERMINATE("Wrong mode for ShlFile");
@@ -53,6 +78,8 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     files.clusterMode = c.clsIn ? 2 : c.cls ? 1 : 0;
     files.clusterBase = zivazo::file_name(project, "cls");
     qmc_fits::delete_if_requested(files.clusterBase, files.clusterMode == 1, "RAT_SETUP");
+    // An RSCFILE of an earlier run never stands beside this run's result.
+    qmc_fits::delete_if_requested(zivazo::file_name(project, "rsc"), c.rsc, "RAT_SETUP");
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
 
@@ -139,17 +166,15 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             zivazo::print_line(run, " The shells and cluster methods of this build write no RSCFILE (ADSFILE: shells "
                                     "only, CLSFILE: cluster methods only): output step skipped");
     } else if (family == 1) {
-        std::ostringstream log;
-        const RatScfResult r = RAT_RATSCF(f, log);
-        std::istringstream lines(log.str());
-        for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
-        if (c.rsc) {
-            const std::string rsc = zivazo::file_name(project, "rsc");
-            RAT_WRITERAT(zivazo::file_name(project, "rat"), rsc, f, r.atom.mesh.r, r.atom.rho);
-            zivazo::print_line(run, " " + rsc + " written");
-        }
         if (c.grf || c.ads || c.shl || c.cls)
             zivazo::print_line(run, " The method ratscf writes no GRFFILE, ADSFILE, SHLFILE or CLSFILE: skipped");
+        // The atom's result is RSCFILE: without it nothing is solved.
+        if (!c.rsc) {
+            zivazo::print_line(run, " The method ratscf writes its result to RSCFILE only: without rsc in RUNMODE "
+                                    "nothing is solved");
+        } else {
+            RAT_RATSCF_RUN(run, f, project);
+        }
     } else if (family == 0) {
         zivazo::print_line(run, " No RATFILE (rat in INPINFO): no method to run, output step skipped");
     } else if (family == 4) {

@@ -2,6 +2,7 @@
 
 #include "clustersolver/shell_files.h"
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
 #include "numlib/eigen_herm.h"
 
 #include <algorithm>
@@ -24,6 +25,32 @@ int find_root(std::vector<int>& parent, int x) {
         x = parent[z(x)];
     }
     return x;
+}
+
+std::string real_text(double x) {
+    std::string t = kernels::format_G(x, 14, 7);
+    t.erase(0, t.find_first_not_of(' '));
+    t.erase(t.find_last_not_of(' ') + 1);
+    return t;
+}
+
+// Every product state of sector n lies within wcutbas of the sector's lowest
+// one, or the window would cut the basis, which this solver does not do: the
+// full space with a narrower window asked for would be a different result.
+void check_window(const ClusterProblem& p, const ClusterSolution& s, int n) {
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int d = std::max(0, n - s.nbath); d <= std::min(s.nso, n); ++d) {
+        if (s.levels(d) == 0 || s.bath[z(n - d)].size() == 0) continue;
+        const auto [emin, emax] = std::minmax_element(s.shell[z(d)].e.begin(), s.shell[z(d)].e.end());
+        const auto [bmin, bmax] = std::minmax_element(s.bathEnergy[z(n - d)].begin(), s.bathEnergy[z(n - d)].end());
+        lo = std::min(lo, *emin + *bmin);
+        hi = std::max(hi, *emax + *bmax);
+    }
+    if (hi - lo > p.wcutbas)
+        engine::TERMINATE("<RAT_CLSDIAG>:: RATFILE " + p.ratfile + ", <SECTION=CLUS>, wcutbas = " + real_text(p.wcutbas) +
+                          ": the product states of N = " + std::to_string(n) + " span " + real_text(hi - lo) +
+                          " Ry; this solver takes the full basis and has no truncated one: give a wcutbas of at least "
+                          "the span");
 }
 
 }  // namespace
@@ -158,6 +185,7 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         if (!p.allowed.empty() && (z(n) >= p.allowed.size() || p.allowed[z(n)] == 0)) continue;
         c.n = n;
         const int dim = c.dim;
+        check_window(p, s, n);
         std::vector<cplx> h(z(dim) * z(dim), cplx(0.0, 0.0)), t(z(dim) * z(dim), cplx(0.0, 0.0));
         for (int d = std::max(0, n - nbath); d <= std::min(nso, n); ++d) {
             const int m = n - d, na = s.levels(d), nb = s.bath[z(m)].size();

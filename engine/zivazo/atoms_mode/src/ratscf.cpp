@@ -1,6 +1,7 @@
 #include "atoms_mode/ratscf.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/spline_mesh.h"
 #include "kernels/fortran_format.h"
 #include "radial/core_search.h"
 #include "radial/quadrature.h"
@@ -12,6 +13,21 @@ namespace atoms_mode {
 
 namespace {
 std::size_t z(int i) { return static_cast<std::size_t>(i); }
+
+// The rden density splined onto the atom's mesh up to the last radius the
+// section reaches, and its last value beyond (a section whose radii do not
+// increase is reported by the spline and leaves the density 0).
+std::vector<double> start_density(const clustersolver::RatFile& f, const radial::RadialMesh& m) {
+    std::vector<double> rho(m.r.size(), 0.0);
+    const double top = f.rdenX.back() + 1.0e-9;
+    std::size_t k = 0;
+    while (k < m.r.size() && !(m.r[k] > top)) ++k;
+    const harmonics::SplineFit fit(f.rdenX, f.rdenY);
+    if (!fit.fitted() || k == 0) return rho;
+    fit.values(std::span<const double>(m.r.data(), k), std::span<double>(rho.data(), k));
+    for (std::size_t i = k; i < rho.size(); ++i) rho[i] = rho[k - 1];
+    return rho;
+}
 }  // namespace
 
 double slater_integral(const radial::RadialMesh& mesh, std::span<const double> u, int k) {
@@ -38,12 +54,17 @@ double slater_integral(const radial::RadialMesh& mesh, std::span<const double> u
 RatScfResult RAT_RATSCF(clustersolver::RatFile& f, std::ostream& log) {
     if (f.conf.empty()) engine::TERMINATE("<RAT_RATSCF>:: RATFILE holds no conf orbitals: nothing to solve");
     const int zn = static_cast<int>(std::lround(f.ctrl.charge));
+    if (zn < 1 || zn > 104 || f.rscf.niter1 < 1)
+        engine::TERMINATE("<RAT_RATSCF>:: no atom to solve (charge " + std::to_string(zn) + ", niter1 " +
+                          std::to_string(f.rscf.niter1) + ")");
     atomdata::FreeAtomSettings set;
     set.mode = f.ctrl.relkey;
     set.ilda = f.ctrl.ilda;
     set.relativistic_exchange = false;
     set.radius = f.ctrl.sphere;
-    set.max_iterations = std::max(f.rscf.niter1, 1);
+    set.max_iterations = f.rscf.niter1;
+    set.throw_if_unconverged = false;
+    if (f.densityGiven) set.start_density = start_density(f, radial::make_radial_mesh(set.radius, set.nrad, set.h));
     // Levels: one per conf line with the Dirac equation, one per (n, l) else.
     std::vector<atomdata::AtomLevel> levels;
     std::vector<int> levelOf;
@@ -68,16 +89,17 @@ RatScfResult RAT_RATSCF(clustersolver::RatFile& f, std::ostream& log) {
         res.atom = atomdata::solve_free_atom(zn, levels, set);
     } catch (const std::runtime_error& e) {
         const std::string what = e.what();
-        engine::TERMINATE("<RAT_RATSCF>:: " + what,
-                          what.find("no self-consistency") != std::string::npos ? engine::StopKind::not_converged
-                                                                               : engine::StopKind::fatal);
+        engine::TERMINATE("<RAT_RATSCF>:: " + what);
     }
     const atomdata::FreeAtom& a = res.atom;
+    res.converged = a.converged;
+    if (a.levels.size() != levels.size()) engine::TERMINATE("<RAT_RATSCF>:: the atom solver returned no levels");
     const radial::MeshView view{a.mesh.nrad, a.mesh.h, a.mesh.r, a.mesh.dr};
     const std::size_t np = a.mesh.r.size();
     std::vector<double> phi(np), dphi(np), u(np);
     f.slater.assign(z(clustersolver::kMaxConfOrbitals), std::array<double, 4>{});
-    log << " Atomic self-consistency: " << a.iterations << " iterations\n"
+    log << " Atomic self-consistency: " << a.iterations << " iterations" << (a.converged ? "" : ", not converged")
+        << "\n"
         << "   n  l 2j   occupation     level (Ry)        F0          F2          F4          F6\n";
     for (std::size_t i = 0; i < f.conf.size(); ++i) {
         const atomdata::AtomLevel& lv = a.levels[z(levelOf[i])];

@@ -77,6 +77,8 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     p.clusterFileMode = files.clusterMode;
     p.clusterFileBase = files.clusterBase;
     p.epszip = f.clus.epszip;
+    p.wcutbas = f.clus.wcutbas;
+    p.ratfile = f.path;
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
 }
 

@@ -90,7 +90,8 @@ struct FatalStop {
     std::string message;
     std::string log;
 };
-FatalStop run_to_fatal_stop(const fs::path& dir, const std::string& inpinfo, const std::string& runmode) {
+FatalStop run_to_fatal_stop(const fs::path& dir, const std::string& inpinfo, const std::string& runmode,
+                            engine::StopKind kind = engine::StopKind::fatal) {
     zivazo::RunState run;
     run.project = (dir / "case").string();
     run.INPINFO = inpinfo;
@@ -102,7 +103,7 @@ FatalStop run_to_fatal_stop(const fs::path& dir, const std::string& inpinfo, con
         ATOMS_DRIVER(run);
         ADD_FAILURE() << "the mode returned";
     } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal) << stop.message();
+        EXPECT_EQ(stop.kind(), kind) << stop.message();
         result.message = stop.message();
     }
     engine::set_output(nullptr);
@@ -124,6 +125,29 @@ TEST(AtomsMode, DimerByClusterDiagonalisation) {
     EXPECT_NE(log.find(" Sigma_inf(1) =   1.00000000"), std::string::npos) << log;  // U/2
     EXPECT_NE(log.find("<Atoms> stopped"), std::string::npos) << log;
     EXPECT_TRUE(fs::exists(dir / "case.out"));
+    fs::remove_all(dir);
+}
+
+// The cluster window: one that holds every product state of each filling
+// gives the full result; a narrower one would cut the basis, which this
+// solver does not do, and stops the run naming the key and the span.
+TEST(AtomsMode, ClusterWindowMustHoldTheBasis) {
+    const std::string dimer =
+        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\nkfrm = keep\n"
+        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -1\nf0 = 2\n<section=clus>\nnbat = 1\nwcutbas = ";
+    const std::string bath = "\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.5 0 0 0.5\n";
+    fs::path dir;
+    // Shell levels 0, -1 and 0 (2 eps_d + U) for 0, 1, 2 electrons, bath
+    // configurations at 0: the product states of N = 1 and N = 2 span 1 Ry.
+    for (const char* w : {"1.0", "100"}) {
+        const std::string log = run_case(dimer + w + bath, "out", dir);
+        EXPECT_NE(log.find(" Lowest energy (Ry) :    -1.61803399"), std::string::npos) << w << log;
+    }
+    std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << dimer << "0.5" << bath;
+    const FatalStop stop = run_to_fatal_stop(dir, "rat", "out");
+    EXPECT_NE(stop.message.find("<SECTION=CLUS>, wcutbas = 0.5000000: the product states of N = 1 span 1.000000 Ry"),
+              std::string::npos)
+        << stop.message;
     fs::remove_all(dir);
 }
 
@@ -152,12 +176,72 @@ TEST(AtomsMode, HeliumByRatscfWritesItsRscfile) {
         "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n",
         "rsc+out", dir);
     EXPECT_NE(log.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << log;
+    EXPECT_NE(log.find("Charge density convergence reached"), std::string::npos) << log;
+    EXPECT_EQ(log.find("<Atoms> stopped"), std::string::npos) << log;
     ASSERT_TRUE(fs::exists(dir / "case.rsc"));
     const clustersolver::RatFile back = clustersolver::RAT_READRAT((dir / "case.rsc").string());
     ASSERT_EQ(back.conf.size(), 1u);
     EXPECT_NEAR(back.conf[0].level, -1.140849, 1e-6);
     EXPECT_DOUBLE_EQ(back.conf[0].occupation, 2.0);
     EXPECT_TRUE(back.densityGiven);
+    fs::remove_all(dir);
+}
+
+// How a ratscf run ends: a loop that runs out of niter1 iterations ends with
+// the exhaustion heading and status 3 with RSCFILE holding its last state;
+// niter1 0 runs nothing; without rsc in RUNMODE nothing is solved or
+// written.  An RSCFILE read back as the RATFILE starts from its density and
+// reaches the same atom in fewer iterations.
+TEST(AtomsMode, RatscfEndsAndRestarts) {
+    const std::string he = "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = ";
+    const std::string conf = "\n<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n";
+    const std::string exhausted = "Number of iterations exceeded in the SCF loop";
+    struct Case {
+        std::string niter1, runmode;
+        engine::StopKind kind;
+        std::string shown;
+        bool rsc;
+    };
+    const Case cases[] = {
+        {"3", "rsc+out", engine::StopKind::not_converged, "Atomic self-consistency: 3 iterations, not converged", true},
+        {"0", "rsc+out", engine::StopKind::not_converged, "<SECTION=RSCF>, niter1 = 0: no iteration runs", false},
+        {"200", "out", engine::StopKind::normal, "without rsc in RUNMODE nothing is solved", false},
+    };
+    const fs::path dir = fs::temp_directory_path() / ("atoms_mode_" + std::to_string(::getpid()) + "_ratscf_ends");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.niter1 + " " + c.runmode);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << he << c.niter1 << conf;
+        std::ofstream(dir / "case.rsc") << "an earlier run's file\n";
+        const FatalStop stop = run_to_fatal_stop(dir, "rat", c.runmode, c.kind);
+        std::ifstream report(dir / "case.out");
+        const std::string text = stop.log + std::string((std::istreambuf_iterator<char>(report)), {});
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.find(exhausted) != std::string::npos, c.kind == engine::StopKind::not_converged) << text;
+        EXPECT_EQ(text.find(" Total energy") != std::string::npos, c.rsc) << text;
+        EXPECT_EQ(fs::exists(dir / "case.rsc"), c.rsc || c.runmode == "out");
+        if (c.rsc) {
+            EXPECT_EQ(clustersolver::RAT_READRAT((dir / "case.rsc").string()).conf.size(), 1u);
+        }
+    }
+
+    // From the Thomas-Fermi start, then from the density of the result.
+    auto iterations = [](const std::string& text) {
+        const std::size_t at = text.find("Atomic self-consistency: ");
+        return at == std::string::npos ? -1 : std::stoi(text.substr(at + 25));
+    };
+    fs::path run_dir;
+    const std::string first = run_case(he + "200" + conf, "rsc+out", run_dir);
+    ASSERT_TRUE(fs::exists(run_dir / "case.rsc")) << first;
+    std::ifstream rsc(run_dir / "case.rsc");
+    const std::string restart((std::istreambuf_iterator<char>(rsc)), {});
+    const std::size_t body = restart.find('\n') + 1;
+    const std::string again = run_case(restart.substr(body), "rsc+out", run_dir);
+    EXPECT_NE(again.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << again;
+    EXPECT_GT(iterations(first), 0) << first;
+    EXPECT_LT(iterations(again), iterations(first)) << first << again;
+    fs::remove_all(run_dir);
     fs::remove_all(dir);
 }
 

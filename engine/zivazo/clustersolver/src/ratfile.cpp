@@ -71,6 +71,77 @@ std::string numbers_of(const Record& r) {
 
 long nearest(double x) { return std::lround(x); }
 
+// Text on a record apart from blanks and a trailing "!" comment.
+bool holds_text(const Record& r) {
+    const std::string t = r.substr(0, r.find('!'));
+    return t.find_first_not_of(" \t\r") != std::string::npos;
+}
+
+std::string real_text(double x) { return zivazo::trimmed(zivazo::real_item_text(x)); }
+
+// The shells and cluster methods: a mesh and a temperature they can use.
+void check_mesh_settings(const RatFile& f) {
+    const qmc_fits::FrequencyMeshSettings& m = f.mesh;
+    if (!(m.temp >= 0.0))
+        refuse("MESH", "temp = " + real_text(m.temp), "the temperature of the thermal weights is 0 or more");
+    if (m.nomg > 0 && !(m.wmin < m.wmax))
+        refuse("MESH", "wmin = " + real_text(m.wmin) + ", wmax = " + real_text(m.wmax),
+               "the real-axis mesh runs from wmin up to a larger wmax");
+    if (!(f.shel.damp >= 0.0))
+        refuse("SHEL", "damp = " + real_text(f.shel.damp), "the Lorentzian width is 0 or more");
+}
+
+// Method ratscf: what its atom solver cannot honour, and values that give
+// no atom, stop here, before anything is solved or written back.
+void check_ratscf_settings(const RatFile& f) {
+    const RatControl& c = f.ctrl;
+    const RatScf& d = f.rscf;
+    if (c.charge != std::floor(c.charge) || c.charge < 1.0)
+        refuse("CTRL", "charge = " + real_text(c.charge),
+               "the method ratscf solves a nucleus of whole charge 1 to 104");
+    if (c.igga != 0)
+        refuse("CTRL", std::string("ggafun = ") + (c.igga == 1 ? "91" : "96"),
+               "the method ratscf of this build has no gradient correction; set ggafun = none");
+    if (c.sicfun != 0)
+        refuse("CTRL", "sicfun = SIC", "the method ratscf of this build has no self-interaction correction; set sicfun = none");
+    // The atom solver mixes the potential by its own scheme and converges it
+    // to 1e-10 of 2Z: the density-mixing keys would change nothing.
+    const RatScf preset;
+    const std::string mixing_why =
+        "the method ratscf of this build mixes the potential by its own scheme to a fixed tolerance; remove the key";
+    if (d.epsrat != preset.epsrat) refuse("RSCF", "epsrat = " + real_text(d.epsrat), mixing_why);
+    if (d.mixing != preset.mixing) refuse("RSCF", "mixing = " + real_text(d.mixing), mixing_why);
+    if (d.admixl != preset.admixl) refuse("RSCF", "admixl = " + real_text(d.admixl), mixing_why);
+    if (!d.broyden) refuse("RSCF", "broyden = off", mixing_why);
+    if (f.conf.empty()) refuse("CONF", "no orbital line", "the method ratscf needs the atom's configuration");
+    if (f.confStopLine > 0)
+        refuse("CONF", "line " + std::to_string(f.confStopLine),
+               "not an orbital line (name, n, l, j, electrons, level); the " + std::to_string(f.conf.size()) +
+                   " orbitals above it hold " + real_text(f.Nel) + " electrons for charge " + real_text(c.charge));
+    // Electrons per level: one level per j with the Dirac equation, one per
+    // (n, l) else.
+    for (std::size_t i = 0; i < f.conf.size(); ++i) {
+        const ConfOrbital& o = f.conf[i];
+        const std::string orbital = "orbital " + std::to_string(i + 1) + " (n " + std::to_string(o.n) + ", l " +
+                                    std::to_string(o.l) + ", 2j " + std::to_string(o.twoJ) + ")";
+        if (o.n < 1 || o.n <= o.l) refuse("CONF", orbital, "n must exceed l");
+        double held = o.occupation;
+        int room = 4 * o.l + 2;
+        if (c.relkey == 2) {
+            if (o.twoJ != 2 * o.l + 1 && (o.l == 0 || o.twoJ != 2 * o.l - 1))
+                refuse("CONF", orbital, "j must be l + 1/2 or l - 1/2");
+            room = o.twoJ + 1;
+        } else {
+            held = 0.0;
+            for (const ConfOrbital& p : f.conf)
+                if (p.n == o.n && p.l == o.l) held += p.occupation;
+        }
+        if (!(o.occupation >= 0.0) || held > room)
+            refuse("CONF", orbital + ", " + real_text(held) + " electrons",
+                   "between 0 and " + std::to_string(room) + " electrons in the level");
+    }
+}
+
 }  // namespace
 
 void RAT_READRAT_CTRL(std::vector<Record>& records, RatFile& f) {
@@ -160,6 +231,7 @@ void RAT_READRAT_RSCF(std::vector<Record>& records, RatFile& f) {
 void RAT_READRAT_CONF(std::vector<Record>& records, RatFile& f) {
     f.conf.clear();
     f.Nel = 0.0;
+    f.confStopLine = 0;
     Section s = open(records, "conf", "! CONFIGURATION");
     for (int r = 2; r < s.nsec; ++r) {
         const Record& rec = s.sect[z(r)];
@@ -169,8 +241,13 @@ void RAT_READRAT_CONF(std::vector<Record>& records, RatFile& f) {
         int jden = 0;
         if (in.next_int(o.n) != kernels::ListStatus::ok || in.next_int(o.l) != kernels::ListStatus::ok ||
             in.next_int(o.twoJ) != kernels::ListStatus::ok || in.next_int(jden) != kernels::ListStatus::ok ||
-            in.next_double(o.occupation) != kernels::ListStatus::ok || in.next_double(o.level) != kernels::ListStatus::ok)
+            in.next_double(o.occupation) != kernels::ListStatus::ok || in.next_double(o.level) != kernels::ListStatus::ok) {
+            for (int rest = r; rest < s.nsec && f.confStopLine == 0; ++rest)
+                if (holds_text(s.sect[z(rest)])) f.confStopLine = zivazo::current_input_line(&rec) > 0
+                                                                      ? zivazo::current_input_line(&rec)
+                                                                      : s.istart + r;
             break;
+        }
         if (static_cast<int>(f.conf.size()) == kMaxConfOrbitals)
             refuse("CONF", line_name(rec, s.istart + r), "at most 36 orbitals");
         if (o.l < 0 || o.l > 3) refuse("CONF", line_name(rec, s.istart + r), "orbital moment l between 0 and 3");
@@ -209,11 +286,18 @@ void RAT_READRAT_CLUS(std::vector<Record>& records, RatFile& f) {
     Section s = open(records, "clus", "! CLUSTER DATA");
     READ_CHAR(s, "bmag", c.bmag, label40("! Magnetic Field for the bath electrons"), REWRITE);
     READ_CHAR(s, "nbat", c.nbat, label40("! # of bath levels"), REWRITE);
+    if (c.nbat < 0) refuse("CLUS", "nbat = " + std::to_string(c.nbat), "the number of bath blocks is 0 or more");
     READ_CHAR(s, "wcutbas", c.wcutbas, label40("! Cutoff Frequency for the basis set"), REWRITE);
     c.wextbas = c.wcutbas;
     READ_CHAR(s, "wextbas", c.wextbas, label40("! Max.   Frequency for the basis set"), REWRITE);
     READ_CHAR(s, "nexcpar", c.nexcpar, label40("! # of particles to excite in the bath"), REWRITE);
     READ_CHAR(s, "exctemp", c.exctemp, label40("! Fictitious temperature for the bath"), REWRITE);
+    // The cluster methods take every bath configuration of a filling; with
+    // nexcpar -1 exctemp selects nothing.
+    if (f.ctrl.method / 10 == 3 && c.nexcpar != -1)
+        refuse("CLUS", "nexcpar = " + std::to_string(c.nexcpar),
+               "the cluster solver of this build takes every bath configuration (nexcpar = -1); the ground filling with "
+               "excitation generations and the thermal set of exctemp are not built");
     READ_CHAR(s, "nmomham", c.nmomham, label40("! # of moments for hamiltonian"), REWRITE);
     READ_CHAR(s, "nlancos", c.nlancos, label40("! # of exact states to find with Lancosz"), REWRITE);
     {
@@ -392,6 +476,8 @@ RatFile RAT_READRAT(const std::string& path) {
     RAT_READRAT_CLUS(records, f);
     RAT_READRAT_BLEV(records, f);
     RAT_READRAT_RDEN(records, f);
+    if (f.ctrl.method == 10) check_ratscf_settings(f);
+    if (f.ctrl.method / 10 == 2 || f.ctrl.method / 10 == 3) check_mesh_settings(f);
     if (f.overwrite) zivazo::ALIGN_COMMENTS(path, records);
     return f;
 }

@@ -210,5 +210,63 @@ TEST_F(RatfileRead, Refusals) {
     }
 }
 
+// Method ratscf: keys its atom solver does not honour and values that give
+// no atom stop the read by file, section and key, and the file is left as
+// it was; the shells and cluster methods likewise for values no solver can
+// use.  A configuration of the solver's own choosing is accepted.
+TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
+    const std::string diraq = "<section=ctrl>\nmethod = ratscf\ncharge = 10\n";
+    const std::string atom = diraq + "relkey = none\n";
+    const std::string rscf = "<section=rscf>\n";
+    const std::string ne =
+        "<section=conf>\n  name n l j occ level\n  1s      1 0 1/2 2 -60\n  2s      2 0 1/2 2 -2\n  2p      2 1 3/2 6 -1\n";
+    const std::string dimer = "<section=ctrl>\nmethod = clsdr1\n<section=mesh>\ngrid = real\n";
+    struct Case { std::string body, message; };
+    const std::vector<Case> cases = {
+        {"<section=ctrl>\nmethod = ratscf\ncharge = 0\n" + ne, "<SECTION=CTRL>, charge = 0.0"},
+        {"<section=ctrl>\nmethod = ratscf\ncharge = 0.4\n" + ne, "<SECTION=CTRL>, charge = 0.4"},
+        {atom + "ggafun = 96\n" + ne, "<SECTION=CTRL>, ggafun = 96: the method ratscf of this build has no gradient"},
+        {atom + "ggafun = 91\n" + ne, "ggafun = 91"},
+        {atom + "sicfun = SIC\n" + ne, "<SECTION=CTRL>, sicfun = SIC"},
+        {atom + rscf + "epsrat = 1e-7\n" + ne, "<SECTION=RSCF>, epsrat = 0.1E-06"},
+        {atom + rscf + "mixing = 0.5\n" + ne, "<SECTION=RSCF>, mixing = 0.5"},
+        {atom + rscf + "admixl = 0.2\n" + ne, "<SECTION=RSCF>, admixl = 0.2"},
+        {atom + rscf + "broyden = off\n" + ne, "<SECTION=RSCF>, broyden = off"},
+        {atom, "<SECTION=CONF>, no orbital line"},
+        // A line cut short: the orbitals after it would be dropped.
+        {atom + "<section=conf>\n  name n l j occ level\n  1s      1 0 1/2 2 -60\n  2s      2 0 1/2\n  2p      2 1 3/2 6 -1\n",
+         "<SECTION=CONF>, line 9: not an orbital line (name, n, l, j, electrons, level); the 1 orbitals above it hold 2.0"},
+        {atom + "<section=conf>\n  name n l j occ level\n  1s      1 0 1/2 3 -60\n", "between 0 and 2 electrons"},
+        {atom + "<section=conf>\n  name n l j occ level\n  2p      2 1 1/2 3 -1\n  2p      2 1 3/2 4 -1\n",
+         "orbital 1 (n 2, l 1, 2j 1), 7.0"},
+        {diraq + "<section=conf>\n  name n l j occ level\n  2p      2 1 1/2 3 -1\n",
+         "between 0 and 2 electrons"},
+        {diraq + "<section=conf>\n  name n l j occ level\n  2p      2 1 5/2 1 -1\n", "j must be l + 1/2"},
+        {atom + "<section=conf>\n  name n l j occ level\n  1p      1 1 3/2 1 -1\n", "n must exceed l"},
+        {dimer + "<section=clus>\nnexcpar = 0\n", "<SECTION=CLUS>, nexcpar = 0: the cluster solver of this build"},
+        {dimer + "<section=clus>\nnbat = -1\n", "<SECTION=CLUS>, nbat = -1"},
+        {"<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = -1\n", "<SECTION=MESH>, temp = -1.0"},
+        {dimer + "wmin = 2\nwmax = 2\n", "<SECTION=MESH>, wmin = 2.0"},
+        {dimer + "<section=shel>\ndamp = -0.1\n", "<SECTION=SHEL>, damp = -0.1"},
+    };
+    for (const Case& c : cases) {
+        log.str("");
+        const std::string path = write(c.body);
+        std::ifstream in0(path);
+        const std::string before((std::istreambuf_iterator<char>(in0)), std::istreambuf_iterator<char>());
+        const std::string got = refusal(c.body);
+        EXPECT_NE(got.find(c.message), std::string::npos) << c.body << "\n got: " << got;
+        EXPECT_NE(got.find("case.rat"), std::string::npos) << got;
+        std::ifstream in(path);
+        EXPECT_EQ(before, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())) << c.body;
+    }
+    // The solver's own settings, a clean end of conf and the mixing defaults
+    // written out are accepted; nexcpar concerns the cluster methods only.
+    EXPECT_EQ(refusal(atom + rscf + "epsrat = 1e-5\nmixing = 0.3\nbroyden = on\nniter1 = 0\n" + ne + "\n! end\n"),
+              "accepted");
+    EXPECT_EQ(refusal("<section=ctrl>\nmethod = shells\n<section=clus>\nnexcpar = 2\n"), "accepted");
+    EXPECT_EQ(refusal(dimer + "<section=shel>\ndamp = 0\n<section=clus>\nwcutbas = 0.1\n"), "accepted");
+}
+
 }  // namespace
 }  // namespace clustersolver

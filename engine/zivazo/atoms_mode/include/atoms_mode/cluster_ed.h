@@ -41,6 +41,11 @@ struct ClusterProblem {
     int clusterFileMode = 0;
     std::string clusterFileBase;
     double epszip = 1.0e-6;
+    // The cluster window above each sector's lowest product state (RATFILE
+    // clus wcutbas) and the file it came from, for the refusal of a window
+    // that would cut the basis.
+    double wcutbas = 1.0e10;
+    std::string ratfile;
     int nso() const { return shell.norb2(); }
     int nbath() const { return static_cast<int>(bathLevel.size()); }
     int nx() const { return nso() + nbath(); }

@@ -18,12 +18,14 @@ double slater_integral(const radial::RadialMesh& mesh, std::span<const double> u
 
 struct RatScfResult {
     atomdata::FreeAtom atom;
+    bool converged = false;
 };
 
-// Solves the atom, writes the levels and totals to log, and puts the level
-// energies and Slater integrals into f's conf and slat tables.  A loop that
-// does not settle within niter1 iterations stops the run as not converged;
-// a charge the conf table does not hold (no orbitals) is refused.
+// Solves the atom from the rden density when the file gives one, writes the
+// levels and totals to log, and puts the level energies and Slater integrals
+// into f's conf and slat tables.  A loop that does not settle within niter1
+// iterations returns its last state with converged false; an empty conf
+// table is refused.
 RatScfResult RAT_RATSCF(clustersolver::RatFile& f, std::ostream& log);
 
 }  // namespace atoms_mode

@@ -66,6 +66,9 @@ struct RatFile {
     RatScf rscf;
     std::vector<ConfOrbital> conf;
     double Nel = 0.0;
+    // The conf line where the read ended while that line or a later one of
+    // the section still held text (0 when the section ended cleanly).
+    int confStopLine = 0;
     std::vector<std::array<double, 4>> slater;  // per conf orbital: F0, F2, F4, F6
     qmc_fits::FrequencyMeshSettings mesh;
     qmc_fits::ShellSettings shel;
@@ -89,7 +92,9 @@ void RAT_READRAT_BLEV(std::vector<zivazo::Record>& records, RatFile& f);  // aft
 void RAT_READRAT_RDEN(std::vector<zivazo::Record>& records, RatFile& f);
 
 // The whole file at `path`: first line, every section in order, and the
-// rewrite with labels and aligned comments unless "overwrite=false".
+// rewrite with labels and aligned comments unless "overwrite=false".  A
+// value the chosen method cannot honour stops the read before the rewrite,
+// naming the file, section and key.
 RatFile RAT_READRAT(const std::string& path);
 
 // RAT_WRITERAT: the RATFILE at ratPath rewritten to outPath with the state
