@@ -3,7 +3,8 @@
 // cannot take is refused with ArchiveError and leaves the table as it was.
 // The table lives without a window, but its library is the frame's, so a
 // QApplication (offscreen) is made once.  The seed is the block of a filled
-// table of three columns (written into SORVANE_FUZZ_SEEDS when that is set).
+// table of three columns and a block of one column whose title and cell are
+// wide strings (written into SORVANE_FUZZ_SEEDS when that is set).
 #include "frame/table_buffer.h"
 #include "frame/table_ctrl.h"
 #include "platform/archive.h"
@@ -30,6 +31,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
         table.Store(out);
         std::ofstream(std::filesystem::path(seeds) / "three_columns.tab", std::ios::binary)
             .write(reinterpret_cast<const char*>(out.bytes().data()), static_cast<std::streamsize>(out.bytes().size()));
+        platform::Archive wide = platform::Archive::storing();
+        wide << std::int32_t{1} << std::int32_t{0} << std::int32_t{0} << std::int32_t{1};
+        const std::vector<std::uint8_t> title = {0xFF, 0xFE, 0xFF, 0x02, 0xB1, 0x03, 'x', 0};
+        wide.write_bytes(title);
+        wide << std::int32_t{40} << std::int32_t{101};
+        const std::vector<std::uint8_t> cell = {0xFF, 0xFE, 0xFF, 0x01, 0xC5, 0x00};
+        wide.write_bytes(cell);
+        std::ofstream(std::filesystem::path(seeds) / "wide_strings.tab", std::ios::binary)
+            .write(reinterpret_cast<const char*>(wide.bytes().data()), static_cast<std::streamsize>(wide.bytes().size()));
     }
     return 0;
 }

@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::uint8_t kLongPrefix8 = 0xFF;
 constexpr std::uint16_t kLongPrefix16 = 0xFFFF;
-// 0xFFFE after 0xFF tags the wide (UTF-16) string form, which we never write
-// and refuse to read; so a 16-bit length stops below it.
+// 0xFFFE after 0xFF tags the wide form: a length prefix of its own counting
+// 16-bit units, then UTF-16 (little-endian) characters.  We never write it
+// but read it into UTF-8; so a 16-bit length stops below it.
 constexpr std::uint16_t kWideMarker16 = 0xFFFE;
 // A uint32 length of 0xFFFFFFFF is never written: it is kept free as the
 // mark of a longer length form, which this format does not have.
@@ -190,25 +191,22 @@ double Archive::read_double() {
     return from_little_endian<double>(bytes);
 }
 
-std::string Archive::read_string() {
-    require_loading("extract a string");
-    std::uint8_t byte;
-    get(&byte, 1);
-    std::size_t length = byte;
-    if (byte == kLongPrefix8) {
-        std::uint8_t word[2];
-        get(word, 2);
-        const auto length16 = from_little_endian<std::uint16_t>(word);
-        length = length16;
-        if (length16 == kWideMarker16) throw ArchiveError(name_ + ": wide string form is not supported");
-        if (length16 == kLongPrefix16) {
-            std::uint8_t dword[4];
-            get(dword, 4);
-            const auto length32 = from_little_endian<std::uint32_t>(dword);
-            if (length32 == kHugeMarker) throw ArchiveError(name_ + ": bad string length prefix");
-            length = length32;
-        }
-    }
+// The length after a prefix byte of 0xFF: a uint16, or 0xFFFF and a uint32.
+// `wide` is set when the uint16 is the wide marker (no length read then).
+std::size_t Archive::read_long_length(bool& wide) {
+    std::uint8_t word[2];
+    get(word, 2);
+    const auto length16 = from_little_endian<std::uint16_t>(word);
+    wide = length16 == kWideMarker16;
+    if (length16 != kLongPrefix16) return length16;
+    std::uint8_t dword[4];
+    get(dword, 4);
+    const auto length32 = from_little_endian<std::uint32_t>(dword);
+    if (length32 == kHugeMarker) throw ArchiveError(name_ + ": bad string length prefix");
+    return length32;
+}
+
+std::string Archive::read_raw(std::size_t length) {
     std::string text;
     if (!on_file_) {
         if (buffer_.size() - read_pos_ < length) {
@@ -226,6 +224,75 @@ std::string Archive::read_string() {
         get(text.data() + old_size, piece);
     }
     return text;
+}
+
+namespace {
+
+void append_utf8(std::uint32_t code, std::string& out) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+}  // namespace
+
+// UTF-16 little-endian to UTF-8.  A surrogate without its partner is bad
+// data: converting it would give text that is not UTF-8.
+std::string Archive::utf8_from_utf16(std::string_view units) const {
+    std::string text;
+    text.reserve(units.size());
+    const auto unit_at = [&](std::size_t i) {
+        return static_cast<std::uint32_t>(static_cast<std::uint8_t>(units[2 * i])) |
+               static_cast<std::uint32_t>(static_cast<std::uint8_t>(units[2 * i + 1])) << 8;
+    };
+    const std::size_t count = units.size() / 2;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t unit = unit_at(i);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            append_utf8(unit, text);
+            continue;
+        }
+        const std::uint32_t low = unit <= 0xDBFF && i + 1 < count ? unit_at(i + 1) : 0;
+        if (low < 0xDC00 || low > 0xDFFF)
+            throw ArchiveError(name_ + ": wide string holds an unpaired surrogate at character " +
+                               std::to_string(i + 1));
+        append_utf8(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00), text);
+        ++i;
+    }
+    return text;
+}
+
+std::string Archive::read_string() {
+    require_loading("extract a string");
+    std::uint8_t byte;
+    get(&byte, 1);
+    if (byte != kLongPrefix8) return read_raw(byte);
+    bool wide = false;
+    const std::size_t length = read_long_length(wide);
+    if (!wide) return read_raw(length);
+
+    // The wide form: its own prefix, counting 16-bit characters.
+    get(&byte, 1);
+    std::size_t units = byte;
+    if (byte == kLongPrefix8) {
+        units = read_long_length(wide);
+        if (wide) throw ArchiveError(name_ + ": bad string length prefix (wide marker twice)");
+    }
+    if (units > std::numeric_limits<std::size_t>::max() / 2)
+        throw ArchiveError(name_ + ": bad string length prefix");
+    return utf8_from_utf16(read_raw(2 * units));
 }
 
 void Archive::read_bytes(std::span<std::uint8_t> bytes) {

@@ -161,9 +161,89 @@ TEST(Archive, LongerPrefixFormsAreReadAndTheReservedLengthIsRejected) {
     } catch (const ArchiveError& e) {
         EXPECT_NE(std::string(e.what()).find("prefix"), std::string::npos) << e.what();
     }
+}
 
-    Archive wide = Archive::loading({0xFF, 0xFE, 0xFF, 0x01, 'a', 0x00});
-    EXPECT_THROW(wide.read_string(), ArchiveError);
+// The wide form: 0xFF 0xFFFE, a prefix counting 16-bit units, UTF-16LE.
+// Read into UTF-8, with each prefix form after the marker; the reading goes
+// on at the next value.  Expected UTF-8 written by hand from the code points.
+TEST(Archive, WideStringsAreReadIntoUtf8) {
+    struct Case {
+        const char* what;
+        Bytes record;
+        std::string text;
+    };
+    const Bytes marker = {0xFF, 0xFE, 0xFF};
+    auto wide = [&](Bytes prefix, Bytes units) {
+        Bytes record = marker;
+        record.insert(record.end(), prefix.begin(), prefix.end());
+        record.insert(record.end(), units.begin(), units.end());
+        return record;
+    };
+    const Case cases[] = {
+        {"empty", wide({0x00}, {}), ""},
+        {"ascii", wide({0x02}, {'a', 0, 'b', 0}), "ab"},
+        // U+00C5 and U+03B1 (two bytes in UTF-8), U+20AC (three)
+        {"two- and three-byte", wide({0x03}, {0xC5, 0x00, 0xB1, 0x03, 0xAC, 0x20}), "\xC3\x85\xCE\xB1\xE2\x82\xAC"},
+        // U+1D11E as the pair D834 DD1E
+        {"surrogate pair", wide({0x02}, {0x34, 0xD8, 0x1E, 0xDD}), "\xF0\x9D\x84\x9E"},
+        {"uint16 length", wide({0xFF, 0x01, 0x00}, {'z', 0}), "z"},
+        {"uint32 length", wide({0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x00, 0x00}, {'y', 0}), "y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = c.record;
+        bytes.push_back(0x01);
+        bytes.push_back('n');
+        Archive in = Archive::loading(bytes);
+        EXPECT_EQ(in.read_string(), c.text);
+        EXPECT_EQ(in.read_string(), "n");
+        EXPECT_TRUE(in.at_end());
+    }
+
+    // 300 units: the long prefix, read from a file in the same way.
+    Bytes record = wide({0xFF, 0x2C, 0x01}, {});
+    for (int i = 0; i < 300; ++i) {
+        record.push_back(static_cast<std::uint8_t>('a' + i % 26));
+        record.push_back(0);
+    }
+    TempDir dir;
+    const auto file = dir / "wide.arc";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(record.data()),
+                                                static_cast<std::streamsize>(record.size()));
+    Archive in(file, Archive::Mode::load);
+    const std::string text = in.read_string();
+    ASSERT_EQ(text.size(), 300u);
+    EXPECT_EQ(text.substr(0, 3), "abc");
+    EXPECT_EQ(text.back(), static_cast<char>('a' + 299 % 26));
+    EXPECT_TRUE(in.at_end());
+}
+
+TEST(Archive, BadWideStringsThrow) {
+    struct Case {
+        const char* what;
+        Bytes record;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"high surrogate at the end", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 0x34, 0xD8}, "unpaired surrogate at character 2"},
+        {"high surrogate before a letter", {0xFF, 0xFE, 0xFF, 0x02, 0x34, 0xD8, 'a', 0}, "unpaired surrogate at character 1"},
+        {"lone low surrogate", {0xFF, 0xFE, 0xFF, 0x01, 0x1E, 0xDD}, "unpaired surrogate at character 1"},
+        {"two high surrogates", {0xFF, 0xFE, 0xFF, 0x02, 0x34, 0xD8, 0x34, 0xD8}, "unpaired surrogate"},
+        {"marker twice", {0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x00}, "prefix"},
+        {"odd byte short", {0xFF, 0xFE, 0xFF, 0x02, 'a', 0, 'b'}, "unexpected end"},
+        {"no length", {0xFF, 0xFE, 0xFF}, "unexpected end"},
+        {"reserved uint32", {0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, "prefix"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Archive in = Archive::loading(c.record);
+        try {
+            in.read_string();
+            FAIL() << "no error";
+        } catch (const ArchiveError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
 }
 
 TEST(Archive, CorruptLengthInAFileFailsAtTheEndOfTheFile) {

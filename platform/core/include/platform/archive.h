@@ -4,10 +4,13 @@
 // in-memory byte buffer.  An archive either stores or loads, never both.
 //
 // String record: the byte length as one byte when it is below 255; otherwise
-// 0xFF followed by a uint16 when below 0xFFFF; otherwise 0xFF, 0xFFFF and a
+// 0xFF followed by a uint16 when below 0xFFFE; otherwise 0xFF, 0xFFFF and a
 // uint32 (below 0xFFFFFFFF).  Then the bytes, without terminator.  Loading
 // also accepts a longer form than needed for a length; a uint32 length of
-// 0xFFFFFFFF is a bad prefix.
+// 0xFFFFFFFF is a bad prefix.  Loading also accepts the wide form, which is
+// never written: 0xFF, 0xFFFE, then a prefix as above counting 16-bit units,
+// then UTF-16LE characters; they are converted to UTF-8 (an unpaired
+// surrogate is bad data).
 
 #include <cstddef>
 #include <cstdint>
@@ -97,6 +100,9 @@ private:
     void require_loading(const char* what) const;
     void put(const void* data, std::size_t size);
     void get(void* data, std::size_t size);
+    std::size_t read_long_length(bool& wide);
+    std::string read_raw(std::size_t length);
+    std::string utf8_from_utf16(std::string_view units) const;
 
     Mode mode_;
     std::string name_;
