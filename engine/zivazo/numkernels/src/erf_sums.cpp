@@ -11,6 +11,7 @@
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
 #include "numkernels/error_functions.h"
+#include "numkernels/spherical_bessel.h"
 
 namespace numkernels {
 
@@ -223,6 +224,7 @@ void SERFL2_PWCUT(std::span<cplx> hl, int lmax, double alpha, double r, cplx ez,
     const double a = alpha;
     const double e_fac = std::exp(a * a * r * r);
     const bool zero_energy = std::abs(ez) < 1e-10;
+    std::array<double, kMaxBesselOrder + 1> bj{}, dj{};
     for (int l = 0; l <= lmax; ++l) {
         // 0.6366197715570119 is the engine's value of 2/pi (nine digits).
         const double wl = 0.01 * 0.6366197715570119 * e_fac / (std::pow(a, 2 * l) * std::pow(2.0, l + 1));
@@ -234,13 +236,10 @@ void SERFL2_PWCUT(std::span<cplx> hl, int lmax, double alpha, double r, cplx ez,
             if (p > 1000.0) break;
             double bessel = 0.0;
             if (r >= 1e-12) {
-                int refused = 1;
-                double jl = 0.0;
-                kernels::LIB_SPHBES(l, p * r, jl, refused);
-                if (refused != 0)
-                    engine::stop_in("SERFL2_PWCUT", {"Spherical Bessel function of order " + std::to_string(l) +
-                                                         " is not available (orders 0 to 20)."});
-                bessel = jl / std::pow(r, l);
+                // Orders 21 to 26 warn on every call and go on; above 26 stop.
+                LIB_BESSR(p * r, std::span<double>(bj).first(static_cast<std::size_t>(l) + 1),
+                          std::span<double>(dj).first(static_cast<std::size_t>(l) + 1), l);
+                bessel = bj[static_cast<std::size_t>(l)] / std::pow(r, l);
             } else {
                 bessel = std::pow(p, l) / kernels::LIB_DFACT(2 * l + 1);
             }

@@ -190,4 +190,39 @@ TEST(Serfl2Pwcut, AddsThePlaneWaveTail) {
     }
 }
 
+// Orders 21 to 26 are computed after a warning on every Bessel call; 27 stops.
+TEST(Serfl2Pwcut, OrdersAbove20WarnAndGoOn) {
+    struct Case {
+        int l;
+        cplx tail;  // reference/erf_sums.py
+    };
+    const Case cases[] = {
+        {21, {13.810009772248226, 0.02903689309138349}},
+        {26, {1.5661656478302455, 0.0018786219248862027}},
+    };
+    const double a = 3.0, r = 2.0, pcut = 2.0;
+    const cplx z(-0.49, 0.1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.l);
+        std::vector<cplx> plain(c.l + 2), cut(c.l + 2);
+        SERFL2(plain, c.l, a, r, z);
+        engine::testing::CapturedOutput log;
+        SERFL2_PWCUT(cut, c.l, a, r, z, pcut);
+        const std::string text = log.str();
+        const std::string line = " LMAX EXCEEDED 20 IN BESSR FUNCTION\n";
+        ASSERT_FALSE(text.empty());
+        ASSERT_EQ(text.size() % line.size(), 0u) << text.substr(0, 200);
+        for (std::size_t at = 0; at < text.size(); at += line.size()) ASSERT_EQ(text.substr(at, line.size()), line);
+        EXPECT_LT(std::abs(cut[c.l + 1] - plain[c.l + 1] - c.tail), 1e-8 * std::abs(c.tail));
+    }
+    std::vector<cplx> hl(29);
+    engine::testing::CapturedOutput log;
+    try {
+        SERFL2_PWCUT(hl, 27, a, r, z, pcut);
+        FAIL() << "no stop";
+    } catch (const engine::RunStop& stop) {
+        EXPECT_STREQ(stop.what(), "<LIB_BESSR> LMAX>26 DOES NOT WORK");
+    }
+}
+
 }  // namespace

@@ -15,6 +15,8 @@
 #include <span>
 #include <vector>
 
+#include "numkernels/spherical_bessel.h"
+
 namespace lattice {
 
 using cplx = std::complex<double>;
@@ -24,8 +26,8 @@ struct Triple {
 };
 
 // Plain spherical Bessel functions j_l and j_l' for l = 0..lmax.
-void LIB_BESSC(cplx z, std::span<cplx> j, std::span<cplx> dj, int lmax);
-void LIB_BESSR(double x, std::span<double> j, std::span<double> dj, int lmax);
+using numkernels::LIB_BESSC;
+using numkernels::LIB_BESSR;
 
 // J_l triples for l = 0..lmax (f.size() > lmax).
 void BESSEL(double r, cplx e, double w, std::span<Triple> f, int lmax);
@@ -67,6 +69,6 @@ PairIntegrals BESDOTINT(double r, double w, std::span<const cplx> e, int lmax, s
 void LIB_REGHAN(double x, cplx e, double rr, std::span<const double> a, std::span<cplx> h, int lmax);
 
 // (2l+1)!! with (-1)!! = 1.
-double double_factorial(int n);
+using numkernels::double_factorial;
 
 }  // namespace lattice

@@ -65,3 +65,22 @@ for l in range(3):
         s += wl * p ** (l + 2) * bl * g / (p * p - z)
         n += 1
     print("    " + fmt(s) + ",")
+
+# The same tail for orders above 20, which warn and go on, at a wider
+# Gaussian so that j_l(p r) has grown before it is damped.
+print("// PWCUT tail for a = 3, r = 2, z = -0.49 + 0.1i, pcut = 2: l = 21, 26")
+a, r, z, pcut = 3.0, 2.0, complex(-0.49, 0.1), 2.0
+E = mp.exp(a * a * r * r)
+for l in (21, 26):
+    wl = 0.01 * 0.6366197715570119 * E / (mp.mpf(a) ** (2 * l) * 2 ** (l + 1))
+    s = mp.mpc(0)
+    n = 0
+    while True:
+        p = mp.mpf(pcut) + n * mp.mpf("0.01")
+        g = mp.exp(-p * p / (4 * a * a))
+        if g < mp.mpf("1e-40"):
+            break
+        bl = mp.besselj(l + 0.5, p * r) * mp.sqrt(mp.pi / (2 * p * r)) / mp.mpf(r) ** l
+        s += wl * p ** (l + 2) * bl * g / (p * p - z)
+        n += 1
+    print("    " + fmt(s) + ",")
