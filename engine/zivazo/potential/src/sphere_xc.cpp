@@ -1,5 +1,6 @@
 #include "potential/sphere_xc.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/vector_extensions.h"
 #include "harmonics/ylm.h"
@@ -479,6 +480,66 @@ private:
 
 std::shared_ptr<SphereXcTables> make_sphere_xc_tables() { return std::make_shared<SphereXcTables>(); }
 
+namespace {
+
+// The components the site symmetry allows at atom a, in lm order (their lm
+// and their component index): the sums skip the others, which are zero.
+void allowed_components(const density::SiteComponents& comps, int a, std::size_t nlm, std::vector<std::size_t>& used_lm,
+                        std::vector<int>& used_c) {
+    used_lm.clear();
+    used_c.clear();
+    for (std::size_t lm = 0; lm < nlm; ++lm) {
+        const int c = comps.component(static_cast<int>(lm) + 1, a);
+        if (c < 0) continue;
+        used_lm.push_back(lm);
+        used_c.push_back(c);
+    }
+}
+
+// One spin block and no gradients: each atom's potential is a sum over its
+// own density alone, so the atoms go side by side, each with its own memo of
+// the functional's values (a memo only saves evaluations, it never changes
+// a value), and every atom's potential is that of the atoms one by one.
+void real_sphere_atoms(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
+                       SphereXcTables& tables) {
+    const density::Layout& lay = *in.layout;
+    struct Atom {
+        int a = 0, n = 0;
+        const SphereXcTables::Real* r = nullptr;
+        std::vector<int> used_c;
+    };
+    std::vector<Atom> atoms;
+    std::vector<std::size_t> used_lm;
+    double products = 0.0;
+    // The tables are made here, before the atoms run: they are shared.
+    for (int a = 0; a < lay.NATOM; ++a) {
+        const int t = lay.sort_of(a), L = lay.LMAXV[static_cast<std::size_t>(t)], n = lay.NRAD[static_cast<std::size_t>(t)];
+        if (L < 0 || n < 0) continue;
+        Atom atom;
+        atom.a = a;
+        atom.n = n;
+        allowed_components(*in.comps, a, static_cast<std::size_t>((L + 1) * (L + 1)), used_lm, atom.used_c);
+        const double smt = in.SMT[static_cast<std::size_t>(t)], z = in.ZNUC[static_cast<std::size_t>(t)];
+        const double rcut = std::fabs(z) >= 1e-5 ? 0.03 * std::cbrt(z) : 0.0;
+        if (rcut > smt) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
+        atom.r = &tables.real(L, used_lm);
+        // Each shell synthesises and projects every spin's density: two
+        // real products of the components by the directions.
+        products += static_cast<double>(n + 1) * static_cast<double>(lay.NSPIN) *
+                    static_cast<double>(atom.r->tab.npts * atom.r->tab.nused) / 2.0;
+        atoms.push_back(std::move(atom));
+    }
+    const int count = static_cast<int>(atoms.size());
+    engine::parallel_tasks(count, engine::threads_for_work(products, count), [&](int i, int) {
+        const Atom& atom = atoms[static_cast<std::size_t>(i)];
+        ShellXcMemo memo(atom.r->mesh.dir.size());
+        if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, atom.a, atom.n, atom.r->mesh, atom.r->tab, atom.used_c, memo);
+        else real_sphere_atom<2>(in, d, p, mode, atom.a, atom.n, atom.r->mesh, atom.r->tab, atom.used_c, memo);
+    });
+}
+
+}  // namespace
+
 void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode) {
     if (in.check_abort) in.check_abort();
     const density::Layout& lay = *in.layout;
@@ -487,6 +548,12 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
     const int ns = lay.NSPIN - 1;
     SphereXcTables own;
     SphereXcTables& tables = in.tables ? *in.tables : own;
+    // Without off-diagonal spin blocks or gradients only the real parts of
+    // the synthesised diagonal densities matter.
+    if (lay.NORBS == 1 && in.IGGA == 0) {
+        real_sphere_atoms(in, d, p, mode, tables);
+        return;
+    }
     const bool runs = in.IGGA != 0;
     // One spin, no spin blocks, the PBE correction: the functional reads the
     // run's values of the one channel where they lie, and a table of each
@@ -525,16 +592,7 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
                 sphere_density_derivatives(lay, comps, *in.meshes, smt, d.RHO_MT, ga.atom, *in.gaunt, mode == 2, ga.der);
                 der_mb += ga.der.megabytes();
             }
-            // The components the site symmetry allows, in lm order: the
-            // sums below skip the others, which are zero.
-            ga.used_lm.clear();
-            ga.used_c.clear();
-            for (std::size_t lm = 0; lm < nlm; ++lm) {
-                const int c = comps.component(static_cast<int>(lm) + 1, ga.atom);
-                if (c < 0) continue;
-                ga.used_lm.push_back(lm);
-                ga.used_c.push_back(c);
-            }
+            allowed_components(comps, ga.atom, nlm, ga.used_lm, ga.used_c);
         }
         engine::MemoryCharge charge(in.book, der_mb, "VEXCH");
 
@@ -542,15 +600,6 @@ void VEXCH(const SphereXcInputs& in, const density::DensityArrays& d, density::P
         if (rcut > smt) engine::TERMINATE("<VEXCH>:RCUT>SMT NOT ASSUMED");
         const double r2 = std::fabs(z) >= 1e-5 ? 0.3 * std::cbrt(z) : 0.0;
 
-        // Without off-diagonal spin blocks or gradients only the real parts
-        // of the synthesised diagonal densities matter.
-        if (lay.NORBS == 1 && in.IGGA == 0) {
-            const SphereXcTables::Real& r = tables.real(L, room[0].used_lm);
-            ShellXcMemo memo(r.mesh.dir.size());
-            if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, a, n, r.mesh, r.tab, room[0].used_c, memo);
-            else real_sphere_atom<2>(in, d, p, mode, a, n, r.mesh, r.tab, room[0].used_c, memo);
-            continue;
-        }
         const SphereXcTables::General& g = tables.general(L, f);
         const AngularMesh &set1 = g.set1, &set2 = g.set2;
         const std::vector<cplx> &y1 = g.y1, &y2 = g.y2;
