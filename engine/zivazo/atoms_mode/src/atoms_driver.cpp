@@ -156,7 +156,8 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             qmc_fits::ImpurityWorkArrays w;
             qmc_fits::QMC_ALLOCATE('A', qf, w);
             copy_leading_blocks(r, f.shel.Ndim(), meshes.nfrq, w);
-            qmc_fits::SIGRAT(qf, meshes, w);
+            const qmc_fits::BathLevels bath = cluster_bath(f, r);
+            qmc_fits::SIGRAT(qf, meshes, w, &bath);
             RAT_SETGRF(grffile, grid_out, green.mesh.n, f, meshes, r, qf, w);
             zivazo::print_line(run, " " + grffile + " written");
         }

@@ -103,6 +103,14 @@ void copy_leading_blocks(const SolverResult& r, int N, int NW, qmc_fits::Impurit
         }
 }
 
+qmc_fits::BathLevels cluster_bath(const RatFile& f, const SolverResult& r) {
+    qmc_fits::BathLevels b;
+    if (f.ctrl.method / 10 != 3) return b;
+    for (const cplx& e : f.bath.energy) b.position.push_back(e.real() - r.mu);
+    b.coupling = f.bath.hybridization;
+    return b;
+}
+
 void RAT_CLSDAR(int method) {
     if (method != 41 && method != 42) engine::TERMINATE("RAT_CLSDAR>:: MODE NOT RECOGNIZED");
     engine::TERMINATE("<RAT_CLSDAR>:: the method clsbn" + std::to_string(method - 40) +

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -346,6 +347,86 @@ TEST(AtomsMode, GridOutputOfTheDimer) {
     std::getline(sin, line);
     EXPECT_EQ(line.substr(0, 15), " 1 1 2 2 1 0 1 ") << line;
     fs::remove_all(dir);
+}
+
+// The self-energy by poles of a cluster solve holds Sigma alone, not Sigma
+// plus the bath's hybridisation V^2/(z + mu - eb): the dimer U = 1, ed =
+// -0.5, eb = 0.15, V = 0.35 at T = 0 (its exact Green function has four
+// poles, so momn with npol 3 fits it exactly).  Figures of
+// tests/data/dimer_self_energy.py 1 -0.5 0.15 0.35 0 0 0.02 1 2 3: Sigma's
+// two poles and Sigma(w + 0.02i); the mesh table holds the trace over the
+// two spin-orbitals.
+TEST(AtomsMode, ClusterSelfEnergyByPolesLeavesTheBathOut) {
+    struct Pole {
+        double position, residue;
+    };
+    const Pole poles[] = {{-1.015571, 0.146929}, {1.115208, 0.100535}};
+    struct Point {
+        double w;
+        std::complex<double> sigma;
+    };
+    const Point points[] = {{-0.5, {0.77268393, -0.01180901}},
+                            {0.0, {0.60486262, -0.00446425}},
+                            {0.5, {0.48404851, -0.00658604}},
+                            {1.0, {-0.22385401, -0.14777968}}};
+    for (const char* method : {"clsdr1", "clsdr2"}) {
+        SCOPED_TRACE(method);
+        const std::string rat =
+            std::string("<section=ctrl>\nmethod = ") + method +
+            "\norbmom = none\n<section=mesh>\ngrid = real\nnomg = 12\nnmsb = 4\nwmin = -1.5\nwmax = 1.5\ntemp = 0\n"
+            "fill = 2\nkfrm = keep\n<section=shel>\nnfill = 1\nnfluc = 1\nsigint = momn\nnpol = 3\n"
+            "eloc(:) = -0.5 -0.5\nf0 = 1\ndamp = 0.02\n<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\n"
+            "ebat(:) = 0.15 0.15\nvhyb(:) = 0.35 0 0 0.35\n";
+        fs::path dir;
+        const std::string log = run_case(rat, "grf", dir);
+        fs::remove_all(dir);
+        // The pole table of each spin-orbital: Sigma's two poles with their
+        // residues, the bath's level at 0.15 without weight.
+        std::size_t at = 0;
+        for (int orbital = 0; orbital < 2; ++orbital) {
+            at = log.find(" Self-Energy Pole Expansion Results:", at);
+            ASSERT_NE(at, std::string::npos) << log;
+            std::istringstream rows(log.substr(log.find('\n', log.find('\n', at) + 1) + 1));
+            std::vector<Pole> found;
+            for (int row = 0; row < 3; ++row) {
+                std::string line;
+                std::getline(rows, line);
+                int k = 0;
+                double pr = 0.0, pi = 0.0, vr = 0.0, vi = 0.0;
+                ASSERT_EQ(std::sscanf(line.c_str(), " %d ( %lf, %lf) ( %lf, %lf)", &k, &pr, &pi, &vr, &vi), 5) << line;
+                if (std::abs(pr - 0.15) < 1e-6)
+                    EXPECT_NEAR(vr, 0.0, 1e-10) << line;
+                else
+                    found.push_back({pr, vr});
+            }
+            ASSERT_EQ(found.size(), 2u) << log.substr(at, 400);
+            for (const Pole& p : poles) {
+                const bool present = std::any_of(found.begin(), found.end(), [&](const Pole& f) {
+                    return std::abs(f.position - p.position) < 6e-5 && std::abs(f.residue - p.residue) < 6e-6;  // printed to 5 digits
+                });
+                EXPECT_TRUE(present) << p.position << " " << p.residue << "\n" << log.substr(at, 400);
+            }
+            ++at;
+        }
+        // The rational self-energy on the mesh against the exact one.
+        const std::size_t table = log.find("     Omega        Re(Gagf)");
+        ASSERT_NE(table, std::string::npos) << log;
+        std::istringstream lines(log.substr(log.find('\n', table) + 1));
+        int matched = 0;
+        for (std::string line; std::getline(lines, line) && matched < 4;) {
+            double col[11] = {};
+            std::istringstream in(line);
+            for (double& x : col) in >> x;
+            if (!in) break;
+            for (const Point& p : points)
+                if (std::abs(col[0] - p.w) < 1e-9) {
+                    EXPECT_NEAR(col[5], 2.0 * p.sigma.real(), 2e-6) << line;
+                    EXPECT_NEAR(col[10], 2.0 * p.sigma.imag(), 2e-6) << line;
+                    ++matched;
+                }
+        }
+        EXPECT_EQ(matched, 4) << log.substr(table, 2000);
+    }
 }
 
 // Cluster-state files: cls in RUNMODE writes one file per solved filling

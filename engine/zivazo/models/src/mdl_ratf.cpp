@@ -233,7 +233,8 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
             qmc_fits::ImpurityWorkArrays w;
             qmc_fits::QMC_ALLOCATE('A', qf, w);
             atoms_mode::copy_leading_blocks(res, n, nomg, w);
-            qmc_fits::SIGRAT(qf, fit_mesh, w);
+            const qmc_fits::BathLevels bath = atoms_mode::cluster_bath(f, res);
+            qmc_fits::SIGRAT(qf, fit_mesh, w, &bath);
             for (int k = 0; k <= nomg; ++k)
                 for (std::size_t e = 0; e < block; ++e) a.sigma.v[at(k) * block + e] = w.ImpMsb2[at(k) * block + e];
             const std::vector<cplx>* rat[] = {&w.ImpRat1, &w.ImpRat2, &w.ImpRat3, &w.ImpRat4};

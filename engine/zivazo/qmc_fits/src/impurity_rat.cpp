@@ -166,7 +166,8 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     QMC_ALLOCATE('A', qf, w);
     const int NW = w.nmsm, NPOL = sh.npol;
     atoms_mode::copy_leading_blocks(r, N, NW, w);
-    SIGRAT(qf, *s.meshes, w);
+    const BathLevels bath = atoms_mode::cluster_bath(f, r);
+    SIGRAT(qf, *s.meshes, w, &bath);
 
     results_to_system(N, c, E, w, NPOL);
     second_run_loop(rl, {s.scheme, s.mesh.temp, s.meshes, NPOL, "<IMP_IMPRATF>"}, E, vdcrun, w, p, e);

@@ -4,6 +4,7 @@
 #include "impurity/polynomials.h"
 #include "numlib/dense_solvers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
@@ -53,10 +54,31 @@ void roots_of(int degree, const std::vector<cplx>& c, std::vector<cplx>& r, std:
 
 void warn(const std::string& line) { engine::write_line(" " + line); }
 
+// Takes the bath's weights off the residues V of the poles zl, nearest
+// pole first.
+void take_off(const HybridisationPoles& bath, const std::vector<cplx>& zl, std::vector<cplx>& V) {
+    const std::size_t ns = zl.size();
+    for (std::size_t b = 0; b < bath.position.size() && b < bath.weight.size(); ++b) {
+        double left = bath.weight[b];
+        std::vector<std::size_t> order(ns);
+        for (std::size_t l = 0; l < ns; ++l) order[l] = l;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+            return std::fabs(zl[x].real() - bath.position[b]) < std::fabs(zl[y].real() - bath.position[b]);
+        });
+        for (std::size_t l : order) {
+            if (!(left > 0.0)) break;
+            const double taken = std::min(left, std::max(0.0, V[l].real()));
+            V[l] -= taken;
+            left -= taken;
+        }
+    }
+}
+
 }  // namespace
 
 void LIB_SIGPOLES(int n, std::span<const double> p, std::span<const double> w, double e0, double s0, double sinf,
-                  double zq, int& ns, std::span<cplx> v, std::span<cplx> z, std::string_view what) {
+                  double zq, int& ns, std::span<cplx> v, std::span<cplx> z, std::string_view what,
+                  const HybridisationPoles* less) {
     ns = 0;
     std::vector<cplx> ph, zh;
     std::vector<double> wh;
@@ -188,6 +210,8 @@ void LIB_SIGPOLES(int n, std::span<const double> p, std::span<const double> w, d
         if (qp && i == i0) continue;
         if (std::abs(poly(b, ns, g[u(i)]) / poly(a, ns, g[u(i)])) > 1e-6) warn("Sigma(Wgrn) fails");
     }
+
+    if (less != nullptr) take_off(*less, zl, V);
 
     for (int l = 0; l < ns - 1; ++l)
         for (int m = l + 1; m < ns; ++m)

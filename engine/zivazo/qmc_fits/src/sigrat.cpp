@@ -63,7 +63,7 @@ bool invert(std::vector<cplx>& a, int n) {
 
 }  // namespace
 
-void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityWorkArrays& w) {
+void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityWorkArrays& w, const BathLevels* bath) {
     const ShellSettings& sh = f.shel;
     const int ndim = sh.Ndim(), nrat = sh.Nrat, npol = sh.npol, nmomx = sh.Nmomx, kcrd = sh.kcrd, L = sh.Lorb;
     const int nm = 2 * nmomx + 1;
@@ -138,6 +138,24 @@ void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityW
             weight[P(p, i)] = std::max(0.0, weight[P(p, i)]);
         }
 
+    // The bath's weight on each orbital of the crdsys basis: the diagonal of
+    // V_b V_b^+ there.
+    const int nbath = bath != nullptr ? static_cast<int>(bath->position.size()) : 0;
+    if (bath != nullptr && bath->coupling.size() != z(ndim) * z(nbath))
+        engine::TERMINATE("<SIGRAT>:: the bath couplings do not match the shell");
+    std::vector<HybridisationPoles> hybridisation(z(ndim));
+    for (int b = 0; b < nbath; ++b) {
+        std::vector<cplx> vv(z(ndim * ndim));
+        for (int c = 0; c < ndim; ++c)
+            for (int a = 0; a < ndim; ++a)
+                vv[z(a + ndim * c)] = bath->coupling[z(a + ndim * b)] * std::conj(bath->coupling[z(c + ndim * b)]);
+        const auto d = diagonal_in_basis(vv.data(), ndim, kcrd);
+        for (int i = 0; i < ndim; ++i) {
+            hybridisation[z(i)].position.push_back(bath->position[z(b)]);
+            hybridisation[z(i)].weight.push_back(d[z(i)].real());
+        }
+    }
+
     // Rational self-energy, diagonal in the crdsys basis.
     std::vector<std::vector<double>> table(4, std::vector<double>(z(std::max(nrat, 0)) * z(ndim), 0.0));
     if (nrat >= 1)
@@ -146,7 +164,8 @@ void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityW
             std::vector<cplx> v(z(nrat)), zz(z(nrat));
             LIB_SIGPOLES(nrat, std::span<const double>(&pos[P(0, i)], z(nrat)),
                          std::span<const double>(&weight[P(0, i)], z(nrat)), level[z(i)], loc4[z(i)], loc5[z(i)],
-                         loc1sq[z(i)], ns, v, zz, "orbital " + std::to_string(i + 1));
+                         loc1sq[z(i)], ns, v, zz, "orbital " + std::to_string(i + 1),
+                         nbath > 0 ? &hybridisation[z(i)] : nullptr);
             for (int q = 0; q < nrat; ++q) {
                 const bool pole = q < ns;
                 const double root = pole ? std::sqrt(std::abs(v[z(q)])) : 0.0;

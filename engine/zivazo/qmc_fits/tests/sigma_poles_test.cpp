@@ -24,11 +24,11 @@ struct Expansion {
 };
 
 Expansion expand(const std::vector<double>& p, const std::vector<double>& w, double e0, double s0, double sinf,
-                 double zq) {
+                 double zq, const HybridisationPoles* less = nullptr) {
     Expansion e;
     e.v.assign(p.size(), 0.0);
     e.z = e.v;
-    LIB_SIGPOLES(static_cast<int>(p.size()), p, w, e0, s0, sinf, zq, e.ns, e.v, e.z);
+    LIB_SIGPOLES(static_cast<int>(p.size()), p, w, e0, s0, sinf, zq, e.ns, e.v, e.z, "orbital 1", less);
     return e;
 }
 
@@ -95,6 +95,40 @@ TEST_F(SigmaPoles, QuasiparticleConditions) {
     EXPECT_NEAR(((e.at(h, sinf) - e.at(-h, sinf)) / (2 * h)).real(), 1.0 - 1.0 / zq, 1e-6);
     for (double pk : p) EXPECT_NEAR(std::abs(e.at(pk, sinf) - (pk - e0)), 0.0, 1e-10);
     EXPECT_EQ(log.str().find("fails"), std::string::npos) << log.str();
+}
+
+// A bath the Green function holds comes off the pole nearest each bath
+// level; what that residue cannot give comes off the next nearest, so the
+// residues lose exactly the bath's weight while it lasts.
+TEST_F(SigmaPoles, BathWeightComesOffTheNearestPoles) {
+    const std::vector<double> p = {-1.5, 0.3, 1.1}, w = {0.3, 0.45, 0.25};
+    const Expansion whole = expand(p, w, 0.2, 0.0, 0.0, 0.0);
+    ASSERT_EQ(whole.ns, 2);
+    const auto slot = [](const Expansion& e, double position) {
+        for (int l = 0; l < e.ns; ++l)
+            if (std::abs(e.z[static_cast<size_t>(l)].real() - position) < 1e-9) return static_cast<size_t>(l);
+        ADD_FAILURE() << "no pole at " << position;
+        return size_t{0};
+    };
+    const double z0 = whole.z[0].real(), z1 = whole.z[1].real();
+    const double v0 = whole.v[0].real(), v1 = whole.v[1].real();
+    struct Case {
+        HybridisationPoles bath;
+        double left0, left1;  // residues left at z0 and z1
+    };
+    const Case cases[] = {
+        {{{z0 + 0.01}, {0.25 * v0}}, 0.75 * v0, v1},
+        {{{z1 - 0.02}, {0.5 * v1}}, v0, 0.5 * v1},
+        {{{z0}, {v0 + 0.1 * v1}}, 0.0, 0.9 * v1},           // the rest from the other pole
+        {{{z0, z1}, {0.5 * v0, 0.5 * v1}}, 0.5 * v0, 0.5 * v1},
+        {{{z1}, {2.0 * (v0 + v1)}}, 0.0, 0.0},             // more than there is: none left
+    };
+    for (const Case& c : cases) {
+        const Expansion e = expand(p, w, 0.2, 0.0, 0.0, 0.0, &c.bath);
+        ASSERT_EQ(e.ns, 2);
+        EXPECT_NEAR(e.v[slot(e, z0)].real(), c.left0, 1e-12) << c.bath.position[0];
+        EXPECT_NEAR(e.v[slot(e, z1)].real(), c.left1, 1e-12) << c.bath.position[0];
+    }
 }
 
 TEST_F(SigmaPoles, FewerThanTwoPolesGiveNoExpansion) {

@@ -7,6 +7,7 @@
 
 #include "atoms_mode/cluster_ed.h"
 #include "clustersolver/ratfile.h"
+#include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"
 
 #include <ostream>
@@ -51,6 +52,11 @@ SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> 
 // (ImpLoc1), and the moments (ImpMom1, ImpMom2) up to the smaller of the two
 // orders.
 void copy_leading_blocks(const SolverResult& r, int N, int NW, qmc_fits::ImpurityWorkArrays& w);
+
+// The bath levels of a cluster method's solve for the self-energy pole fit
+// (qmc_fits::SIGRAT), at the chemical potential of the result; none for the
+// other methods, whose Green function is the shell's alone.
+qmc_fits::BathLevels cluster_bath(const clustersolver::RatFile& f, const SolverResult& r);
 
 // Methods clsbn1 and clsbn2 (41, 42) produce no Green function, self-energy
 // or moments, so whoever asks for them stops here, saying so; any other code

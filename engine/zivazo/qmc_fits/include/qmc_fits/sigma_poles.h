@@ -10,6 +10,7 @@
 #include <complex>
 #include <span>
 #include <string_view>
+#include <vector>
 
 namespace qmc_fits {
 
@@ -20,7 +21,19 @@ using cplx = std::complex<double>;
 // residue with negative real part is returned as 0.  The table goes to the
 // engine output.  A zero search or linear solve that fails stops the run
 // with a line naming `what` (the orbital of the caller).
+// A hybridisation Delta(w) = sum_b weight_b/(w - position_b) of bath
+// levels that the Green function already holds: the expansion of w - e0 -
+// 1/G is then Sigma + Delta, and Delta's poles are taken off it.
+struct HybridisationPoles {
+    std::vector<double> position, weight;
+};
+
+// With `less` the expansion returned and printed is that of Sigma alone:
+// each bath weight comes off the residue of the pole nearest its position,
+// the part a residue cannot give off the next nearest, so that the 1/w
+// tail of the expansion loses exactly the bath's weight.
 void LIB_SIGPOLES(int n, std::span<const double> p, std::span<const double> w, double e0, double s0, double sinf,
-                  double zq, int& ns, std::span<cplx> v, std::span<cplx> z, std::string_view what = "orbital 1");
+                  double zq, int& ns, std::span<cplx> v, std::span<cplx> z, std::string_view what = "orbital 1",
+                  const HybridisationPoles* less = nullptr);
 
 }  // namespace qmc_fits

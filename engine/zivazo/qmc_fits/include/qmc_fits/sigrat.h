@@ -11,11 +11,26 @@
 
 #include <complex>
 #include <span>
+#include <vector>
 
 namespace qmc_fits {
 
+// The bath levels a cluster solve diagonalised with the shell: level b at
+// position[b] on the mesh's frequency axis (its energy less the chemical
+// potential), coupled to the shell by the column b of `coupling` (Ndim
+// rows, by columns, in the basis of ImpLev).
+struct BathLevels {
+    std::vector<double> position;
+    std::vector<cplx> coupling;
+};
+
 // meshes.zfrq / sfrq: the mesh in use and its weights, points 0..Nmsm.
-void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityWorkArrays& w);
+// With `bath` the Green function in the work arrays is the shell's part of
+// a cluster's: w - e - 1/G is then Sigma + Delta, Delta(w) = sum_b V_b
+// V_b^+/(w - position_b), and the bath's poles come off the rational form
+// so that it holds Sigma alone.
+void SIGRAT(const QmcFile& f, const dmftmesh::FrequencyMeshes& meshes, ImpurityWorkArrays& w,
+            const BathLevels* bath = nullptr);
 
 // One pole of a rational self-energy on n orbitals at the frequency z:
 // sigma += R1 (z F - E)^-1 R2, every matrix n x n by columns.  Returns
