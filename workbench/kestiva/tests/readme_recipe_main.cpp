@@ -1,8 +1,8 @@
-// The README's recipe for mounting the correlated-electron workbench beside
+// The user guide's recipe for mounting the correlated-electron workbench beside
 // the scene workbench, tried as written: the settings block it shows becomes
 // the profile of a fresh user, the staged suite must start with Trevik.dll
 // and Kestiva.dll and nothing to tell, and the workbench's "&Kestiva"
-// command must open the DMFT window "Dmft 01".  Then the README's run: the
+// command must open the DMFT window "Dmft 01".  Then the guide's run: the
 // item "half-filled Bethe Hubbard" of the read-only catalogue "Examples" is
 // loaded through "&Database...", "&Compute" on both axes ("Find Property") runs the
 // staged engine, both results must be listed, and "&Visualize Using
@@ -34,7 +34,7 @@
 
 namespace {
 
-// The fenced "ini" block of the README that names Kestiva.dll.
+// The fenced "ini" block of the guide page that names Kestiva.dll.
 std::string recipe_block(const std::filesystem::path& readme) {
     std::ifstream in(readme);
     std::string line, block;
@@ -75,7 +75,7 @@ bool results_listed(const QWidget* window, int count) {
     return results != nullptr && results->count() >= count;
 }
 
-// The README's run of the example; 0 when both results are listed.
+// The guide's run of the example; 0 when both results are listed.
 int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     QPushButton* database = button(window, "&Database...");
     QPushButton* compute = button(window, "&Compute");
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
     const std::string block = recipe_block(README_PATH);
     int status = 0;
     if (block.empty()) {
-        std::puts("the README shows no settings block naming Kestiva.dll");
+        std::puts("the guide page shows no settings block naming Kestiva.dll");
         status = 3;
     } else {
         const std::filesystem::path profile = platform::ui::ProfileSettings().FileName();

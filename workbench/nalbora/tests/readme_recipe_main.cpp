@@ -1,4 +1,4 @@
-// The README's recipe for mounting only the band workbench, tried as
+// The user guide's recipe for mounting only the band workbench, tried as
 // written: the settings block it shows becomes the profile of a fresh user,
 // and the staged suite must start with Nalbora.dll as its one workbench
 // and nothing to tell.  Exit status 0 when it does.
@@ -18,7 +18,7 @@
 
 namespace {
 
-// The fenced "ini" block of the README that names Nalbora.dll.
+// The fenced "ini" block of the guide page that names Nalbora.dll.
 std::string recipe_block(const std::filesystem::path& readme) {
     std::ifstream in(readme);
     std::string line, block;
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     const std::string block = recipe_block(README_PATH);
     int status = 0;
     if (block.empty()) {
-        std::puts("the README shows no settings block naming Nalbora.dll");
+        std::puts("the guide page shows no settings block naming Nalbora.dll");
         status = 3;
     } else {
         const std::filesystem::path profile = platform::ui::ProfileSettings().FileName();
