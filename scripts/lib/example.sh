@@ -35,15 +35,15 @@ example_start() {
 }
 
 # run_engine PROGRAM CONTROL [EXPECTED_STATUS]: runs zivazo or devuzu6 on the
-# control file in the working copy; the listing goes to CONTROL's stem .out.
+# control file in the working copy; the listing goes to CONTROL's stem .listing.
 run_engine() {
   local program="$1" control="$2" expected="${3:-0}"
   local stem="${control%.ctr}"
   local status=0
-  "$stage/bin/$program" "$work|$work/|$work/atoms/|$control|$stem.log|$stem.abr" > "$stem.out" 2>&1 || status=$?
+  "$stage/bin/$program" "$work|$work/|$work/atoms/|$control|$stem.log|$stem.abr" > "$stem.listing" 2>&1 || status=$?
   if [ "$status" != "$expected" ]; then
     echo "$example_name: $program $control ended with exit status $status (expected $expected); the listing's last lines:"
-    tail -15 "$stem.out" | sed 's/^/    /'
+    tail -15 "$stem.listing" | sed 's/^/    /'
     exit 1
   fi
   echo "  ran $program $control (exit status $status)"
