@@ -653,6 +653,25 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopGivesTheAtomicSelfEnergyAtHal
     expect_atomic_self_energy(read_file((run.dir / "sc.hbr").string()));
 }
 
+// The same loop with the DMFT iterations cut to two, fewer than the mixing
+// needs: every DMFT step ends on its bound unconverged, and although the
+// band energy passes the energy test the run ends with status 3.
+TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopOnItsIterationBoundEndsUnconverged) {
+    Folder run("devuzu6_tb_sc_hubbard1_ndit");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-tb-hubbard1/";
+    for (const std::string file : {"sc.ini", "sc.str", "sc.hop", "sc.ctr"}) run.write(file, read_file(dir + file));
+    std::string hub = read_file(dir + "sc.hub");
+    hub.replace(hub.find(" ndit = 20"), 10, " ndit = 2");
+    run.write("sc.hub", hub);
+    EngineRun r = run_sc(run);
+    EXPECT_EQ(r.wait(), 3) << r.out();
+    const std::string out = r.out();
+    const std::size_t last = out.rfind(" DMFT: ");
+    ASSERT_NE(last, std::string::npos) << out;
+    EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " DMFT: 2 iterations, not converged")) << out;
+    EXPECT_GT(out.find("Total energy convergence reached", last), last) << out;
+}
+
 // At run level bands lda+ima runs its whole DMFT cycle on the band pass's
 // matrices (the band task finds no Fermi level of its own), its final pass
 // hands the density matrix to FTB_PREPARE, which lists the charges, and

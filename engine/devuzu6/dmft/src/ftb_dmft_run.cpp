@@ -456,6 +456,7 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
             break;
         }
     }
+    result.limit_reached = in.ndit > 0 && !result.converged && !files_only_end;
     if (files_only_end) {
         std::error_code gone;
         std::filesystem::remove(in.slot53, gone);

@@ -96,10 +96,14 @@ FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     s.chi = [&d, bands] { FTB_CHIRUN_STEP(d, *bands); };
     // The DMFT step runs for the DMFT schemes only: the Green-function task
     // of lda+sgm when RUNMODE asks for grf, the DMFT iteration otherwise.
-    s.dmft = [&run, &d, &input, bands] {
+    // The last DMFT step decides: one that ended on its bound unconverged
+    // leaves the run unconverged.
+    auto dmft_bound = std::make_shared<bool>(false);
+    s.dmft = [&run, &d, &input, bands, dmft_bound] {
         if (input.hub.ctrl.scheme == hub::SCHEME_SGM) FTB_GRFRUN_STEP(run, d, input, *bands);
-        else if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) FTB_DMFRUN_STEP(run, d, input, *bands);
+        else if (input.hub.ctrl.scheme >= hub::SCHEME_IMA) *dmft_bound = FTB_DMFRUN_STEP(run, d, input, *bands);
     };
+    s.dmft_limit_reached = [dmft_bound] { return *dmft_bound; };
     s.print_density = [&run, &d, &input, bands] {
         if (bands->density)
             FTB_PRINTDEN(run.print_unit(), *bands->density, input.hop, d.ini, d.env, d.str.btoa, d.str.ctoa);
@@ -175,11 +179,15 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         // valence panel anew; the total energy takes the DMFT correction.
         auto kept = std::make_shared<impurity::KeptValues>();
         auto energy = std::make_shared<double>(0.0);
-        d.lmto_dmft_driver = [&run, &d, &input, points, kept, energy](bandmode::BandPassWork& work,
-                                                                       const std::function<void()>& density_arrays, double& ef) {
-            if (input.hub.ctrl.scheme == hub::SCHEME_IMA) LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
-            else LMT_DMFRUN2_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
+        auto dmft_bound = std::make_shared<bool>(false);
+        d.lmto_dmft_driver = [&run, &d, &input, points, kept, energy, dmft_bound](
+                                 bandmode::BandPassWork& work, const std::function<void()>& density_arrays, double& ef) {
+            const bool bound = input.hub.ctrl.scheme == hub::SCHEME_IMA
+                                   ? LMT_DMFRUN1_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy)
+                                   : LMT_DMFRUN2_STEP(run, d, input, *points, *kept, work, density_arrays, ef, *energy);
+            *dmft_bound = bound;
         };
+        s.dmft_limit_reached = [dmft_bound] { return *dmft_bound; };
         d.lmto_dmft_energy = [energy] { return *energy; };
         s.dmft = newer.dmft;
     }

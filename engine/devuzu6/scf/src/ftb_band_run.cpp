@@ -428,13 +428,13 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     FTB_GRFRUN(in);
 }
 
-void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& st) {
+bool FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& st) {
     hub::OlderHubState& hs = input.hub;
     const bool rational = hs.ctrl.scheme == hub::SCHEME_RAT;
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0, frs = d.task.tasks.frs != 0;
     // Below run level scf the lda+rat pass only makes its result files.
     const bool files_only = rational && run.lift < 3;
-    if (files_only && !dos && !fat && !frs) return;
+    if (files_only && !dos && !fat && !frs) return false;
     // Only the k-sums need the tetrahedron mesh: a fat-band run of lda+rat
     // has its k-points on lines.
     if (!st.dmft || !st.model || (!st.integration_ready && !(files_only && !dos)))
@@ -506,12 +506,13 @@ void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
             };
         };
     const FtbDmftResult r = DMFT_ITERATION_STEP(run, d, input, src, st.kept);
-    if (files_only) return;
+    if (files_only) return false;
     // The final pass's density matrix is the run's from here on.
     put_dmft_density(run_density(d, st), *st.pass, r.density, run.print_unit(), [&run] { zivazo::CHECK_ABORT(run); });
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");
+    return r.limit_reached;
 }
 
 void FTB_OPTRUN_STEP(OlderBandRun& d, FtbBandState& st) {

@@ -307,8 +307,9 @@ void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputDat
 namespace {
 
 // LMT_DMFRUN1 and LMT_DMFRUN2: the DMFT iteration on the kept points and its
-// final pass into the band sums of `work`.
-void lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+// final pass into the band sums of `work`; true when it ended on ndit
+// unconverged.
+bool lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                    impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                    double& ef, double& dmft_energy, const char* routine) {
     // The final pass sums the densities of the DMFT states, not their Pulay
@@ -356,29 +357,30 @@ void lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input
     work.close_correlated_sums(density_arrays);
     ef = r.efermi;
     if (r.energy_formed) dmft_energy = r.energy.eint;
+    return r.limit_reached;
 }
 
 }  // namespace
 
-void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+bool LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy) {
-    if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return;
-    lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN1");
+    if (input.hub.ctrl.scheme != hub::SCHEME_IMA) return false;
+    return lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN1");
 }
 
-void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+bool LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy) {
-    if (input.hub.ctrl.scheme != hub::SCHEME_RAT) return;
+    if (input.hub.ctrl.scheme != hub::SCHEME_RAT) return false;
     // The pass's own fat-band, DOS and Fermi-surface files of the lattice
     // bands are made on tight-binding bands only.
     if (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0)
         engine::stop_in("LMT_DMFRUN2", {" The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this build."});
     // Below run level scf the lda+rat pass would only make those files: the
     // correlated input is left as it was.
-    if (run.lift < 3) return;
-    lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
+    if (run.lift < 3) return false;
+    return lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
 }
 
 }  // namespace devuzu6

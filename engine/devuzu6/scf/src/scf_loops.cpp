@@ -25,6 +25,13 @@ void memory_report(zivazo::RunState& run) {
     zivazo::print_line(run, " Peak memory reached in " + routine);
 }
 
+// A converged end is the normal one unless a DMFT step of the run stopped
+// on its iteration bound unconverged.
+template <class Steps>
+engine::StopKind converged_end(const Steps& s) {
+    return s.dmft_limit_reached && s.dmft_limit_reached() ? engine::StopKind::not_converged : engine::StopKind::normal;
+}
+
 template <class F, class... A>
 void call(const F& f, A... a) {
     if (f) f(a...);
@@ -49,7 +56,7 @@ void SCF_FTBLOOP(zivazo::RunState& run, int niter, const FtbLoopSteps& s) {
         run_step(run, "Energy", [&] {
             if (s.energy) converged = s.energy();
         });
-        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached");
+        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached", converged_end(s));
         call(s.mix, it);
         memory_report(run);
     }
@@ -81,9 +88,9 @@ void SCF_LMTLOOP(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
             if (s.energy) converged = s.energy();
         });
         call(s.charge_transfer);
-        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached");
+        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached", converged_end(s));
         if (s.mix) converged = s.mix(it, converged);
-        if (converged) zivazo::PRINT_HEADING(run, "Charge density convergence reached");
+        if (converged) zivazo::PRINT_HEADING(run, "Charge density convergence reached", converged_end(s));
         memory_report(run);
     }
     zivazo::PRINT_HEADING(run, EXHAUSTED, engine::StopKind::not_converged);

@@ -25,6 +25,7 @@ struct Recorder {
     std::vector<std::string> calls;
     int energy_converges_at = 0;  // 0: never
     int charge_converges_at = 0;
+    bool dmft_bound = false;  // the DMFT steps end on their iteration bound
     int it = 0;
 
     auto note(std::string name) {
@@ -49,6 +50,7 @@ struct Recorder {
         s.print_density = note("printden");
         s.energy = [this] { return energy(); };
         s.mix = [this](int i) { calls.push_back("mix" + std::to_string(i)); };
+        s.dmft_limit_reached = [this] { return dmft_bound; };
         return s;
     }
 
@@ -76,6 +78,7 @@ struct Recorder {
             calls.push_back("mix" + std::to_string(i) + (flag ? "T" : "F"));
             return i == charge_converges_at;
         };
+        s.dmft_limit_reached = [this] { return dmft_bound; };
         return s;
     }
 };
@@ -86,6 +89,7 @@ struct Case {
     const char* heading;
     engine::StopKind kind;
     std::vector<std::string> calls;
+    bool dmft_bound = false;
 };
 
 class OlderLoops : public ::testing::Test {
@@ -96,6 +100,7 @@ protected:
         rec = Recorder{};
         rec.energy_converges_at = c.energy_at;
         rec.charge_converges_at = c.charge_at;
+        rec.dmft_bound = c.dmft_bound;
         run.lift = c.lift;
         Stopped o = run_until_stop([&] { loop(rec); });
         ASSERT_TRUE(o.stopped) << c.what;
@@ -133,6 +138,10 @@ TEST_F(OlderLoops, TightBindingEndsAsTheRunLevelAndTheEnergySay) {
          then(then(it1, {"mix1"}), {"hubpot2", "bands", "opt", "chi", "dmft", "printden", "energy"})},
         {"bound reached", 3, 1, 0, 0, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged,
          then(it1, {"mix1"})},
+        // A DMFT step that ran out of iterations leaves the run unconverged
+        // although the energy test passes.
+        {"energy converges, DMFT bound reached", 3, 5, 1, 0, "Total energy convergence reached",
+         engine::StopKind::not_converged, it1, true},
     };
     for (const auto& c : cases) check(c, [&](Recorder& r) { SCF_FTBLOOP(run, c.niter, r.ftb()); });
 }
@@ -165,6 +174,10 @@ TEST_F(OlderLoops, LmtoEndsAsTheRunLevelAndTheFlagSay) {
          join({before, iteration(1, true, "mix1F"), iteration(2, true, "mix2F")})},
         {"bound reached", 3, 2, 0, 0, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged,
          join({before, iteration(1, true, "mix1F"), iteration(2, true, "mix2F")})},
+        {"energy converges, DMFT bound reached", 3, 5, 1, 0, "Total energy convergence reached",
+         engine::StopKind::not_converged, join({before, iteration(1, false)}), true},
+        {"charge converges, DMFT bound reached", 3, 5, 0, 1, "Charge density convergence reached",
+         engine::StopKind::not_converged, join({before, iteration(1, true, "mix1F")}), true},
     };
     for (const auto& c : cases) check(c, [&](Recorder& r) { SCF_LMTLOOP(run, c.niter, r.lmt()); });
 }

@@ -125,6 +125,7 @@ struct FtbDmftInput {
 struct FtbDmftResult {
     int iterations = 0;
     bool converged = false;
+    bool limit_reached = false;  // ndit (at least one) iterations ran without converging
     double efermi = 0.0;
     DmftEnergyTerms energy;  // of the last iteration that formed them
     bool energy_formed = false;

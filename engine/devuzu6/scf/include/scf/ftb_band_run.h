@@ -95,8 +95,9 @@ void FTB_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
 // matrices and chemical potential, with the impurity model of every
 // correlated shell; each iteration writes its state back into the
 // correlated input and its result copy.  The final pass's density matrix
-// then becomes the run's (listed by FTB_PREPARE).
-void FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& state);
+// then becomes the run's (listed by FTB_PREPARE).  Returns true when the
+// iteration ended on its bound ndit without converging.
+bool FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputData& input, FtbBandState& state);
 
 // The optics task of the FtbOpt step on the band task's bands, when the
 // run asks for OPTFILE: its own Fermi level, the sums and the file.

@@ -53,15 +53,18 @@ void LMT_ODFRUN_STEP(zivazo::RunState& run, OlderBandRun& d, const OlderInputDat
 // `density_arrays` makes.  `ef` receives the chemical potential,
 // `dmft_energy` the interaction less double-counting energy of the last
 // iteration that formed it.  Returns at once for every other scheme.
-void LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+// Returns true when the iteration ended on its bound ndit without
+// converging.
+bool LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy);
 
 // LMT_DMFRUN2 (lda+rat): the same iteration with the rational self-energy,
 // whose poles enter every k-point's problem as auxiliary states
 // (VUR_MATLMT); its lattice pass and final pass run at the one energy
-// index 0.  Returns at once for every other scheme.
-void LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
+// index 0.  Returns at once for every other scheme; returns as
+// LMT_DMFRUN1_STEP.
+bool LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy);
 

@@ -22,6 +22,9 @@ struct FtbLoopSteps {
     std::function<void()> print_density;          // density matrix, occupancies, HUBFILE rewrite
     std::function<bool()> energy;                 // step "Energy": the total-energy test
     std::function<void(int it)> mix;             // second mixing of the density matrix
+    // True once a DMFT step has ended on its iteration bound unconverged:
+    // the run then ends unconverged whatever the energy test says.
+    std::function<bool()> dmft_limit_reached;
 };
 
 struct LmtLoopSteps {
@@ -43,12 +46,14 @@ struct LmtLoopSteps {
     // Second mixing, density read-back with its charge test (which decides
     // the flag), local matrices, density file.
     std::function<bool(int it, bool flag)> mix;
+    std::function<bool()> dmft_limit_reached;     // as in FtbLoopSteps
 };
 
 // Runs the loop for niter iterations at run.lift; never returns.  Ends with
 // "No band structure calculation" (level 1), "No SCF loop" (level 2),
-// "Total energy convergence reached", or "Number of iterations exceeded in
-// the SCF1 loop" (exit status 3).
+// "Total energy convergence reached" (exit status 3 when a DMFT step ended
+// on its iteration bound), or "Number of iterations exceeded in the SCF1
+// loop" (exit status 3).
 [[noreturn]] void SCF_FTBLOOP(zivazo::RunState& run, int niter, const FtbLoopSteps& steps);
 // The same ends, and "Charge density convergence reached" after the charge
 // test of the density read-back.
