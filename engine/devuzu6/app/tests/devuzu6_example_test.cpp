@@ -99,6 +99,26 @@ TEST(Devuzu6ExampleRecipe, CopperSphereAndStartingDensityRoundTrip) {
     EXPECT_EQ(read_file(run.path("cu.scf")), scf);
 }
 
+// RUNMODE con+grp: the group file is an output of the set-up, written over
+// whatever file of that name was there (an old one is never read back as
+// the group), and the starting density stays in the scratch file: without
+// scf or pot in RUNMODE no cu.scf or cu.pot is left.
+TEST(Devuzu6ExampleRecipe, TheGroupFileIsWrittenWhenAskedAndNoUnaskedFileIsLeft) {
+    Folder run("devuzu6_recipe_grp");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    for (const std::string file : {"cu.ini", "cu.str"}) run.write(file, read_file(dir + file));
+    run.write("cu.ctr", "cu\nini+str+scs\ncon+grp\n");
+    run.write("cu.grp", "not a group file\n");
+    EngineRun g({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(g.wait(), 0) << g.out();
+    const std::string grp = read_file(run.path("cu.grp"));
+    EXPECT_EQ(grp.rfind("<FILE=GRPFILE,INPUT=MODERN>\n", 0), 0u) << grp;
+    EXPECT_TRUE(holds(grp, " nSys = 48 ")) << grp;
+    EXPECT_FALSE(fs::exists(run.path("cu.scf")));
+    EXPECT_FALSE(fs::exists(run.path("cu.pot")));
+    EXPECT_FALSE(fs::exists(run.path("cu.scr04")));
+}
+
 // The one-atom density of copper carried onto the cell doubled along each
 // translation (examples/devuzu6-cu8): its 8 atoms each pair with the one
 // stored atom, no atomic density is built, and the stored plane waves that

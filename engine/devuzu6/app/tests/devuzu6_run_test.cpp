@@ -83,9 +83,10 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
     const std::vector<Case> cases{
         {"case\nmdl\nimw\n", 1, "<MDLFILE> not found!", ""},
         {"case\nmdl+pnt\nrew\n", 1, "<MDLFILE> not found!", ""},
-        // Run level struc: the report ends after its message and a blank line
-        // (on the OUTFILE when the run mode asks for one).
-        {"case\nini+str+scs+mdl\ncon\n", 0, "", "\n No band structure calculation\n \n", true},
+        // Run level struc: the report ends after its message; the stop then
+        // deletes the scratch file that held the starting density (RUNMODE
+        // asks for no SCFFILE) and ends with a blank line.
+        {"case\nini+str+scs+mdl\ncon\n", 0, "", "\n No band structure calculation\n /", true},
         {"case\nStandard\nSelf-consistency\n", 0, "", " K-points generated  for main valence panel:      256\n", true},
         // A tetrahedron task before the fat bands: the file rules refuse it.
         {"case\ninistr\nfat+dos\n", 1, "",
@@ -114,6 +115,9 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
             EXPECT_TRUE(holds(r.out(), c.also)) << c.control << r.out();
         }
         EXPECT_TRUE(holds(r.out(), " , ZIVAZO stopped.\n")) << r.out();
+        if (c.control == "case\nini+str+scs+mdl\ncon\n") {
+            EXPECT_TRUE(holds(r.out(), "/case.scr04 DELETED !\n \n")) << r.out();
+        }
         EXPECT_FALSE(fs::exists(run.path("case.lock"))) << "the case is free after the stop";
     }
 }

@@ -8,6 +8,7 @@
 #include "kernels/charconv.h"
 #include "keyinput/input_file.h"
 #include "keyinput/records.h"
+#include "scfsetup/grpfile.h"
 #include "settings/readini.h"
 #include "keyinput/read_char.h"
 #include "taskfiles/task_sections.h"
@@ -154,7 +155,13 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
     }
     // Results.  An earlier run's result stays until its writer puts the new
     // one in its place, so a run that fails keeps the last good file.
-    for (auto [code, result_level] : {std::pair{"atm", LEVEL_SETUP}, std::pair{"grp", LEVEL_SETUP},
+    // The group file is an output only: a RUNMODE entry asks the shared
+    // MakeGRP step to write it, and nothing reads one back.
+    if (Found x = look("grp", false, true); x.R) {
+        x.file.status = scfsetup::GRPMODE_WRITE;
+        level = LEVEL_SETUP;
+    }
+    for (auto [code, result_level] : {std::pair{"atm", LEVEL_SETUP},
                                       std::pair{"scf", LEVEL_SCF}, std::pair{"hbr", LEVEL_SCF},
                                       std::pair{"hpp", LEVEL_BANDS}, std::pair{"psi", LEVEL_NONE},
                                       std::pair{"bnd", LEVEL_NONE}}) {
@@ -258,6 +265,13 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         d.files.scratch.push_back(name);
         run.scratch.add(1, name);
         if (exists(name)) bandmode::delete_leftover(name);
+    }
+    // The loop's density and potential travel in the scratch files of units
+    // 4 and 12 unless RUNMODE asks for SCFFILE or POTFILE: a run writes the
+    // project's files only when asked.
+    for (auto [code, unit] : {std::pair{"scf", 4}, std::pair{"pot", 12}}) {
+        BandFile& f = d.files.kinds[code];
+        if (f.status == 0) f.path = tables.scratch_names[static_cast<std::size_t>(unit - 1)];
     }
 
     if (d.files.status("fat") > 0 && task.ndivdir == 0)

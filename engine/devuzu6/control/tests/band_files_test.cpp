@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -146,6 +147,35 @@ TEST(OlderFileRules, FilesThatStayAndThoseCreated) {
     r.touch("con");
     ASSERT_FALSE(r.storage("ini", "con").stopped);
     EXPECT_EQ(r.d.files.status("con"), 2);
+}
+
+// Files the run writes only when RUNMODE asks: the group file is written
+// (never read back), and without scf or pot the loop's density and
+// potential travel in the scratch files of units 4 and 12.
+TEST(OlderFileRules, ProjectFilesOnlyWhenAsked) {
+    struct Case {
+        const char* runmode;
+        int grp;
+        const char *scf, *pot;  // the file's name after the project, or its scratch name
+    } cases[] = {
+        {"con+grp", 1, ".scr04", ".scr12"},
+        {"con+scf", 0, ".scf", ".scr12"},
+        {"con+hbr", 0, ".scr04", ".scr12"},
+        {"con+scf+pot", 0, ".scf", ".pot"},
+    };
+    for (const auto& c : cases) {
+        Rules r;
+        r.touch("grp");  // an old group file is no input
+        const auto o = r.storage("ini+str", c.runmode);
+        ASSERT_FALSE(o.stopped) << c.runmode << ": " << o.printed;
+        EXPECT_EQ(r.d.files.status("grp"), c.grp) << c.runmode;
+        for (auto [code, expected] : {std::pair{"scf", c.scf}, std::pair{"pot", c.pot}}) {
+            const std::string& path = r.d.files.path(code);
+            const std::string end = std::string(expected);
+            EXPECT_EQ(path.substr(path.size() - std::min(path.size(), end.size())), end) << c.runmode << " " << code;
+            EXPECT_EQ(path.rfind(r.run.project, 0), 0u) << path;
+        }
+    }
 }
 
 // The task files' control parts with the older keys; a ctrl section far
