@@ -82,13 +82,14 @@ double dos_at_fermi_level(const std::string& out) {
 }
 
 std::string run_chi(const std::string& name, const std::string& group, const std::vector<std::string>& q,
-                    const std::string& ndiv = "8 8 8") {
+                    const std::string& ndiv = "8 8 8", const std::string& chifile = "") {
     Folder f(name);
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
     f.write("cu.ini", edited(read_file(dir + "cu.ini"), {{"ndiv(:) = 16 16 16", "ndiv(:) = " + ndiv},
                                                          {"lgroup = Find", "lgroup = " + group}}));
     f.write("cu.str", read_file(dir + "cu.str"));
     f.write("cu.pnt", pntfile(q));
+    if (!chifile.empty()) f.write("cu.chi", chifile);
     f.write("cu.ctr", "cu\nini+str+scs+pnt\ncon+chi\n");
     EngineRun run({command_line(f, "cu", "cu.ctr")}, f.dir, kDevuzu6);
     EXPECT_EQ(run.wait(), 0) << run.out();
@@ -144,6 +145,26 @@ TEST(Devuzu6LmtoChi, CopperChiOnACoarseMeshWithoutSymmetryStaysNearTheReducedMes
     ASSERT_EQ(u.size(), 1u);
     EXPECT_LT(c[0].total, -7.0);
     EXPECT_NEAR(u[0].total, c[0].total, 0.03 * std::fabs(c[0].total));
+}
+
+// The band window is that of the linear-response counts, E_F -+ 0.5 Ry
+// (INIFILE key window), not the bands that cross E_F: the d bands below
+// E_F are in it, so at q = 0 the d -> sp transitions give chi an imaginary
+// part at 0.15 and 0.30 Ry (none at omega = 0), growing above the edge
+// (-0.011 and -0.165 measured on this starting density).
+TEST(Devuzu6LmtoChi, TheLinearResponseWindowKeepsTheInterbandTransitionsOfTheFilledBands) {
+    const std::string out = run_chi("devuzu6_lmto_chi_window", "Find", {"0.0 0.0 0.0"}, "8 8 8",
+                                    "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 2\n wminchi = 0.0\n"
+                                    " wmaxchi = 0.3\n");
+    EXPECT_NE(out.find(" LR information: # of fully filled bands (nff) =   0\n"
+                       " LR information: # of bands crossing  EF (nef) =   7\n"),
+              std::string::npos)
+        << out;
+    const std::vector<ChiListing> c = read_listing(out);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[0].total_imag_part, 0.0);
+    EXPECT_LT(c[1].total_imag_part, -0.005);
+    EXPECT_LT(c[2].total_imag_part, 5 * c[1].total_imag_part);
 }
 
 }  // namespace

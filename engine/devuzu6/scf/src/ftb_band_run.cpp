@@ -555,6 +555,7 @@ TbChiSettings chi_settings(const OlderBandRun& d, const bands::WriterStructure& 
     for (int f = 0; f <= d.task.chi.n && f < static_cast<int>(mesh.omega.size()); ++f) s.omega.push_back(mesh.omega[at(f)]);
     if (s.omega.empty()) s.omega.push_back(0.0);
     s.broad = d.ini.broad;
+    s.window = d.ini.window;
     s.kmesh = &d.kmesh;
     s.group = &d.kmesh_ops;
     const kmesh::KMeshInput kin = scfsetup::kmesh_input(d.ini, d.str, d.group);

@@ -2,9 +2,10 @@
 
 #include "chi_tb/chi_checks.h"
 #include "chi_tb/chi_symmetry.h"
+#include "densities/band_window.h"
 #include "engine/run_stop.h"
 
-#include <limits>
+#include <algorithm>
 #include <string>
 
 namespace devuzu6 {
@@ -15,24 +16,21 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-ChiWindow chi_band_window(const ChiBands& bands, double ef) {
-    const int nspin = bands.nspin;
+ChiWindow chi_band_window(const ChiBands& bands, double ef, double window) {
+    MainPanelBands main;
+    main.nband = bands.nbnd;
+    main.nspin = bands.nspin;
+    main.norbs = bands.norbs;
+    main.nkpt = bands.points(MESH_MAIN);
+    main.ebnd.reserve(static_cast<std::size_t>(main.rows()) * static_cast<std::size_t>(std::max(main.nkpt, 0)));
+    for (int ik = 1; ik <= main.nkpt; ++ik)
+        for (int row = 1; row <= main.rows(); ++row) main.ebnd.push_back(bands.energy(row, ik, MESH_MAIN));
+    const BandCounts c = BAND_COUNTS(ef, window, main);
     ChiWindow w;
-    w.nspin = nspin;
+    w.nspin = bands.nspin;
     w.norbs = bands.norbs;
-    w.nfirst = bands.nbnd + 1;
-    w.nlast = 0;
-    for (int b = 1; b <= bands.nbnd; ++b) {
-        double lo = std::numeric_limits<double>::max(), hi = -lo;
-        for (int s = 1; s <= nspin; ++s)
-            for (int ik = 1; ik <= bands.points(MESH_WEIGHT); ++ik) {
-                const double e = bands.energy((b - 1) * nspin + s, ik, MESH_WEIGHT);
-                lo = std::min(lo, e);
-                hi = std::max(hi, e);
-            }
-        if (hi >= ef) w.nfirst = std::min(w.nfirst, b);
-        if (lo <= ef) w.nlast = std::max(w.nlast, b);
-    }
+    w.nfirst = c.first;
+    w.nlast = c.last;
     return w;
 }
 
@@ -45,7 +43,7 @@ ChiTaskResult CHI_TASK(const ChiBands& bands, const TbIntegration& in, const TbC
     tetrahedra::BandWeights at_ef;
     const double ef = fermi_level(ef_start, electrons, in, bands.bands, at_ef, memory);
     result.efermi = ef;
-    const ChiWindow win = chi_band_window(bands, ef);
+    const ChiWindow win = chi_band_window(bands, ef, s.window);
     engine::write_line(" Bands below the window:" + std::to_string(win.nfirst - 1) +
                        " ; bands in the window:" + std::to_string(win.nwin()));
     const ChiPairs pairs = chi_pairs(*bands.basis);

@@ -111,7 +111,8 @@ namespace {
 // Two s orbitals, A (on-site -d) and B (+d) half a cell apart along x,
 // hopping t between them (t + s to the B of the cell behind) and t' of each
 // atom to its own images along y and z, one spin; the bands on the full N^3
-// mesh, the Fermi level of `fill` electrons and the window it gives.
+// mesh, the Fermi level of `fill` electrons and the window of half-width
+// `window` around it.
 struct TwoBandChi {
     int N;
     std::filesystem::path dir = engine::testing::unique_temp_path("chi_two_band");
@@ -132,7 +133,7 @@ struct TwoBandChi {
         return s;
     }
 
-    TwoBandChi(int n, double d, double t, double tp, double fill, double s = 0.0) : N(n) {
+    TwoBandChi(int n, double d, double t, double tp, double fill, double s = 0.0, double window = 0.5) : N(n) {
         for (int a = 1; a <= 2; ++a) {
             f.t(a, 0) = a == 1 ? -d : d;
             f.s(a, 0) = 1.0;
@@ -156,7 +157,7 @@ struct TwoBandChi {
         tetrahedra::BandWeights bw;
         ef = tb_fermi_level(0.0, *pass, in, bw);
         bands = chi_bands(*pass, in);
-        win = chi_band_window(bands, ef);
+        win = chi_band_window(bands, ef, window);
     }
     ~TwoBandChi() { std::filesystem::remove_all(dir); }
 
@@ -247,7 +248,8 @@ TEST(OlderChiSums, ImaginaryPartOfTheOrbitalRecordsOfATwoBandModel) {
 // divided by the corner's own energy difference s would blow up as s -> 0.
 // The static (AA, AA) record at q = 0 against split_pair_chi.py (600^3
 // midpoint sum, -4.013 both ways by the model's particle-hole symmetry):
-// the 8^3 tetrahedra give -4.067, whatever the split.
+// the 8^3 tetrahedra give -4.067, whatever the split.  A window of zero
+// width keeps the filled (or empty) band out of it.
 TEST(OlderChiSums, FilledBandSplitFromAWindowBandKeepsItsFiniteWeight) {
     struct Case {
         double fill;
@@ -258,7 +260,7 @@ TEST(OlderChiSums, FilledBandSplitFromAWindowBandKeepsItsFiniteWeight) {
     const kmesh::QTables qt = testing::identity_qtables(N, {0, 0, 0});
     for (const Case& c : cases)
         for (double split : {1e-7, 1e-5, 1e-4}) {
-            const TwoBandChi m(N, 0.0, -0.1, -0.02, c.fill, split);
+            const TwoBandChi m(N, 0.0, -0.1, -0.02, c.fill, split, 0.0);
             ASSERT_EQ(m.win.nfirst, c.nfirst) << c.fill;
             ASSERT_EQ(m.win.nlast, c.nlast) << c.fill;
             int repaired = 0;
@@ -268,6 +270,35 @@ TEST(OlderChiSums, FilledBandSplitFromAWindowBandKeepsItsFiniteWeight) {
             EXPECT_NEAR(aa.imag(), 0.0, 1e-12) << c.fill << " " << split;
             EXPECT_EQ(repaired, 0) << c.fill << " " << split;
         }
+}
+
+// An insulator: on-site -+0.3, t = -0.1, t' = -0.02, two electrons, so the
+// lower band is filled (top -0.22 Ry) and the upper empty (bottom 0.22 Ry)
+// at every point.  The linear-response window of half-width 0.5 Ry around
+// E_F holds both bands, and the interband transitions at omega = 0.7 Ry
+// give the (AA, AA) record of two_band_im_chi.py with "gapped" (400^3
+// midpoint histogram, -2.235 and -2.230 for bins 0.004 and 0.002 Ry); a
+// window of 0.1 Ry holds neither band and leaves no transition.
+TEST(OlderChiSums, TheLinearResponseWindowHoldsTheBandsNearTheFermiLevel) {
+    struct Case {
+        double window;
+        int nfirst, nlast;
+        double im, tol;
+    };
+    const Case cases[] = {{0.5, 1, 2, -2.232, 0.05 * 2.232}, {0.1, 2, 1, 0.0, 1e-14}};
+    const int N = 16;
+    const kmesh::QTables qt = testing::identity_qtables(N, {N / 4, N / 8, 0});
+    const double omega = 0.7;
+    for (const Case& c : cases) {
+        const TwoBandChi m(N, 0.3, -0.1, -0.02, 2.0, 0.0, c.window);
+        ASSERT_EQ(m.win.nfirst, c.nfirst) << c.window;
+        ASSERT_EQ(m.win.nlast, c.nlast) << c.window;
+        ChiRecords rec = m.records(qt, m.weights(qt, omega), omega);
+        const ChiPairs pairs = chi_pairs(m.f.model->basis);
+        const int AA = pairs.at(1, 1, 1);
+        const cplx im = rec.block(1, 1, 1, 0)[rec.index(AA, AA, 1, 1, 2)];
+        EXPECT_NEAR(im.real(), c.im, c.tol) << c.window;
+    }
 }
 
 }  // namespace

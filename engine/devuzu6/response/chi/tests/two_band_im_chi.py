@@ -64,7 +64,14 @@ def transitions(M, widths):
     return [-np.pi * 2.0 * (b[0] - b[1]) / (M ** 3 * w) for b, w in zip(below, widths)]
 
 
-if len(sys.argv) > 1 and sys.argv[1] == "transitions":
+if len(sys.argv) > 1 and sys.argv[1] == "gapped":
+    # The insulator of the window test: on-site -+0.3, t' = -0.02, omega
+    # 0.7 Ry (the lower band filled and the upper empty everywhere).
+    d, tp, omega = 0.3, -0.02, 0.7
+    for M, w in ((400, 0.004), (400, 0.002)):
+        r = im_records(M, w)
+        print(M, w, "AA %.5f BB %.5f" % (r[0, 0], r[1, 1]))
+elif len(sys.argv) > 1 and sys.argv[1] == "transitions":
     # 1200^3: -4.352 ... -4.373 for bins 0.002 ... 0.01 Ry, -3.815 for 0.04.
     widths = (0.002, 0.004, 0.01, 0.04)
     for w, x in zip(widths, transitions(int(sys.argv[2]) if len(sys.argv) > 2 else 1200, widths)):

@@ -18,6 +18,7 @@ struct TbChiSettings {
     std::vector<Vec3> qpoints;  // units 2 pi / a
     std::vector<double> omega;  // 0..nomgchi (Ry)
     double broad = 0.1;
+    double window = 0.5;        // half-width of the linear-response window around E_F (Ry)
     // The meshes of the run with the group operations they were reduced by.
     const kmesh::KMesh* kmesh = nullptr;
     const kmesh::GroupOps* group = nullptr;
@@ -31,9 +32,10 @@ struct TbChiSettings {
     const char* routine = "FTB_CHIRUN";  // the driver its stops name
 };
 
-// The band window: the bands filled at every point lie below nfirst, the
-// bands empty at every point above nlast.
-ChiWindow chi_band_window(const ChiBands& bands, double ef);
+// The band window of BAND_COUNTS on the main mesh: the bands below
+// ef - window at every point lie below nfirst, the bands above ef + window
+// at every point above nlast.  Prints the two "LR information" lines.
+ChiWindow chi_band_window(const ChiBands& bands, double ef, double window);
 
 // The eigenvector step of (irreducible point ik, class j of the star of q).
 using ChiVectorStep = std::function<ChiProjections(const kmesh::QTables& t, int ik, int j)>;
