@@ -44,6 +44,12 @@ QString property_label(const std::string& title) {
     return title == IMW_PROPERTY ? QStringLiteral("Spectral Functions at ImW") : QStringLiteral("Spectral Functions at ReW");
 }
 
+// What the lists add to a result whose loop did not converge.
+const QString kNotConvergedMark = QStringLiteral(" (not converged)");
+
+// The property an entry of the computed list stands for.
+std::string property_of(const QListWidgetItem& item) { return item.data(Qt::UserRole).toString().toStdString(); }
+
 }  // namespace
 
 CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(frame), title_(title) {
@@ -144,7 +150,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     });
     connect(&session_, &TDmftsSession::setupReloaded, this, &CTDmftsFrm::ShowSetup);
     connect(results_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real)->show();
+        result_view(property_of(*item) == IMW_PROPERTY ? Axis::imaginary : Axis::real)->show();
     });
     SetRunButtons(true);
     setup_bar_->SetDefaults();
@@ -222,8 +228,7 @@ void CTDmftsFrm::OnVisualize() {
         platform::ask("Select property to visualize.", platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
-    CVisualizeMatrElsCtrl* view =
-        result_view(item->text() == QString::fromUtf8(IMW_PROPERTY) ? Axis::imaginary : Axis::real);
+    CVisualizeMatrElsCtrl* view = result_view(property_of(*item) == IMW_PROPERTY ? Axis::imaginary : Axis::real);
     view->show();
     view->raise();
 }
@@ -234,7 +239,7 @@ void CTDmftsFrm::OnRemoveProperty() {
         platform::ask("Select property to remove.", platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
-    const std::string title = item->text().toStdString();
+    const std::string title = property_of(*item);
     if (platform::ask("Are you sure to remove property <" + title + "> from the list?", platform::PromptKind::yes_no,
                       platform::PromptSeverity::question) == platform::PromptAnswer::no)
         return;
@@ -260,7 +265,12 @@ void CTDmftsFrm::SetRunButtons(bool enabled) { properties_bar_->SetRunButtons(en
 
 void CTDmftsFrm::show_properties() {
     results_->clear();
-    for (const auto& p : session_.properties()) results_->addItem(QString::fromStdString(p.title));
+    for (const auto& p : session_.properties()) {
+        auto* item = new QListWidgetItem(QString::fromStdString(p.title) + (p.converged ? QString() : kNotConvergedMark));
+        item->setData(Qt::UserRole, QString::fromStdString(p.title));
+        if (!p.converged) item->setToolTip(tr("The DMFT loop reached its number of iterations without converging."));
+        results_->addItem(item);
+    }
     if (!explorer_ || properties_item_ == nullptr) return;
     // The explorer lists the same results under "Properties".
     for (const auto& [item, title] : property_items_) explorer_->DeleteItem(item);
@@ -270,7 +280,9 @@ void CTDmftsFrm::show_properties() {
         const int image = wbshared::NamedImage(explorer_, imw ? "KST_ICON_PROPERTY_IMW" : "KST_ICON_PROPERTY_REW",
                                       imw ? QColor(0, 96, 192) : QColor(192, 96, 0));
         property_items_.emplace_back(
-            explorer_->InsertItem(property_label(p.title), image, image, properties_item_, glemmar::TVI_SORT), p.title);
+            explorer_->InsertItem(property_label(p.title) + (p.converged ? QString() : kNotConvergedMark), image, image,
+                                  properties_item_, glemmar::TVI_SORT),
+            p.title);
     }
     explorer_->Expand(properties_item_);
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 #include "control_edits.h"
@@ -259,6 +260,14 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
     solver->setObjectName(QStringLiteral("solver"));
     platform::ui::SetControlId(solver, 9727);
     for (const char* s : kSolvers) solver->addItem(tr(s));
+    // A solver the engine does not have is shown, so that a set-up naming
+    // it reads, but cannot be chosen.
+    if (auto* entries = qobject_cast<QStandardItemModel*>(solver->model()); entries != nullptr)
+        for (int s = 0; s < 4; ++s)
+            if (QStandardItem* entry = entries->item(s); entry != nullptr && !solver_available(s)) {
+                entry->setEnabled(false);
+                entry->setToolTip(tr("The engine has no %1 solver in this build.").arg(tr(kSolvers[s])));
+            }
     solver->setCurrentIndex(-1);
     solver_layout->addWidget(solver);
     auto* solver_buttons = new QHBoxLayout;

@@ -103,8 +103,9 @@ TEST_F(DmftSession, RunsListTheirResult) {
     ASSERT_TRUE(session_.HasProperty(IMW_PROPERTY));
     EXPECT_EQ(prompt_.texts().back(),
               "The thread calculating spectral functions is stopped.\nIf you have no error messages you can visualize "
-              "them\nusing Trevik library. You can also do it at a later stage.\nStart visualizing the sectral "
+              "them\nusing Trevik library. You can also do it at a later stage.\nStart visualizing the spectral "
               "functions now?");
+    EXPECT_TRUE(session_.properties().front().converged);
     EXPECT_EQ(got_.controls, (std::vector<bool>{false, true}));
 
     prompt_.push_answer(PromptAnswer::no);
@@ -120,12 +121,18 @@ TEST_F(DmftSession, OnlyAFinishedRunsResultIsTaken) {
     struct Case {
         const char* mode;
         bool listed;
-        const char* message;
+        bool converged;
+        const char* message;  // the message, or the start of the end question
     };
     const Case cases[] = {
-        {"result", true, nullptr},
-        {"unconverged", true, nullptr},
-        {"fail", false, "The engine stopped with exit status 1. No spectral functions of this run are taken."},
+        {"result", true, true, "The thread calculating spectral functions is stopped.\n"},
+        {"unconverged", true, false,
+         "The DMFT loop on the real axis reached its number of iterations without converging:\n"
+         "these spectral functions are not self-consistent.\n"},
+        // The engine's own reason follows the status.
+        {"fail", false, false,
+         "The engine stopped with exit status 1. No spectral functions of this run are taken.\n\n"
+         "<MDLFILE> format not recognized!"},
     };
     for (const Case& c : cases) {
         session_.RemoveAllProperties();
@@ -133,7 +140,10 @@ TEST_F(DmftSession, OnlyAFinishedRunsResultIsTaken) {
         prompt_.push_answer(c.listed ? PromptAnswer::no : PromptAnswer::ok);
         run(Axis::real, c.mode);
         EXPECT_EQ(session_.HasProperty(REW_PROPERTY), c.listed) << c.mode;
-        if (c.message != nullptr) {
+        if (c.listed) {
+            EXPECT_EQ(prompt_.texts().back().rfind(c.message, 0), 0u) << prompt_.texts().back();
+            EXPECT_EQ(session_.properties().front().converged, c.converged) << c.mode;
+        } else {
             EXPECT_EQ(prompt_.texts().back(), c.message);
             EXPECT_TRUE(fs::exists(tmp_ / "Bethe01.rew")) << "the grid file stays";
         }
@@ -165,8 +175,9 @@ TEST_F(DmftSession, RefusedStartsAndTheAbort) {
     EXPECT_FALSE(session_.run().busy());
     session_.setup = bethe();
 
-    // An existing result is recomputed only on Yes.
+    // A listed result is recomputed only on Yes.
     put(tmp_ / "Bethe01.imw", "old\n");
+    session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
     prompt_.push_answer(PromptAnswer::no);
     EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
     EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exist. Recompute?");
@@ -186,8 +197,61 @@ TEST_F(DmftSession, RefusedStartsAndTheAbort) {
     pump_until([this] { return !session_.run().busy(); });
     QCoreApplication::processEvents();
     EXPECT_TRUE(got_.ready.empty());
-    EXPECT_FALSE(session_.HasProperty(IMW_PROPERTY));
     EXPECT_EQ(got_.lines.back(), " Aborted.");
+    // The aborted run wrote nothing: the listed result is back.
+    EXPECT_TRUE(session_.HasProperty(IMW_PROPERTY));
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
+    EXPECT_FALSE(fs::exists(tmp_ / "Bethe01.imw.kept"));
+}
+
+// A run that writes no result leaves the one listed before it as it was; a
+// file under the result's name that is not listed is no result of the window
+// and goes without a question.
+TEST_F(DmftSession, TheListedResultStaysUntilANewOneIsWritten) {
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::imaginary, "result");
+    const std::string good = slurp(tmp_ / "Bethe01.imw");
+    ASSERT_TRUE(session_.HasProperty(IMW_PROPERTY));
+
+    prompt_.push_answer(PromptAnswer::yes);  // Recompute?
+    prompt_.push_answer(PromptAnswer::ok);
+    run(Axis::imaginary, "fail");
+    EXPECT_TRUE(session_.HasProperty(IMW_PROPERTY));
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), good);
+    EXPECT_FALSE(fs::exists(tmp_ / "Bethe01.imw.kept"));
+    EXPECT_NE(prompt_.texts().back().find("The spectral functions computed before stay listed."), std::string::npos)
+        << prompt_.texts().back();
+    EXPECT_EQ(got_.ready.size(), 1u);
+
+    // An unconverged run replaces it, marked.
+    prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::imaginary, "unconverged");
+    EXPECT_FALSE(session_.properties().front().converged);
+    EXPECT_FALSE(fs::exists(tmp_ / "Bethe01.imw.kept"));
+
+    // The failed run's grid file, never listed, is replaced without asking.
+    session_.RemoveAllProperties();
+    put(tmp_ / "Bethe01.imw", "grid\n");
+    const std::size_t asked = prompt_.requests().size();
+    prompt_.push_answer(PromptAnswer::no);
+    run(Axis::imaginary, "result");
+    EXPECT_EQ(prompt_.requests().size(), asked + 1);
+    EXPECT_EQ(prompt_.texts().back().rfind("The thread calculating spectral functions is stopped.", 0), 0u);
+}
+
+// A solver the engine does not have is refused before any file is touched.
+TEST_F(DmftSession, ASolverTheEngineLacksStartsNothing) {
+    for (int solver = 0; solver < 4; ++solver) EXPECT_EQ(solver_available(solver), solver != SOLVER_QMCM) << solver;
+    session_.setup.solver = SOLVER_QMCM;
+    put(tmp_ / "Bethe01.imw", "old\n");
+    session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
+    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"The impurity solver QMC Method is not available in this build."});
+    EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
+    EXPECT_FALSE(fs::exists(tmp_ / "Bethe01.mdl"));
+    EXPECT_FALSE(session_.run().busy());
 }
 
 TEST_F(DmftSession, StoreAndLoadRoundTrip) {

@@ -137,5 +137,36 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     EXPECT_EQ(wfrom, 0.0);
 }
 
+// Every solver the window lets the user choose runs a loop in the engine
+// and leaves its result; the one it refuses is the one the engine lacks.
+TEST_F(RealEngine, TheSolversOfferedAreTheEnginesOwn) {
+    // Answers No to the end question, OK to any message, and keeps the texts.
+    struct Answerer : platform::Prompt {
+        std::vector<std::string> texts;
+        PromptAnswer Ask(std::string_view text, platform::PromptKind kind, platform::PromptSeverity) override {
+            texts.emplace_back(text);
+            return kind == platform::PromptKind::ok ? PromptAnswer::ok : PromptAnswer::no;
+        }
+    } answerer;
+    platform::ScopedPrompt scoped(answerer);
+    ASSERT_EQ(ReadMdlFile(fs::path(EXAMPLES_DIR) / "devuzu6-hubbard" / "hubbard.mdl", session_.setup), 1);
+    const int hub1_symmetry = session_.setup.symmetry[SOLVER_HUB1];
+    int offered = 0;
+    for (int solver = 0; solver < 4; ++solver) {
+        if (!solver_available(solver)) continue;
+        ++offered;
+        session_.RemoveAllProperties();
+        lines_.clear();
+        answerer.texts.clear();
+        session_.setup.solver = solver;
+        session_.setup.symmetry[static_cast<std::size_t>(solver)] = hub1_symmetry;
+        run(Axis::imaginary);
+        EXPECT_EQ(log().find("is not available in this build"), std::string::npos) << solver << "\n" << log();
+        EXPECT_TRUE(session_.HasProperty(IMW_PROPERTY))
+            << solver << "\n" << log() << ::testing::PrintToString(answerer.texts);
+    }
+    EXPECT_EQ(offered, 3);
+}
+
 }  // namespace
 }  // namespace kestiva

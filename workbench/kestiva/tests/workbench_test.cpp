@@ -24,6 +24,7 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QStandardItemModel>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -630,7 +631,13 @@ TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
     ASSERT_TRUE(window->session().run().wait_idle(10000));
     pump_until([&] { return window->results()->count() > 0; });
     ASSERT_EQ(window->results()->count(), 1);
-    EXPECT_EQ(window->results()->item(0)->text(), IMW_PROPERTY);
+    // The list marks the result, the end question says it.
+    EXPECT_EQ(window->results()->item(0)->text(), QString::fromUtf8(IMW_PROPERTY) + " (not converged)");
+    EXPECT_EQ(prompt_.texts().back().rfind("The DMFT loop on the imaginary axis reached its number of iterations "
+                                           "without converging:\n",
+                                           0),
+              0u)
+        << prompt_.texts().back();
     EXPECT_TRUE(window->imw_button()->isEnabled());
     EXPECT_NE(window->script()->toPlainText().indexOf("not converged"), -1);
     CVisualizeMatrElsCtrl* view = window->result_view(Axis::imaginary);
@@ -645,6 +652,52 @@ TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
     EXPECT_EQ(spy.pages, 1);
     EXPECT_EQ(spy.first_y_column, "ImW Data of Dmft01::Im[Gff(iw)]");
     app_->MainFrame()->removeEventFilter(&spy);
+}
+
+// The solver list shows the QMC solver, which the engine lacks, but the
+// keys and the mouse cannot choose it; a set-up that names it is refused at
+// Compute, and a failed run keeps the result listed before it.
+TEST_F(KestivaWorkbench, OnlyTheEnginesSolversCanBeChosen) {
+    CTDmftsFrm* window = BetheWindow("result");
+    QComboBox* solver = window->choice("solver");
+    auto* entries = qobject_cast<QStandardItemModel*>(solver->model());
+    ASSERT_NE(entries, nullptr);
+    for (int s = 0; s < 4; ++s) EXPECT_EQ(entries->item(s)->isEnabled(), s != SOLVER_QMCM) << s;
+    solver->setFocus();
+    QTest::keyClick(solver, Qt::Key_End);
+    EXPECT_EQ(solver->currentIndex(), SOLVER_IRAT);
+    QTest::keyClick(solver, Qt::Key_Down);
+    EXPECT_EQ(solver->currentIndex(), SOLVER_IRAT);
+    solver->setCurrentIndex(SOLVER_HUB1);
+
+    prompt_.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(window->OnComputeImw());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return window->results()->count() > 0; });
+    ASSERT_EQ(window->results()->count(), 1);
+
+    // A file naming the QMC solver shows it; Compute refuses it.
+    solver->setCurrentIndex(SOLVER_QMCM);
+    const std::size_t asked = prompt_.texts().size();
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(window->OnComputeImw());
+    ASSERT_EQ(prompt_.texts().size(), asked + 1);
+    EXPECT_EQ(prompt_.texts().back(), "The impurity solver QMC Method is not available in this build.");
+
+    // A run that fails keeps the listed result and says why it stopped.
+    solver->setCurrentIndex(SOLVER_HUB1);
+    ::setenv("FAKE_ENGINE", "fail", 1);
+    prompt_.push_answer(PromptAnswer::yes);  // Recompute?
+    prompt_.push_answer(PromptAnswer::ok);
+    ASSERT_TRUE(window->OnComputeImw());
+    ASSERT_TRUE(window->session().run().wait_idle(10000));
+    pump_until([&] { return prompt_.answers_left() == 0; });
+    EXPECT_NE(prompt_.texts().back().find("<MDLFILE> format not recognized!"), std::string::npos)
+        << prompt_.texts().back();
+    ASSERT_EQ(window->results()->count(), 1);
+    EXPECT_EQ(window->results()->item(0)->text(), IMW_PROPERTY);
+    const fs::path result = fs::path(frame_->GetTmpDir()) / (window->session().setup_name() + ".imw");
+    EXPECT_TRUE(result_file_problem(result, Axis::imaginary).empty()) << result_file_problem(result, Axis::imaginary);
 }
 
 // The drawing-options tree on the workbenches' shared control: dropping a

@@ -5,11 +5,20 @@
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/prompt.h"
 
 namespace wbshared {
 
 std::uint64_t EngineRun::next_token_ = 0;
+
+namespace {
+// Lines kept for the reason of a stop: a "Terminated in" block and the
+// scratch files the stop deletes fit.
+constexpr std::size_t kKeptLines = 60;
+}  // namespace
 
 EngineRun::EngineRun(QObject* parent) : QObject(parent) {
     abort_timer_.setSingleShot(true);
@@ -31,6 +40,7 @@ std::uint64_t EngineRun::start(const EngineLaunch& launch) {
     if (busy()) return 0;
     launch_ = launch;
     current_line_.clear();
+    last_lines_.clear();
     suspended_ = false;
     killed_ = false;
 
@@ -98,7 +108,36 @@ void EngineRun::emit_line(const QByteArray& line) {
         output_->write(line);
         output_->write("\n");
     }
+    last_lines_.push_back(line.toStdString());
+    if (last_lines_.size() > kKeptLines) last_lines_.pop_front();
     emit lineArrived(QString::fromUtf8(line));
+}
+
+std::string EngineRun::stop_reason() const {
+    // A fatal stop prints its "Terminated in ..." block, then the scratch
+    // files it deleted and the stop line: the block is the reason.
+    const auto closing = [](const std::string& line) {
+        return line.find("DELETED !") != std::string::npos || line.find("ZIVAZO stopped.") != std::string::npos;
+    };
+    const auto blank = [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; };
+    auto from = std::find_if(last_lines_.rbegin(), last_lines_.rend(), [](const std::string& line) {
+        return line.find("Terminated in ") != std::string::npos;
+    });
+    std::vector<std::string> message;
+    if (from != last_lines_.rend()) {
+        for (auto it = from.base() - 1; it != last_lines_.end() && !closing(*it); ++it)
+            if (!blank(*it)) message.push_back(*it);
+    } else {
+        // Without the block: the last line that is not part of the closing.
+        for (auto it = last_lines_.rbegin(); it != last_lines_.rend() && message.empty(); ++it)
+            if (!closing(*it) && !blank(*it)) message.push_back(*it);
+    }
+    std::string text;
+    for (const std::string& line : message) {
+        const std::size_t start = line.find_first_not_of(' ');
+        text += (text.empty() ? "" : "\n") + line.substr(start);
+    }
+    return text;
 }
 
 bool EngineRun::suspend() {

@@ -37,6 +37,9 @@ void remove_quietly(const fs::path& file) {
 }
 
 const char* extension_of(Axis axis) { return axis == Axis::imaginary ? "imw" : "rew"; }
+// Where a listed result waits while a run of its axis computes the next.
+const char* kept_extension_of(Axis axis) { return axis == Axis::imaginary ? "imw.kept" : "rew.kept"; }
+const char* const kSolverTitles[] = {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"};
 const char* property_of(Axis axis) { return axis == Axis::imaginary ? IMW_PROPERTY : REW_PROPERTY; }
 
 std::string lower(std::string text) {
@@ -54,7 +57,7 @@ std::string extension_key(const fs::path& file) {
 }  // namespace
 
 const std::vector<std::string>& setup_extensions() {
-    static const std::vector<std::string> extensions = {"mdl", "imw", "rew", "ctr", "log", "abr"};
+    static const std::vector<std::string> extensions = {"mdl", "imw", "rew", "ctr", "log", "abr", "imw.kept", "rew.kept"};
     return extensions;
 }
 
@@ -87,6 +90,9 @@ TDmftsSession::TDmftsSession(QObject* parent) : QObject(parent) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TDmftsSession::lineArrived);
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TDmftsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TDmftsSession::on_run_ended);
+    connect(&run_, &wbshared::EngineRun::aborted, this, [this](quint64 token) {
+        if (token == token_) restore_kept(axis_);
+    });
 }
 
 TDmftsSession::~TDmftsSession() = default;
@@ -113,27 +119,49 @@ bool TDmftsSession::OnCompute(Axis axis) {
         warn(problem);
         return false;
     }
+    if (setup.solver >= 0 && setup.solver < 4 && !solver_available(setup.solver)) {
+        warn(std::string("The impurity solver ") + kSolverTitles[setup.solver] + " is not available in this build.");
+        return false;
+    }
     std::error_code ec;
     if (!fs::is_directory(tmp_dir_, ec)) {
         warn("Cannot find temporary directory " + tmp_dir_.string());
         return false;
     }
     const fs::path result = setup_file(extension_of(axis));
+    const fs::path kept = setup_file(kept_extension_of(axis));
+    remove_quietly(kept);
     if (file_exists(result)) {
-        if (!ask_yes("Calculated spectral functions already exist. Recompute?")) return false;
-        remove_quietly(result);
+        // Only a listed result is this window's; anything else under its
+        // name is left over from a run that wrote none.
+        if (HasProperty(property_of(axis))) {
+            if (!ask_yes("Calculated spectral functions already exist. Recompute?")) return false;
+            // The listed result stays until this run has written its own.
+            fs::rename(result, kept, ec);
+            if (ec) {
+                warn("Cannot keep " + result.string() + " as " + kept.string() + " during the run.");
+                return false;
+            }
+        } else {
+            remove_quietly(result);
+        }
     }
+    axis_ = axis;
+    auto give_up = [&] {
+        restore_kept(axis);
+        return false;
+    };
     if (axis == Axis::imaginary)
         WriteImwFile(setup, result);
     else
         WriteRewFile(setup, result);
-    if (WriteMdlFile(setup, setup_file("mdl")) == 0) return false;
+    if (WriteMdlFile(setup, setup_file("mdl")) == 0) return give_up();
     try {
         platform::replace_file_atomically(setup_file("ctr"),
                                           name_ + "\nmdl\n" + (axis == Axis::imaginary ? "imw" : "Rew") + "\n");
     } catch (const std::exception& error) {
         warn(error.what());
-        return false;
+        return give_up();
     }
     remove_quietly(setup_file("log"));
     remove_quietly(setup_file("abr"));
@@ -145,7 +173,16 @@ bool TDmftsSession::OnCompute(Axis axis) {
     if (log_output) launch.output_file = QString::fromStdString(output_file);
     launch.end_command_id = axis == Axis::imaginary ? END_IMW : END_REW;
     token_ = run_.start(launch);
-    return token_ != 0;
+    if (token_ == 0) return give_up();
+    return true;
+}
+
+void TDmftsSession::restore_kept(Axis axis) {
+    const fs::path kept = setup_file(kept_extension_of(axis));
+    if (!file_exists(kept)) return;
+    std::error_code ec;
+    fs::rename(kept, setup_file(extension_of(axis)), ec);
+    if (ec) warn("Cannot restore " + setup_file(extension_of(axis)).string() + " from " + kept.string() + ".");
 }
 
 int TDmftsSession::AbortEngine() {
@@ -157,34 +194,49 @@ void TDmftsSession::on_run_ended(quint64 token, int end_command_id, int exit_cod
     if (token != token_) return;
     // 0 is a normal end and 3 a loop that reached its iteration bound: both
     // leave a result file.  Any other end leaves at most the grid file the
-    // workbench wrote under the result's name.
+    // workbench wrote under the result's name, and the result listed before
+    // the run is put back.
     if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
-        warn("The engine stopped " +
-             (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
-             ". No spectral functions of this run are taken.");
+        restore_kept(axis_);
+        std::string text = "The engine stopped " +
+                           (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
+                           ". No spectral functions of this run are taken.";
+        if (const std::string reason = run_.stop_reason(); !reason.empty()) text += "\n\n" + reason;
+        if (HasProperty(property_of(axis_))) text += "\n\nThe spectral functions computed before stay listed.";
+        warn(text);
         return;
     }
-    OnThreadEnd(end_command_id);
+    OnThreadEnd(end_command_id, exit_code == 0);
 }
 
-void TDmftsSession::OnThreadEnd(int end_command_id) {
+void TDmftsSession::OnThreadEnd(int end_command_id, bool converged) {
     if (end_command_id != END_IMW && end_command_id != END_REW) return;
     const Axis axis = end_command_id == END_IMW ? Axis::imaginary : Axis::real;
     const fs::path file = setup_file(extension_of(axis));
     if (!file_exists(file)) {
+        restore_kept(axis);
         warn("File " + file.string() + " not found.");
         return;
     }
     if (const std::string problem = result_file_problem(file, axis); !problem.empty()) {
+        restore_kept(axis);
         warn(problem);
         return;
     }
-    AddProperty(property_of(axis), file);
-    const bool show = ask_yes(
+    remove_quietly(setup_file(kept_extension_of(axis)));
+    AddProperty(property_of(axis), file, converged);
+    std::string question;
+    if (!converged)
+        question = std::string("The DMFT loop ") + (axis == Axis::imaginary ? "on the imaginary axis" : "on the real axis") +
+                   " reached its number of iterations without converging:\n"
+                   "these spectral functions are not self-consistent.\n"
+                   "Raise the number of iterations or lower the mixing and compute again.\n\n";
+    question +=
         "The thread calculating spectral functions is stopped.\n"
         "If you have no error messages you can visualize them\n"
         "using Trevik library. You can also do it at a later stage.\n"
-        "Start visualizing the sectral functions now?");
+        "Start visualizing the spectral functions now?";
+    const bool show = ask_yes(question);
     emit resultReady(static_cast<int>(axis), QString::fromStdString(file.string()), show);
 }
 
@@ -192,12 +244,14 @@ bool TDmftsSession::HasProperty(const std::string& title) const {
     return std::any_of(properties_.begin(), properties_.end(), [&](const Property& p) { return p.title == title; });
 }
 
-void TDmftsSession::AddProperty(const std::string& title, const fs::path& file) {
+void TDmftsSession::AddProperty(const std::string& title, const fs::path& file, bool converged) {
     auto it = std::find_if(properties_.begin(), properties_.end(), [&](const Property& p) { return p.title == title; });
-    if (it != properties_.end())
+    if (it != properties_.end()) {
         it->file = file;
-    else
-        properties_.push_back({title, file});
+        it->converged = converged;
+    } else {
+        properties_.push_back({title, file, converged});
+    }
     emit propertiesChanged();
 }
 

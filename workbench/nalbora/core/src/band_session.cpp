@@ -41,7 +41,6 @@ constexpr const char* kNotConverged =
     "Raise \"Number of Iterations\" or lower the mixing in the method settings and compute again;\n"
     "made the default, this density is where the next calculation starts.\n"
     "Make the unconverged density the default?";
-constexpr std::size_t kKeptLines = 60;
 constexpr const char* kDensityLast = "self-consistent calculation of the charge density.";
 
 // What a task command does before it launches (the table of the task
@@ -178,11 +177,6 @@ std::string property_title(std::string_view extension) {
 TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::lineArrived);
-    connect(&run_, &wbshared::EngineRun::lineArrived, this, [this](const QString& line) {
-        // The last lines of the run, for the message of a failed one.
-        last_lines_.push_back(line.toStdString());
-        if (last_lines_.size() > kKeptLines) last_lines_.pop_front();
-    });
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TBandsSession::on_run_ended);
     energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
@@ -370,7 +364,6 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     } else if (task.task == Task::hoppings_property) {
         remove_quietly(case_path("hpp"));
     }
-    last_lines_.clear();
     wbshared::EngineLaunch launch;
     launch.program = QString::fromStdString(dirs_.program.string());
     launch.command_line =
@@ -383,33 +376,6 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     return token_ != 0;
 }
 
-std::string TBandsSession::engine_last_message() const {
-    // A fatal stop prints its "Terminated in ..." block, then the scratch
-    // files it deleted and the stop line: the block is the reason.
-    const auto closing = [](const std::string& line) {
-        return line.find("DELETED !") != std::string::npos || line.find("ZIVAZO stopped.") != std::string::npos;
-    };
-    const auto blank = [](const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; };
-    auto from = std::find_if(last_lines_.rbegin(), last_lines_.rend(), [](const std::string& line) {
-        return line.find("Terminated in ") != std::string::npos;
-    });
-    std::vector<std::string> message;
-    if (from != last_lines_.rend()) {
-        for (auto it = from.base() - 1; it != last_lines_.end() && !closing(*it); ++it)
-            if (!blank(*it)) message.push_back(*it);
-    } else {
-        // Without the block: the last line that is not part of the closing.
-        for (auto it = last_lines_.rbegin(); it != last_lines_.rend() && message.empty(); ++it)
-            if (!closing(*it) && !blank(*it)) message.push_back(*it);
-    }
-    std::string text;
-    for (const std::string& line : message) {
-        const std::size_t start = line.find_first_not_of(' ');
-        text += (text.empty() ? "" : "\n") + line.substr(start);
-    }
-    return text;
-}
-
 void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {
     if (token != token_) return;
     // Exit status 0 is a normal end, 3 a self-consistency that stopped at its
@@ -419,7 +385,7 @@ void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_cod
         std::string text = "Zivazo stopped " +
                            (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
                            ". No result of this run is taken.";
-        if (const std::string reason = engine_last_message(); !reason.empty()) text += "\n\n" + reason;
+        if (const std::string reason = run_.stop_reason(); !reason.empty()) text += "\n\n" + reason;
         warn(text);
         return;
     }

@@ -22,7 +22,9 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <string>
 
 namespace wbshared {
 
@@ -77,6 +79,11 @@ public:
     // Waits, running the event loop, until the run is idle; false on timeout.
     bool wait_idle(int timeout_ms);
 
+    // The reason the last run gave for its stop, from its last lines: its
+    // "Terminated in ..." block, or else its last line that is not part of
+    // the closing (deleted scratch files, the stop line); "" for none.
+    std::string stop_reason() const;
+
 signals:
     void lineArrived(const QString& line);
     // false while a run is going: the buttons that start runs are disabled
@@ -103,6 +110,7 @@ private:
     static std::uint64_t next_token_;
     EngineLaunch launch_;
     QByteArray current_line_;
+    std::deque<std::string> last_lines_;
     std::unique_ptr<QFile> output_;
     bool suspended_ = false;
     bool announce_ = false;  // the finished flag, inverted: the end is to be announced

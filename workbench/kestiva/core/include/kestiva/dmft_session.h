@@ -6,7 +6,10 @@
 // name and starts the engine through the shared EngineRun; the end handler
 // takes the result only from a run that ended with exit status 0 or 3 and
 // whose result file names its kind and holds its data section (the grid
-// file of the same name, which a failed run leaves behind, does not).
+// file of the same name, which a failed run leaves behind, does not).  A
+// result listed before the run waits under a ".kept" name and comes back
+// when the run writes none (failed, aborted, refused); a failed run's
+// message carries the engine's own reason.
 //
 // Set-up names, item names and the files listed for a load are checked
 // before anything is created or deleted; only the set-up's own files, by
@@ -66,16 +69,18 @@ public:
     bool OnComputeImw() { return OnCompute(Axis::imaginary); }
     bool OnComputeRew() { return OnCompute(Axis::real); }
     int AbortEngine();
-    void OnThreadEnd(int end_command_id);
+    // converged: false for a loop that reached its iteration bound.
+    void OnThreadEnd(int end_command_id, bool converged = true);
 
     // The results listed on the properties bar: title and file.
     struct Property {
         std::string title;
         std::filesystem::path file;
+        bool converged = true;  // false: the loop stopped at its iteration bound
     };
     const std::vector<Property>& properties() const { return properties_; }
     bool HasProperty(const std::string& title) const;
-    void AddProperty(const std::string& title, const std::filesystem::path& file);
+    void AddProperty(const std::string& title, const std::filesystem::path& file, bool converged = true);
     void RemoveAllProperties();
     // Takes the property off the list and deletes its result file without
     // asking; false when it was not listed.
@@ -103,11 +108,14 @@ signals:
 private:
     void on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit);
     void tell(StatusStep step, const std::string& text) const;
+    // Puts the result listed before a run of the axis back under its name.
+    void restore_kept(Axis axis);
 
     std::string name_;
     std::filesystem::path tmp_dir_, program_, atomic_dir_;
     wbshared::EngineRun run_;
     quint64 token_ = 0;
+    Axis axis_ = Axis::imaginary;  // of the current or last run
     std::vector<Property> properties_;
 };
 

@@ -24,6 +24,12 @@ struct Level {
 
 enum Model { MODEL_HUB = 0, MODEL_PAM = 1 };
 enum Solver { SOLVER_HUB1 = 0, SOLVER_SBMF = 1, SOLVER_IRAT = 2, SOLVER_QMCM = 3 };
+
+// The solvers the model engine runs a DMFT loop with; it stops at once on
+// the QMC solver, which it does not have.
+constexpr bool solver_available(int solver) {
+    return solver == SOLVER_HUB1 || solver == SOLVER_SBMF || solver == SOLVER_IRAT;
+}
 enum Symmetry { SYMMETRY_SUN = 0, SYMMETRY_CRF = 1 };
 enum MixingFunction { MIX_DELTA = 0, MIX_SIGMA = 1 };
 enum Mixing { MIXING_NONE = -1, MIXING_LINEAR = 0, MIXING_BROYDEN = 1 };

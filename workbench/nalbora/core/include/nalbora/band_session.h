@@ -6,7 +6,6 @@
 #include <QObject>
 
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -133,9 +132,6 @@ private:
     void result_handler(Task task);
     // converged: false for a run that reached its iteration bound.
     void self_consistency_end(bool converged);
-    // The reason a failed run gave: its "Terminated in ..." block, or its
-    // last line before the closing lines.
-    std::string engine_last_message() const;
     void update_handler(Task task);
     // Lists the result file of the case with this extension as its
     // property, with its task's options read from it.
@@ -148,7 +144,6 @@ private:
     std::uint64_t token_ = 0;
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
-    std::deque<std::string> last_lines_;
 };
 
 // The property entry of a result file extension ("dos" -> "Density of
