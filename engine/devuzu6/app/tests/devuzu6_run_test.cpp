@@ -281,7 +281,10 @@ TEST(Devuzu6ModelStream, SolversWithoutALoopAndRefusedFilesEndInOrder) {
     const std::vector<Case> cases{
         {"solver = HUB1", "solver = NONE", 0, "Solver none: the model is set up, no DMFT loop runs."},
         {"solver = HUB1", "solver = fock", 0, "Solver fock: the model is set up, no DMFT loop runs."},
-        {"solver = HUB1", "solver = QMCM", 1, "Impurity solver qmcm is not available in this build."},
+        {"solver = HUB1", "solver = QMCM", 1,
+         "Impurity solver QMCM of MDLFILE (section ctrl, key solver) is none of the model stream's solvers "
+         "none, fock, hub1, sbmf and irat."},
+        {"solver = HUB1", "solver = Exact", 1, "Impurity solver Exact of MDLFILE (section ctrl, key solver)"},
         {"nitimw = 60", "nitimw = 1\n nitimw2 = 0", 1, "Syntax error"},
         {"nitimw = 60", "nitimw = 2", 3, "Imaginary axis DMFT loop did not converge."},
         {"nmsb = 16", "nmsb = 2", 1, "nmsb = 2: the summation weights of the logarithmic mesh need at least 3 intervals"},
@@ -296,8 +299,9 @@ TEST(Devuzu6ModelStream, SolversWithoutALoopAndRefusedFilesEndInOrder) {
         EXPECT_EQ(r.wait(), c.status) << c.to << r.out();
         EXPECT_TRUE(holds(r.out(), c.message)) << c.to << r.out();
         EXPECT_TRUE(holds(r.out(), " , ZIVAZO stopped.\n")) << c.to << r.out();
-        // A file the reader refuses stays as it was; one it read is annotated.
-        const bool refused = c.status == 1 && c.to.find("QMCM") == std::string::npos;
+        // A file the reader refuses stays as it was; one it read is annotated
+        // (an unknown solver word is read, and refused by the stream).
+        const bool refused = c.status == 1 && c.from != "solver = HUB1";
         EXPECT_EQ(read_file(run.path("case.mdl")) == text, refused) << c.to;
     }
 }

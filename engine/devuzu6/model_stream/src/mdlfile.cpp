@@ -40,12 +40,18 @@ Section open(std::span<Record> records, std::string_view name, std::string_view 
     return s;
 }
 
-// A word value of `width` characters, folded and without blanks.
-std::string read_word(Section& s, std::string_view key, std::string_view preset, std::string_view label,
-                      int width = 10) {
+// A word value of `width` characters as the file has it, and folded and
+// without blanks.
+std::string read_raw_word(Section& s, std::string_view key, std::string_view preset, std::string_view label,
+                          int width = 10) {
     std::string buffer = padded(preset, static_cast<std::size_t>(width));
     READ_CHAR(s, key, buffer, width, label40(label), REWRITE);
-    return lower_without_blanks(buffer);
+    return buffer;
+}
+
+std::string read_word(Section& s, std::string_view key, std::string_view preset, std::string_view label,
+                      int width = 10) {
+    return lower_without_blanks(read_raw_word(s, key, preset, label, width));
 }
 
 template <class T>
@@ -59,7 +65,8 @@ void read_ctrl(std::vector<Record>& records, OlderMdlSettings& m) {
     const std::string model = read_word(s, "model", "HUB", "! HUB/PAM");
     m.model = model == "hub" ? kModelHub : model == "pam" ? kModelPam : 0;
     if (m.model == 0) engine::TERMINATE("Wrong <<scheme>> keyword in MDLFILE");
-    const std::string solver = read_word(s, "solver", "none", "! impurity solver choice");
+    m.solver_word = zivazo::trimmed(read_raw_word(s, "solver", "none", "! impurity solver choice"));
+    const std::string solver = lower_without_blanks(m.solver_word);
     static constexpr std::string_view kSolvers[] = {"none", "fock", "hub1", "sbmf", "irat"};
     m.solver = kSolverOther;
     for (int i = 0; i < 5; ++i)

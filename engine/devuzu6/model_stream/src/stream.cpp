@@ -157,7 +157,11 @@ void MDL_STREAM(zivazo::RunState& run) {
     case kSolverFock:
         engine::TERMINATE("Solver fock: the model is set up, no DMFT loop runs.", engine::StopKind::normal);
     default:
-        engine::TERMINATE("Impurity solver qmcm is not available in this build.");
+        // The model stream knows five solvers; any other word (the
+        // workbench also offers qmcm) would run no loop and write nothing.
+        engine::TERMINATE("Impurity solver " + st.m.solver_word +
+                          " of MDLFILE (section ctrl, key solver) is none of the model stream's solvers "
+                          "none, fock, hub1, sbmf and irat.");
     }
 }
 

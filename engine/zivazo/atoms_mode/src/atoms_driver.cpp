@@ -9,6 +9,7 @@
 #include "kernels/fortran_format.h"
 #include "qmc_fits/grid_output.h"
 #include "qmc_fits/qmc_mode.h"
+#include "runcontrol/step_gate.h"
 #include "qmc_fits/qmc_settings.h"
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"
@@ -181,7 +182,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     } else if (family == 4) {
         RAT_CLSDAR(f.ctrl.method);
     } else {
-        RAT_CLSBEV();
+        RAT_CLSBEV([&run](std::string_view step) { zivazo::print_step_line(run, step, false); });
     }
     zivazo::PRINT_HEADING(run, "<Atoms> stopped");
 }

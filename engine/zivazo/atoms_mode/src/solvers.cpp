@@ -117,6 +117,9 @@ void RAT_CLSDAR(int method) {
                       " computes no Green function, self-energy or moments: use clsdr1 or clsdr2");
 }
 
-void RAT_CLSBEV() { engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE"); }
+void RAT_CLSBEV(const std::function<void(std::string_view step)>& step_started) {
+    if (step_started) step_started("ClsMain ");
+    engine::TERMINATE("<RAT_CLSBEV> is NOT AVAILABLE");
+}
 
 }  // namespace atoms_mode

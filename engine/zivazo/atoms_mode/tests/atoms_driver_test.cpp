@@ -479,8 +479,17 @@ TEST(AtomsMode, MethodsWithoutSolverStop) {
                                            "vhyb(:) = 0.5 0 0 0.5\n";
         SCOPED_TRACE(method);
         const FatalStop stop = run_to_fatal_stop(dir, "rat", "grf");
-        EXPECT_NE((stop.log + stop.message).find(shown), std::string::npos) << stop.log;
+        const std::string all = stop.log + stop.message;
+        EXPECT_NE(all.find(shown), std::string::npos) << stop.log;
         EXPECT_EQ(stop.log.find("<Atoms> stopped"), std::string::npos);
+        // clskt opens its main step before it stops; clsbn stops before it.
+        const std::size_t started = stop.log.find("***** ClsMain  started ; CPU :");
+        if (method.substr(0, 5) == "clskt") {
+            EXPECT_LT(started, all.find(shown)) << stop.log;
+            EXPECT_EQ(stop.log.find("ClsMain  finished"), std::string::npos) << stop.log;
+        } else {
+            EXPECT_EQ(stop.log.find("ClsMain"), std::string::npos) << stop.log;
+        }
         fs::remove_all(dir);
     }
 }

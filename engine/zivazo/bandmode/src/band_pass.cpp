@@ -112,7 +112,9 @@ void gamma_print(zivazo::RunState& run, const bands::BandTable& t, const std::ve
 void chemical_potential(zivazo::RunState& run, const BandPassInput& in, const BandPassSteps& steps,
                         const bands::BandTable& t, double& ef) {
     zivazo::print_line(run, " Start finding chemical potential -->");
-    if (!steps.count) engine::TERMINATE("The tetrahedron count of the band pass is not available in this build.");
+    if (!steps.count)
+        engine::TERMINATE("internal error: chemical_potential: the band pass was given no tetrahedron count "
+                          "(BandPassSteps::count).");
     // The band limits and every evaluation of the search (quiet 0: one
     // " EF,TOS,DOS==" line each) belong to the run output.
     RunOutputRedirect to_run(run);
@@ -227,7 +229,9 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
     call(steps.task_outputs);
     if (in.lift <= 2) return;
 
-    if (!in.panel1_bands) engine::TERMINATE("The band energies of the band pass are not available in this build.");
+    if (!in.panel1_bands)
+        engine::TERMINATE("internal error: BND_BANDS: the band pass was given no band energies of panel 1 "
+                          "(BandPassInput::panel1_bands).");
     const bands::BandTable t = in.panel1_bands();
     check_finite(t);
     chemical_potential(run, in, steps, t, ef);

@@ -242,6 +242,10 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         // step exists).  A task this build cannot run is refused before its
         // file is read: its meshes would be sized for nothing.
         const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
+        if (dmft_output && hub_scheme < 3)
+            engine::TERMINATE("The " + std::string(missing.what) +
+                              " runs in the DMFT pass: it needs a DMFT scheme in HUBFILE (scheme = ima-dmft, "
+                              "rat-dmft, rea-dmft or guz-dmft) and hub in INPINFO.");
         if (!(dmft_output && hub_scheme >= 3) && !missing.available(in.task_context))
             engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
         const zivazo::InputFileScope scope(files.path(missing.code));

@@ -48,10 +48,6 @@ namespace bandmode {
 
 namespace {
 
-[[noreturn]] void not_available(std::string_view what) {
-    engine::TERMINATE(std::string(what) + " is not available in this build.");
-}
-
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // What the loop keeps from one step and one iteration to the next: the
@@ -175,7 +171,9 @@ void hold_loop_tables(zivazo::RunState& run, LoopState& st) {
 }
 
 void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
-    if (!st.arrays.potential.VSPH_POT.allocated()) not_available("The potential step FullPOT");
+    if (!st.arrays.potential.VSPH_POT.allocated())
+        engine::TERMINATE("internal error: band_pass_in_window was reached before the potential step FullPOT made "
+                          "the sphere potentials (VSPH_POT).");
     // The plane-wave method adds the interstitial potential of this
     // iteration to every k-point's Hamiltonian.
     set_interstitial_potential(st.plane_waves, st.arrays.potential);

@@ -28,12 +28,13 @@ namespace bandmode {
 
 namespace {
 
-[[noreturn]] void not_available(std::string_view what) {
-    engine::TERMINATE(std::string(what) + " is not available in this build.");
-}
-
 std::function<void(zivazo::RunState&, BandModeRun&)> missing_step(std::string_view name) {
-    return [name](zivazo::RunState&, BandModeRun&) { not_available("The set-up step " + zivazo::trimmed(name)); };
+    // Every step of the table is given its work below; this one stands for
+    // a step the table gained without it.
+    return [name](zivazo::RunState&, BandModeRun&) {
+        engine::TERMINATE("internal error: band_setup_steps left the set-up step " + zivazo::trimmed(name) +
+                          " without its work.");
+    };
 }
 
 BandStorageInputs storage_inputs(const BandModeRun& d) {

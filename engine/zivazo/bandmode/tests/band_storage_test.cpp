@@ -147,7 +147,11 @@ TEST_F(BandStorage, Refusals) {
         {"only the listing", "ini+str", "out", 1, "", "Terminated in <STORAGE>:\nRunMode is not recoginzed. If this is a "},
         {"real space without ftr", "ini+str", "scf", 3, "", "For real-space calculations of the hamiltonian,"},
         {"dirs without lines", "ini+str", "fat", 1, "", "High Symmetry Directions Settings not found!"},
-        {"Green-function task", "ini+str", "grf", 1, "", "The Green-function task (GRFFILE) is not available in this build."},
+        {"Green-function task", "ini+str", "grf", 1, "",
+         "The Green-function task (GRFFILE) runs in the DMFT pass: it needs a DMFT scheme in HUBFILE (scheme = "
+         "ima-dmft, rat-dmft, rea-dmft or guz-dmft) and hub in INPINFO."},
+        {"hybridisation task", "ini+str", "hyb", 1, "", "The hybridisation task (HYBFILE) runs in the DMFT pass"},
+        {"spectral-image task", "ini+str", "img", 1, "", "The spectral-image task (IMGFILE) runs in the DMFT pass"},
     };
     for (const auto& c : cases) {
         SetUp();

@@ -28,7 +28,9 @@ std::string scheme_name(const zivazo::hub::HubState& hub) {
 void refuse_missing(const DmftStep& s, bool weights_files) {
     const auto& t = s.tasks;
     const auto& hub = s.pass.hub;
-    if ((t.fat || t.dos || t.frs) && !s.files) not_available("The fat-band and density-of-states outputs of this DMFT pass");
+    if ((t.fat || t.dos || t.frs) && !s.files)
+        engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no task files (DmftStep::files) "
+                          "for its fat-band, density-of-states and Fermi-surface outputs.");
     if (s.files && s.files->forms_characters() && s.pass.method != METHOD_FTB && !s.files->open_coefficients)
         not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())

@@ -195,6 +195,7 @@ void VUR_IMPMOD(StepContext& c) {
                     qs.mesh = {ms.nmsb, ms.nmsl, ms.nomg, nfrq, ms.grid, ms.temp, ms.obnd, ms.wmin, ms.wmax};
                     qs.meshes = &c.hub.meshes;
                     qs.check_abort = c.check_abort;
+                    qs.memory = c.memory;
                     qs.tight_binding = c.tight_binding;
                     if (code / 10 == kRatfile)
                         qmc_fits::IMP_IMPRATF(l, a, p, acc, qs, corr);

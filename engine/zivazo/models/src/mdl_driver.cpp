@@ -158,11 +158,11 @@ void MDL_DRIVER(zivazo::RunState& run) {
         std::ostringstream solver_log;
         const LoopOutcome r = MDL_SCFRATF(
             s, mesh, a, mix, f,
-            [family](const clustersolver::RatFile& file, std::span<const cplx> z, std::ostream& log) {
+            [family, &run](const clustersolver::RatFile& file, std::span<const cplx> z, std::ostream& log) {
                 if (family == 2) return atoms_mode::RAT_SHELLS(file, z, log);
                 if (family == 3) return atoms_mode::RAT_CLUSTER(file, z, log);
                 if (family == 4) atoms_mode::RAT_CLSDAR(file.ctrl.method);
-                atoms_mode::RAT_CLSBEV();
+                atoms_mode::RAT_CLSBEV([&run](std::string_view step) { zivazo::print_step_line(run, step, false); });
             },
             solver_log, st.grf);
         if (!s.rscfile.empty()) MDL_WRITERSC(s.rscfile, f);

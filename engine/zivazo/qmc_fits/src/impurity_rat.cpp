@@ -12,6 +12,7 @@
 #include "qmc_fits/run_loops.h"
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"
+#include "runcontrol/step_gate.h"
 
 #include <algorithm>
 #include <sstream>
@@ -156,7 +157,13 @@ void IMP_IMPRATF(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityE
     if (family == 2) r = atoms_mode::RAT_SHELLS(f, s.meshes->zfrq, log);
     if (family == 3) r = atoms_mode::RAT_CLUSTER(f, s.meshes->zfrq, log);
     if (family == 4) atoms_mode::RAT_CLSDAR(method);
-    if (family == 5) atoms_mode::RAT_CLSBEV();
+    if (family == 5)
+        atoms_mode::RAT_CLSBEV([&s](std::string_view step) {
+            double cpu = 0.0;
+            zivazo::LIB_CPUTIME(cpu);
+            engine::write_line(zivazo::step_line(step, "started ", cpu, s.memory ? s.memory->current() : 0.0,
+                                                 s.memory ? s.memory->peak() : 0.0));
+        });
     log_lines(log);
 
     QmcFile qf;

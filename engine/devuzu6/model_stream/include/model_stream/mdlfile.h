@@ -21,6 +21,7 @@ inline constexpr int kMixDelta = 1, kMixSigma = 2;
 struct OlderMdlSettings {
     // ctrl
     int model = kModelHub, solver = kSolverNone;
+    std::string solver_word = "none";  // the value of "solver" as the file has it (blanks trimmed)
     std::string shape = "semi";
     int ndeg = 0, nrep = 1, nspin = 1;
     double upar = 0.0, jpar = 0.0;

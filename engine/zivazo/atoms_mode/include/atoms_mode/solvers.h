@@ -10,9 +10,11 @@
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"
 
+#include <functional>
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace atoms_mode {
 
@@ -63,7 +65,9 @@ qmc_fits::BathLevels cluster_bath(const clustersolver::RatFile& f, const SolverR
 // stops with the driver's "mode not recognised" line.
 [[noreturn]] void RAT_CLSDAR(int method);
 
-// Methods clskt1 and clskt2 (51, 52): not available, the run stops.
-[[noreturn]] void RAT_CLSBEV();
+// Methods clskt1 and clskt2 (51, 52) have no solver: the main step
+// "ClsMain " opens (`step_started` prints its "started" line, on the
+// caller's output) and the run stops with "<RAT_CLSBEV> is NOT AVAILABLE".
+[[noreturn]] void RAT_CLSBEV(const std::function<void(std::string_view step)>& step_started);
 
 }  // namespace atoms_mode

@@ -7,6 +7,7 @@
 // impinf save a copy of the QMCFILE with the levels used (QMSFILE).
 
 #include "dmftmesh/frequency_mesh.h"
+#include "engine/memory_book.h"
 #include "impurity/shell_problem.h"
 #include "qmc_fits/qmc_settings.h"
 
@@ -34,6 +35,7 @@ struct QmcfileCycle {
     std::string qmc_id = "qmc", qms_id = "qms";
     std::string rat_id = "rat", rsc_id = "rsc";  // the cluster solver's files
     std::function<void()> check_abort;
+    const engine::MemoryBook* memory = nullptr;         // the run's book, for the step lines
     const HoppingModelInputs* tight_binding = nullptr;  // the HOPFILE's model, when INPINFO names it
 };
 
