@@ -487,6 +487,14 @@ bool ResponseWork::update(int i) {
     }
     bool converged = false;
     lrt_chi::ResponseFileSet& f = open_files();
+    // The update of an iteration closes it: the densities it writes carry
+    // one more completed iteration, the mark a later start checks.
+    if (i >= 1 && mode_ != 4 && mode_ != 5)
+        for (const auto& [my, iptb] : in_.pairs)
+            if (counter(activity_, my, iptb) > 0) {
+                ++f.dro(my, iptb).layout().completed();
+                ++f.dps(my, iptb).layout().completed();
+            }
     lrt_chi::LRT_NEWDRO(i, mode_, u, f.spheres(), weights_, tables_, converged);
     lrt_chi::LRT_NEWDPS(i, mode_, u, f.interstitial(), tables_, converged);
     return i >= 1 && converged;

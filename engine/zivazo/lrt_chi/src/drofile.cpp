@@ -1,5 +1,7 @@
 #include "lrt_chi/drofile.h"
 
+#include "lrt_chi/completion_mark.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -290,6 +292,7 @@ void DroLayout::write(RecordWriter& out, int unit) {
         out.put<std::int32_t>(static_cast<std::int32_t>(plz_.size()));
         out.put(std::span<const cplx>(plz_));
         out.end();
+        write_completion_mark(out, completed_);
     }
 }
 

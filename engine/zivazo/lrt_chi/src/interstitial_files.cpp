@@ -1,5 +1,7 @@
 #include "lrt_chi/interstitial_files.h"
 
+#include "lrt_chi/completion_mark.h"
+
 #include <algorithm>
 
 namespace lrt_chi {
@@ -139,6 +141,7 @@ void DpsLayout::write(RecordWriter& out, int unit) {
                 for (int i = 0; i <= s_.nplw; ++i) buf[uz(i)] = at(g, i, sp, ch);
                 out.record(std::span<const cplx>(buf));
             }
+    if (!pls_ && unit == kMainUnit) write_completion_mark(out, completed_);
 }
 
 DpvLayout::DpvLayout(PlaneWaveSizes sizes, std::filesystem::path name) : s_(std::move(sizes)), name_(std::move(name)) {}

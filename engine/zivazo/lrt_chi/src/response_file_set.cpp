@@ -1,5 +1,7 @@
 #include "lrt_chi/response_file_set.h"
 
+#include "lrt_chi/completion_mark.h"
+
 #include "engine/run_stop.h"
 
 #include <algorithm>
@@ -269,10 +271,13 @@ DroFiles& ResponseFileSet::dro(int my, int iptb) {
         p.dro = std::make_unique<DroFiles>(DroLayout(s_.spheres, names));
         p.dro->layout().q() = s_.q;
         p.dro->call(kDro, ' ', ' ', 'A');
-        // A restart keeps the iteration state its DROFILE was written with.
-        if (file_exists(names[kDro]))
+        // A restart keeps the iteration state and the count of completed
+        // iterations its DROFILE was written with.
+        if (file_exists(names[kDro])) {
             p.dro->layout().state() = read_drofile_state(
                 names[kDro], {s_.spheres.natom, s_.spheres.nsort, s_.spheres.nspin, s_.spheres.norbs}, "DROFILES");
+            p.dro->layout().completed() = std::max(read_completion_mark(names[kDro], "DROFILES"), 0);
+        }
     }
     return *p.dro;
 }
@@ -284,6 +289,7 @@ DpsFiles& ResponseFileSet::dps(int my, int iptb) {
         for (int u : {kDps, kDps2}) names[u] = s_.name(my, iptb, u);
         p.dps = std::make_unique<DpsFiles>(DpsLayout(s_.waves, names));
         p.dps->call(kDps, ' ', ' ', 'A');
+        if (file_exists(names[kDps])) p.dps->layout().completed() = std::max(read_completion_mark(names[kDps], "DPSFILES"), 0);
     }
     return *p.dps;
 }

@@ -4,6 +4,7 @@
 #include "hubfile/hub_state.h"
 #include "hubfile/read_hub.h"
 #include "kernels/fortran_format.h"
+#include "lrt_chi/completion_mark.h"
 #include "lrt_chi/drofile_header.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
@@ -184,6 +185,15 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
         }
     }
 
+    // An epimat run starts from the stored densities of its q-point: each
+    // one present must close a completed iteration.
+    if (c.MODE == 5) {
+        for (const std::string& name : f.dro)
+            if (exists(name)) lrt_chi::require_completed_iteration(name, "DROFILE", "STORAGE");
+        for (const std::string& name : f.dps)
+            if (exists(name)) lrt_chi::require_completed_iteration(name, "DPSFILE", "STORAGE");
+    }
+
     // A run on stored results checks each computed perturbation's density
     // against the set-up, drops the converged ones in a rstart and takes
     // over their stored mixing bounds in a rstart or update.
@@ -198,6 +208,9 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
                 ++computed;
                 if (name.empty() || !exists(name)) engine::TERMINATE("<STORAGE>:: DROFILE MUST EXIST!");
                 const lrt_chi::IterationState st = lrt_chi::read_drofile_state(name, counts, "STORAGE");
+                lrt_chi::require_completed_iteration(name, "DROFILE", "STORAGE");
+                if (computed <= f.dps.size() && exists(f.dps[computed - 1]))
+                    lrt_chi::require_completed_iteration(f.dps[computed - 1], "DPSFILE", "STORAGE");
                 const std::size_t n = static_cast<std::size_t>(ipol + 1 + 3 * (atom - 1));
                 t.residual[n] = st.err;
                 const double s1 = std::abs(st.err[0]);

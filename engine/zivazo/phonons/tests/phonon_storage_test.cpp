@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "lrt_chi/completion_mark.h"
 #include "lrt_chi/record_stream.h"
 
 #include "engine/testing/run_until_stop.h"
@@ -105,9 +106,10 @@ TEST_F(PhononStorage, NamesAndFlagsOfAFreshStart) {
 }
 
 // A DROFILE header as the response-file handler writes it for `natom`
-// atoms, no sorts, one spin block: q, the iteration state.
+// atoms, no sorts, one spin block: q, the iteration state; then the mark
+// of `completed` iterations (none at all when negative).
 void write_drofile(const fs::path& path, int natom, int nspin, std::array<double, 6> mixing,
-                   std::array<std::complex<double>, 4> residual) {
+                   std::array<std::complex<double>, 4> residual, int completed = 1) {
     lrt_chi::RecordWriter w;
     w.begin();
     for (int v : {natom, 0, nspin, 1}) w.put<std::int32_t>(v);
@@ -118,6 +120,14 @@ void write_drofile(const fs::path& path, int natom, int nspin, std::array<double
     for (double v : mixing) w.put(v);
     for (const auto& v : residual) w.put(v);
     w.end();
+    if (completed >= 0) lrt_chi::write_completion_mark(w, completed);
+    w.save(path);
+}
+
+// A DPSFILE reduced to its closing mark (the storage check reads no more).
+void write_dpsfile(const fs::path& path, int completed = 1) {
+    lrt_chi::RecordWriter w;
+    if (completed >= 0) lrt_chi::write_completion_mark(w, completed);
     w.save(path);
 }
 
@@ -157,7 +167,7 @@ TEST_F(PhononStorage, RestartCheckOfTheStoredDensity) {
         t.ibroy.assign(6, 0);
         for (const char* name : {"dro3m01", "dps3m01"}) fs::remove(dir / name);
         write_drofile(dir / "dro3m01", 2, k.nspin_file, {0.1, 0.4, 0.3, 0.5, 0.2, 0.6}, {k.r0, 0, 0, k.r3});
-        touch(dir / "dps3m01");
+        write_dpsfile(dir / "dps3m01");
         const auto s = store(k.mode);
         EXPECT_EQ(s.stopped, std::string(k.says) != "") << k.mode << " " << s.message;
         if (s.stopped) {
@@ -176,6 +186,44 @@ TEST_F(PhononStorage, RestartCheckOfTheStoredDensity) {
     }
 }
 
+// A run on stored densities (rstart, update, dynmat, epimat) takes a
+// DROFILE and DPSFILE only when each closes with the mark of a completed
+// iteration: the files an fstart leaves when it is stopped in its first
+// iteration (mark 0), and files of a layout without the mark, are refused
+// naming the file.
+TEST_F(PhononStorage, StoredDensitiesMustCloseACompletedIteration) {
+    struct Case {
+        int mode, dro_mark, dps_mark;
+        const char* says;  // "" when the run goes on
+    };
+    const Case cases[] = {
+        {2, 1, 1, ""},
+        {4, 7, 6, ""},
+        {5, 3, 3, ""},
+        {2, 0, 0, "DROFILE"},
+        {2, -1, 1, "DROFILE"},
+        {2, 1, 0, "DPSFILE"},
+        {3, 2, -1, "DPSFILE"},
+        {4, 0, 1, "DROFILE"},
+        {5, 0, 0, "DROFILE"},
+        {5, 2, 0, "DPSFILE"},
+    };
+    for (const auto& k : cases) {
+        ptb.at(-1, 1) = 4;
+        for (const char* name : {"dro3m01", "dps3m01"}) fs::remove(dir / name);
+        write_drofile(dir / "dro3m01", 2, 1, {0.1, 0.4, 0.3, 0.5, 0.2, 0.6}, {3e-5, 0, 0, 0}, k.dro_mark);
+        write_dpsfile(dir / "dps3m01", k.dps_mark);
+        const auto s = store(k.mode);
+        const std::string kind = k.says;
+        EXPECT_EQ(s.stopped, !kind.empty()) << k.mode << " " << k.dro_mark << " " << k.dps_mark << ": " << s.message;
+        if (kind.empty()) continue;
+        EXPECT_EQ(s.message, "<STORAGE>:: " + kind + " HOLDS NO COMPLETED ITERATION");
+        const std::string file = (dir / (kind == "DROFILE" ? "dro3m01" : "dps3m01")).string();
+        EXPECT_NE(s.printed.find(kind + " " + file + " holds no completed response iteration"), std::string::npos)
+            << s.printed;
+    }
+}
+
 TEST_F(PhononStorage, ModeDecisions) {
     struct Case {
         int mode;
@@ -188,7 +236,11 @@ TEST_F(PhononStorage, ModeDecisions) {
         {1, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
         {4, {"phn3"}, "<STORAGE>:: PHNFILE EXIST, DELETE IT !", 4},
         {5, {"epi3"}, "<STORAGE>:: EPIFILE EXIST, DELETE IT !", 5},
-        {5, {"dro3m01"}, "", 5},  // epimat names the stored densities it starts from, unchecked
+        // epimat names the stored densities it starts from, left to their
+        // reader when absent; one present that is no response file stops
+        // it, naming the file
+        {5, {}, "", 5},
+        {5, {"dro3m01"}, "dro3m01", 5},
         {2, {}, "", 1},           // rstart without densities: a fresh start
         // a missing density makes it a fresh start, in which a present one is refused
         {2, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},

@@ -77,6 +77,9 @@ public:
     cplx& mat(char g, int element, int atom, int spin, int channel);
     std::vector<cplx>& plz() { return plz_; }
     IterationState& state() { return state_; }
+    // The completed response iterations the main file's closing mark
+    // counts (lrt_chi/completion_mark.h).
+    std::int32_t& completed() { return completed_; }
     std::array<double, 3>& q() { return q_; }
     bool allocated() const { return !rad_[0].empty(); }
     std::size_t bytes() const;  // what the arrays hold
@@ -99,6 +102,7 @@ private:
     std::array<std::vector<cplx>, 3> rad_, mat_;
     std::vector<cplx> plz_;
     IterationState state_;
+    std::int32_t completed_ = 0;
     std::array<double, 3> q_{};
     std::vector<int> nrad0_;
     std::vector<std::vector<double>> rmesh0_;

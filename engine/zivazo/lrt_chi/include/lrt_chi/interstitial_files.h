@@ -55,6 +55,9 @@ public:
     // Group g at (component 0.., spin, channel).
     cplx& at(char g, int i, int spin, int channel);
     const PlaneWaveHeader& header() const { return header_; }
+    // The completed response iterations the main file's closing mark
+    // counts (lrt_chi/completion_mark.h).
+    std::int32_t& completed() { return completed_; }
 
 private:
     std::size_t index(int i, int spin, int channel) const;
@@ -65,6 +68,7 @@ private:
     bool pls_ = false;
     std::array<std::vector<cplx>, 3> v_;
     PlaneWaveHeader header_;
+    std::int32_t completed_ = 0;
 };
 
 class DpvLayout {
