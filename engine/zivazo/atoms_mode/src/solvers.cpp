@@ -11,6 +11,33 @@ using clustersolver::RatFile;
 
 namespace {
 
+// The Green function sums over the transitions between admitted fillings
+// only: a filling with weight whose neighbour is not admitted loses its
+// removals (or additions), and with them spectral weight and occupation.
+// Each such edge of the window is named with its probability.
+void warn_at_window_edges(const SolverResult& r, const RatFile& f, const std::string& routine, std::ostream& log) {
+    const int last = static_cast<int>(r.states.sector.size()) - 1;
+    const bool cluster = routine == "RAT_CLSDIAG";
+    for (int n = 0; n <= last; ++n) {
+        if (r.states.sector[static_cast<std::size_t>(n)].n < 0) continue;
+        double p = 0.0;
+        for (std::size_t k = 0; k < r.w.size(); ++k)
+            if (r.n[k] == n) p += r.w[k];
+        if (!(p > f.clus.epshub)) continue;
+        for (const int m : {n - 1, n + 1}) {
+            if (m < 0 || m > last || r.states.sector[static_cast<std::size_t>(m)].n >= 0) continue;
+            std::string prob = kernels::format_F(p, 12, 8);
+            prob.erase(0, prob.find_first_not_of(' '));
+            log << " WARNING: filling " << n << " has probability " << prob << " but filling "
+                << m << " is not admitted (RATFILE " << f.path << ": "
+                << (cluster ? "fill and nfluc" : "nfill and nfluc") << "): its "
+                << (m < n ? "removals" : "additions")
+                << " are missing from the Green function and the occupations; a larger nfluc admits filling " << m
+                << "\n";
+        }
+    }
+}
+
 SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
                     const std::string& routine) {
     SolverResult r;
@@ -23,11 +50,19 @@ SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const R
     if (!neighbours)
         engine::TERMINATE("<" + routine + ">:: no two neighbouring fillings are admitted (RATFILE " + f.path +
                           ": nfill, nfluc and fill): the Green function has no transitions");
+    if (routine == "RAT_CLSDIAG")
+        for (const ClusterSector& c : r.states.sector)
+            if (c.n >= 0)
+                log << "\nEXACT DIAG: CLUSTER ELECTRONS # " << kernels::format_I(c.n, 5) << " OUT OF "
+                    << kernels::format_I(static_cast<long long>(r.states.sector.size()) - 1, 5) << "\n\n";
     r.mu = f.shel.chem;
     r.filling = clustersolver::search_chemical_potential(r.e, r.n, f.shel.fill, f.mesh.temp, r.mu, f.shel.kfrm == 1,
                                                          log, routine);
     r.w = clustersolver::thermal_weights(r.e, r.n, r.mu, f.mesh.temp, routine + "_XNOT");
-    r.e0 = *std::min_element(r.e.begin(), r.e.end());
+    // The ground state of the ensemble: the state of the largest weight (at
+    // the chemical potential), not the lowest level of any admitted filling.
+    r.e0 = r.e[static_cast<std::size_t>(std::max_element(r.w.begin(), r.w.end()) - r.w.begin())];
+    warn_at_window_edges(r, f, routine, log);
     r.g = cluster_green(r.states, r.w, r.mu, f.shel.damp, zmesh, std::max(f.shel.Nrat, 5), f.clus.epshub);
     r.sigma = clustersolver::RAT_SIGGRF(r.g, h0, r.mu, zmesh);
     log << " Chemical potential : " << kernels::format_F(r.mu, 14, 8) << "\n"

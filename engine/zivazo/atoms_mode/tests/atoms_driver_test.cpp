@@ -429,6 +429,51 @@ TEST(AtomsMode, ClusterSelfEnergyByPolesLeavesTheBathOut) {
     }
 }
 
+// At a finite temperature the Green function of a window of fillings misses
+// the transitions out of it: the dimer U = 2, ed = -0.3, eb = 0.3, V = 0.35
+// at T = 0.05, mu = 0.1, fill 2.  nfluc 1 admits fillings 1 to 3, and
+// filling 1 holds more than half the weight: both edges are named with their
+// probabilities.  nfluc 2 admits every filling and gives the exact
+// occupation.  The lowest energy is that of the ensemble's ground state (N =
+// 2), not the N = 1 level below it.  Figures of tests/data/dimer_self_energy.py
+// 2 -0.3 0.3 0.35 0.1 0.05 0.02 with the fillings 1 2 3, and 0 1 2 3 4.
+TEST(AtomsMode, ClusterWindowAtFiniteTemperature) {
+    struct Case {
+        int nfluc;
+        std::vector<std::string> shown, absent;
+    };
+    const Case cases[] = {
+        {1,
+         {"\nEXACT DIAG: CLUSTER ELECTRONS #     1 OUT OF     4\n\n",
+          "\nEXACT DIAG: CLUSTER ELECTRONS #     3 OUT OF     4\n\n",
+          " WARNING: filling 1 has probability 0.54895139 but filling 0 is not admitted (RATFILE ",
+          "case.rat: fill and nfluc): its removals are missing from the Green function and the occupations; a larger "
+          "nfluc admits filling 0",
+          " WARNING: filling 3 has probability 0.00003842 but filling 4 is not admitted",
+          " Mean filling       :     1.45108703", " Lowest energy (Ry) :    -0.38574170"},
+         {"CLUSTER ELECTRONS #     0", "CLUSTER ELECTRONS #     4"}},
+        {2,
+         {"\nEXACT DIAG: CLUSTER ELECTRONS #     0 OUT OF     4\n\n",
+          "\nEXACT DIAG: CLUSTER ELECTRONS #     4 OUT OF     4\n\n", " Mean filling       :     1.45108169",
+          " Lowest energy (Ry) :    -0.38574170", " n(1) =   0.42236735", " n(2) =   0.42236735"},
+         {"WARNING"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nfluc);
+        fs::path dir;
+        const std::string log = run_case(
+            "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0.05\nchem = 0.1\n"
+            "fill = 2\nkfrm = keep\n<section=shel>\nnfill = 1\nnfluc = " +
+                std::to_string(c.nfluc) +
+                "\neloc(:) = -0.3 -0.3\nf0 = 2\n<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0.3 0.3\n"
+                "vhyb(:) = 0.35 0 0 0.35\n",
+            "out", dir);
+        fs::remove_all(dir);
+        for (const std::string& text : c.shown) EXPECT_NE(log.find(text), std::string::npos) << text << "\n" << log;
+        for (const std::string& text : c.absent) EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log;
+    }
+}
+
 // Cluster-state files: cls in RUNMODE writes one file per solved filling
 // and sub-block (clsdr1 splits the dimer's fillings), no file at the bare
 // name; cls in INPINFO takes the eigenvectors from them and gives the same
