@@ -298,8 +298,25 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
             v[1] *= ctx.btoa;
             v[2] *= ctx.ctoa;
             if (a1 < 1 || a1 > ini.natom) engine::TERMINATE("<READHOP>:WRONG POINTER TO HSTATE:IHATOM");
-            const double rloc = env.RLOC[static_cast<std::size_t>(ini.is[static_cast<std::size_t>(a1 - 1)] - 1)];
-            if (std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]) > rloc) engine::TERMINATE("<REDORB> RLOC IS TOO SMALL");
+            const int sort = ini.is[static_cast<std::size_t>(a1 - 1)];
+            const double rloc = env.RLOC[static_cast<std::size_t>(sort - 1)];
+            const double reach = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            if (reach > rloc) {
+                // The bond and the radius that takes it in: the hopping's
+                // vector is looked up among the atom's neighbours within rloc.
+                std::string name = static_cast<std::size_t>(sort - 1) < ini.sorts.size()
+                                       ? ini.sorts[static_cast<std::size_t>(sort - 1)].name
+                                       : std::string();
+                name.erase(name.find_last_not_of(' ') + 1);
+                const auto f = [](double x) {
+                    std::string t = kernels::format_F(x, 14, 6);
+                    return t.erase(0, t.find_first_not_of(' '));
+                };
+                engine::TERMINATE("<REDORB> RLOC IS TOO SMALL: hopping " + std::to_string(k) + " of the HOPFILE, from atom " +
+                                  std::to_string(a1) + " to (" + f(v[0]) + "," + f(v[1]) + "," + f(v[2]) +
+                                  "), reaches " + f(reach) + " beyond rloc = " + f(rloc) + " of sort " + name +
+                                  " (INIFILE): rloc must be at least " + f(reach));
+            }
             auto dist2 = [](const std::array<double, 3>& p, const std::array<double, 3>& q, double sign) {
                 return std::pow(p[0] + sign * q[0], 2) + std::pow(p[1] + sign * q[1], 2) + std::pow(p[2] + sign * q[2], 2);
             };

@@ -315,7 +315,9 @@ TEST_F(HopFile, BadHoppingLines) {
     const Case bad[] = {
         {" nhop = 2\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25 | 0\n", "<<READHOP>:: CANNOT READ TB-PARAMETERS"},
         {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.4 | -0.25 | 0\n", "<REDORB>: CANNOT FIND <TO IENV>"},
-        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 1.5,0.5,0.5 | -0.25 | 0\n", "<REDORB> RLOC IS TOO SMALL"},
+        {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 1.5,0.5,0.5 | -0.25 | 0\n",
+         "<REDORB> RLOC IS TOO SMALL: hopping 1 of the HOPFILE, from atom 1 to (1.500000,0.500000,0.500000), reaches "
+         "1.658312 beyond rloc = 0.900000 of sort Fe (INIFILE): rloc must be at least 1.658312"},  // sqrt(2.75)
         {" nhop = 1\n\n Fe@1::0d{0} | Fe@1::0s{0} | 0,0,0 | -0.25 | 0\n", "<HOP_READHOP> :: HSTATE NOT IN THE BASIS!"},
         {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p | 0.5,0.5,0.5 | -0.25 | 0\n", "<READHOP>: WRONG Syntax"},
         {" nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | -0.25\n", "<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE 1"},
