@@ -226,6 +226,44 @@ TEST_F(SessionTest, AnUnconvergedRunIsToldAndItsDensityKeptOnlyOnRequest) {
     }
 }
 
+// Every end-of-run question whose Yes replaces a file or the window's data
+// has No for its default: a Return meant for another window keeps them.
+// The converged density's question says that it converged.
+TEST_F(SessionTest, EndQuestionsThatReplaceDataDefaultToNo) {
+    ::setenv("FAKE_ENGINE", "scf", 1);
+    prompt.push_answer(PromptAnswer::no);
+    ASSERT_TRUE(run_to_end(Task::self_consistency));
+    ASSERT_EQ(prompt.requests().size(), 1u);
+    EXPECT_EQ(prompt.requests().back().kind, platform::PromptKind::no_yes);
+    EXPECT_NE(prompt.texts().back().find("\nThe self-consistent calculation converged.\n"), std::string::npos)
+        << prompt.texts().back();
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.scs")) << "No keeps the old density (here: none)";
+
+    struct Case {
+        Task task;
+        const char* file;  // the result the end handler takes
+        const char* question_end;
+    };
+    const Case cases[] = {
+        {Task::hoppings_property, "Bands01.hpp", "Update Hoppings table?"},
+        {Task::hoppings, "Bands01.hop", "Update Hoppings table?"},
+        {Task::hubbards, "Bands01.hub", "Update Occupancies data?"},
+        {Task::q_points, "Bands01.pnt", "Update table of q-points now?"},
+        {Task::initial, "Bands01.ini", "Update data now?"},
+    };
+    for (const Case& c : cases) {
+        write(tmp() / c.file, "result of the run\n");
+        const std::string ini = setup.text("ini");
+        prompt.push_answer(PromptAnswer::no);
+        session.OnThreadEnd(task_info(c.task).end_command_id);
+        EXPECT_EQ(prompt.requests().back().kind, platform::PromptKind::no_yes) << c.question_end;
+        EXPECT_TRUE(prompt.texts().back().ends_with(c.question_end)) << prompt.texts().back();
+        EXPECT_EQ(setup.text("ini"), ini) << c.question_end;
+        EXPECT_EQ(read_all(tmp() / c.file), "result of the run\n") << c.question_end;
+    }
+    EXPECT_EQ(prompt.answers_left(), 0u);
+}
+
 TEST_F(SessionTest, HoppingsAskForTheTightBindingRepresentation) {
     session.job_start = [](const std::string&, const std::string&, const std::string&) {
         return JobAnswer::prepare_only;

@@ -22,6 +22,13 @@ void warn(const std::string& text) {
     platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
 }
 
+// An end-of-run question whose Yes replaces files or the window's data: No
+// is the default, so a Return meant for another window changes nothing.
+bool ask_replace(const std::string& text) {
+    return platform::ask(text, platform::PromptKind::no_yes, platform::PromptSeverity::question) ==
+           platform::PromptAnswer::yes;
+}
+
 bool ask_yes(const std::string& text) {
     return platform::ask(text, platform::PromptKind::yes_no, platform::PromptSeverity::question) ==
            platform::PromptAnswer::yes;
@@ -438,10 +445,11 @@ void TBandsSession::self_consistency_end(bool converged) {
         warn("File " + hbr.string() + " not found.");
         return;
     }
-    if (converged && !ask_yes("The thread calculating the charge density stopped.\n"
-                              "If you satisfied with the calculation you can make this density\n"
-                              "the default density which will be used next time the calculation started\n"
-                              "Make the calculated density the default?"))
+    if (converged && !ask_replace("The thread calculating the charge density stopped.\n"
+                                  "The self-consistent calculation converged.\n"
+                                  "If you are satisfied with the calculation you can make this density\n"
+                                  "the default density which will be used next time the calculation started\n"
+                                  "Make the calculated density the default?"))
         return;
     // A density that did not converge is kept only on the user's own word:
     // No is the default answer.
@@ -469,9 +477,9 @@ void TBandsSession::self_consistency_end(bool converged) {
 
 void TBandsSession::update_handler(Task task) {
     if (task == Task::initial) {
-        if (!ask_yes("The thread calculating the MT spheres stopped.\n"
-                     "If there was no error messages you can update data\n"
-                     "in the " + title_ + " window with the new settings.\n" + "Update data now?"))
+        if (!ask_replace("The thread calculating the MT spheres stopped.\n"
+                         "If there were no error messages you can update data\n"
+                         "in the " + title_ + " window with the new settings.\n" + "Update data now?"))
             return;
         setup_.ReadIniFile(case_path("ini"));
         setup_.ReadStrFile(case_path("str"));
@@ -495,7 +503,7 @@ void TBandsSession::update_handler(Task task) {
                    "Update Occupancies data?";
     else
         question = "The thread calculating q-points is stopped.\nUpdate table of q-points now?";
-    if (!ask_yes(question)) return;
+    if (!ask_replace(question)) return;
     if (task == Task::hoppings_property) {
         if (!copy_file_atomically(file, case_path("hop")))
             warn("Error during copying the file.");
