@@ -121,10 +121,22 @@ void append_kgrid_lines(std::string& out, const bandmode::BandTaskSettings& t, c
         append_line(out, " nDivDir=" + format_I(t.ndivdir, 3) + std::string(18, ' ') + label40("! # of divisions"));
 }
 
+namespace {
+
+// A window edge in F14.7, or in E14.7 where F14.7 would fill the field
+// with asterisks (the preset "no limit" 1e14): the next run reads the
+// task file's control part back, so the value must stay a number.
+std::string window_edge(double v) {
+    const std::string f = format_F(v, 14, 7);
+    return f.find('*') == std::string::npos ? f : kernels::format_E(v, 14, 7);
+}
+
+}  // namespace
+
 void append_window_lines(std::string& out, const bandmode::BandTaskSettings& t) {
-    append_line(out, " WinBot =" + format_F(t.winbot, 14, 7) + std::string(7, ' ') +
+    append_line(out, " WinBot =" + window_edge(t.winbot) + std::string(7, ' ') +
                          label40("! Select bands to output: Ef-WinBot"));
-    append_line(out, " WinTop =" + format_F(t.wintop, 14, 7) + std::string(7, ' ') +
+    append_line(out, " WinTop =" + window_edge(t.wintop) + std::string(7, ' ') +
                          label40("! Select bands to output: Ef+WinTop"));
 }
 

@@ -7,7 +7,9 @@
 
 #include "keyinput/records.h"
 
+#include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
+#include "taskfiles/task_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,28 @@ TEST_F(FatCase, ControlEchoReproducesTheTaskSettings) {
     };
     ASSERT_GE(l.size(), head.size());
     for (std::size_t i = 0; i < head.size(); ++i) EXPECT_EQ(l[i], head[i]) << "line " << i + 1;
+}
+
+// The preset "no limit" of the window (1e14) does not fit F14.7: it is
+// written in E14.7, in the same columns, and the task-file reader of the
+// next run reads it back.
+TEST_F(FatCase, AWindowWithoutLimitIsWrittenAsANumberTheNextRunReads) {
+    c.task.kgrid = bandmode::KGRID_DIRS;
+    c.task.ndivdir = 20;
+    c.task.dirs = {{{0, 0, 0}, {0.5, 0, 0}, 'G', 'X'}};
+    c.task.winbot = taskfiles::NO_LIMIT;
+    c.task.wintop = 0.2;
+    c.k.mesh.div = {1, 1, 1};  // a mesh the reader takes
+    ASSERT_FALSE(write(inputs()).stopped);
+    const auto l = file_lines(dir / "cu.fat");
+    EXPECT_EQ(l.at(8), " WinBot = 0.1000000E+15       " + lab("! Select bands to output: Ef-WinBot"));
+    EXPECT_EQ(l.at(9), " WinTop =     0.2000000       " + lab("! Select bands to output: Ef+WinTop"));
+    taskfiles::TaskShared back;
+    engine::testing::CapturedOutput quiet;
+    const auto r = engine::testing::run_until_stop([&] { taskfiles::GET_GETFAT((dir / "cu.fat").string(), {}, back); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(back.winbot, taskfiles::NO_LIMIT);
+    EXPECT_EQ(back.wintop, 0.2);
 }
 
 TEST_F(FatCase, DataPartReadsBackWithWindowEnergiesAndOrbitalBlocks) {
