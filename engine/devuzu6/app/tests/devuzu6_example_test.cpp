@@ -119,6 +119,26 @@ TEST(Devuzu6ExampleRecipe, TheGroupFileIsWrittenWhenAskedAndNoUnaskedFileIsLeft)
     EXPECT_FALSE(fs::exists(run.path("cu.scr04")));
 }
 
+// A rotation file (STRFILE rsys=A) whose fourth element is the product of
+// two proper rotations, Z(pi/2) and Z(pi): the rotation by 3 pi/2, a group
+// element of its own, so copper's set-up finds the four rotations about z.
+TEST(Devuzu6ExampleRecipe, ARotationFileProductOfTwoProperRotationsIsAnElement) {
+    Folder run("devuzu6_recipe_kov");
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
+    run.write("cu.ini", read_file(dir + "cu.ini"));
+    std::string str = read_file(dir + "cu.str");
+    const std::string rsys = "  rsys=C                 ! (C)ubic or (H)exagonal system\n";
+    ASSERT_NE(str.find(rsys), std::string::npos);
+    str.replace(str.find(rsys), rsys.size(), "  rsys=A\n  kovfile=cu.kov\n");
+    run.write("cu.str", str);
+    run.write("cu.kov", "4\nU\n1\nZ\n2\npi/2\nZ\n3\npi\nC\n4\n2 3\n");
+    run.write("cu.ctr", "cu\nini+str+scs\ncon\n");
+    EngineRun r({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu.ctr|cu.log|cu.abr"}, run.dir, kDevuzu6);
+    EXPECT_EQ(r.wait(), 0) << r.out();
+    EXPECT_TRUE(holds(r.out(), " Group elements discovered for lattice :   4\n")) << r.out();
+    EXPECT_FALSE(holds(r.out(), "Wrong reference to rotation")) << r.out();
+}
+
 // The one-atom density of copper carried onto the cell doubled along each
 // translation (examples/devuzu6-cu8): its 8 atoms each pair with the one
 // stored atom, no atomic density is built, and the stored plane waves that

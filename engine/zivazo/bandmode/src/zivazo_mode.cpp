@@ -108,6 +108,7 @@ std::vector<lattice::Vec3> positions(const zivazo::StructureRecord& str) {
 void make_grp(zivazo::RunState& run, BandModeRun& d) {
     scfsetup::GroupInput in = scfsetup::group_input(d.ini, d.str);
     in.memory = &run.files.memory;
+    in.proper_products = d.proper_rotation_products;
     d.group = scfsetup::MAKEGRP(in);
     scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
     d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);

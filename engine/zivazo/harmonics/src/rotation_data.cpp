@@ -129,6 +129,7 @@ void WIGMAT(RotationData& d, int lmax, char system, const std::string& kovname) 
             const int g1 = f[0], g2 = f[1];
             if (g1 == d.IINV) d.iref(g) = g2;
             if (g2 == d.IINV) d.iref(g) = g1;
+            if (d.proper_products && d.iref(g) == 0 && d.iref(g1) == g1 && d.iref(g2) == g2) d.iref(g) = g;
             std::array<cplx, 4> prod{};
             kernels::LIB_CMUL2(d.uspin(g1), d.uspin(g2), prod);
             std::copy(prod.begin(), prod.end(), spin.begin());

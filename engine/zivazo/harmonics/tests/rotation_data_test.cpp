@@ -4,6 +4,7 @@
 #include "test_support.h"
 
 #include "engine/memory_book.h"
+#include "engine/testing/captured_output.h"
 
 #include <gtest/gtest.h>
 
@@ -242,6 +243,33 @@ TEST_F(KovFile, TablesWithoutAProperRotationForEveryElementStop) {
     std::string printed;
     test::stop_message([&] { WIGMAT(d, 1, 'A', path); }, &printed);
     EXPECT_NE(printed.find("not defined by an earlier row"), std::string::npos) << printed;
+}
+
+// With products of proper rotations taken as proper (the older tables),
+// Z(pi/2) times Z(pi) is element 4 of its own, the rotation by 3 pi/2: its
+// spin matrix and Wigner blocks are those of the row "Z 3*pi/2", and the
+// consistency test passes.  A product with an improper factor that is not
+// the inversion still has no proper part.
+TEST_F(KovFile, AProductOfTwoProperRotationsIsProperWhereAsked) {
+    const auto path = write("zz.kov", {"5", "U", "1", "Z", "2", "pi/2", "Z", "3", "pi", "C", "4", "2 3", "Z", "5", "3*pi/2"});
+    RotationData d;
+    d.lrotg = 3;
+    d.proper_products = true;
+    std::string printed;
+    {
+        engine::testing::CapturedOutput out;
+        WIGMAT(d, 3, 'A', path);
+        printed = out.str();
+    }
+    EXPECT_EQ(d.iref(4), 4);
+    EXPECT_LT(test::max_diff(block(d, 4, 3), block(d, 5, 3)), 1e-14);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(std::abs(d.uspin(4)[k] - d.uspin(5)[k]), 0.0, 1e-15);
+    EXPECT_EQ(printed, "");  // no spin/Wigner mismatch
+
+    const auto improper = write("zi.kov", {"5", "U", "1", "I", "2", "Z", "3", "pi", "C", "4", "2 3", "C", "5", "4 3"});
+    RotationData e;
+    e.proper_products = true;
+    EXPECT_EQ(test::stop_message([&] { WIGMAT(e, 1, 'A', improper); }), "<LIB_ROTPAULI>: Wrong reference to rotation");
 }
 
 TEST(RotationTables, HexagonalOverCubicKeepsTheLaterRows) {

@@ -98,6 +98,7 @@ GroupSetup MAKEGRP(const GroupInput& in) {
     GroupSetup out;
     out.rot.lrotg = std::max(in.lgnt, 2);
     out.rot.memory = in.memory;
+    out.rot.proper_products = in.proper_products;
     engine::write_line(" Start analyzing crystal group from input data:");
     engine::write_line("");
 

@@ -24,12 +24,14 @@ struct OlderBandRun : bandmode::BandModeRun {
     // file in the older layout; its structure-constant files are its own.
     // Its MakeHAN stops with one text for both smoothing root searches; its
     // sphere-boundary report prints E14.7 numbers beside the sort tags.
+    // In its rotation files a product of two proper rotations is proper.
     OlderBandRun() {
         failed_broyden_step_stops = true;
         older_density_layout = true;
         cache_owner = "devuzu6";
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
         boundary_report_older_form = true;
+        proper_rotation_products = true;
     }
     // The odf task's internal energy points per frequency step (ODFFILE
     // nenropt).

@@ -108,6 +108,9 @@ struct BandModeRun {
     // The sphere-boundary and charge-transfer reports in the older engine's
     // form: E14.7 numbers and the sorts' "for " tags.
     bool boundary_report_older_form = false;
+    // A rotation-file product of two proper rotations is a proper rotation
+    // (the older engine's rotation tables).
+    bool proper_rotation_products = false;
     // The stop text of MakeHAN's root searches (empty: each names itself).
     std::string han_no_root_text;
     // Called by the LMTO band pass after the matrices and structure

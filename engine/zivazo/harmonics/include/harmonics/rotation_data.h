@@ -62,6 +62,10 @@ struct RotationData {
     std::array<cplx, 12> SIGC{};
     RotationTextTable text;
     engine::MemoryBook* memory = nullptr;  // the run's memory account, when it keeps one
+    // A product row of two proper rotations is a proper rotation with
+    // Wigner blocks of its own (the older engine's tables); otherwise only
+    // a product with the inversion has a proper part.
+    bool proper_products = false;
 
     int nlmbg() const { return lblock_length(lrotg); }
     std::span<cplx> u(int g) {

@@ -33,6 +33,7 @@ struct GroupInput {
     std::string kovfile;
     int lgnt = 2;
     engine::MemoryBook* memory = nullptr;  // the run's book, which WIGMAT's rotation matrices go on
+    bool proper_products = false;          // RotationData::proper_products
 
     int natom() const { return static_cast<int>(is.size()); }
 };
