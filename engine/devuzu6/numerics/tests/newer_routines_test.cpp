@@ -127,23 +127,39 @@ TEST(OlderNumerics, SphericalBesselAgainstScipy) {
     }
 }
 
-// The log-grid root search is the polynomial root search: the same roots,
-// bit for bit, and they are the zeros the polynomial was built from.
-TEST(OlderNumerics, LogGridRootsAreThePolynomialRoots) {
-    const std::vector<cplx> zeros{{1.0, 0.0}, {2.0, 0.0}, {0.0, -1.0}};
-    std::vector<cplx> c(4);
-    IMP_FOCKSET(3, zeros, c);
-    std::vector<cplx> a(3), b(3);
-    const int sa = IMP_LOGGRD(3, c, a, 1e-12);
-    const int sb = impurity::IMP_POLYROOT(3, c, b, 1e-12);
-    EXPECT_EQ(sa, sb);
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(a[static_cast<std::size_t>(i)], b[static_cast<std::size_t>(i)]);
-        const double d = std::min({std::abs(a[static_cast<std::size_t>(i)] - zeros[0]),
-                                   std::abs(a[static_cast<std::size_t>(i)] - zeros[1]),
-                                   std::abs(a[static_cast<std::size_t>(i)] - zeros[2])});
-        EXPECT_LT(d, 1e-10) << a[static_cast<std::size_t>(i)];
+// The log-grid root search: every zero of the polynomial it was built
+// from (a double zero to the square root of the precision, as Newton's
+// iteration reaches it), and a tol below the working precision written back
+// raised to it.  The test for a second zero at the root just found is the
+// rounding-error bound at that point: a double zero found by the iteration
+// lies about 1e-7 from its twin, far outside the bound, so both come from
+// the iteration (as the polynomial root search finds them).
+TEST(OlderNumerics, LogGridRootsFindEveryZeroAndRaiseTol) {
+    struct Case {
+        std::vector<cplx> zeros;
+        bool repeated;  // the first two zeros are one double zero
+    };
+    const std::vector<Case> cases{{{{1.0, 1.0}, {1.0, 1.0}, {2.0, 0.0}}, true},
+                                  {{{1.0, 0.0}, {2.0, 0.0}, {0.0, -1.0}}, false}};
+    for (const Case& k : cases) {
+        const int n = static_cast<int>(k.zeros.size());
+        std::vector<cplx> c(static_cast<std::size_t>(n + 1));
+        IMP_FOCKSET(n, k.zeros, c);
+        std::vector<cplx> z(static_cast<std::size_t>(n));
+        double tol = 1e-14;
+        ASSERT_EQ(IMP_LOGGRD(n, c, z, tol), 0);
+        EXPECT_EQ(tol, 1e-14);
+        for (const cplx& want : k.zeros) {
+            double d = 1e300;
+            for (const cplx& got : z) d = std::min(d, std::abs(got - want));
+            EXPECT_LT(d, k.repeated ? 1e-6 : 1e-10) << want;  // a double zero to the square root of tol
+        }
     }
+    std::vector<cplx> c{{-1.0, 0.0}, {1.0, 0.0}}, z(1);
+    double tol = 1e-30;
+    EXPECT_EQ(IMP_LOGGRD(1, c, z, tol), 0);
+    EXPECT_DOUBLE_EQ(tol, 1e-15);
+    EXPECT_EQ(z[0], cplx(1.0, 0.0));
 }
 
 }  // namespace

@@ -217,7 +217,9 @@ void IMP_POLYEVAL(std::span<const double> re, int n, std::span<const double> im,
     flag = zr && zi ? -1 : 0;
 }
 
-int IMP_POLYROOT(int n, std::span<const cplx> c, std::span<cplx> r, double tol_in) {
+double POLYROOT_PRECISION() { return working_precision(); }
+
+int IMP_POLYROOT(int n, std::span<const cplx> c, std::span<cplx> r, double tol_in, SecondZeroTrial second) {
     const double eps10 = working_precision();
     const double tol = std::max(eps10, tol_in);
     for (int k = 0; k < n && k < static_cast<int>(r.size()); ++k) r[static_cast<std::size_t>(k)] = cplx{};
@@ -254,10 +256,11 @@ int IMP_POLYROOT(int n, std::span<const cplx> c, std::span<cplx> r, double tol_i
         store(s * root);
         deflate(w, root, tol);
         if (w.n > 2) {
-            const Evaluation e = evaluate(w, tol, std::conj(root), true);
+            const cplx trial = second == SecondZeroTrial::same ? root : std::conj(root);
+            const Evaluation e = evaluate(w, tol, trial, true);
             if (e.zero) {
-                store(s * std::conj(root));
-                deflate(w, std::conj(root), tol);
+                store(s * trial);
+                deflate(w, trial, tol);
             }
         }
     }

@@ -35,12 +35,15 @@ using numlib::LIB_PARAROOT;
 // The inverse from LIB_CFACT's factors goes by both names.
 inline constexpr auto& LIB_CFINVF = numlib::LIB_CFACTINV;
 
-// Polynomials of the impurity solver; the log-grid root finder is the same
-// polynomial root search.
+// Polynomials of the impurity solver.  The log-grid root finder is the
+// same polynomial root search with its double-zero test at the root just
+// found; a tol below the working precision is raised to it and written
+// back.
 using impurity::IMP_FOCKSET;
 using impurity::IMP_POLYROOT;
-inline int IMP_LOGGRD(int n, std::span<const impurity::cplx> c, std::span<impurity::cplx> r, double tol) {
-    return impurity::IMP_POLYROOT(n, c, r, tol);
+inline int IMP_LOGGRD(int n, std::span<const impurity::cplx> c, std::span<impurity::cplx> r, double& tol) {
+    tol = std::max(tol, numlib::POLYROOT_PRECISION());
+    return impurity::IMP_POLYROOT(n, c, r, tol, numlib::SecondZeroTrial::same);
 }
 
 // Group rotations.

@@ -20,7 +20,16 @@ inline constexpr int kRootsInaccurate = 3;   // every root found, some |p(r)| ab
 // each Newton root is tried at once.  The first root found goes to r(N), the
 // next to r(N-1), the root of the last linear factor to r(1).  Positions not
 // reached after a failure are set to zero.  Returns the status.
-int IMP_POLYROOT(int n, std::span<const std::complex<double>> c, std::span<std::complex<double>> r, double tol_in);
+// `second` names the point tried for a further zero right after each
+// Newton root w is deflated: conj(w), or w itself (a double zero, the
+// older engine's log-grid search).
+enum class SecondZeroTrial { conjugate, same };
+int IMP_POLYROOT(int n, std::span<const std::complex<double>> c, std::span<std::complex<double>> r, double tol_in,
+                 SecondZeroTrial second = SecondZeroTrial::conjugate);
+
+// The precision the search works to at least: the smallest power of ten
+// from 1e-25 up whose sum with 1 differs from 1.
+double POLYROOT_PRECISION();
 
 // IMP_POLYEVAL: value and derivative of the polynomial held highest power
 // first in re(1..n), im(1..n) (n >= 3 coefficients) at x + iy.  When bit 0 of
