@@ -162,6 +162,27 @@ TEST(Devuzu6ExampleRecipe, TheOneAtomDensityCarriesOntoTheEightAtomCell) {
     EXPECT_FALSE(holds(read_file(run.path("cu8.scf")), "VERSION=2")) << "the carried density is written in the older layout";
 }
 
+// The eight-atom density carried onto the same cell with its second atom
+// moved off its site (a restart after a displacement): the atom layout is
+// the same, so atom i takes stored atom i and no atomic density is built.
+TEST(Devuzu6ExampleRecipe, AStoredDensityCarriesOntoTheCellWithADisplacedAtom) {
+    Folder run("devuzu6_recipe_moved");
+    EngineRun first = run_example(run, "cu8");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    ASSERT_TRUE(fs::exists(run.path("cu8.scs")));
+    const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu8/";
+    std::string str = read_file(dir + "cu8.str");
+    str.replace(str.find("  0.5, 0.5, 0\n"), 14, "  0.52, 0.5, 0\n");
+    run.write("cu8.str", str);
+    EngineRun moved({run.dir.string() + "|" + run.dir.string() + "/|" + kAtomicData + "|cu8.ctr|cu8.log|cu8.abr"}, run.dir,
+                    kDevuzu6);
+    EXPECT_EQ(moved.wait(), 0) << moved.out();
+    const std::string out = moved.out();
+    EXPECT_FALSE(holds(out, "Cannot find an association")) << out;
+    EXPECT_FALSE(holds(out, "Start building initial charge density:")) << out;
+    EXPECT_TRUE(holds(out, " Start reading SCFFILE:")) << out;
+}
+
 // A stored density that does not fit stops the set-up, naming the file,
 // and is left as it was: one cut short, and one whose atoms have no partner
 // in the current cell (copper's one-atom density under a two-atom cell with

@@ -236,6 +236,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     set.scffile = res.SCFFILE_PATH.string();
     set.density_file = d.files.path("scf");
     set.layout = density_layout(d);
+    set.same_layout_by_identity = d.stored_atoms_by_identity;
     d.start = scfsetup::READSCF(set, cur, grids, d.lin);
     // Only the values the stored density decides go back into the settings.
     store_linearisation(d.lin, ini);

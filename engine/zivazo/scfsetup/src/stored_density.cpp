@@ -417,7 +417,7 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
                                                                         : " Start reading SCFFILE:");
     engine::write_line("");
     const auto file = read_scffile(settings.scffile, CurrentCounts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft});
-    const auto maps = READSCF_MATCH(file, cur);
+    const auto maps = READSCF_MATCH(file, cur, settings.same_layout_by_identity);
     allocate_starting_density(rho, grids.meshes->NRADMAX, std::max(grids.components->NLMC, 1), cur.natom, cur.nsort,
                               cur.nspin, cur.norbs, static_cast<int>(grids.gplw.size()) - 1);
     INI_READSCF_MTS(file, maps, cur, grids, rho);

@@ -87,7 +87,7 @@ std::array<cplx, 16> spin_rotation(const std::array<double, 3>& to, const std::a
     return out;
 }
 
-MappingTables READSCF_MATCH(const StoredScf& file, const CurrentStructure& cur) {
+MappingTables READSCF_MATCH(const StoredScf& file, const CurrentStructure& cur, bool same_layout_by_identity) {
     const auto& old = file.stored;
     MappingTables m;
     m.natom = cur.natom;
@@ -161,10 +161,17 @@ MappingTables READSCF_MATCH(const StoredScf& file, const CurrentStructure& cur) 
                 engine::warning_from("READSCF", {"Nuclear charges in old and structures do not",
                                                  "coincide:" + kernels::list_directed_real(cur.znuc[s]) +
                                                      kernels::list_directed_real(old.znuc[s]) + " " + cur.name[s]});
-        // Atoms correspond by position, each to exactly one stored atom.
+        const bool same_layout = same_layout_by_identity && ns == nso && cur.is == old.is;
+        // Atoms correspond by position, each to exactly one stored atom
+        // (or, in the same layout, by their numbers).
         m.ATOM_MAP.assign(n * no, 0.0);
         std::vector<int> taken(no, 0);
-        for (std::size_t i = 0; i < n; ++i) {
+        if (same_layout)
+            for (std::size_t i = 0; i < n; ++i) {
+                m.ATOM_MAP[i + n * i] = 1.0;
+                taken[i] = 1;
+            }
+        for (std::size_t i = 0; i < n && !same_layout; ++i) {
             const V3 f = fractional(told, rcur(i));
             int hits = 0;
             for (std::size_t j = 0; j < no; ++j)

@@ -412,6 +412,36 @@ TEST(StructureMatchTest, AtomsCorrespondByPositionWithinTolerance) {
                 }).stopped);
 }
 
+// The older rule for one atom layout: with the same counts and
+// atom-to-sort pointers atom i is stored atom i, wherever it now sits (a
+// displaced atom); pointers in another order leave the positions to decide.
+TEST(StructureMatchTest, TheSameLayoutMapsAtomsByTheirNumbersWhereAsked) {
+    CapturedOutput quiet;
+    struct Case {
+        std::vector<double> tau;
+        std::vector<int> is;
+        bool by_identity, stops;
+        std::vector<double> atom_map, sort_map;
+    };
+    const std::vector<Case> cases{
+        {{0, 0, 0, .25, .5, .5}, {1, 2}, false, true, {}, {}},
+        {{0, 0, 0, .25, .5, .5}, {1, 2}, true, false, {1, 0, 0, 1}, {1, 0, 0, 1}},
+        {{.5, .5, .5, 0, 0, 0}, {2, 1}, true, false, {0, 1, 1, 0}, {1, 0, 0, 1}},
+        {{.5, .5, .4, 0, 0, 0}, {2, 1}, true, true, {}, {}},
+    };
+    for (const Case& c : cases) {
+        MappingTables m;
+        const auto r = run_until_stop([&] {
+            m = READSCF_MATCH(stored_cell(UNIT9, {0, 0, 0, .5, .5, .5}, {1, 2}, {26, 8}),
+                              current_cell(UNIT9, c.tau, c.is, {26, 8}), c.by_identity);
+        });
+        EXPECT_EQ(r.stopped, c.stops) << c.tau[3] << " " << c.by_identity;
+        if (r.stopped) continue;
+        EXPECT_EQ(m.ATOM_MAP, c.atom_map);
+        EXPECT_EQ(m.SORT_MAP, c.sort_map);
+    }
+}
+
 TEST(StructureMatchTest, SpinRotationsOfTheMagnetisationAxis) {
     // Stored +z onto current +x: the two spins share the charge equally.
     auto t = spin_rotation({1, 0, 0}, {0, 0, 1});

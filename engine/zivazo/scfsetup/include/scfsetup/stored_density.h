@@ -77,6 +77,7 @@ struct ReadScfSettings {
     std::string density_file;          // the run's density file
     // The layout both are written in (the older engine's has no VERSION=2).
     density::DensityLayout layout = density::DensityLayout::version2;
+    bool same_layout_by_identity = false;  // READSCF_MATCH's rule for the same atom layout
 };
 
 // The density file of the current arrays.

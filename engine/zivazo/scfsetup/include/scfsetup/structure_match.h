@@ -45,7 +45,11 @@ struct MappingTables {
 // READSCF_MATCH.  Atoms are matched by their positions in the unstrained
 // cells, also when the two cells hold the same number of atoms; no
 // association stops the run with the lines that advise deleting SCFFILE.
-MappingTables READSCF_MATCH(const StoredScf& file, const CurrentStructure& cur);
+// With `same_layout_by_identity` (the older engine) a stored structure of
+// the same atom and sort counts and the same atom-to-sort pointers maps
+// atom i onto atom i and sort s onto sort s without comparing positions,
+// so a density is carried onto the cell with a displaced atom.
+MappingTables READSCF_MATCH(const StoredScf& file, const CurrentStructure& cur, bool same_layout_by_identity = false);
 
 // The 4 x 4 map of the spin-density components (1,1), (2,1), (1,2), (2,2)
 // that turns a magnetisation along `from` into one along `to`.
