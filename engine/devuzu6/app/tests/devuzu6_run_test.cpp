@@ -249,6 +249,9 @@ TEST(Devuzu6ModelStream, TheHubbardExampleRunsBothAxes) {
     auto imw = start("hubbard-imw.ctr");
     EXPECT_EQ(imw->wait(), 0) << imw->out();
     expect_ends_with(imw->out(), "Imaginary axis DMFT loop converged.");
+    // The solver's report names the last Matsubara point Nmsb.
+    EXPECT_TRUE(holds(imw->out(), "\n Nmsb = ")) << imw->out();
+    EXPECT_FALSE(holds(imw->out(), "Nmsc")) << imw->out();
     const std::string first = read_file(run.path("hubbard.imw"));
     EXPECT_TRUE(holds(first, " <SECTION=DATA>")) << first;
     EXPECT_FALSE(fs::exists(run.path("hubbard.rew")));

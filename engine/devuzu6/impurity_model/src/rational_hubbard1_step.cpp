@@ -353,7 +353,7 @@ int IMP_IMPIRAT(int solver, int l, impurity::ShellProblem& p, const ImpurityShel
 
     std::vector<cplx> z(at(nw + 1));
     for (int n = 0; n <= nw; ++n) z[at(n)] = cplx(0.0, run.omsb[at(n)]);
-    const impsolvers::KernelMesh mesh{run.temp, nw, z, run.wmsb};
+    const impsolvers::KernelMesh mesh{run.temp, nw, z, run.wmsb, "Nmsb"};
 
     int status = 0;
     const int nruns = std::min(shell.imprun, static_cast<int>(shell.kstates.size()));

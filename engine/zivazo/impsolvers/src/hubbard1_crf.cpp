@@ -14,13 +14,13 @@ namespace {
 
 constexpr double kSkipPoint = 1e-14;
 
-void print_model(double temp, double upar, double jpar, int ndeg, int nmsc) {
+void print_model(double temp, double upar, double jpar, int ndeg, int nmsc, std::string_view count_label) {
     engine::write_line(" Solving impurity model at low frequencies:");
     engine::write_line(" Temp = " + format_G(temp, 12, 5));
     engine::write_line(" Upar = " + format_G(upar, 12, 5));
     engine::write_line(" Jpar = " + format_G(jpar, 12, 5));
     engine::write_line(" Ndeg = " + format_I(ndeg, 5));
-    engine::write_line(" Nmsc = " + format_I(nmsc, 5));
+    engine::write_line(" " + std::string(count_label) + " = " + format_I(nmsc, 5));
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const Rep
     const ConfigurationTable t(shell, true);
     const int nrep = t.nrep(), nspin = t.nspin(), n1 = t.ncnf(), n2 = t.ncnf0();
     out.ecnf = pair_energies(t, eloc, upar, jpar);
-    print_model(mesh.temp, upar, jpar, shell.ndeg, mesh.nmsc);
+    print_model(mesh.temp, upar, jpar, shell.ndeg, mesh.nmsc, mesh.count_label);
 
     const PairTable<double> x = boltzmann_probabilities(t, out.ecnf, ground ? 0.0 : mesh.temp,
                                                         "<IMP_CRFHUB1_XNOT>:: Normalization error");

@@ -97,7 +97,7 @@ void IMP_SUNHUB1(int ndeg, double tpar, double upar, double eloc, std::span<cons
     engine::write_line(" Upar = " + format_G(upar, 12, 5));
     engine::write_line(" Tpar = " + format_G(tpar, 12, 5));
     engine::write_line(" Ndeg = " + format_I(N, 5));
-    engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
+    engine::write_line(" " + std::string(mesh.count_label) + " = " + format_I(mesh.nmsc, 5));
 
     // Boltzmann weights.  At T = 0 the rule of the crystal-field form: the
     // lowest level and every level reached from it by steps of at most 1e-5.

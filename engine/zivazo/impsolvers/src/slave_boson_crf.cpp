@@ -268,7 +268,7 @@ void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar
     engine::write_line(" Upar = " + format_G(upar, 12, 5));
     engine::write_line(" Jpar = " + format_G(jpar, 12, 5));
     engine::write_line(" Ndeg = " + format_I(shell.ndeg, 5));
-    engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
+    engine::write_line(" " + std::string(mesh.count_label) + " = " + format_I(mesh.nmsc, 5));
 
     IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
     const CrfSlaveBosonOut& sol = out.solution;

@@ -161,7 +161,7 @@ void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<c
     engine::write_line(" Edop = " + format_G(edop, 12, 5));
     engine::write_line(" Eloc = " + format_G(eloc, 12, 5));
     engine::write_line(" Ndeg = " + format_I(N, 5));
-    engine::write_line(" Nmsc = " + format_I(mesh.nmsc, 5));
+    engine::write_line(" " + std::string(mesh.count_label) + " = " + format_I(mesh.nmsc, 5));
 
     IMP_SUNSBMF_PSIK(N, wsearch, out.en, eloc, b, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
 

@@ -37,7 +37,7 @@ struct ModelStream {
     // The meshes and the cleared arrays of settings that passed the reader.
     explicit ModelStream(OlderMdlSettings settings);
     cplx matsubara_point(int j) const { return zmsb[static_cast<std::size_t>(j)]; }
-    impsolvers::KernelMesh kernel_mesh() const { return {m.temp, m.nmsb, zmsb, smsb}; }
+    impsolvers::KernelMesh kernel_mesh() const { return {m.temp, m.nmsb, zmsb, smsb, "Nmsb"}; }
     void print(std::string_view line) const;  // on the output channel
     void check_abort() const;
 };

@@ -8,6 +8,7 @@
 #include <complex>
 #include <cstddef>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace impsolvers {
@@ -97,6 +98,7 @@ struct KernelMesh {
     int nmsc = -1;
     std::span<const cplx> z;
     std::span<const double> w;
+    std::string_view count_label = "Nmsc";  // the name the solvers' reports give the last point
 };
 
 }  // namespace impsolvers
