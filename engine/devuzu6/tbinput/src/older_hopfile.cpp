@@ -225,6 +225,7 @@ void read_tbas(std::vector<Record>& records, OlderHopModel& m, const zivazo::Ini
 // systems of the shells.
 hopping::FindIrrModel findirr_model(const OlderHopModel& m, const zivazo::IniSettings& ini, const OlderHopContext& ctx, bool input) {
     hopping::FindIrrModel f;
+    f.older_headers = true;
     f.natom = ini.natom;
     f.sort_of_atom = ini.is;
     for (const auto& so : ini.sorts) {

@@ -200,7 +200,9 @@ void FindIRR(int code, const FindIrrModel& m, HoppingArrays& h, bool print, int 
         const int a = nbatom(m, j, i);
         if (print) {
             const lattice::Vec3& r = rvec(m, j, i);
-            engine::write_line(" Analyzing hoppings:" + name_of(m, i) + "@" + format_I(i, 4) + " " + name_of(m, a) + "@" + format_I(a, 4) +
+            const int w = m.older_headers ? 2 : 4;
+            engine::write_line(std::string(m.older_headers ? " Analysing" : " Analyzing") + " hoppings:" + name_of(m, i) + "@" +
+                               format_I(i, w) + " " + name_of(m, a) + "@" + format_I(a, w) +
                                " via (" + format_F(r[0], 12, 5) + " ," + format_F(r[1], 12, 5) + "," + format_F(r[2], 12, 5) + ")");
             engine::write_line(" Processing subblock l1=" + format_I(l1, 1) + " ,l=" + format_I(l, 1));
         }

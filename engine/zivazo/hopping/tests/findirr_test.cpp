@@ -74,6 +74,15 @@ TEST(FindIrr, ModeTwoListsInequivalentBlocksAndTemplates) {
     for (const HopKey& k : f.h.hopkey) EXPECT_EQ(k[12], 1);
 }
 
+// The older engine's block header: "Analysing", the atoms in two columns.
+TEST(FindIrr, TheOlderBlockHeaderSpellsAnalysingWithTwoColumnAtoms) {
+    Fcc f;
+    f.m.older_headers = true;
+    const auto r = run_until_stop([&] { FindIRR(2, f.m, f.h, true, 2); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    EXPECT_EQ(r.lines()[0], " Analysing hoppings:Cu@ 1 Cu@ 1 via (     0.00000 ,     0.00000,     0.00000)");
+}
+
 TEST(FindIrr, ModeOneCompletesAGivenBlock) {
     Fcc f;
     // Give (m1, m) = (0, 0) of the on-site block and a forbidden (1, 0).

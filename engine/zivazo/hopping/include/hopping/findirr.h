@@ -42,6 +42,9 @@ struct FindIrrModel {
     std::vector<std::vector<int>> igatom;    // [g][atom - 1], atoms from 1
     std::vector<int> rotation;               // [g], element numbers of `rotations`
     const harmonics::RotationData* rotations = nullptr;
+    // The block headers of the older engine: "Analysing hoppings:" with
+    // the atom numbers in two columns (the newer: "Analyzing", four).
+    bool older_headers = false;
 };
 
 void FindIRR(int harmonics_code, const FindIrrModel& m, HoppingArrays& h, bool print, int mode);
