@@ -31,7 +31,7 @@ bool holds(std::string list, std::string_view code) {
 }  // namespace
 
 const bandmode::ControlCodes& older_control_codes() {
-    static const bandmode::ControlCodes codes{INPINFO_CODES, RUNMODE_CODES, false, false};
+    static const bandmode::ControlCodes codes{INPINFO_CODES, RUNMODE_CODES, false, false, true};
     return codes;
 }
 

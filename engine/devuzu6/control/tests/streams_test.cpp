@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <set>
 #include <string>
+#include <tuple>
 
 namespace devuzu6 {
 namespace {
@@ -91,6 +92,13 @@ TEST(OlderControlLines, TranslatedWithTheOlderCodes) {
     std::string inpinfo = "ini", runmode = "";
     auto o = run_until_stop([&] { bandmode::BND_CTRLINF(inpinfo, runmode, older_control_codes()); });
     EXPECT_NE(o.printed.find("RUNMODE string translated:Error: Blank RUNMODE String!"), std::string::npos) << o.printed;
+    // A refused list is reported as translated, the known codes kept.
+    for (auto [in, run, line] : {std::tuple{"ini+xyz", "con", "INPINFO string translated:ini+xyz "},
+                                 std::tuple{"hoppings", "con+xyz", "RUNMODE string translated:con+xyz "}}) {
+        std::string i = in, r = run;
+        o = run_until_stop([&] { bandmode::BND_CTRLINF(i, r, older_control_codes()); });
+        EXPECT_NE(o.printed.find(line), std::string::npos) << o.printed;
+    }
 }
 
 TEST(OlderStreams, ChosenByIniAndMdlAlone) {

@@ -149,14 +149,15 @@ void BND_CTRLINF(std::string& INPINFO, std::string& RUNMODE, const ControlCodes&
     const std::string inpinfo = translate(INPINFO, input_keywords, "INPINFO");
     const std::string inpinfo_left = leftover(inpinfo, codes.inpinfo);
     if (inpinfo_left.find_first_not_of(" +") != std::string::npos)
-        refuse_inpinfo(INPINFO, inpinfo_left, codes.inpinfo_keyword_heading);
+        refuse_inpinfo(INPINFO, codes.report_translation ? inpinfo : inpinfo_left, codes.inpinfo_keyword_heading);
 
     RUNMODE.resize(WIDTH, ' ');
     kernels::SQUEEZE_BLANKS(RUNMODE, WIDTH);
     kernels::LOWER_CASE(RUNMODE, WIDTH);
     const std::string runmode = translate(RUNMODE, output_keywords, "RUNMODE");
     const std::string runmode_left = leftover(runmode, codes.runmode);
-    if (runmode_left.find_first_not_of(" +") != std::string::npos) refuse_runmode(RUNMODE, runmode_left);
+    if (runmode_left.find_first_not_of(" +") != std::string::npos)
+        refuse_runmode(RUNMODE, codes.report_translation ? runmode : runmode_left);
     // The help text states this rule; a run that broke it would sample the
     // wrong k-points for one of the two tasks, so it is refused here.
     if (codes.refuse_fat_combinations && holds_code(runmode, "fat")) {

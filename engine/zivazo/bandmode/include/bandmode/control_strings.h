@@ -20,6 +20,9 @@ struct ControlCodes {
     bool refuse_fat_combinations = true;
     // The INPINFO report names its keywords under a heading line.
     bool inpinfo_keyword_heading = true;
+    // The refusals show the translated list (the older engine), not what
+    // is left of it once the known codes are cut out.
+    bool report_translation = false;
 };
 
 // This engine's code lists.
