@@ -173,6 +173,10 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         else
             level = result_level;
     }
+    // The result copy of HUBFILE is made from HUBFILE: without one named in
+    // INPINFO a loop would run its iterations with nothing to copy.
+    if (d.files.status("hbr") != 0 && d.files.status("hub") == 0)
+        bandmode::storage_file_stop("Hubbard corrections HUBFILE ", d.files.path("hub"), "should exist for this mode.");
     // Tasks.
     {
         Found x = look("frs", false, true);

@@ -102,6 +102,7 @@ TEST(OlderFileRules, RefusedRunsNameWhatIsWrong) {
          "Creation of FATFILE is not possible in this mode\nsince it requires"},
         {"fat without lines", "ini", "con+fat", "", 1, true, "Section DIRS in STRFILE "},
         {"hub missing", "ini+hub", "scf", "", 1, false, "Hubbard corrections HUBFILE "},
+        {"hbr without hub", "ini+str", "con+hbr", "", 1, false, "Hubbard corrections HUBFILE "},
         {"hop missing", "ini+hop", "scf", "", 1, false, "Hoppings integrals HOPFILE "},
         {"enr missing", "ini+enr", "scf", "", 1, false, "Energy bands for weights ENRFILE "},
         {"pnt to be made exists", "ini", "pnt", "pnt", 1, false, "should not exist for this mode."},
@@ -160,7 +161,7 @@ TEST(OlderFileRules, ProjectFilesOnlyWhenAsked) {
     } cases[] = {
         {"con+grp", 1, ".scr04", ".scr12"},
         {"con+scf", 0, ".scf", ".scr12"},
-        {"con+hbr", 0, ".scr04", ".scr12"},
+
         {"con+scf+pot", 0, ".scf", ".pot"},
     };
     for (const auto& c : cases) {
