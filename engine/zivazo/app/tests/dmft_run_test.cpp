@@ -476,6 +476,29 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBand
         EXPECT_NEAR(tos[i] + tos[n - 1 - i], 2.0, 1e-6) << e[i];
         EXPECT_NEAR(pdos[i], dos[i], 1e-9 * (1.0 + dos[i])) << e[i];
     }
+
+    // The band step's own DOSFILE and FRSFILE (the run without HUBFILE)
+    // are the DMFT pass's, partial densities and band velocities included.
+    const std::map<std::string, std::string> tasks = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                    " fatdata = true\n nenrdos = 10\n emindos = -0.2\n emaxdos = 0.2\n"},
+        {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 6\n"
+                " vecdata = evel\n winbot = 1.0\n wintop = 1.0\n"}};
+    for (const auto& [task, text] : tasks) {
+        SCOPED_TRACE(task);
+        auto run_task = [&, task = task, text = text](const std::string& inputs) {
+            Folder folder("tbtask" + task);
+            copy_hubbard(folder, free_model);
+            folder.write("hubbard." + task, text);
+            folder.write("task.ctr", "hubbard\n" + inputs + "\n" + task + "\n");
+            EngineRun r(folder, "hubbard", "task.ctr");
+            EXPECT_EQ(r.wait(), 0) << r.out();
+            return data_numbers(folder.path("hubbard." + task));
+        };
+        const auto plain = run_task("ini+str+hop"), with_dmft = run_task("ini+str+hop+hub");
+        EXPECT_GT(plain.size(), 40u);
+        expect_same_numbers(with_dmft, plain, 1e-9);
+    }
 }
 
 // The copper example with one tail energy and a coarse mesh, in the

@@ -220,30 +220,24 @@ TEST(TightBindingGraphene, HoppingFileInsteadOfBands) {
     EXPECT_EQ(read_file(run.path("graphene.fat")), read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene/graphene.fat"));
 }
 
-// What the tight-binding loop of this build does not do stops the run at
-// once, naming it, before any band is made.
-TEST(TightBindingGraphene, MissingStepsStopAtOnce) {
-    struct Case {
-        const char* what;
-        Edits ini;
-        std::string runmode;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"density of states", {}, "dos",
-         " The density-of-states output of the tight-binding bands (BND_WRIDOS) is not available in this build."},
-        {"eigenvector file", {}, "psi", " Writing the eigenvector files (psi, psk) of the tight-binding bands is not available in this build."},
-    };
-    for (const Case& c : cases) {
-        Folder run("tbgraphene_missing");
-        copy_graphene(run);
-        run.write("graphene.ini", edited(read_file(run.path("graphene.ini")), c.ini));
-        run.write("graphene.ctr", "graphene\nini+str+hop\n" + c.runmode + "\n");
-        EngineRun zivazo(run, "graphene", "graphene.ctr");
-        EXPECT_EQ(zivazo.wait(), 1) << c.what;
-        EXPECT_NE(zivazo.out().find(c.message), std::string::npos) << c.what << "\n" << zivazo.out();
-        EXPECT_EQ(zivazo.out().find("FTBands  started"), std::string::npos) << c.what;
-    }
+// A density of states on k-point lines (the example's fat-band lines in a
+// DOSFILE) has no tetrahedra to sum: the run stops at once, naming it,
+// before any band is made.
+TEST(TightBindingGraphene, DosOnLinesStopsAtOnce) {
+    Folder run("tbgraphene_missing");
+    copy_graphene(run);
+    const std::string fat = read_file(run.path("graphene.fat"));
+    std::string dos = fat;
+    dos.replace(dos.find("FATFILE"), 7, "DOSFILE");
+    run.write("graphene.dos", dos);
+    run.write("graphene.ctr", "graphene\nini+str+hop\ndos\n");
+    EngineRun zivazo(run, "graphene", "graphene.ctr");
+    EXPECT_EQ(zivazo.wait(), 1);
+    EXPECT_NE(zivazo.out().find(" The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube "
+                                "is not available in this build."),
+              std::string::npos)
+        << zivazo.out();
+    EXPECT_EQ(zivazo.out().find("FTBands  started"), std::string::npos);
 }
 
 // The hopping file of LMTO bands: copper with screened atomic-sphere

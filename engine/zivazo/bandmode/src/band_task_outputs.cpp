@@ -19,16 +19,14 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
     engine::TERMINATE(std::string(what) + " is not available in this build.");
 }
 
-// What the writers cannot be given yet, refused before the pass spends its
-// time on the bands.
-void refuse_unwritten(const BandTaskSettings& t) {
+}  // namespace
+
+void refuse_unwritten_tasks(const BandTaskSettings& t) {
     // Integrating a DOS needs the tetrahedra of the run's own mesh; lines,
     // lists of k-points and the drawing cube have none.
     if (t.tasks.dos != 0 && t.kgrid != KGRID_GBAS)
         not_available("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube");
 }
-
-}  // namespace
 
 bands::WriterStructure writer_structure(const BandModeRun& d) {
     const auto& ini = d.ini;
@@ -76,7 +74,7 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
                                  const std::string& scratch)
     : run_(d), work_(work), parameters_(parameters) {
     const BandTaskSettings& t = d.task;
-    refuse_unwritten(t);
+    refuse_unwritten_tasks(t);
     if (t.tasks.fat < 1 && t.tasks.dos < 1 && t.tasks.frs < 1) return;
     work.form_all_vectors();
     structure_ = writer_structure(d);

@@ -2,16 +2,61 @@
 
 #include "bandmode/band_task_outputs.h"
 #include "bandmode/ftb_loop.h"
+#include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
+#include "bandmode/optics_run.h"
 #include "bands/band_characters.h"
+#include "bands/dos_velocities.h"
+#include "bands/dosfile_writer.h"
+#include "bands/enrfile_reader.h"
 #include "bands/fatfile_writer.h"
+#include "bands/frsfile_writer.h"
+#include "keyinput/records.h"
 #include "kmesh/tetra_grid.h"
+#include "tbmodel/band_scratch.h"
 
 #include <string>
 
 namespace bandmode {
 
-FtbBandStep::FtbBandStep(zivazo::RunState& run, BandModeRun& d) : structure(writer_structure(d)) {
+namespace {
+
+// BND_GETENR for the model's bands: the stored energies of the mesh for
+// weights take the place of the weight-mesh pass.
+void read_stored_model_bands(const BandModeRun& d, std::string_view project, tbmodel::FtbRun& ftb) {
+    bands::EnrRun r;
+    r.enrmode = enr_mode(d.task.enrname);
+    if (r.enrmode != 2) return;
+    r.enrname = d.task.enrname;
+    r.project = zivazo::trimmed(project);
+    const auto& ini = d.ini;
+    r.natom = ini.natom;
+    r.nsort = ini.nsort;
+    r.nspin = ini.nspin;
+    r.norbs = ini.norbs;
+    r.natsort.assign(static_cast<std::size_t>(ini.nsort), 0);
+    for (int a = 0; a < ini.natom; ++a) {
+        r.is.push_back(ini.sort_of(a) + 1);
+        ++r.natsort[static_cast<std::size_t>(ini.sort_of(a))];
+    }
+    for (const auto& s : ini.sorts) r.lmaxb.push_back(s.lmaxb);
+    r.nkapp1 = ini.nkap.empty() ? 1 : ini.nkap[0];
+    r.nband1 = ftb.nbnd();
+    // The settings made the band list the mesh for weights where the run
+    // has none of its own; FTB_ALLOCATE sized the energies for it.
+    for (const auto& k : ftb.s.kweight) r.kptw.push_back(k);
+    bands::EnrTargets out;
+    out.ebndw = ftb.eweight;
+    out.ld = ftb.nroot();
+    // The model keeps no second copy of the weight-mesh energies.
+    out.ebndjw = ftb.eweight;
+    out.ldj = ftb.nroot();
+    bands::BND_GETENR(r, out);
+}
+
+}  // namespace
+
+FtbBandStep::FtbBandStep(zivazo::RunState& run, BandModeRun& d) : structure(writer_structure(d)), d_(d) {
     ftb.s = ftb_step_settings(run, d, structure);
     ftb.hop = &d.hop;
     ftb.env = &d.env;
@@ -27,25 +72,8 @@ FtbBandStep::FtbBandStep(zivazo::RunState& run, BandModeRun& d) : structure(writ
     steps.print_model = [this, &run, &d] {
         for (const std::string& line : zivazo::HOP_TRANSHOP(d.hop, wc)) zivazo::print_line(run, line);
     };
-    steps.write_tasks = [this, &d](double ef) {
-        if (d.task.tasks.fat < 1) return;
-        bands::WriterKPoints k;
-        for (const auto& v : d.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
-        k.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
-        k.ndiw = d.kmesh.NDIW;
-        k.alat = d.ini.par;
-        if (d.task.kgrid == KGRID_CUBE && d.task.mesh_box_set && !d.kmesh.has_weights)
-            for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d.task.mesh_box[3][c];
-        bands::FatFileInputs f;
-        f.file = d.files.path("fat");
-        f.task = &d.task;
-        f.structure = &structure;
-        f.kpoints = &k;
-        f.ebnd = {ftb.eband, ftb.nroot(), ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
-        f.efermi = ef;
-        f.fat = ftb.fat.get();
-        bands::BND_WRIFAT(f);
-    };
+    steps.read_stored_bands = [this, &run, &d] { read_stored_model_bands(d, run.project, ftb); };
+    steps.write_tasks = [this](double ef) { write_tasks(ef); };
     tbmodel::HoppingInputs& h = steps.hoppings;
     h = hopping_inputs(d);
     h.hppflag = ftb.s.hppflag;
@@ -57,14 +85,104 @@ FtbBandStep::FtbBandStep(zivazo::RunState& run, BandModeRun& d) : structure(writ
     steps.fat_path = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbfat");
     run.scratch.add(1, steps.fat_path);
     // The tasks after the band step (and the flex mode's q-resolved steps,
-    // through keep_all_bands) read the eigenvectors of every band.
-    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands) {
+    // through keep_all_bands) read the eigenvectors of every band; the
+    // eigenvector files psi and psk of RUNMODE keep every band of the model
+    // too (its window is all of its bands).
+    if (d.task.tasks.top != 0 || d.task.tasks.opt != 0 || d.task.tasks.tra != 0 || d.keep_all_bands ||
+        !eigenvector_files().empty()) {
         ftb.s.window_first = 1;
         ftb.s.window_last = ftb.nbnd();
         ftb.s.window_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".ftbvec");
         run.scratch.add(1, ftb.s.window_file);
     }
     if (!ftb.s.dmft_file.empty()) run.scratch.add(1, ftb.s.dmft_file);
+}
+
+std::vector<std::string> FtbBandStep::eigenvector_files() const {
+    std::vector<std::string> files;
+    for (const char* code : {"psi", "psk"})
+        if (d_.files.status(code) == 2) files.push_back(d_.files.path(code));
+    return files;
+}
+
+void FtbBandStep::run() {
+    tbmodel::FTB_FTBANDS(ftb, steps);
+    // A run that wrote the hopping file made no bands.
+    if (!ftb.window_vectors) return;
+    for (const std::string& file : eigenvector_files()) ftb.window_vectors->save_as(file);
+}
+
+bands::WriterKPoints FtbBandStep::writer_kpoints() const {
+    bands::WriterKPoints k;
+    for (const auto& v : d_.kmesh.XKP.at(0)) k.kpt.push_back({v[0], v[1], v[2]});
+    k.mesh = kmesh::point_meshes(d_.kmesh, d_.ini.par).coarse;
+    k.ndiw = d_.kmesh.NDIW;
+    k.alat = d_.ini.par;
+    if (d_.task.kgrid == KGRID_CUBE && d_.task.mesh_box_set && !d_.kmesh.has_weights)
+        for (std::size_t c = 0; c < 3; ++c) k.origin[c] = -d_.task.mesh_box[3][c];
+    return k;
+}
+
+void FtbBandStep::write_tasks(double ef) {
+    const BandTaskSettings& t = d_.task;
+    if (t.tasks.fat < 1 && t.tasks.dos < 1 && t.tasks.frs < 1) return;
+    const bands::WriterKPoints k = writer_kpoints();
+    const bands::BandTable ebnd{ftb.eband, ftb.nroot(), ftb.nbnd(), d_.ini.nspin, d_.ini.norbs,
+                                ftb.nk(tbmodel::LIST_BAND)};
+    if (t.tasks.fat >= 1) {
+        bands::FatFileInputs f;
+        f.file = d_.files.path("fat");
+        f.task = &t;
+        f.structure = &structure;
+        f.kpoints = &k;
+        f.ebnd = ebnd;
+        f.efermi = ef;
+        f.fat = ftb.fat.get();
+        bands::BND_WRIFAT(f);
+    }
+    if (t.tasks.dos >= 1) {
+        // The tetrahedron sums of the band mesh, on the weights mesh's
+        // energies (the stored bands where the task names them).
+        const OpticsBands b = model_task_bands(d_, ftb);
+        const TaskMesh m = tetrahedron_mesh(d_, "BND_WRIDOS", "density-of-states", b);
+        tetrahedra::BandWeights weights;
+        bands::DosFileInputs f;
+        f.file = d_.files.path("dos");
+        f.task = &t;
+        f.structure = &structure;
+        f.kpoints = &k;
+        f.ebnd = ebnd;
+        f.efermi = ef;
+        f.itop1 = ftb.nbnd();
+        const double volume = d_.str.volume;
+        f.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
+            bands::TtrvelInputs in;
+            in.meshes = &m.meshes;
+            in.settings = &m.settings;
+            in.bands = m.bands;
+            in.volume = volume;
+            const bands::TtrvelResult r = bands::BND_TTRVEL(e, 1, in, weights);
+            toss = r.toss;
+            doss = r.doss;
+        };
+        f.weights = &weights;
+        f.fat = ftb.fat.get();
+        f.group = &d_.group.group;
+        f.rotations = &d_.group.rot;
+        bands::BND_WRIDOS(f);
+    }
+    if (t.tasks.frs >= 1) {
+        bands::FrsFileInputs f;
+        f.file = d_.files.path("frs");
+        f.task = &t;
+        f.structure = &structure;
+        f.kpoints = &k;
+        f.ebnd = ebnd;
+        f.efermi = ef;
+        if (t.frsvec == 2) f.spin = {ftb.spin, ftb.nroot()};
+        // Flat tetrahedra of the velocities report themselves as met.
+        bands::BND_WRIFRS(f);
+    }
 }
 
 }  // namespace bandmode

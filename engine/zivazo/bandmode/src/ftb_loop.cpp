@@ -28,25 +28,16 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-[[noreturn]] void not_available(std::string_view what) {
-    engine::TERMINATE(std::string(what) + " is not available in this build.");
-}
-
-// What this build's tight-binding loop cannot do, refused before any work.
+// What the tight-binding loop cannot do, refused before any work.
 void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
     // With a DMFT scheme the loop's iterations rerun the DMFT step on the
-    // model's bands; lda, lda+c and lda+u mix the density matrix.
+    // model's bands; lda, lda+c and lda+u mix the density matrix.  Every
+    // scheme of HUBFILE is one of the two.
     if (run.lift >= 3 && !dmft_scheme_built(d.hub.ctrl.scheme) && !ftb_static_density(run, d))
-        not_available("The tight-binding self-consistency of this HUBFILE scheme (FTB_ENERGY, MIXDEN)");
-    // With a DMFT scheme the DMFT pass writes the DOS and the Fermi surface
-    // of its bands.
-    if (d.task.tasks.dos != 0 && !dmft_scheme_built(d.hub.ctrl.scheme))
-        not_available("The density-of-states output of the tight-binding bands (BND_WRIDOS)");
-    if (d.task.tasks.frs != 0 && !dmft_scheme_built(d.hub.ctrl.scheme))
-        not_available("The Fermi-surface output of the tight-binding bands (BND_WRIFRS)");
-    if (d.task.enrswitch == 2) not_available("Stored bands (BND_GETENR) for the tight-binding bands");
-    if (d.files.status("psi") == 2 || d.files.status("psk") == 2)
-        not_available("Writing the eigenvector files (psi, psk) of the tight-binding bands");
+        engine::TERMINATE("internal error: refuse_missing: the tight-binding loop has no self-consistency for "
+                          "HUBFILE scheme code " + std::to_string(d.hub.ctrl.scheme) + ".");
+    // The band step writes the DOS on the tetrahedra of the zone only.
+    refuse_unwritten_tasks(d.task);
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
 }
 
@@ -79,6 +70,9 @@ tbmodel::FtbSettings ftb_step_settings(zivazo::RunState& run, const BandModeRun&
     if (!d.kmesh.WKP.empty()) s.wband = d.kmesh.WKP[0];
     s.wband.resize(s.kband.size(), 0.0);
     s.band_source = enr_mode(d.task.enrname);
+    // Stored bands stand for the mesh for weights, which is the band list
+    // where the run has no mesh of its own.
+    if (s.band_source == 2 && s.kweight.empty()) s.kweight = s.kband;
     for (const auto& p : d.str.atpos) s.tau.push_back({p[0], p[1], p[2]});
     for (int a = 0; a < ini.natom; ++a) {
         const auto& sort = ini.sorts[at(ini.sort_of(a))];
@@ -92,7 +86,8 @@ tbmodel::FtbSettings ftb_step_settings(zivazo::RunState& run, const BandModeRun&
                 engine::stop_in("FTB_DYNSUM", {"The phonon model needs the atomic mass (amas) of every sort:",
                                                "sort " + zivazo::trimmed(ini.sorts[at(ini.sort_of(a))].name) +
                                                    " of INIFILE has none."});
-    s.characters = d.task.tasks.fat != 0;
+    // The characters feed the fat bands and the partial densities of states.
+    s.characters = d.task.tasks.fat != 0 || d.task.tasks.dos != 0;
     s.fatdata = d.task.fatdata;
     s.lmto_orbital = [&ws](int atom, int l) {
         const auto& sel = ws.lsel[at(atom - 1)];
@@ -104,6 +99,8 @@ tbmodel::FtbSettings ftb_step_settings(zivazo::RunState& run, const BandModeRun&
         s.dmft_file = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr57");
         s.ncorr = d.hub.corr.ncororb;
     }
+    // The Fermi-surface task's spin fields (vecdata = spin).
+    s.spin_vectors = d.task.tasks.frs != 0 && d.task.frsvec == 2;
     // The topology scheme trims takes the inversion parities of the bands.
     s.parities = d.task.tasks.top != 0 && d.task.topology.topmode == taskfiles::TOP_TRIMS;
     if (s.parities) set_inversion(d, s);

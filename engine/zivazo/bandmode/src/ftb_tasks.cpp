@@ -159,8 +159,9 @@ namespace bandmode {
 
 OpticsBands model_task_bands(const BandModeRun& d, tbmodel::FtbRun& ftb) {
     const int nroot = ftb.nroot();
-    // The weights mesh is the band mesh unless the step solved its own.
-    const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND);
+    // The weights mesh is the band mesh unless the step solved its own or
+    // read stored bands for it.
+    const bool own_weights = ftb.nk(tbmodel::LIST_WEIGHT) > ftb.nk(tbmodel::LIST_BAND) || ftb.s.band_source == 2;
     OpticsBands b;
     b.table = {ftb.eband, nroot, ftb.nbnd(), d.ini.nspin, d.ini.norbs, ftb.nk(tbmodel::LIST_BAND)};
     b.weights_mesh = own_weights ? ftb.eweight : ftb.eband;

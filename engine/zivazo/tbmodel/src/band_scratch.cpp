@@ -37,6 +37,8 @@ void EigenvectorRecords::read(int p, int list, std::span<cplx> record) const {
     file_->read(p, record);
 }
 
+void EigenvectorRecords::save_as(const std::string& target) const { file_->save_as(target); }
+
 void EigenvectorRecords::begin_list(int list) {
     for (int& w : written_by_)
         if (w != list) w = -1;

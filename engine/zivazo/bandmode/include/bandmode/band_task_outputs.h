@@ -46,6 +46,11 @@ private:
     std::unique_ptr<bands::FatRecordFile> characters_;
 };
 
+// What the task writers cannot be given yet, refused before a band step
+// spends its time on the bands: a DOS on k-point lines, lists or the
+// drawing cube, which have no tetrahedra.
+void refuse_unwritten_tasks(const BandTaskSettings& task);
+
 // The one-centre radial overlaps of the valence panel as the orbital
 // characters of its bands use them.
 bands::FatOverlaps valence_overlaps(const potpar::ParameterArrays& a);

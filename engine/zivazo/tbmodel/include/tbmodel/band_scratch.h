@@ -29,6 +29,10 @@ public:
     // for this one's.
     void begin_list(int list);
 
+    // The records written so far as a file of their own at `target` (the
+    // eigenvector files a run keeps under the case's name).
+    void save_as(const std::string& target) const;
+
     int values() const { return values_; }
     const std::string& path() const { return path_; }
 
