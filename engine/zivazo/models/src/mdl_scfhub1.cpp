@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace models {
 
@@ -94,6 +95,39 @@ struct GroupMesh {
 };
 
 void transform(int n, int code, std::span<cplx> m) { harmonics::LIB_TRANSCUB(n, code, n, code, m); }
+
+
+// Sums of 1/nu_n^2 and 1/nu_n^4 over the Matsubara frequencies nu_n =
+// (2n + 1) pi T above `last` (the index L of last): the complete series,
+// pi^2/8 and pi^4/96 over powers of pi T, less their terms n <= L.
+struct MatsubaraTail {
+    double s2 = 0.0, s4 = 0.0;
+};
+MatsubaraTail matsubara_tail(double last, double T) {
+    MatsubaraTail t;
+    if (!(T > 0.0) || !(last > 0.0)) return t;
+    const double pt = std::numbers::pi * T, pi2 = std::numbers::pi * std::numbers::pi;
+    const long L = std::lround((last / pt - 1.0) / 2.0);
+    double h2 = 0.0, h4 = 0.0;
+    for (long n = L; n >= 0; --n) {
+        const double q = 1.0 / (static_cast<double>(2 * n + 1) * static_cast<double>(2 * n + 1));
+        h2 += q;
+        h4 += q * q;
+    }
+    t.s2 = std::max(0.0, pi2 / 8.0 - h2) / (pt * pt);
+    t.s4 = std::max(0.0, pi2 * pi2 / 96.0 - h4) / (pt * pt * pt * pt);
+    return t;
+}
+
+// The part of sum_n Re G(i nu_n) beyond the last mesh point: Re G =
+// -m1/nu^2 + m3/nu^4 + ..., m1 and m3 read off the last two points (m1
+// alone from a mesh of one point).
+double tail_of(double r1, double nu1, double r2, double nu2, const MatsubaraTail& t) {
+    if (!(nu2 > nu1) || !(nu1 > 0.0)) return r2 * nu2 * nu2 * t.s2;
+    const double q1 = nu1 * nu1, q2 = nu2 * nu2;
+    const double m1 = (r1 * q1 * q1 - r2 * q2 * q2) / (q2 - q1), m3 = r1 * q1 * q1 + m1 * q1;
+    return -m1 * t.s2 + m3 * t.s4;
+}
 
 }  // namespace
 
@@ -429,6 +463,14 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     r.n_imp.assign(at(G * slots), 0.0);
     r.n_out.assign(at(G * slots), 0.0);
     const double T = s.mesh.temp;
+    // The mesh sums stop at the last Matsubara frequency; beyond it Re G
+    // falls as -m1/nu^2 + m3/nu^4 (m1 = eps + Re Sigma(oo) for the
+    // impurity), a tail that shifts the occupation by about m1/(pi nu_last).
+    // Its coefficients are read off the last two points, and the series of
+    // 1/nu_n^2 and 1/nu_n^4 beyond the mesh are summed exactly.
+    const double nu_last = nmsb >= 0 ? z[at(nmsb)].imag() : 0.0;
+    const double nu_prev = nmsb >= 1 ? z[at(nmsb - 1)].imag() : 0.0;
+    const MatsubaraTail beyond = matsubara_tail(nu_last, T);
     for (int sl = 1; sl <= slots; ++sl)
         for (int k = 1; k <= G; ++k) {
             double si = 0.0, so = 0.0;
@@ -436,6 +478,11 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                 const double tail = (1.0 / z[at(w)]).real();
                 si += mesh.smsb[at(w)] * (gimp(w, k, sl).real() - tail);
                 so += mesh.smsb[at(w)] * (gout(w, k, sl).real() - tail);
+            }
+            if (nmsb >= 0) {
+                const int prev = std::max(nmsb - 1, 0);
+                si += tail_of(gimp(prev, k, sl).real(), nu_prev, gimp(nmsb, k, sl).real(), nu_last, beyond);
+                so += tail_of(gout(prev, k, sl).real(), nu_prev, gout(nmsb, k, sl).real(), nu_last, beyond);
             }
             r.n_imp[gs(k, sl)] = g.deg[at(k - 1)] * (0.5 + 2.0 * T * si);
             r.n_out[gs(k, sl)] = 2.0 * (0.5 + 2.0 * T * so);

@@ -104,6 +104,35 @@ TEST_F(ModelLoop, HalfFilledHubbardOneFixedPoint) {
     }
 }
 
+// Off half filling the occupations count the Matsubara series beyond the
+// mesh: the Hubbard-I fixed point at the levels eps, on meshes of 41 and 21
+// points, against the complete sums of hubbard1_occupation_reference.py
+// (the sums cut at the mesh are 0.80349 and 0.82449 for eps = 0.05, 1.11733
+// and 1.08220 for eps = -1.8); at half filling the tail is zero.
+TEST_F(ModelLoop, OccupationsCountTheMatsubaraTail) {
+    struct Case {
+        double eps;
+        int nmsb;
+        double occupation, tolerance;
+    };
+    const Case cases[] = {
+        {0.05, 40, 0.78028217, 3e-5}, {0.05, 20, 0.78028217, 6e-4}, {-1.8, 40, 1.15607567, 3e-5},
+        {-1.8, 20, 1.15607567, 6e-4}, {-1.0, 10, 1.0, 1e-12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.eps) + " nmsb " + std::to_string(c.nmsb));
+        std::string body = half_filled("sun", "ndit = 200\nepsdmf = 1e-12\n");
+        body.replace(body.find("nmsb = 40"), 9, "nmsb = " + std::to_string(c.nmsb));
+        body.replace(body.find("eloc(:) = -1.0, -1.0"), 20,
+                     "eloc(:) = " + std::to_string(c.eps) + ", " + std::to_string(c.eps));
+        const Run x = run(body);
+        EXPECT_TRUE(x.r.converged);
+        ASSERT_EQ(x.r.n_imp.size(), 1u);
+        EXPECT_NEAR(x.r.n_imp[0], c.occupation, c.tolerance);
+        EXPECT_NEAR(x.r.n_out[0], c.occupation, c.tolerance);  // the Bethe lattice's G is the impurity's
+    }
+}
+
 TEST_F(ModelLoop, PeriodicAndersonModelWithoutHybridisation) {
     // V = 0: the level sees no bath, G_imp is the atom's,
     // 1/2 (1/(z + U/2) + 1/(z - U/2)) at half filling; the lattice output is
