@@ -39,11 +39,16 @@ void check_hermitian(PassContext& c, int k, int iw) {
             if (dh > worst) worst = dh, which = "HMAT";
             if (d_o > worst) worst = d_o, which = "OMAT";
         }
+    // The Gutzwiller scheme's HMAT holds no self-energy of its own: it is
+    // the quasiparticle Hamiltonian of the mixed BMAS, SIG0, VDBC and EIMP.
+    const bool gutzwiller = c.hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ;
     if (worst >= 1e-5)
         engine::stop_in("VUR_GRFBND",
                         {std::string(which) + " of k-point " + std::to_string(k) + " at frequency slot " + std::to_string(iw) +
                              " is not Hermitian (largest |A(j,i) - conj A(i,j)| =" + kernels::format_E(worst, 12, 4) + ").",
-                         "With hermit = true in HUBFILE gloc the self-energy must be Hermitian; set hermit = none."},
+                         gutzwiller ? "With scheme guz-dmft and hermit = true in HUBFILE gloc the quasiparticle Hamiltonian of "
+                                      "the Gutzwiller matrices (BMAS, SIG0, VDBC, EIMP) must be Hermitian; set hermit = none."
+                                    : "With hermit = true in HUBFILE gloc the self-energy must be Hermitian; set hermit = none."},
                         "HMAT is not hermitian");
 }
 

@@ -35,6 +35,43 @@ void for_elements(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo:
     }
 }
 
+// The position in the mixing vector of every element's Hermitian partner:
+// (m1, m2) and (m2, m1) of the same block.  Only the spin-diagonal blocks
+// (kind 1) are Hermitian on their own; the elements of the others have no
+// partner (npos) and are left as they are.
+std::vector<std::size_t> hermitian_partners(const zivazo::hub::HubRunInputs& in,
+                                            const std::vector<zivazo::hub::Shell>& shells) {
+    std::vector<std::size_t> partner;
+    int last_atom = -1;
+    for (std::size_t i = 0; i < shells.size(); ++i) {
+        const int atom = shells[i].atom;
+        if (atom == last_atom) continue;
+        last_atom = atom;
+        for (int t = 1; t <= in.norbs; ++t)
+            for (int s = 1; s <= in.nspin; ++s)
+                for (const auto& sh : shells) {
+                    if (sh.atom != atom) continue;
+                    const std::size_t first = partner.size(), d = static_cast<std::size_t>(2 * sh.l + 1);
+                    for (std::size_t a = 0; a < d; ++a)
+                        for (std::size_t b = 0; b < d; ++b)
+                            for (std::size_t kind = 0; kind < 5; ++kind)
+                                partner.push_back(t == 1 ? first + 5 * (b * d + a) + kind : std::string::npos);
+                }
+    }
+    return partner;
+}
+
+// Each spin-diagonal block made Hermitian, (M + M^+)/2: the five matrices
+// are Hermitian by construction (the pass checks them), and the rounding
+// noise of their anti-Hermitian parts has no restoring force in the fixed
+// point, so that Broyden steps near the Mott point amplify it into the
+// quasiparticle Hamiltonian.  The blocks of a real model stay real.
+void make_hermitian(std::vector<cplx>& v, const std::vector<std::size_t>& partner) {
+    const std::vector<cplx> u = v;
+    for (std::size_t i = 0; i < partner.size(); ++i)
+        if (partner[i] != std::string::npos) v[i] = 0.5 * (u[i] + std::conj(u[partner[i]]));
+}
+
 }  // namespace
 
 void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, GuzMixer& x, int iter, int& converged,
@@ -81,8 +118,11 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
     });
     X.push_back(hub.mesh.chem);
     if (X.size() != nlen) engine::TERMINATE("<MixGuz>:: iLen.ne.Nlen");
+    const std::vector<std::size_t> partner = hermitian_partners(in, shells);
+    make_hermitian(X, partner);
 
     if (!dmft::broyden_or_linear(X, Y, W, x.mter, x.alpha, x.kernel, x.restart, "MIXGUZ")) return;
+    make_hermitian(Y, partner);
 
     // The change measure over the five kinds and the chemical potential.
     double S = 0.0, R = 0.0;

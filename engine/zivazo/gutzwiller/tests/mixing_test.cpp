@@ -1,7 +1,8 @@
 // MIXGUZ: the first full step hands the output on unmixed but judges
 // nothing, later steps mix, the level shift reaches SIG0, VHUB and SIGC
 // alike, and a loop that ends on its last iteration without meeting the
-// tolerance (or on a failed solver) is marked not converged.
+// tolerance (or on a failed solver) is marked not converged; the mixed
+// matrices are Hermitian whatever rounding noise the solver's carry.
 #include "gutzwiller/mixing.h"
 
 #include "engine/testing/captured_output.h"
@@ -22,6 +23,7 @@ struct MixCase {
     zivazo::hub::HubState hub;
     GuzMixer mixer;
     const int e = harmonics::lblock_index(2, 1, -1);  // an element of the d block
+    const int et = harmonics::lblock_index(2, -1, 1);  // and its transpose: the matrices are Hermitian
 
     MixCase() {
         in.natom = 1;
@@ -45,8 +47,10 @@ struct MixCase {
     ~MixCase() { std::filesystem::remove(mixer.history); }
 
     void set(double sig0, double bmas, double chem) {
-        hub.mats.sigma_0(e, 1, 2, 1) = sig0;
-        hub.mats.local[zivazo::hub::BMAS](e, 1, 2, 1) = bmas;
+        for (const int k : {e, et}) {
+            hub.mats.sigma_0(k, 1, 2, 1) = sig0;
+            hub.mats.local[zivazo::hub::BMAS](k, 1, 2, 1) = bmas;
+        }
         hub.mesh.chem = chem;
     }
     int mix(int iter, int mode, int converged = 7) {
@@ -107,6 +111,45 @@ TEST(GuzMixing, ConvergenceAndTheLastIteration) {
     one.set(1.0, 0.8, 0.1);
     EXPECT_EQ(one.mix(1, 1, 7), 7);  // a single iteration: nothing happens
     EXPECT_FALSE(std::filesystem::exists(one.mixer.history));
+}
+
+// The solver's matrices carry the anti-Hermitian noise of complex
+// arithmetic; the mixing keeps every spin-diagonal block Hermitian (a real
+// model's real), through the stored input, the linear and the Broyden steps,
+// so that the noise cannot grow.  The spin off-diagonal kind is not touched.
+TEST(GuzMixing, MixedMatricesStayHermitian) {
+    for (const bool broyden : {false, true}) {
+        SCOPED_TRACE(broyden ? "Broyden" : "linear");
+        MixCase m;
+        m.in.norbs = 2;
+        auto make = [] { return zivazo::hub::LocalSet(35, 1, 2, 2); };
+        for (auto& set : m.hub.mats.local) set = make();
+        m.hub.mats.sigma_0 = m.hub.mats.sigma_c = make();
+        m.hub.iter.broy = broyden;
+        m.hub.iter.ndit = 20;
+        auto& bmas = m.hub.mats.local[zivazo::hub::BMAS];
+        const int diag = harmonics::lblock_index(2, 0, 0);
+        const auto output = [&](int pass) {
+            const double r = 0.8 - 0.1 * pass, noise = 1e-6 * (pass % 2 == 0 ? 1.0 : -1.0);
+            bmas(diag, 1, 1, 1) = cplx(r, noise);
+            bmas(m.e, 1, 1, 1) = cplx(0.1 * r, 0.02 + noise);
+            bmas(m.et, 1, 1, 1) = cplx(0.1 * r, -0.02 + 3.0 * noise);
+            m.hub.mats.sigma_0(diag, 1, 2, 1) = cplx(0.2 * r, -noise);
+            bmas(m.e, 1, 1, 2) = cplx(0.05, 0.01);  // up-down block: no symmetry of its own
+            m.hub.mesh.chem = 0.1;
+        };
+        for (int it = 1; it <= 4; ++it) {
+            output(it - 1);
+            m.mix(it, 0);
+            output(it);
+            m.mix(it, 1);
+            EXPECT_EQ(bmas(diag, 1, 1, 1).imag(), 0.0) << it;
+            EXPECT_EQ(m.hub.mats.sigma_0(diag, 1, 2, 1).imag(), 0.0) << it;
+            EXPECT_EQ(bmas(m.e, 1, 1, 1), std::conj(bmas(m.et, 1, 1, 1))) << it;
+            EXPECT_NEAR(bmas(m.e, 1, 1, 1).imag(), 0.02, 1e-5) << it;  // the Hermitian part kept
+            EXPECT_NEAR(std::abs(bmas(m.e, 1, 1, 2) - cplx(0.05, 0.01)), 0.0, 1e-14) << it;
+        }
+    }
 }
 
 }  // namespace
