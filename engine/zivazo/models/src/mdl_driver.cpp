@@ -134,8 +134,8 @@ void MDL_DRIVER(zivazo::RunState& run) {
         const int family = f.qmc.method / 10;
         const LoopOutcome r = MDL_SCFQMCF(
             s, mesh, a, mix, f, w,
-            [&mesh, family](const qmc_fits::QmcFile& file, qmc_fits::ImpurityWorkArrays& arrays) {
-                const qmc_fits::SolverRunContext ctx{file, mesh, false};
+            [&mesh, family, &scratch](const qmc_fits::QmcFile& file, qmc_fits::ImpurityWorkArrays& arrays) {
+                const qmc_fits::SolverRunContext ctx{file, mesh, false, scratch + "97"};
                 if (family == 1)
                     qmc_fits::QMC_QMCZUN(ctx, arrays);
                 else

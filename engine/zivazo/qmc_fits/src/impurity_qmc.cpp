@@ -105,7 +105,7 @@ void IMP_IMPQMC(int l, int atom, impurity::ShellProblem& p, impurity::ImpurityEn
     shell_matrices_to_system(N, c, w.ImpMsb4, NW + 1, false);
     shell_matrices_to_system(N, c, w.ImpMsb3, NW + 1, false);
 
-    const SolverRunContext ctx{f, *s.meshes, false};
+    const SolverRunContext ctx{f, *s.meshes, false, in_folder(s.folder, "qmc_solver.97")};
     if (f.qmc.method / 10 == 1) QMC_QMCZUN(ctx, w);
     if (f.qmc.method / 10 == 2) QMC_QMCMOQ(ctx, w);
     SIGRAT(f, *s.meshes, w);

@@ -101,7 +101,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
             engine::TERMINATE("<QMC_SETUP>:: the qmc mode solves on the Matsubara mesh: set grid = imag in QMCFILE");
         ImpurityWorkArrays w;
         QMC_ALLOCATE('A', f, w);
-        const SolverRunContext ctx{f, f.meshes, true};
+        const SolverRunContext ctx{f, f.meshes, true, base + "97"};
         if (family == 1)
             QMC_QMCZUN(ctx, w);
         else

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <fstream>
 #include <numbers>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,16 @@ void transform(std::vector<cplx>& a, int ndim, int slices, int code) {
     }
 }
 
-// The diagnostic table of spin-orbital 1, appended to side file 97 in the
-// working folder for the whole engine run.
-void write_diagnostics(const ImpurityWorkArrays& w, const std::vector<double>& wk, int nmsb) {
-    static std::ofstream side("qmc_solver.97");
+// The diagnostic table of spin-orbital 1, added to the side file: opened
+// for each block, so that a file the run's start removed is made afresh
+// rather than written through a stream of the old one; the first block of
+// the process to a name replaces the file's content.
+void write_diagnostics(const std::filesystem::path& path, const ImpurityWorkArrays& w, const std::vector<double>& wk,
+                       int nmsb) {
+    static std::set<std::string> started;
+    const bool first = started.insert(std::filesystem::absolute(path).lexically_normal().string()).second;
+    std::ofstream side(path, first ? std::ios::out | std::ios::trunc : std::ios::out | std::ios::app);
+    if (!side) engine::TERMINATE("<QMC_SOLVER>:: the side file " + path.string() + " cannot be written");
     char line[128];
     // One blank and 12 characters: 0.12345E+01 with the sign in front.
     const auto e = [](double x) {
@@ -314,7 +321,7 @@ void run_solver(bool zun, const SolverRunContext& run, ImpurityWorkArrays& w) {
     for (auto* a : {&w.ImpMsb3, &w.ImpMsb4, &w.ImpMsb1, &w.ImpMsb2}) transform(*a, ndim, nmsb + 1, -sh.kcrd);
     transform(w.ImpMom2, ndim, 2 * w.nmomx + 1, -sh.kcrd);
     transform(w.ImpMom1, ndim, 2 * w.nmomx + 1, -sh.kcrd);
-    write_diagnostics(w, wk, nmsb);
+    write_diagnostics(run.side_file, w, wk, nmsb);
 }
 
 }  // namespace

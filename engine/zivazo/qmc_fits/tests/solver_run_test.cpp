@@ -46,6 +46,42 @@ protected:
     std::ostringstream log;
 };
 
+// The diagnostic table goes to the side file the run names, one block of
+// nmsb + 1 lines per solver run: the first block of the process to a name
+// replaces what an earlier run left, later blocks are added, and a file the
+// next run's start removed is made afresh (not written through a stream of
+// the old one).
+TEST_F(SolverRun, DiagnosticSideFileOfTheRun) {
+    const QmcFile f = read("qmcjw1");
+    dmftmesh::MeshSettings ms;
+    ms.nmsb = f.mesh.nmsb;
+    ms.nmsl = f.mesh.nmsl;
+    ms.temp = f.mesh.temp;
+    ms.grid = f.mesh.grid;
+    dmftmesh::FrequencyMeshes meshes;
+    dmftmesh::HUB_MSBMESH(ms, meshes);
+    ImpurityWorkArrays w;
+    QMC_ALLOCATE('A', f, w);
+    const std::filesystem::path side = dir / "case.scr97";
+    std::ofstream(side) << "a block of an earlier run\n";
+    const SolverRunContext ctx{f, meshes, true, side};
+    const auto lines = [&] {
+        std::ifstream in(side);
+        int n = 0;
+        for (std::string line; std::getline(in, line); ++n)
+            EXPECT_EQ(line.size(), 7u * 13u) << line;  // seven numbers of 13 characters
+        return n;
+    };
+    const int block = f.mesh.nmsb + 1;
+    QMC_QMCZUN(ctx, w);
+    EXPECT_EQ(lines(), block);
+    QMC_QMCZUN(ctx, w);
+    EXPECT_EQ(lines(), 2 * block);
+    std::filesystem::remove(side);
+    QMC_QMCZUN(ctx, w);
+    EXPECT_EQ(lines(), block);
+}
+
 TEST_F(SolverRun, HalfFilledShellInTheSemicircularBath) {
     for (const char* method : {"qmcjw1", "qmcqx1"}) {
         const QmcFile f = read(method);

@@ -8,12 +8,20 @@
 #include "qmc_fits/qmc_settings.h"
 #include "qmc_fits/work_arrays.h"
 
+#include <filesystem>
+
 namespace qmc_fits {
 
 struct SolverRunContext {
     const QmcFile& file;
     const dmftmesh::FrequencyMeshes& meshes;  // wmsb (0..nmsb), wmsl (0..nmsl)
     bool qmc_mode = false;  // the qmc mode builds its own semicircular bath
+    // The side file of the diagnostic table (spin-orbital 1 at every
+    // Matsubara point, one block per solver run): the run's scratch name of
+    // unit 97 where the mode clears its scratch at the start, so that a
+    // fresh run starts it afresh.  Within the process the first block
+    // written to a name replaces what the file held; later ones are added.
+    std::filesystem::path side_file = "qmc_solver.97";
 };
 
 // By the tens digit of method: 1 the first-family body, 2 the second-family
