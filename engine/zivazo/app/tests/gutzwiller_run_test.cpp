@@ -4,7 +4,8 @@
 // with U_c = 16 |e_sigma|, e_sigma the kinetic energy per spin of the bare
 // band (numpy k-sum, tests/reference/gutzwiller_cubic_kinetic.py), with the
 // chemical potential at zero and one electron per site; a loop stopped at
-// its iteration limit ends the run as not converged.
+// its iteration limit ends the run as not converged, unless a later loop
+// of the run converges.
 
 #include "engine_runs.h"
 
@@ -94,6 +95,22 @@ TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
     EXPECT_NE(zivazo.out().find("<MIXGUZ>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
+}
+
+// The loop of the first SCF iteration runs out of its six iterations; the
+// second SCF iteration's loop starts from its matrices and meets the
+// tolerance: the run ends converged (the first loop's line stays in the
+// output), on the example's R.
+TEST(TightBindingGutzwiller, LaterLoopThatConvergesEndsTheRunConverged) {
+    Folder run("tbgutzwillerlater");
+    copy_gutz(run, "gutz.hub", {{" ndit = 40", " ndit = 6"}});
+    EngineRun zivazo(run, "gutz", "gutz.ctr");
+    EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("<MIXGUZ>:: The DMFT iterations did not converge in ndit =   6 iterations"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos) << out;
+    EXPECT_NEAR(last_bmas(out), 0.86692145, 1e-7);
 }
 
 // A tolerance below what the loop can resolve: near the fixed point the

@@ -443,7 +443,11 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
         st.guz_mixer.nbroy = d.ini.nbroy;
     }
     gutzwiller::VUR_FTBGUZ(step, st.guz_mixer);
-    st.limit_reached = st.limit_reached || step.limit_reached;
+    // The Gutzwiller loop of each SCF iteration starts from the last one's
+    // matrices: the run's end is judged by the loop of its last iteration,
+    // not by an early loop that met its iteration limit.
+    st.limit_reached = d.hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ ? step.limit_reached
+                                                                    : st.limit_reached || step.limit_reached;
 }
 
 void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const std::function<void()>& density_arrays,
@@ -512,7 +516,11 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
         st.guz_mixer.nbroy = d.ini.nbroy;
     }
     gutzwiller::VUR_LMTGUZ(step, st.guz_mixer);
-    st.limit_reached = st.limit_reached || step.limit_reached;
+    // The Gutzwiller loop of each SCF iteration starts from the last one's
+    // matrices: the run's end is judged by the loop of its last iteration,
+    // not by an early loop that met its iteration limit.
+    st.limit_reached = d.hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ ? step.limit_reached
+                                                                    : st.limit_reached || step.limit_reached;
     ef = d.hub.mesh.chem;
     // Without the post pass the loop has no band sums to go on with.
     if (!summed && !d.dmft_zone_sums) zivazo::PRINT_HEADING(run, "No SCF loop");

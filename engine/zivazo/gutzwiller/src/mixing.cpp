@@ -86,7 +86,10 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
         x.mter = 0;
         x.started = true;
     }
-    if (iter == 1 && mode == 0) x.mter = 0;
+    if (iter == 1 && mode == 0) {
+        x.mter = 0;
+        x.limit_reached = false;  // a new loop: the run's end is judged by its last loop
+    }
     if (x.mter == x.nbroy - 1) {
         engine::write_line(" <MIXDMF>:: Mter>Ntermem, Broyden restarted");
         x.restart = true;

@@ -106,6 +106,25 @@ TEST(GuzMixing, ConvergenceAndTheLastIteration) {
         EXPECT_EQ(m.hub.mats.sigma_0(m.e, 1, 2, 1).real(), c.repeat_output ? 2.0 : 3.0) << c.what;
         EXPECT_EQ(m.log.find("did not converge") != std::string::npos, c.limit) << c.what;
     }
+    // A later loop that meets the tolerance clears the mark of an earlier
+    // one that ran out of iterations: the run ends converged.
+    MixCase again;
+    again.hub.iter.ndit = 2;
+    again.set(1.0, 0.8, 0.1);
+    again.mix(1, 0);
+    again.set(2.0, 0.6, 0.3);
+    again.mix(1, 1);
+    again.mix(2, 0);
+    again.set(3.0, 0.5, 0.5);
+    again.mix(2, 1);
+    ASSERT_TRUE(again.mixer.limit_reached);
+    again.hub.iter.ndit = 5;
+    again.mix(1, 0);
+    again.mix(1, 1);  // the first step of the new loop stores nothing new: the same output
+    again.mix(2, 0);
+    EXPECT_EQ(again.mix(2, 1), 1);
+    EXPECT_FALSE(again.mixer.limit_reached);
+
     MixCase one;
     one.hub.iter.ndit = 1;
     one.set(1.0, 0.8, 0.1);

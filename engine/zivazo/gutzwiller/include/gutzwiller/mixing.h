@@ -29,8 +29,9 @@ struct GuzMixer {
     // Set by the impurity step when a shell's solver failed in this
     // iteration: the iteration is then never the converged one.
     bool solver_failed = false;
-    // A DMFT loop of the run ended on its iteration limit (or on a failed
-    // solver) instead of its tolerance: the run ends not converged.
+    // The last DMFT loop ended on its iteration limit (or on a failed
+    // solver) instead of its tolerance: the run ends not converged.  Each
+    // loop's first call clears it.
     bool limit_reached = false;
 };
 
