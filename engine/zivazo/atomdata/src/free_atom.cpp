@@ -136,9 +136,7 @@ FreeAtom solve_free_atom(int z, std::vector<AtomLevel> levels, const FreeAtomSet
     for (AtomLevel& lv : levels) lv.energy = slater_estimate(z, levels, lv);
 
     const bool rel_x = set.relativistic_exchange && set.mode >= 1 && set.ilda != xc::LDA_NONE;
-    std::vector<double> rv_in = set.start_density.size() == np
-                                    ? make_potential(z, set.ilda, rel_x, m, set.start_density).rv
-                                    : thomas_fermi_rv(z, m);
+    std::vector<double> rv_in = thomas_fermi_rv(z, m);
     std::vector<double> phi(np), dphi(np);
     // Anderson mixing of −rV: the previous input and residual.
     std::vector<double> prev_in, prev_res;
@@ -207,9 +205,7 @@ FreeAtom solve_free_atom(int z, std::vector<AtomLevel> levels, const FreeAtomSet
         rv_in = next;
         rv_in[0] = 2.0 * z;
     }
-    if (!converged && set.throw_if_unconverged)
-        fail("no self-consistency after " + std::to_string(set.max_iterations) + " iterations");
-    atom.converged = converged;
+    if (!converged) fail("no self-consistency after " + std::to_string(set.max_iterations) + " iterations");
 
     // Energies of the converged input potential and its density.
     double eig = 0.0;

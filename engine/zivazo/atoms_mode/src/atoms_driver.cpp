@@ -1,7 +1,7 @@
 #include "atoms_mode/atoms_driver.h"
 
 #include "atoms_mode/grid_output.h"
-#include "atoms_mode/ratscf.h"
+#include "atoms_mode/ratscf_loop.h"
 #include "atoms_mode/shells_output.h"
 #include "atoms_mode/solvers.h"
 #include "dmftmesh/frequency_mesh.h"
@@ -15,6 +15,7 @@
 #include "qmc_fits/work_arrays.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
+#include "runcontrol/step_gate.h"
 #include "taskfiles/task_readers.h"
 
 #include <sstream>
@@ -40,24 +41,54 @@ AtomsControl RAT_CTRLINF(zivazo::RunState& run) {
 
 namespace {
 
-// Method ratscf with RSCFILE as an output: the run ends here, with the
-// convergence heading or, when niter1 iterations did not settle the atom,
-// the exhaustion heading and status 3; RSCFILE holds the last state.
-[[noreturn]] void RAT_RATSCF_RUN(zivazo::RunState& run, clustersolver::RatFile& f, const std::string& project) {
+// Method ratscf with RSCFILE as an output: the atom's loop, RSCFILE after
+// every iteration; the run ends here, with the convergence heading or, when
+// niter1 iterations did not settle the density, the exhaustion heading and
+// status 3.
+[[noreturn]] void RAT_RATSCF(zivazo::RunState& run, clustersolver::RatFile& f, const std::string& project) {
     const std::string exhausted = "Number of iterations exceeded in the SCF loop";
-    if (f.rscf.niter1 < 1) {
+    const std::string ratfile = zivazo::file_name(project, "rat"), rsc = zivazo::file_name(project, "rsc");
+    std::ostringstream tables;
+    AtomScf a;
+    a.f = &f;
+    a.log = &tables;
+    a.abort_check = [&run] { zivazo::CHECK_ABORT(run); };
+    // The step tables go to the run log as they are made.
+    auto flush = [&tables] {
+        std::istringstream lines(tables.str());
+        for (std::string line; std::getline(lines, line);) engine::write_line(line);
+        tables.str("");
+    };
+    RATMESH(a);
+    RAT_STARTDEN(a, run.files.DEN_PREFIX);
+    flush();
+    const std::string history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr") + "56";
+    run.scratch.add(1, history);
+    a.history = scfsetup::BroydenHistory(history, a.nbroy);
+    int conv = 0;
+    RAT_MIXDMF(a, 0, conv, 1);
+    if (f.rscf.niter1 < 1)
         zivazo::print_line(run, " RATFILE " + f.path + ", <SECTION=RSCF>, niter1 = " + std::to_string(f.rscf.niter1) +
                                     ": no iteration runs");
-        zivazo::PRINT_HEADING(run, exhausted, engine::StopKind::not_converged);
+    for (int k = 1; k <= f.rscf.niter1; ++k) {
+        zivazo::print_line(run, "");
+        zivazo::print_line(run, "                ITERATION " + kernels::format_I(k, 3));
+        zivazo::print_line(run, "");
+        zivazo::timed_step(run, "Pot", [&] {
+            RAT_RATVHAR(a, 1);
+            RAT_RATVXC(a, 1);
+        });
+        zivazo::timed_step(run, "Density", [&] { RATRHO(a); flush(); });
+        zivazo::timed_step(run, "Slaters", [&] { RAT_RATCOR(a); flush(); });
+        zivazo::timed_step(run, "Energy", [&] { RAT_RATETOT(a, conv); flush(); });
+        RAT_MIXDMF(a, k, conv, 2);
+        flush();
+        RAT_WRITERAT(ratfile, rsc, f, a.mesh.r, a.rho);
+        if (conv == 1) zivazo::PRINT_HEADING(run, "Charge density convergence reached");
+        zivazo::print_line(run, "");
+        zivazo::print_line(run, " Maximum memory allocated (Mbyte) ==" + kernels::format_G(run.files.memory.peak(), 14, 7));
+        zivazo::print_line(run, " Peak memory reached in " + run.files.memory.peak_routine());
     }
-    std::ostringstream log;
-    const RatScfResult r = RAT_RATSCF(f, log);
-    std::istringstream lines(log.str());
-    for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
-    const std::string rsc = zivazo::file_name(project, "rsc");
-    RAT_WRITERAT(zivazo::file_name(project, "rat"), rsc, f, r.atom.mesh.r, r.atom.rho);
-    zivazo::print_line(run, " " + rsc + " written");
-    if (r.converged) zivazo::PRINT_HEADING(run, "Charge density convergence reached");
     zivazo::PRINT_HEADING(run, exhausted, engine::StopKind::not_converged);
 }
 
@@ -175,7 +206,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
             zivazo::print_line(run, " The method ratscf writes its result to RSCFILE only: without rsc in RUNMODE "
                                     "nothing is solved");
         } else {
-            RAT_RATSCF_RUN(run, f, project);
+            RAT_RATSCF(run, f, project);
         }
     } else if (family == 0) {
         zivazo::print_line(run, " No RATFILE (rat in INPINFO): no method to run, output step skipped");

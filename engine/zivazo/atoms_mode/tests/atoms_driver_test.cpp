@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdio>
 #include <filesystem>
@@ -69,6 +70,7 @@ std::string run_case(const std::string& rat, const std::string& runmode, fs::pat
     run.INPINFO = inpinfo;
     run.RUNMODE = runmode;
     run.files.SCRATCH_DIR = dir.string() + "/";
+    run.files.DEN_PREFIX = std::string(SORVANE_ATOMIC_DIR) + "den.";
     std::ostringstream log;
     engine::set_output(&log);
     try {
@@ -85,6 +87,18 @@ std::string run_case(const std::string& rat, const std::string& runmode, fs::pat
     return log.str() + text;
 }
 
+// The last total energy of a ratscf run's energy tables (NaN without one),
+// and the number of its iterations.
+double last_total(const std::string& text) {
+    const std::size_t at = text.rfind("TOTAL ENERGY    =");
+    return at == std::string::npos ? std::nan("") : std::stod(text.substr(at + 17, 21));
+}
+int iterations(const std::string& text) {
+    int n = 0;
+    for (std::size_t at = text.find("ITERATION "); at != std::string::npos; at = text.find("ITERATION ", at + 1)) ++n;
+    return n;
+}
+
 // Runs the mode on the files already in `dir`, which must end it with a
 // fatal stop: the stop's message and what the run wrote.
 struct FatalStop {
@@ -97,6 +111,8 @@ FatalStop run_to_fatal_stop(const fs::path& dir, const std::string& inpinfo, con
     run.project = (dir / "case").string();
     run.INPINFO = inpinfo;
     run.RUNMODE = runmode;
+    run.files.SCRATCH_DIR = dir.string() + "/";
+    run.files.DEN_PREFIX = std::string(SORVANE_ATOMIC_DIR) + "den.";
     std::ostringstream out;
     engine::set_output(&out);
     FatalStop result;
@@ -176,37 +192,88 @@ TEST(AtomsMode, HeliumByRatscfWritesItsRscfile) {
         "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = 200\n"
         "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n",
         "rsc+out", dir);
-    EXPECT_NE(log.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << log;
+    EXPECT_NEAR(last_total(log), -5.669671, 1e-5) << log;
+    EXPECT_NE(log.find(" nRat = 378 ; sRat =  60.00000     he"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Charge checking:      2.00000 "), std::string::npos) << log;
+    EXPECT_NE(log.find("***** Density  started ; CPU :"), std::string::npos) << log;
     EXPECT_NE(log.find("Charge density convergence reached"), std::string::npos) << log;
     EXPECT_EQ(log.find("<Atoms> stopped"), std::string::npos) << log;
     ASSERT_TRUE(fs::exists(dir / "case.rsc"));
     const clustersolver::RatFile back = clustersolver::RAT_READRAT((dir / "case.rsc").string());
     ASSERT_EQ(back.conf.size(), 1u);
-    EXPECT_NEAR(back.conf[0].level, -1.140849, 1e-6);
+    EXPECT_NEAR(back.conf[0].level, -1.1408, 1e-4);  // the other program's 1s level
     EXPECT_DOUBLE_EQ(back.conf[0].occupation, 2.0);
     EXPECT_TRUE(back.densityGiven);
     fs::remove_all(dir);
+}
+
+// Whole atoms against an independent atomic program (tests/data/ld1_inputs.txt:
+// the ld1.x inputs and its numbers): totals, levels and the 3d Slater
+// integrals, with the local functional, PBE, the scalar-relativistic
+// equation, and the self-interaction correction changing the result.
+TEST(AtomsMode, RatscfAgainstAnIndependentProgram) {
+    const std::string ne = "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -60\n"
+                           "  2s1/2    2 0 1/2 2.0 -2\n  2p       2 1 3/2 6.0 -1\n";
+    const std::string fe = "<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -500\n"
+                           "  2s1/2    2 0 1/2 2.0 -60\n  2p       2 1 3/2 6.0 -50\n  3s1/2    3 0 1/2 2.0 -6\n"
+                           "  3p       3 1 3/2 6.0 -4\n  3d       3 2 5/2 6.0 -0.5\n  4s1/2    4 0 1/2 2.0 -0.4\n";
+    struct Case {
+        std::string name, ctrl, conf;
+        double total, tolerance;
+        std::string level;  // a line of the level table
+    };
+    const Case cases[] = {
+        {"Ne LDA", "charge = 10\nrelkey = none\n", ne, -256.466963, 1e-5, "  2p3/2    2  1  3/2    6       -0.99607"},
+        {"Ne PBE", "charge = 10\nrelkey = none\nldafun = perdew\nggafun = 96\n", ne, -257.733219, 1e-3,
+         "  2p3/2    2  1  3/2    6       -0.98100"},
+        {"Fe LDA", "charge = 26\nrelkey = none\n", fe, -2522.186109, 1e-4, "  3d5/2    3  2  5/2    6       -0.59010"},
+        {"Fe scalar", "charge = 26\nrelkey = scalar\n", fe, -2540.398332, 1e-4, ""},
+        {"Fe PBE", "charge = 26\nrelkey = none\nldafun = perdew\nggafun = 96\n", fe, -2526.592120, 1.5e-3,
+         "  3d5/2    3  2  5/2    6       -0.57152"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir;
+        const std::string log = run_case("<section=ctrl>\nmethod = ratscf\n" + c.ctrl + "<section=rscf>\nniter1 = 100\n" +
+                                             c.conf,
+                                         "rsc+out", dir);
+        EXPECT_NEAR(last_total(log), c.total, c.tolerance) << log;
+        EXPECT_NE(log.find(c.level), std::string::npos) << log;
+        if (c.name == "Fe LDA") {
+            EXPECT_NE(log.find("  3d5/2    3  2  5/2        1.66857      0.74964      0.46235"), std::string::npos) << log;
+            EXPECT_NE(log.find("  3d5/2    3  2  5/2        1.66857      0.08657    22.69255      1.17736"),
+                      std::string::npos)
+                << log;  // U, J = (F2 + F4)/14 and both times 13.6
+            EXPECT_NE(log.find(" Slater integrals between  3d5/2    3  2  5/2 and  4s1/2    4  0  1/2"),
+                      std::string::npos);
+            EXPECT_EQ(log.find("Slater integrals between  3p3/2"), std::string::npos);  // below -3 Ry
+        }
+        fs::remove_all(dir);
+    }
 }
 
 // How a ratscf run ends: a loop that runs out of niter1 iterations ends with
 // the exhaustion heading and status 3 with RSCFILE holding its last state;
 // niter1 0 runs nothing; without rsc in RUNMODE nothing is solved or
 // written.  An RSCFILE read back as the RATFILE starts from its density and
-// reaches the same atom in fewer iterations.
-TEST(AtomsMode, RatscfEndsAndRestarts) {
-    const std::string he = "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = ";
+// reaches the same atom in fewer iterations; linear mixing reaches the
+// Broyden fixed point.
+TEST(AtomsMode, RatscfEndsRestartsAndMixes) {
+    const std::string he =
+        "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nepsrat = 1e-9\nniter1 = ";
     const std::string conf = "\n<section=conf>\n  Orbital  n l j   el  level\n  1s1/2    1 0 1/2 2.0 -1.0\n";
     const std::string exhausted = "Number of iterations exceeded in the SCF loop";
     struct Case {
         std::string niter1, runmode;
         engine::StopKind kind;
+        int iterations;
         std::string shown;
         bool rsc;
     };
     const Case cases[] = {
-        {"3", "rsc+out", engine::StopKind::not_converged, "Atomic self-consistency: 3 iterations, not converged", true},
-        {"0", "rsc+out", engine::StopKind::not_converged, "<SECTION=RSCF>, niter1 = 0: no iteration runs", false},
-        {"200", "out", engine::StopKind::normal, "without rsc in RUNMODE nothing is solved", false},
+        {"2", "rsc+out", engine::StopKind::not_converged, 2, exhausted, true},
+        {"0", "rsc+out", engine::StopKind::not_converged, 0, "<SECTION=RSCF>, niter1 = 0: no iteration runs", false},
+        {"200", "out", engine::StopKind::normal, 0, "without rsc in RUNMODE nothing is solved", false},
     };
     const fs::path dir = fs::temp_directory_path() / ("atoms_mode_" + std::to_string(::getpid()) + "_ratscf_ends");
     for (const Case& c : cases) {
@@ -220,18 +287,14 @@ TEST(AtomsMode, RatscfEndsAndRestarts) {
         const std::string text = stop.log + std::string((std::istreambuf_iterator<char>(report)), {});
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
         EXPECT_EQ(text.find(exhausted) != std::string::npos, c.kind == engine::StopKind::not_converged) << text;
-        EXPECT_EQ(text.find(" Total energy") != std::string::npos, c.rsc) << text;
+        EXPECT_EQ(iterations(text), c.iterations) << text;
         EXPECT_EQ(fs::exists(dir / "case.rsc"), c.rsc || c.runmode == "out");
         if (c.rsc) {
             EXPECT_EQ(clustersolver::RAT_READRAT((dir / "case.rsc").string()).conf.size(), 1u);
         }
     }
 
-    // From the Thomas-Fermi start, then from the density of the result.
-    auto iterations = [](const std::string& text) {
-        const std::size_t at = text.find("Atomic self-consistency: ");
-        return at == std::string::npos ? -1 : std::stoi(text.substr(at + 25));
-    };
+    // From the database density, then from the density of the result.
     fs::path run_dir;
     const std::string first = run_case(he + "200" + conf, "rsc+out", run_dir);
     ASSERT_TRUE(fs::exists(run_dir / "case.rsc")) << first;
@@ -239,9 +302,18 @@ TEST(AtomsMode, RatscfEndsAndRestarts) {
     const std::string restart((std::istreambuf_iterator<char>(rsc)), {});
     const std::size_t body = restart.find('\n') + 1;
     const std::string again = run_case(restart.substr(body), "rsc+out", run_dir);
-    EXPECT_NE(again.find(" Total energy (Ry)  :          -5.669671"), std::string::npos) << again;
-    EXPECT_GT(iterations(first), 0) << first;
+    EXPECT_NEAR(last_total(again), last_total(first), 1e-6) << again;
+    EXPECT_EQ(again.find("Charge checking:"), std::string::npos) << again;
+    EXPECT_GT(iterations(first), 1) << first;
     EXPECT_LT(iterations(again), iterations(first)) << first << again;
+
+    // Linear mixing at admixl 0.3 reaches the same atom, in more iterations.
+    const std::string linear = run_case(
+        "<section=ctrl>\nmethod = ratscf\ncharge = 2\nrelkey = none\n<section=rscf>\nniter1 = 200\nbroyden = off\n"
+        "admixl = 0.3\nepsrat = 1e-9\n" + conf.substr(1),
+        "rsc+out", run_dir);
+    EXPECT_NEAR(last_total(linear), last_total(first), 1e-6) << linear;
+    EXPECT_GT(iterations(linear), iterations(first)) << linear;
     fs::remove_all(run_dir);
     fs::remove_all(dir);
 }

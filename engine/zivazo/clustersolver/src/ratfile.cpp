@@ -91,28 +91,13 @@ void check_mesh_settings(const RatFile& f) {
         refuse("SHEL", "damp = " + real_text(f.shel.damp), "the Lorentzian width is 0 or more");
 }
 
-// Method ratscf: what its atom solver cannot honour, and values that give
-// no atom, stop here, before anything is solved or written back.
+// Method ratscf: values that give no atom, and conf lines that would be
+// dropped or overfill a level, stop here, before anything is solved or
+// written back.
 void check_ratscf_settings(const RatFile& f) {
     const RatControl& c = f.ctrl;
-    const RatScf& d = f.rscf;
-    if (c.charge != std::floor(c.charge) || c.charge < 1.0)
-        refuse("CTRL", "charge = " + real_text(c.charge),
-               "the method ratscf solves a nucleus of whole charge 1 to 104");
-    if (c.igga != 0)
-        refuse("CTRL", std::string("ggafun = ") + (c.igga == 1 ? "91" : "96"),
-               "the method ratscf of this build has no gradient correction; set ggafun = none");
-    if (c.sicfun != 0)
-        refuse("CTRL", "sicfun = SIC", "the method ratscf of this build has no self-interaction correction; set sicfun = none");
-    // The atom solver mixes the potential by its own scheme and converges it
-    // to 1e-10 of 2Z: the density-mixing keys would change nothing.
-    const RatScf preset;
-    const std::string mixing_why =
-        "the method ratscf of this build mixes the potential by its own scheme to a fixed tolerance; remove the key";
-    if (d.epsrat != preset.epsrat) refuse("RSCF", "epsrat = " + real_text(d.epsrat), mixing_why);
-    if (d.mixing != preset.mixing) refuse("RSCF", "mixing = " + real_text(d.mixing), mixing_why);
-    if (d.admixl != preset.admixl) refuse("RSCF", "admixl = " + real_text(d.admixl), mixing_why);
-    if (!d.broyden) refuse("RSCF", "broyden = off", mixing_why);
+    if (c.charge < 1.0)
+        refuse("CTRL", "charge = " + real_text(c.charge), "the method ratscf solves a nucleus of charge 1 to 104");
     if (f.conf.empty()) refuse("CONF", "no orbital line", "the method ratscf needs the atom's configuration");
     if (f.confStopLine > 0)
         refuse("CONF", "line " + std::to_string(f.confStopLine),

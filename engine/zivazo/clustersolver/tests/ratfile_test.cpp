@@ -210,10 +210,10 @@ TEST_F(RatfileRead, Refusals) {
     }
 }
 
-// Method ratscf: keys its atom solver does not honour and values that give
-// no atom stop the read by file, section and key, and the file is left as
-// it was; the shells and cluster methods likewise for values no solver can
-// use.  A configuration of the solver's own choosing is accepted.
+// Method ratscf: values that give no atom and conf lines that would be
+// dropped or overfill a level stop the read by file, section and key, and
+// the file is left as it was; the shells and cluster methods likewise for
+// values no solver can use.
 TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
     const std::string diraq = "<section=ctrl>\nmethod = ratscf\ncharge = 10\n";
     const std::string atom = diraq + "relkey = none\n";
@@ -225,13 +225,6 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
     const std::vector<Case> cases = {
         {"<section=ctrl>\nmethod = ratscf\ncharge = 0\n" + ne, "<SECTION=CTRL>, charge = 0.0"},
         {"<section=ctrl>\nmethod = ratscf\ncharge = 0.4\n" + ne, "<SECTION=CTRL>, charge = 0.4"},
-        {atom + "ggafun = 96\n" + ne, "<SECTION=CTRL>, ggafun = 96: the method ratscf of this build has no gradient"},
-        {atom + "ggafun = 91\n" + ne, "ggafun = 91"},
-        {atom + "sicfun = SIC\n" + ne, "<SECTION=CTRL>, sicfun = SIC"},
-        {atom + rscf + "epsrat = 1e-7\n" + ne, "<SECTION=RSCF>, epsrat = 0.1E-06"},
-        {atom + rscf + "mixing = 0.5\n" + ne, "<SECTION=RSCF>, mixing = 0.5"},
-        {atom + rscf + "admixl = 0.2\n" + ne, "<SECTION=RSCF>, admixl = 0.2"},
-        {atom + rscf + "broyden = off\n" + ne, "<SECTION=RSCF>, broyden = off"},
         {atom, "<SECTION=CONF>, no orbital line"},
         // A line cut short: the orbitals after it would be dropped.
         {atom + "<section=conf>\n  name n l j occ level\n  1s      1 0 1/2 2 -60\n  2s      2 0 1/2\n  2p      2 1 3/2 6 -1\n",
@@ -260,9 +253,10 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
         std::ifstream in(path);
         EXPECT_EQ(before, std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())) << c.body;
     }
-    // The solver's own settings, a clean end of conf and the mixing defaults
-    // written out are accepted; nexcpar concerns the cluster methods only.
-    EXPECT_EQ(refusal(atom + rscf + "epsrat = 1e-5\nmixing = 0.3\nbroyden = on\nniter1 = 0\n" + ne + "\n! end\n"),
+    // Every functional and mixing key, niter1 0 and a clean end of conf are
+    // accepted; nexcpar concerns the cluster methods only.
+    EXPECT_EQ(refusal(atom + "ggafun = 96\nsicfun = SIC\n" + rscf +
+                      "epsrat = 1e-7\nmixing = 0.5\nadmixl = 0.2\nbroyden = off\nniter1 = 0\n" + ne + "\n! end\n"),
               "accepted");
     EXPECT_EQ(refusal("<section=ctrl>\nmethod = shells\n<section=clus>\nnexcpar = 2\n"), "accepted");
     EXPECT_EQ(refusal(dimer + "<section=shel>\ndamp = 0\n<section=clus>\nwcutbas = 0.1\n"), "accepted");

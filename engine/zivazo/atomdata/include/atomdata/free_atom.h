@@ -30,12 +30,6 @@ struct FreeAtomSettings {
     double h = 0.0175;       // step of the mesh variable
     int max_iterations = 300;
     double tolerance = 1e-10;  // on the change of rV between iterations, relative to 2Z
-    // A start density on the atom's mesh (electrons per bohr³; empty: the
-    // Thomas-Fermi potential starts the loop).
-    std::vector<double> start_density;
-    // false: a loop that does not settle returns its last state with
-    // converged false instead of throwing.
-    bool throw_if_unconverged = true;
 };
 
 struct FreeAtom {
@@ -51,7 +45,6 @@ struct FreeAtom {
     // the virial theorem reads 2T + E_nuc + E_H + this = 0.
     double xc_scaling = 0.0;
     int iterations = 0;
-    bool converged = false;
     double virial_ratio() const { return (2.0 * kinetic + nuclear + hartree + xc_scaling) / kinetic; }
 };
 
