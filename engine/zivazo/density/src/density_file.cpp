@@ -7,6 +7,10 @@
 #include "known_texts.h"
 #include "platform/atomic_file.h"
 
+#include <algorithm>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace density {
 namespace {
@@ -38,7 +42,40 @@ public:
     }
     template <class C>
     void reals(const C& v) {
-        for (double x : v) real(x);
+        reals(std::span<const double>(v.data(), v.size()));
+    }
+    // A long list (the plane waves' vectors) is formatted side by side in
+    // pieces of whole lines, joined in order: each piece is the text the
+    // values give one by one, so the statement is the same.
+    void reals(std::span<const double> v) {
+        std::size_t i = 0;
+        for (; i < v.size() && left_ != 0; ++i) real(v[i]);
+        const std::size_t rest = v.size() - i;
+        const auto per = static_cast<std::size_t>(per_line_);
+        const std::size_t piece = kPieceLines * per;
+        if (rest <= piece) {
+            for (; i < v.size(); ++i) real(v[i]);
+            return;
+        }
+        const int count = static_cast<int>((rest + piece - 1) / piece);
+        std::vector<std::string> text(static_cast<std::size_t>(count));
+        const bool opens = first_;  // the list's first value opens the statement
+        engine::parallel_tasks(count, engine::threads_for_work(kRealWork * static_cast<double>(rest), count), [&](int p, int) {
+            const std::size_t from = piece * static_cast<std::size_t>(p), to = std::min(rest, from + piece);
+            std::string& t = text[static_cast<std::size_t>(p)];
+            t.reserve(28 * (to - from) + to / per - from / per + 1);
+            for (std::size_t k = from; k < to; ++k) {
+                if (k % per == 0 && !(k == 0 && opens)) t += '\n';
+                t += ' ';
+                kernels::append_list_directed_real(t, v[i + k]);
+            }
+        });
+        for (std::string& t : text) {
+            out_ += t;
+            std::string().swap(t);
+        }
+        first_ = false;
+        left_ = static_cast<int>(rest % per == 0 ? 0 : per - rest % per);
     }
     template <class C>
     void integers(const C& v) {
@@ -55,6 +92,11 @@ private:
         --left_;
         out_ += ' ';
     }
+
+    // Lines a piece of a long list, and the work of formatting one value,
+    // in complex products.
+    static constexpr std::size_t kPieceLines = 1024;
+    static constexpr double kRealWork = 32.0;
 
     std::string& out_;
     int per_line_;

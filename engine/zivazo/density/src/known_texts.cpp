@@ -67,7 +67,11 @@ public:
         if (content) {
             // A text made by appending lines holds up to twice its length; the
             // kept one holds its own bytes alone (a copy of the file's size).
-            text.shrink_to_fit();
+            // A text made in room reserved for it (the density and potential
+            // files) is kept as it is while the room is within a sixteenth
+            // of its length: the copy would take a second block of the file's
+            // size and a pass over its bytes on one thread at every write.
+            if (text.capacity() - text.size() > text.size() / 16) text.shrink_to_fit();
             e = {std::make_shared<const std::string>(std::move(text)), std::move(content), written};
         }
         const std::lock_guard<std::mutex> lock(mutex_);

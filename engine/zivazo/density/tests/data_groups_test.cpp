@@ -187,6 +187,31 @@ std::vector<std::uint64_t> bits(const DensityFileContent& c) {
 // The read-back form stands in for a parse of the written text: it must be
 // that parse to the bit, over values of every size and the forms the writer
 // edits specially (zeros of both signs, whole numbers, trailing zeros).
+// Long lists of reals (the plane waves' vectors) are formatted in pieces
+// side by side: the statement is the one the values make one by one, four
+// a line, whatever the last line holds, and it reads back the same.
+TEST(DataGroups, LongPlaneWaveListsAreTheTextOfTheValuesOneByOne) {
+    for (const int waves : {1366, 2731, 4096}) {  // last lines of 2, 1 and 4 values, two to three pieces
+        DensityFileContent c = small_content();
+        c.nplw = waves - 1;
+        c.gplw.clear();
+        for (int g = 0; g < 3 * waves; ++g) c.gplw.push_back(std::ldexp(std::sin(0.37 * g), g % 7 - 3));
+        for (auto& v : c.c1) v.assign(static_cast<std::size_t>(waves), {0.5, -0.25});
+        for (auto& v : c.c2) v.assign(static_cast<std::size_t>(waves), {0.0, 1.0});
+        std::string expected;
+        for (std::size_t k = 0; k < c.gplw.size(); ++k) {
+            if (k % 4 == 0 && k > 0) expected += '\n';
+            expected += ' ';
+            kernels::append_list_directed_real(expected, c.gplw[k]);
+        }
+        expected += '\n';
+        const std::string text = data_file_text(c, DataFileKind::density);
+        EXPECT_NE(text.find("\n" + expected), std::string::npos) << waves << " waves";
+        const DensityFileContent back = parse(data_file_lines(text), DataFileKind::density);
+        EXPECT_EQ(back.gplw, c.gplw) << waves << " waves";
+    }
+}
+
 TEST(DataGroups, ReadBackFormIsWhatTheParserReads) {
     std::mt19937_64 gen(7);
     std::uniform_real_distribution<double> mantissa(-1.0, 1.0), exponent(-85.0, 85.0);
