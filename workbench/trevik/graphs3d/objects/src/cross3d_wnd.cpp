@@ -53,13 +53,13 @@ int CCross3DWnd::PlaceInRect(CRect rect, int hint) {
 PolygonData CCross3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
     std::vector<PolygonData> parts;
-    parts.push_back(CrossSectionFaces(sets_, flags_, NormalsMethod, ColorMode, own, ScaleAtZero()));
-    if (DrawSymbols != 0) {
-        const MarkerPoints points = CrossSectionSymbols(sets_, flags_, SymbolRules(), ScaleAtZero());
-        const Colour colour{SymbolColour[0].ValueOr(0, 0), SymbolColour[1].ValueOr(0, 0), SymbolColour[2].ValueOr(0, 0),
-                            SymbolColour[3].ValueOr(0, 1)};
-        AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0 && ApplyToSymbols != 0, colour, parts);
-    }
+    const ColourScale scale = ScaleAtZero();
+    parts.push_back(CrossSectionFaces(sets_, flags_, NormalsMethod, ColorMode, own, scale));
+    // The symbols and the vectors' arrows as they are drawn, after the polygons.
+    AddExportedMarkers(DrawSymbols != 0 ? CrossSectionSymbols(sets_, flags_, SymbolRules(), scale) : MarkerPoints{},
+                       DrawVectors != 0 ? VectorMarkers(CrossSectionVectorCandidates(sets_, flags_, NormalsMethod), VectorRules(), scale)
+                                        : MarkerPoints{},
+                       parts);
     return JoinFaces(parts);
 }
 

@@ -8,6 +8,8 @@
 #include "platform/prompt.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
+#include "trevik/graphs3d/symbol_faces.h"
+#include "trevik/graphs3d/vector_markers.h"
 
 namespace trevik {
 
@@ -54,7 +56,16 @@ int CSurf3DWnd::PlaceInRect(CRect rect, int hint) {
 
 PolygonData CSurf3DWnd::ExportFaces() const {
     const Colour own{ColorR.ValueOr(0, 0), ColorG.ValueOr(0, 0), ColorB.ValueOr(0, 0), ColorA.ValueOr(0, 1)};
-    return GridSurfaceFaces(sets_, flags_, Triangulation, NormalsMethod, Colouring(), own);
+    const GridColouring colouring = Colouring();
+    std::vector<PolygonData> parts;
+    parts.push_back(GridSurfaceFaces(sets_, flags_, Triangulation, NormalsMethod, colouring, own));
+    // The symbols and vectors as they are drawn, after the triangles.
+    AddExportedMarkers(DrawSymbols != 0 ? GridSurfaceSymbols(sets_, flags_, SymbolRules(), colouring.scale) : MarkerPoints{},
+                       DrawVectors != 0 ? VectorMarkers(GridSurfaceVectorCandidates(sets_, flags_, NormalsMethod, Triangulation),
+                                                        VectorRules(), colouring.scale)
+                                        : MarkerPoints{},
+                       parts);
+    return JoinFaces(parts);
 }
 
 std::string CSurf3DWnd::ExportAsObject(const std::string& path) {

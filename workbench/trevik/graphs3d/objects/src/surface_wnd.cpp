@@ -7,6 +7,7 @@
 #include "trevik/data_table.h"
 #include "trevik/graphs3d/gl_drawing.h"
 #include "trevik/graphs3d/layer3d_wnd.h"
+#include "trevik/graphs3d/marker_export.h"
 #include "trevik/graphs3d/symbol_faces.h"
 #include "trevik/graphs3d/vector_markers.h"
 #include "trevik/scenes/texture.h"
@@ -236,6 +237,19 @@ void CSurfaceWnd::CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerP
     std::vector<PolygonData> symbols;
     if (DrawSymbols != 0) AddSymbolFaces(SymbolShape, points, SymbolDefaultColours != 0, {-1, -1, -1, -1}, symbols);
     CompileFaces(lit, unlit, symbols);
+}
+
+void CSurfaceWnd::AddExportedMarkers(const MarkerPoints& symbols, const MarkerPoints& vectors,
+                                     std::vector<PolygonData>& parts) const {
+    const auto at_zero = [](const std::array<CTimeFun, 4>& c) {
+        return Colour{c[0].ValueOr(0, 0), c[1].ValueOr(0, 0), c[2].ValueOr(0, 0), c[3].ValueOr(0, 1)};
+    };
+    if (DrawSymbols != 0)
+        AddExportedSymbolFaces(SymbolShape, symbols, {SymbolDefaultColours != 0, ApplyToSymbols != 0, at_zero(SymbolColour)},
+                               parts);
+    if (DrawVectors != 0)
+        AddExportedVectorFaces(VectorShape, vectors, Fatness,
+                               {VectorDefaultColours != 0, ApplyToVectors != 0, at_zero(VectorColour)}, parts);
 }
 
 void CSurfaceWnd::CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const {

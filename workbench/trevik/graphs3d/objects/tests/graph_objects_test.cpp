@@ -333,6 +333,70 @@ TEST_F(GraphObjectsTest, ExportedCrossSectionsLoadBackAsPolygonObjects) {
     const PolygonData with = cross.ExportFaces();
     EXPECT_EQ((with.faces - d.faces) % 6, 0);
     EXPECT_GT(with.faces, d.faces);
+    // With vectors the arrow shape follows at every vector, after the
+    // symbols; their counts are those of the markers the object draws.
+    cross.DrawVectors = 1;
+    cross.VectorSkip = 0;
+    const PolygonData all = cross.ExportFaces();
+    ASSERT_GT(cross.VectorShape.faces, 0);
+    const int arrows = all.faces - with.faces;
+    EXPECT_GT(arrows, 0);
+    EXPECT_EQ(arrows % cross.VectorShape.faces, 0);
+    EXPECT_EQ(all.largest, std::max(4, std::max(cross.SymbolShape.largest, cross.VectorShape.largest)));
+    // The file holds them all.
+    ASSERT_EQ(cross.ExportAsObject(path), "");
+    polygon.ReadFile(path + ".pol");
+    EXPECT_EQ(polygon.Data().faces, all.faces);
+}
+
+// A grid surface of 6 x 5 points exported with its symbols and vectors at
+// every grid point: 2 x 5 x 4 triangles, then 30 cubes and 30 arrows with
+// the faces of their shapes; the file holds the same faces.
+TEST_F(GraphObjectsTest, ExportedSurfacesHoldTheirSymbolsAndVectors) {
+    CGraph3DWnd& g = NewGraph(kGraphKind);
+    CLayer3DWnd& layer = *g.LayerAt(1).layer;
+    layer.AddObject(kSurfaceObject, "", 1);
+    auto& surface = dynamic_cast<CSurf3DWnd&>(*layer.ObjectAt(1).object);
+    ColumnNumbers xy, f;
+    xy.width = 2;
+    f.width = 1;
+    for (int j = 0; j < 5; ++j)
+        for (int i = 0; i < 6; ++i) {
+            xy.values.insert(xy.values.end(), {i * 0.2, j * 0.25});
+            f.values.push_back(i * 0.2 * j * 0.25);
+        }
+    xy.last_row = f.last_row = 29;
+    surface.set_mode(0);
+    surface.SetOwnArray(kArgumentRole, xy);
+    surface.SetOwnArray(kFunctionRole, f);
+    ASSERT_EQ(surface.CheckArgument(), 1);
+    surface.UpdateObject(nullptr, 0, 1);
+    ASSERT_EQ(surface.Sets().size(), 1u);
+    const int triangles = 2 * 5 * 4;
+    EXPECT_EQ(surface.ExportFaces().faces, triangles);
+    surface.DrawSymbols = surface.DrawVectors = 1;
+    surface.SymbolSkip = surface.VectorSkip = 0;
+    const int cube = surface.SymbolShape.faces, arrow = surface.VectorShape.faces;
+    ASSERT_GT(cube, 0);
+    ASSERT_GT(arrow, 0);
+    const PolygonData d = surface.ExportFaces();
+    EXPECT_EQ(d.faces, triangles + 30 * cube + 30 * arrow);
+    EXPECT_EQ(d.largest, std::max(3, std::max(surface.SymbolShape.largest, surface.VectorShape.largest)));
+    // The faces after the triangles are the cube's, then the arrow's, in
+    // the shapes' own point counts.
+    for (int m = 0; m < 30; ++m)
+        for (int k = 0; k < cube; ++k)
+            EXPECT_EQ(d.counts[static_cast<std::size_t>(triangles + m * cube + k)], surface.SymbolShape.counts[static_cast<std::size_t>(k)]);
+    for (int m = 0; m < 30; ++m)
+        for (int k = 0; k < arrow; ++k)
+            EXPECT_EQ(d.counts[static_cast<std::size_t>(triangles + 30 * cube + m * arrow + k)],
+                      surface.VectorShape.counts[static_cast<std::size_t>(k)]);
+    const std::string path = (root_ / "saddle").string();
+    ASSERT_EQ(surface.ExportAsObject(path), "");
+    CPolygonWnd polygon(scene_.get(), scene_.get(), scene_.get());
+    polygon.ReadFile(path + ".pol");
+    EXPECT_EQ(polygon.Data().faces, d.faces);
+    EXPECT_EQ(polygon.Data().counts, d.counts);
 }
 
 

@@ -180,6 +180,9 @@ protected:
     // The symbols at the points in two lists (lit, unlit) and their drawing
     // in the symbols' style and colour at t.
     void CompileSymbolLists(unsigned lit, unsigned unlit, const MarkerPoints& points) const;
+    // The export's faces of the symbols at `symbols` and the vectors at
+    // `vectors` (each only when drawn), after the object's own in `parts`.
+    void AddExportedMarkers(const MarkerPoints& symbols, const MarkerPoints& vectors, std::vector<PolygonData>& parts) const;
     void DrawSymbolList(double t, unsigned list) const;
     // The same for the vectors (arrows) at their points.
     void CompileVectorLists(unsigned lit, unsigned unlit, const MarkerPoints& vectors) const;
