@@ -58,7 +58,7 @@ PencilPoles decompose_pencil(const KMatrixShape& shape, KPointMatrices kmat, int
     p.m = m;
     p.e.assign(static_cast<std::size_t>(m), 0.0);
     int status = 0;
-    numlib::cmpeig1a_level3(m, kmat.k, kmat.o, p.e, shape.nspin, shape.norbs, 1, status, 0, 0.0);
+    numlib::cmpeig1a_level3(m, kmat.k, kmat.o, p.e, shape.nspin, shape.norbs, 1, status, numlib::CHECK_EIGENVECTORS, 1e-5);
     if (status != 0)
         engine::stop_in("VUR_GRFEIG", {" Eigen solution failed (status " + std::to_string(status) + ") at k-point " +
                                            std::to_string(kpoint) + ", energy index " + std::to_string(energy)},

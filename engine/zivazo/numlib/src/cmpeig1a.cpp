@@ -299,7 +299,7 @@ void solve_block(Work& w, const BlockView& h, const BlockView& o, std::span<cplx
             for (std::size_t i = 0; i < nb; ++i) w.WC(i, j) = x[i];
         }
     }
-    if (icheck == 1) {
+    if (icheck == 1 || icheck == CHECK_EIGENVECTORS) {
         for (std::size_t j = 0; j < nb; ++j)
             for (std::size_t i = 0; i < nb; ++i) {
                 cplx r{0.0, 0.0};

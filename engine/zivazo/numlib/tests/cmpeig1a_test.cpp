@@ -442,6 +442,33 @@ TEST(Cmpeig1a, UnitOverlapShortcutIsTheFullPathBitForBit) {
     }
 }
 
+// The checks at tolerance 0 list every element they test: the eigenvector
+// residuals (H - E O) x, and with icheck 1 also the dual vectors' products;
+// at 1e-5 a sound solve lists none.
+TEST(Cmpeig1a, TheEigenvectorCheckListsTheResidualsAlone) {
+    struct Case {
+        int icheck;
+        double tol;
+        std::size_t lines;
+    };
+    const std::size_t nb = 5;
+    const Case cases[] = {{1, 0.0, 2 * nb * nb}, {numlib::CHECK_EIGENVECTORS, 0.0, nb * nb}, {numlib::CHECK_EIGENVECTORS, 1e-5, 0}};
+    for (const Case& c : cases) {
+        CMatrix left = random_matrix(nb, 66u), right = identity(nb);
+        std::vector<cplx> eig(nb);
+        int ierr = 0;
+        CapturedOutput out;
+        CMPEIG1A(static_cast<int>(nb), left, right, eig, 1, 1, 1, ierr, c.icheck, c.tol);
+        const std::string text = out.str();
+        std::size_t lines = 0;
+        for (auto p = text.find("<CMPEIG1A>: WRONG EIGENVECTORS:"); p != std::string::npos;
+             p = text.find("<CMPEIG1A>: WRONG EIGENVECTORS:", p + 1))
+            ++lines;
+        EXPECT_EQ(ierr, 0);
+        EXPECT_EQ(lines, c.lines) << c.icheck << " " << c.tol;
+    }
+}
+
 // Kramers pairs: a Hermitian matrix made of two time-reversed copies of one
 // block has every eigenvalue twice, with two independent vectors.  The
 // rounding-size imaginary parts such a matrix carries (the Bloch phase sin pi

@@ -80,7 +80,7 @@ void OdfSlots::put(int k, int slot, KPointMatrices km, double z) {
             engine::stop_in("ODF_EIGEN", {" The k-matrix is not finite", where});
     std::vector<cplx> e(at(2 * n));
     int status = 0;
-    numlib::CMPEIG1A(n, km.k, km.o, e, shape_.ns, shape_.nsk, 1, status, 0, 0.0);
+    numlib::CMPEIG1A(n, km.k, km.o, e, shape_.ns, shape_.nsk, 1, status, numlib::CHECK_EIGENVECTORS, 1e-5);
     if (status != 0)
         engine::stop_in("ODF_EIGEN", {" Eigen solution failed (status " + std::to_string(status) + ")", where});
     for (int b = 1; b <= n; ++b) {

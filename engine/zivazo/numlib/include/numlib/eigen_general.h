@@ -21,9 +21,12 @@ using cplx = std::complex<double>;
 // root at which its iteration budget ran out), or the block order for a
 // block of H or O holding a NaN or an infinity; such a block returns NaN
 // eigenvalues (and, with ivec, NaN vectors) at once.
-// icheck = 1 (with ivec) prints the residuals >= tol.  Stops the run on a
+// icheck = 1 (with ivec) prints the residuals >= tol of the eigenvectors
+// and of the dual vectors; icheck = CHECK_EIGENVECTORS those of the
+// eigenvectors only (the older engine's check).  Stops the run on a
 // block count that does not divide n, on an overlap that is not positive
 // definite and on a failed inversion of O X.
+inline constexpr int CHECK_EIGENVECTORS = 2;
 void CMPEIG1A(int n, std::span<cplx> hmat, std::span<cplx> omat, std::span<cplx> eig, int iblk2,
               int iblk1, int ivec, int& ierr, int icheck, double tol, engine::MemoryBook* memory = nullptr);
 
