@@ -81,8 +81,12 @@ double dos_at_fermi_level(const std::string& out) {
     return dos;
 }
 
+// One frequency, 0, unless the CHIFILE asks for more (its own default is
+// ten, all at 0 without a range).
+const std::string kStaticChi = "<FILE=CHIFILE,INPUT=MODERN>\n<SECTION=CTRL>\n nomgchi = 0\n";
+
 std::string run_chi(const std::string& name, const std::string& group, const std::vector<std::string>& q,
-                    const std::string& ndiv = "8 8 8", const std::string& chifile = "") {
+                    const std::string& ndiv = "8 8 8", const std::string& chifile = kStaticChi) {
     Folder f(name);
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-cu/";
     f.write("cu.ini", edited(read_file(dir + "cu.ini"), {{"ndiv(:) = 16 16 16", "ndiv(:) = " + ndiv},

@@ -3,6 +3,7 @@
 #include "bandmode/task_files.h"
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "input/older_inifile.h"
 #include "input/older_strfile.h"
 #include "kernels/charconv.h"
@@ -44,8 +45,8 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
     auto text = taskfiles::control_part(path);
     zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
     int n = 10;
-    double emin = 0.0, emax = 1.0;
-    zivazo::READ_CHAR(ctrl, "nenrgrf", n, taskfiles::label("! Energy mesh for G(w)"));
+    double emin = 0.0, emax = 0.0;
+    zivazo::READ_CHAR(ctrl, "nenrgrf", n, taskfiles::label("! Energy mesh for Green function"));
     zivazo::READ_CHAR(ctrl, "emingrf", emin, taskfiles::label("! Min.Energy (Ry) for G(E)"));
     zivazo::READ_CHAR(ctrl, "emaxgrf", emax, taskfiles::label("! Max.Energy (Ry) for G(E)"));
     taskfiles::read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
@@ -56,6 +57,28 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
     green.mesh.omega.assign(static_cast<std::size_t>(n) + 2, 0.0);
     for (int i = 0; i <= n; ++i)
         green.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
+}
+
+void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::ChiTaskSettings& chi) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    shared.ndic = {1, 1, 1};
+    int n = 10;
+    double wmin = 0.0, wmax = 0.0;
+    zivazo::READ_CHAR(ctrl, "nomgchi", n, taskfiles::label("! Frequency mesh for chi(q,w)"));
+    zivazo::READ_CHAR(ctrl, "wminchi", wmin, taskfiles::label("! Min.Frequency (Ry)  for chi(q,w)"));
+    zivazo::READ_CHAR(ctrl, "wmaxchi", wmax, taskfiles::label("! Max.Frequency (Ry)  for chi(q,w)"));
+    const zivazo::ItemFlags f =
+        zivazo::READ_CHAR(ctrl, "ndiw(:)", std::span<int>(shared.ndiw), taskfiles::label("! Tetrahedron mesh for weights"));
+    if (shared.ndiw[0] == 0) shared.ndiw = shared.ndiv;
+    else if (f.set) engine::require_mesh("READCHI_CTRL", path, "ndiw(:)", shared.ndiw, 8.0);
+    if (n < 0)
+        engine::stop_in("READCHI_CTRL", {"CHIFILE " + path + ": nOmgCHI = " + std::to_string(n) + " gives no frequency.",
+                                         "Set nOmgCHI to 0 or more in the control section."});
+    chi.n = n;
+    chi.mesh.omega.assign(static_cast<std::size_t>(n) + 2, 0.0);
+    for (int i = 0; i <= n; ++i)
+        chi.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? wmin : wmin + i * (wmax - wmin) / n;
 }
 
 int READODF_NENR(const std::string& path) {
@@ -234,7 +257,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         task.tasks.hiq = x.file.status;
-        read_task(x, [&](const std::string& p) { taskfiles::GETHIQ(p, ctx, task, task.chi); });
+        read_task(x, [&](const std::string& p) { READCHI_CTRL(p, task, task.chi); });
     }
     {
         Found x = look("fat", false, true);

@@ -195,6 +195,37 @@ TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
         for (int i = 0; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.d.task.edos[static_cast<std::size_t>(i)], -1.0 + 0.5 * i);
         EXPECT_EQ(r.d.task.ndiv, (std::array<int, 3>{6, 6, 6}));
     }
+    // The susceptibility task: its own defaults (ten frequencies, all at 0
+    // without a range), the weights mesh from the file, the valence mesh
+    // not read, the semicore mesh 1 1 1; the Green-function task's range
+    // defaults to 0.
+    struct TaskCase {
+        const char* code;
+        const char* ctrl;
+        int n;
+        double last;
+        std::array<int, 3> ndiv, ndiw;
+    };
+    const TaskCase tasks[] = {
+        {"chi", "", 10, 0.0, {5, 5, 5}, {5, 5, 5}},
+        {"chi", "nomgchi = 2\nwmaxchi = 0.3\nndiv(:) = 8 8 8\nndiw(:) = 10 10 10\n", 2, 0.3, {5, 5, 5}, {10, 10, 10}},
+        {"grf", "", 10, 0.0, {5, 5, 5}, {5, 5, 5}},
+    };
+    for (const TaskCase& c : tasks) {
+        Rules r;
+        r.d.ini.ndiv = {5, 5, 5};
+        std::ofstream(r.run.project + "." + c.code) << "<section=ctrl>\n" << c.ctrl;
+        const auto o = r.storage("ini", std::string("con+") + c.code);
+        ASSERT_FALSE(o.stopped) << o.printed;
+        const bool chi = std::string(c.code) == "chi";
+        const std::vector<double>& mesh = chi ? r.d.task.chi.mesh.omega : r.d.task.green.mesh.omega;
+        EXPECT_EQ(chi ? r.d.task.chi.n : r.d.task.green.mesh.n, c.n) << c.ctrl;
+        ASSERT_GE(mesh.size(), static_cast<std::size_t>(c.n + 1));
+        EXPECT_DOUBLE_EQ(mesh[static_cast<std::size_t>(c.n)], c.last) << c.ctrl;
+        EXPECT_EQ(r.d.task.ndiv, c.ndiv) << c.ctrl;
+        EXPECT_EQ(r.d.task.ndiw, c.ndiw) << c.ctrl;
+        EXPECT_EQ(r.d.task.ndic, (std::array<int, 3>{1, 1, 1})) << c.ctrl;
+    }
     Rules r;
     std::ofstream(r.run.project + ".fat") << "<section=ctrl>\nndivdir = 0\n";
     const auto o = r.storage("ini", "con+fat");

@@ -60,6 +60,13 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d);
 // the tetrahedron mesh.
 void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green);
 
+// READCHI_CTRL: the control section of the susceptibility task's CHIFILE
+// (nOmgCHI 10, wMinCHI and wMaxCHI 0): the frequency mesh
+// w(i) = wMinCHI + i (wMaxCHI - wMinCHI) / nOmgCHI, i = 0..nOmgCHI; the
+// weights mesh ndiw(:) (the valence mesh when its first division is 0),
+// the semicore mesh 1 1 1.  The valence mesh is not read.
+void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::ChiTaskSettings& chi);
+
 // The odf task's nenropt from the control section of ODFFILE (default 2).
 int READODF_NENR(const std::string& path);
 
