@@ -45,8 +45,8 @@ EngineRun run_example(const Folder& run, const std::string& name, const std::str
 
 TEST(Devuzu6ExampleRecipe, BothExamplesRunTheirSetUpAndStopAtTheirRunLevel) {
     const Example examples[] = {
-        {"cu", " K-points generated  for main valence panel:      145\n"},
-        {"fe", " K-points generated  for main valence panel:      256\n"},
+        {"cu", " K-points generated  for main valence panel:  145\n"},
+        {"fe", " K-points generated  for main valence panel:  256\n"},
     };
     const char* steps[] = {"MakeATM ", "MakeGRP ", "MakeSYM ", "MakeSMT ", "MakeFFT ", "MakePLW ", "MakeSCF ", "MakeHAN ",
                            "MakeTEI ", "MakeENV ", "MakeTTR ", "ReadHUB ", "ReadHOP ", "ReadPNT ", "MakeUPG "};
@@ -338,7 +338,7 @@ TEST(Devuzu6SetupRuns, GroupOrdersAndIrreduciblePointsAgreeWithSpglib) {
         const std::string out = r.out();
         std::string order = std::to_string(l.order), k = std::to_string(l.kpoints);
         order.insert(0, 4 - order.size(), ' ');
-        k.insert(0, 9 - k.size(), ' ');
+        k.insert(0, 5 - k.size(), ' ');
         EXPECT_TRUE(holds(out, " Group elements discovered for lattice :" + order + "\n")) << l.name << out;
         EXPECT_TRUE(holds(out, " K-points generated  for main valence panel:" + k + "\n")) << l.name << out;
     }

@@ -87,7 +87,7 @@ TEST(Devuzu6Streams, EachControlFileEndsAtItsStop) {
         // deletes the scratch file that held the starting density (RUNMODE
         // asks for no SCFFILE) and ends with a blank line.
         {"case\nini+str+scs+mdl\ncon\n", 0, "", "\n No band structure calculation\n /", true},
-        {"case\nStandard\nSelf-consistency\n", 0, "", " K-points generated  for main valence panel:      256\n", true},
+        {"case\nStandard\nSelf-consistency\n", 0, "", " K-points generated  for main valence panel:  256\n", true},
         // A tetrahedron task before the fat bands: the file rules refuse it.
         {"case\ninistr\nfat+dos\n", 1, "",
          "Creation of FATFILE is not possible in this mode\nsince it requires k-point sampling along symmetry", true},

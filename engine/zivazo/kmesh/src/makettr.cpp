@@ -17,7 +17,9 @@ using lattice::norm;
 
 namespace {
 
-void count_line(const char* text, int count) { engine::write_line(std::string(" ") + text + kernels::format_I(count, 9)); }
+void count_line(const char* text, int count, int width) {
+    engine::write_line(std::string(" ") + text + kernels::format_I(count, width));
+}
 
 bool standard_basis(const Mat3& bzvec, const Mat3& b) {
     for (int i = 0; i < 3; ++i)
@@ -125,14 +127,15 @@ KMesh MAKETTR(const KMeshInput& in) {
 
     INI_MAKETTR_LINKS(mesh);
 
-    count_line("K-points generated  for main valence panel:", mesh.NKP(1));
+    const int width = in.older_count_lines ? 5 : 9;
+    count_line("K-points generated  for main valence panel:", mesh.NKP(1), width);
     if (in.NPAN > 1) {
-        count_line("K-points generated  for semicore    panels:", mesh.NKP(in.NPAN));
-        engine::write_line("");
+        count_line("K-points generated  for semicore    panels:", mesh.NKP(in.NPAN), width);
+        if (!in.older_count_lines) engine::write_line("");
     }
     if (mesh.NKW(1) != mesh.NKP(1)) {
-        count_line("K-points generated  for weights           :", mesh.NKW(1));
-        engine::write_line("");
+        count_line("K-points generated  for weights           :", mesh.NKW(1), width);
+        if (!in.older_count_lines) engine::write_line("");
     }
 
     mesh.task_matched = apply_task_kpoints(mesh, in.KGRID, in.task);

@@ -31,6 +31,7 @@ struct OlderBandRun : bandmode::BandModeRun {
         cache_owner = "devuzu6";
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
         boundary_report_older_form = true;
+        older_kpoint_counts = true;
         stored_atoms_by_identity = true;
         proper_rotation_products = true;
     }

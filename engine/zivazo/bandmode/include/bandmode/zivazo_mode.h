@@ -108,6 +108,8 @@ struct BandModeRun {
     // The sphere-boundary and charge-transfer reports in the older engine's
     // form: E14.7 numbers and the sorts' "for " tags.
     bool boundary_report_older_form = false;
+    // The k-mesh count lines in the older engine's form (KMeshInput).
+    bool older_kpoint_counts = false;
     // A stored density of the same atom layout (counts and atom-to-sort
     // pointers) is carried atom by atom, whatever the positions.
     bool stored_atoms_by_identity = false;

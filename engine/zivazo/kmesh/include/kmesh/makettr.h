@@ -38,6 +38,9 @@ struct KMeshInput {
     std::vector<int> NBNDWIN;          // band count of each panel's window, 0 while unset
     GroupOps ops;
     TaskKInput task;
+    // The count lines in the older engine's form: the counts five wide and
+    // no blank line after the semicore and weights lines.
+    bool older_count_lines = false;
 };
 
 struct KMesh {
