@@ -137,6 +137,30 @@ TEST(ZivazoSupraRun, SpringExampleGivesItsClosedForms) {
     }
 }
 
+// A PHNFILE or EPIFILE whose q-vector is not the mesh point it stands for
+// is reported ("Q-POINTS MISMATCH") and read on; its values enter the sums,
+// so the run ends with status 3 naming the file instead of a normal end.
+TEST(ZivazoSupraRun, FilesOfAnotherQPointEndTheRunWithStatusThree) {
+    for (const char* file : {"phn2", "epi2"}) {
+        Folder run("supra");
+        copy_supra_example(run);
+        std::string text = read_file(run.path(file));
+        const std::string section = "<SECTION=QPNT>";
+        const auto line = text.find('\n', text.find(section)) + 1;
+        text.replace(line, text.find('\n', line) - line, " 0.1000000000 , 0.2000000000 , 0.3000000000");
+        run.write(file, text);
+        EngineRun child(run, "al", "al.ctr");
+        EXPECT_EQ(child.wait(), 3) << file << "\n" << child.out();
+        const std::string out = child.out();
+        EXPECT_NE(out.find(" Q-POINTS MISMATCH"), std::string::npos) << out;
+        EXPECT_NE(out.find("Warning from <SUPRA>:\n1 PHNFILE/EPIFILE read with a q-vector that is not their mesh point"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find(std::string(file) + ";\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("\n Finished\n"), std::string::npos) << out;
+    }
+}
+
 // FATFILE alone: the run ends after SetFat; the file echoes its task part
 // and carries, per point, the frequencies in THz and with FatData on every
 // mode's weight 2 gamma (gamma = pi N(Ef) lambda omega^2 / (2 x 13.6058) for

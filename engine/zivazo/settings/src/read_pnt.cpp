@@ -106,6 +106,13 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
             if (d < 0) pnt_stop({"Q-points file PNTFILE " + name, "holds negative coarse q-mesh divisions."});
         if (list_count < 0)
             pnt_stop({"Q-points file PNTFILE " + name, "gives a negative number of q-points: nqpnt =" + std::to_string(list_count)});
+        // A zero division leaves the mesh without points along that axis:
+        // its points lie in the plane through Gamma.
+        if (rec.nqdiv[0] == 0 || rec.nqdiv[1] == 0 || rec.nqdiv[2] == 0)
+            engine::warning_from("ReadPNT", {"Q-points file PNTFILE " + name + ": nqdiv(:) = " + std::to_string(rec.nqdiv[0]) +
+                                                 " " + std::to_string(rec.nqdiv[1]) + " " + std::to_string(rec.nqdiv[2]) +
+                                                 " holds a zero division:",
+                                             "the q-mesh has no points along that axis beyond Gamma."});
     }
     {
         Section s = open_section(records, "qcub");
@@ -140,13 +147,21 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
     {
         Section s = open_section(records, "qpnt");
         put_header_label(s, "! Q-POINT LIST:");
+        int found = 0;
         for (auto& p : listed) {
             int number = 0;
             READ_CHAR(s, "iqpnt", number, label40("! q-point number"));
-            READ_CHAR(s, "qpnt(:)", std::span<double>(p), label40("! q-point coordinates"));
+            if (READ_CHAR(s, "qpnt(:)", std::span<double>(p), label40("! q-point coordinates")).set) ++found;
             p[1] /= str.btoa;
             p[2] /= str.ctoa;
         }
+        // Points the list does not hold stay (0, 0, 0): the run would take
+        // Gamma for them.
+        if (found < list_count)
+            engine::warning_from("ReadPNT", {"Q-points file PNTFILE " + name + ": nqpnt = " + std::to_string(list_count) +
+                                                 " but its list holds " + std::to_string(found) + " q-points (qpnt(:) items);",
+                                             "q-points " + std::to_string(found + 1) + " to " + std::to_string(list_count) +
+                                                 " are taken as (0, 0, 0), the Gamma point."});
     }
     if (write_back) ALIGN_COMMENTS(name, records);
 

@@ -128,6 +128,42 @@ TEST_F(PntFile, ListedPointsReplaceTheMesh) {
     EXPECT_EQ(read(), before);  // overwrite=false leaves the file as it was
 }
 
+// A list shorter than its count, and a q-mesh division of zero, are read
+// on as before (the missing points are Gamma, the mesh has no points along
+// that axis), with a warning that names the file and what it found.
+TEST_F(PntFile, ShortListsAndZeroDivisionsAreWarnedNamingTheFile) {
+    struct Case {
+        std::string ctrl, list;
+        std::string warning;  // "" when none
+    };
+    const std::string file = "Q-points file PNTFILE " + ctx.project + ".pnt: ";
+    const Case cases[] = {
+        {" nqpnt = 3\n", " iqpnt=1 ; qpnt(:)= 0.5 0 0\n",
+         file + "nqpnt = 3 but its list holds 1 q-points (qpnt(:) items);\nq-points 2 to 3 are taken as (0, 0, 0), the Gamma point."},
+        {" nqpnt = 2\n", " iqpnt=1 ; qpnt(:)= 0.5 0 0\n iqpnt=2 ; qpnt(:)= 0 0.5 0\n", ""},
+        {" nqdiv(:)= 0 2 2\n", "",
+         file + "nqdiv(:) = 0 2 2 holds a zero division:\nthe q-mesh has no points along that axis beyond Gamma."},
+    };
+    for (const auto& c : cases) {
+        write("input=modern\n<section=ctrl>\n" + c.ctrl + "<section=qpnt>\n" + c.list);
+        QPointRecord rec;
+        const auto r = run(rec, true);
+        ASSERT_FALSE(r.stopped) << c.ctrl << r.printed;
+        if (c.warning.empty()) {
+            EXPECT_EQ(r.printed.find("Warning"), std::string::npos) << r.printed;
+            continue;
+        }
+        EXPECT_NE(r.printed.find("Warning from <ReadPNT>:\n" + c.warning + "\n"), std::string::npos) << r.printed;
+    }
+    // The short list's missing points stay at Gamma.
+    write("input=modern\n<section=ctrl>\n nqpnt = 3\n<section=qpnt>\n iqpnt=1 ; qpnt(:)= 0.5 0 0\n");
+    QPointRecord rec;
+    ASSERT_FALSE(run(rec, true).stopped);
+    ASSERT_EQ(rec.qpnt.size(), 3u);
+    EXPECT_EQ(rec.qpnt[0], (Vec3{0.5, 0, 0}));
+    EXPECT_EQ(rec.qpnt[2], (Vec3{0, 0, 0}));
+}
+
 TEST_F(PntFile, BadFilesStop) {
     struct Case {
         std::string text;

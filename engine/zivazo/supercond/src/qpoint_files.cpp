@@ -112,6 +112,7 @@ PhononFileData read_phonon_file(const std::string& name, int natom, const Vec3d&
     PhononFileData d;
     d.q = read_q(image, kind, name);
     if (differs(d.q, expected)) {
+        d.q_mismatch = true;
         engine::write_line(" Q-POINTS MISMATCH");
         engine::write_line(" Point read: " + three(d.q));
         engine::write_line(" Generated : " + three(expected));
@@ -141,6 +142,7 @@ CouplingFileData read_coupling_file(const std::string& name, int natom, int L, b
         for (const auto& [against, what, label] :
              {std::tuple{&kmesh_point, "K-GRID", "K-Point Generated : "}, std::tuple{&list_point, "Q-GRID", "Q-Point Generated : "}})
             if (differs(d.q, *against)) {
+                d.q_mismatch = true;
                 engine::write_line(" Q-POINTS MISMATCH WITH " + std::string(what));
                 engine::write_line(" Q-Point read      : " + three(d.q));
                 engine::write_line(" " + std::string(label) + three(*against));

@@ -24,8 +24,9 @@ void read_phonon_files(SupraRun& d) {
     std::vector<std::vector<std::complex<double>>> files;
     for (int iq = 1; iq <= nq; ++iq) {
         const std::string name = find_qpoint_file(base, iq, "PHNFILE", "<READDYN> :: IPNT>999999 NOT ASSUMED!");
-        files.push_back(
-            read_phonon_file(name, d.ini.natom, d.qpoints.cpnt[static_cast<std::size_t>(iq - 1)]).D);
+        PhononFileData file = read_phonon_file(name, d.ini.natom, d.qpoints.cpnt[static_cast<std::size_t>(iq - 1)]);
+        if (file.q_mismatch) d.mismatched_files.push_back(name);
+        files.push_back(std::move(file.D));
     }
     d.rotations = pair_rotations(d.group.rot, d.group.group);
     d.dynmat = interpolate_pair_blocks(files, d.qpoints.cpnt, d.kmesh.XKP[0],
@@ -48,6 +49,7 @@ void read_coupling_files(SupraRun& d) {
         const Vec3d kpoint = i < kpoints.size() ? kpoints[i] : Vec3d{};
         files.push_back(read_coupling_file(name, d.ini.natom, d.lrt.lwave, d.kgrid != 2 && i < kpoints.size(), kpoint,
                                            d.qpoints.qpnt[i]));
+        if (files.back().q_mismatch) d.mismatched_files.push_back(name);
     }
     if (!files.empty()) {
         // the Fermi-level values of the last file replace SUPFILE's
@@ -67,6 +69,7 @@ SupraState supra_state(const SupraRun& d) {
     SupraState st;
     st.natom = d.ini.natom;
     st.level = d.level;
+    st.mismatched_files = d.mismatched_files;
     st.files = d.files;
     st.sup = d.sup;
     st.mesh.grid.div = d.kmesh.NDIV;

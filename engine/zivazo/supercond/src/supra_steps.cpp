@@ -7,17 +7,35 @@
 
 namespace supercond {
 
+namespace {
+
+// The end of the run.  Files whose q-vector is not the mesh point they stand
+// for were read on (as their warnings said) and entered the sums: the
+// results do not belong to the mesh, and the run ends with status 3.
+[[noreturn]] void end_run(zivazo::RunState& run, const SupraState& st, const std::string& heading) {
+    if (st.mismatched_files.empty()) zivazo::PRINT_HEADING(run, heading);
+    std::string names;
+    for (const std::string& n : st.mismatched_files) names += (names.empty() ? "" : ", ") + n;
+    engine::warning_from("SUPRA", {std::to_string(st.mismatched_files.size()) +
+                                       " PHNFILE/EPIFILE read with a q-vector that is not their mesh point (Q-POINTS "
+                                       "MISMATCH above): " + names + ";",
+                                   "they entered the sums, which therefore do not belong to the q-mesh."});
+    zivazo::PRINT_HEADING(run, heading, engine::StopKind::not_converged);
+}
+
+}  // namespace
+
 void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& wu) {
     const auto& table = run.files.output_units;
     auto print = [&run](const std::string& line) { zivazo::print_line(run, line); };
     auto step = [&run](std::string_view name, auto&& work) {
         if (zivazo::STEP_GATE(run, name)) zivazo::timed_step(run, name, work);
     };
-    if (st.level == 0) zivazo::PRINT_HEADING(run, "Lift=0");
+    if (st.level == 0) end_run(run, st, "Lift=0");
     step("SetFat", [&] {
         SUP_FATFILE(st.fat, st.natom, st.qpoint, st.D, st.coupling, st.sup, table, st.files[FAT], print);
     });
-    if (st.level == 1) zivazo::PRINT_HEADING(run, "Lift=1");
+    if (st.level == 1) end_run(run, st, "Lift=1");
 
     PhononSpectrum spectrum;
     step("OmegaQ", [&] {
@@ -30,7 +48,7 @@ void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& 
             for (int l = 1; l <= 3 * st.natom; ++l) modes.push_back({st.weight[q], spectrum.omega_at(l, static_cast<int>(q) + 1)});
         SUP_WRIFRE(modes, 3 * st.natom, st.files[FRE], table, wu.fre, print);
     });
-    if (st.level == 2) zivazo::PRINT_HEADING(run, "Lift=2");
+    if (st.level == 2) end_run(run, st, "Lift=2");
 
     CouplingResult width;
     step("PhnLwd", [&] {
@@ -46,7 +64,7 @@ void SUPRA_STEPS(zivazo::RunState& run, const SupraState& st, SupraWriterUnits& 
         const double V = st.sup.vel[0] + st.sup.vel[1] + st.sup.vel[2];
         SUP_WRIRES(spectrum, st.transport, transport, V, st.volume, st.files[RES], table, wu.res, print);
     });
-    zivazo::PRINT_HEADING(run, "Finished");
+    end_run(run, st, "Finished");
 }
 
 }  // namespace supercond

@@ -32,6 +32,7 @@ inline std::size_t pair_index(int a, int i, int b, int j, int natom) {
 
 struct PhononFileData {
     Vec3d q{};
+    bool q_mismatch = false;  // q is not the mesh point the file stands for
     std::vector<std::complex<double>> D;  // (3, natom, 3, natom)
 };
 
@@ -42,6 +43,7 @@ PhononFileData read_phonon_file(const std::string& name, int natom, const Vec3d&
 
 struct CouplingFileData {
     Vec3d q{};
+    bool q_mismatch = false;  // q is not the mesh point the file stands for
     double dos = 0;
     Vec3d vel{};
     std::vector<double> weights;  // harmonics 0..(L+1)^2

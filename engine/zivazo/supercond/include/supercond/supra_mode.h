@@ -47,6 +47,9 @@ struct SupraRun {
     std::vector<std::vector<std::complex<double>>> harmonics;
     int run_task = TASK_NONE;  // the supra mode has no run task
     int level = 0;             // the run level the storage step set
+    // PHNFILE and EPIFILE read whose q-vector is not the mesh point they
+    // stand for ("Q-POINTS MISMATCH"): they entered the sums all the same.
+    std::vector<std::string> mismatched_files;
 };
 
 // SUP_SETUP up to the k-mesh: control strings, INIFILE, STRFILE, LRTFILE,

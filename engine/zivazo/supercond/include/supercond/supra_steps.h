@@ -38,6 +38,7 @@ struct SupraState {
     double volume = 0;                  // cell volume
     CouplingCellMesh cell;              // the k-mesh as LAMFILE takes it
     FatFileInput fat;                   // FATFILE's task part and what it echoes
+    std::vector<std::string> mismatched_files;  // files of other q-points in the sums
 };
 
 // The settings each writer keeps from call to call.
