@@ -34,16 +34,18 @@ void add_rotated_block_plain(int n, const cplx* f, const cplx* x, cplx* out) {
     a = _mm512_add_pd(a, t);
 }
 
-// Four outputs a register, up to four registers; the lanes past n are
-// masked off in every load and store.  Per output: (f_r x_r + f_i (-x_i),
-// f_i x_r + f_r x_i), which rounds as f_r x_r - f_i x_i and f_r x_i + f_i x_r,
-// then added to the output: the plain loop's operations.
-__attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION void add_rotated_block_512(int n, const cplx* f,
-                                                                                      const cplx* x, cplx* out) {
-    const int nreg = (n + 3) / 4;
+// Outputs `rows` (at most sixteen) of a block of n columns whose factors
+// start at f (column jp at f + n jp): four outputs a register, up to four
+// registers; the lanes past `rows` are masked off in every load and store.
+// Per output: (f_r x_r + f_i (-x_i), f_i x_r + f_r x_i), which rounds as
+// f_r x_r - f_i x_i and f_r x_i + f_i x_r, then added to the output: the
+// plain loop's operations.
+__attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION void add_rotated_rows_512(int rows, int n, const cplx* f,
+                                                                                     const cplx* x, cplx* out) {
+    const int nreg = (rows + 3) / 4;
     __mmask8 mask[4];
     for (int r = 0; r < 4; ++r) {
-        const int lanes = n - 4 * r >= 4 ? 4 : (n - 4 * r > 0 ? n - 4 * r : 0);
+        const int lanes = rows - 4 * r >= 4 ? 4 : (rows - 4 * r > 0 ? rows - 4 * r : 0);
         mask[r] = static_cast<__mmask8>((1u << (2 * lanes)) - 1u);
     }
     const double* fd = reinterpret_cast<const double*>(f);
@@ -69,6 +71,13 @@ __attribute__((target("avx512f"))) SORVANE_NO_CONTRACTION void add_rotated_block
     // The callers are SSE code: leave the upper halves clean for them.
     __builtin_ia32_vzeroupper();
 }
+
+// Blocks of more than sixteen outputs (l >= 8) in runs of sixteen rows:
+// each output still takes its terms jp = 0 .. n - 1 in order.
+void add_rotated_block_512(int n, const cplx* f, const cplx* x, cplx* out) {
+    for (int first = 0; first < n; first += 16)
+        add_rotated_rows_512(n - first < 16 ? n - first : 16, n, f + first, x, out + first);
+}
 #endif
 
 }  // namespace
@@ -82,7 +91,7 @@ bool rotation_has_avx512() {
 }
 
 void add_rotated_block(int n, const cplx* f, const cplx* x, cplx* out, RotationVectors vectors) {
-    if (n < 0 || n > 16) throw std::invalid_argument("add_rotated_block: at most sixteen outputs");
+    if (n < 0) throw std::invalid_argument("add_rotated_block: a negative block length");
     if (vectors == RotationVectors::avx512 && !rotation_has_avx512())
         throw std::invalid_argument("add_rotated_block: the processor lacks the vectors asked for");
 #if defined(SORVANE_ROTATION_AVX512)

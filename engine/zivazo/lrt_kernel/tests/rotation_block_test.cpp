@@ -34,7 +34,8 @@ TEST(RotationBlock, EveryWidthGivesThePlainSumsBitForBit) {
     std::mt19937 gen(20270101);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     const cplx guard(7.25, -3.5);
-    for (int n = 1; n <= 16; ++n)
+    // Up to l = 12: the blocks past sixteen outputs run in pieces.
+    for (int n = 1; n <= 25; ++n)
         for (int trial = 0; trial < 4; ++trial) {
             const std::size_t nn = static_cast<std::size_t>(n);
             std::vector<cplx> f(nn * nn), x(nn), start(nn + 3, guard);  // three guards past the block
@@ -55,7 +56,6 @@ TEST(RotationBlock, EveryWidthGivesThePlainSumsBitForBit) {
 
 TEST(RotationBlock, RefusesWhatItCannotDo) {
     cplx f[1] = {}, x[1] = {}, out[1] = {};
-    EXPECT_THROW(add_rotated_block(17, f, x, out), std::invalid_argument);
     EXPECT_THROW(add_rotated_block(-1, f, x, out), std::invalid_argument);
     if (!rotation_has_avx512()) {
         EXPECT_THROW(add_rotated_block(1, f, x, out, RotationVectors::avx512), std::invalid_argument);

@@ -90,10 +90,10 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
 
     f.PHNFLAG = mode == 4 ? 1 : 0;
     f.phn = base_of(lrt.phnfile) + lq;
-    if (f.PHNFLAG == 1 && exists(f.phn)) engine::TERMINATE("<STORAGE>:: PHNFILE EXIST, DELETE IT !");
+    if (f.PHNFLAG == 1 && exists(f.phn)) supercond::refuse_existing("PHNFILE", f.phn);
     f.EPIFLAG = mode == 5 ? 1 : 0;
     f.epi = base_of(lrt.epifile) + lq;
-    if (f.EPIFLAG == 1 && exists(f.epi)) engine::TERMINATE("<STORAGE>:: EPIFILE EXIST, DELETE IT !");
+    if (f.EPIFLAG == 1 && exists(f.epi)) supercond::refuse_existing("EPIFILE", f.epi);
 
     f.plz.clear();
     f.pls.clear();
@@ -137,7 +137,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
         for (auto [list, id] : {std::pair{&f.dro, "DROFILE"}, std::pair{&f.dps, "DPSFILE"}})
             for (const std::string& name : *list) {
                 const bool present = exists(name);
-                if (present && c.MODE == 1) engine::TERMINATE("<STORAGE>:: " + std::string(id) + " EXIST, DELETE IT !");
+                if (present && c.MODE == 1) supercond::refuse_existing(id, name);
                 if (!present && c.MODE == 2) {
                     engine::write_line("<STORAGE>:: " + std::string(id) + " DOES NOT EXIST, MODE IS SET TO ONE");
                     c.MODE = 1;

@@ -102,18 +102,12 @@ void carry_structure_constants(const lrt_kernel::ImageOperation& op, const lrt_k
                                 // rotated(mp) = D_lp(mp, m1) h(m1) over m1 in increasing
                                 // order, the rotation's zeros included: with finite
                                 // constants they add nothing to a sum that starts at
-                                // +0.  Blocks beyond the kernel's sixteen outputs take
-                                // its plain loop, written out.
+                                // +0.
                                 const std::vector<potpar::cplx>& dlp = dense(lp);
                                 const int n = 2 * lp + 1;
                                 const potpar::cplx* x = h + lp * lp;
                                 rotated.assign(uz(n), potpar::cplx{});
-                                if (n <= 16) {
-                                    lrt_kernel::add_rotated_block(n, dlp.data(), x, rotated.data());
-                                } else {
-                                    for (int j = 0; j < n; ++j)
-                                        for (int i = 0; i < n; ++i) rotated[uz(i)] += times(dlp[uz(i + n * j)], x[j]);
-                                }
+                                lrt_kernel::add_rotated_block(n, dlp.data(), x, rotated.data());
                                 for (int mp = -lp; mp <= lp; ++mp) {
                                     const int L = lp * (lp + 1) + mp;
                                     (deriv == 0 ? out.sk(L, b - 1, Lc, a - 1, ie) : out.skdot(L, b - 1, Lc, a - 1, ie)) =

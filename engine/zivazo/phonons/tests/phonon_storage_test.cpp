@@ -257,6 +257,13 @@ TEST_F(PhononStorage, ModeDecisions) {
         if (!says.empty()) {
             EXPECT_NE((s.message + s.printed).find(says), std::string::npos) << s.message << s.printed;
         }
+        // A file the run would make anew is named in the stop.
+        if (says.find("EXIST, DELETE IT !") != std::string::npos) {
+            const std::string kind = says.substr(says.find(":: ") + 3, 7);
+            EXPECT_NE(s.printed.find(kind + " " + (dir / k.present[0]).string() + " is there from an earlier run."),
+                      std::string::npos)
+                << s.printed;
+        }
         EXPECT_EQ(c.MODE, k.mode_after) << k.mode << " " << k.present.size();
         if (k.mode == 2 && k.present.empty()) {
             EXPECT_NE(s.printed.find("<STORAGE>:: DROFILE DOES NOT EXIST, MODE IS SET TO ONE"), std::string::npos);

@@ -244,6 +244,30 @@ void read_valence(std::vector<Record>& image, const RunState& run, IniSettings& 
             }
         }
     }
+
+    // A linearisation energy at or below a deep-core level of its l makes
+    // the orbital's partial wave that core state's: the band states of the
+    // channel (an f tail of gold at the 4f level) come out wrong without a
+    // sign.  Warn, naming the sort, the tail energy, l and the level.
+    for (int s = 0; s < nsort; ++s) {
+        const SortSettings& sort = ini.sorts[static_cast<std::size_t>(s)];
+        for (int k = 0; k < nkap; ++k)
+            for (int l = 0; l <= sort.lmaxb; ++l) {
+                const double e = v.enu(l, s, k, 0, 0);
+                for (const auto& level : sort.conf) {
+                    if (level.cls != DEEP_CORE || level.l != l || e > level.energy) continue;
+                    engine::warning_from(
+                        "READINI",
+                        {"Sort " + trimmed(sort.name) + ", tail energy " + std::to_string(k + 1) + ": the linearisation energy enu(:) of l = " +
+                             std::to_string(l) + ", " + kernels::format_F(e, 10, 5) + " Ry,",
+                         "lies at or below the core level " + shell_label(level.n, level.l) + " (E =" +
+                             kernels::format_F(level.energy, 11, 5) + " Ry) of that l: the orbital takes the core",
+                         "state's partial wave. Set enu(:) of l = " + std::to_string(l) +
+                             " above the core levels of that l in INIFILE (or the LMTO data file)."});
+                    break;
+                }
+            }
+    }
 }
 
 }  // namespace zivazo

@@ -260,6 +260,31 @@ TEST(ReadIniConf, BadDataFilesStop) {
     }
 }
 
+// A linearisation energy at or below a deep-core level of its l (the data
+// file's s energy -0.5 Ry against a 1s level at -0.45) is warned, naming the
+// sort, the tail energy, l and the level; one above every core level of its
+// l is not.  The read goes on either way.
+TEST(ReadIniConf, LinearisationEnergyAtACoreLevelIsWarned) {
+    struct Case {
+        const char* core_energy;
+        bool warned;
+    };
+    for (const Case c : {Case{"-0.45", true}, Case{"-0.50", true}, Case{"-0.60", false}}) {
+        IniRun r;
+        r.use_own_atomic_dir();
+        const std::string levels = std::string("1s        1 0 -1 0 2.0 ") + c.core_energy +
+                                   "\n2s        2 0 -1 0 2.0 -0.3\n2p        2 1 -2 0 1.0 -0.2\n";
+        r.write_lmt("b", lmt_text("B", 2, "nsem = 0\n", "2 2 3 4 5", levels));
+        r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 5"}}));
+        r.read_ok();
+        const std::string log = r.log.str();
+        const std::string warning = "Warning from <READINI>:\nSort B, tail energy 1: the linearisation energy enu(:) of l = 0,"
+                                    "   -0.50000 Ry,\nlies at or below the core level 1s (E =";
+        EXPECT_EQ(log.find(warning) != std::string::npos, c.warned) << c.core_energy << "\n" << log;
+        EXPECT_EQ(log.find("l = 1,") == std::string::npos && log.find("l = 2,") == std::string::npos, true) << log;
+    }
+}
+
 TEST(ReadIniConf, LevelOrderWarningGoesOn) {
     IniRun r;
     r.use_own_atomic_dir();

@@ -27,6 +27,11 @@ void delete_old_file(const std::string& name) {
     engine::write_line(name + " DELETED !");
 }
 
+void refuse_existing(const std::string& kind, const std::string& name) {
+    engine::stop_in("STORAGE", {kind + " " + name + " is there from an earlier run."},
+                    "<STORAGE>:: " + kind + " EXIST, DELETE IT !");
+}
+
 std::string base_of(const std::string& name) { return name.substr(0, name.find(' ')); }
 
 std::string name_piece(const std::string& label) {

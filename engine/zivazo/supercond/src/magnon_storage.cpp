@@ -48,7 +48,7 @@ void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& i
                                    : "<STORAGE>:: WGTFILE DOES NOT EXIST, WILL BE MADE");
     f.EEIFLAG = c.MODE == 5 ? 1 : 0;
     f.eei = joined(base_of(lrt.eeifile) + qw);
-    if (f.EEIFLAG == 1 && file_exists(f.eei)) engine::TERMINATE("<STORAGE>:: EEIFILE EXIST, DELETE IT !");
+    if (f.EEIFLAG == 1 && file_exists(f.eei)) refuse_existing("EEIFILE", f.eei);
 
     f.plz.clear();
     f.pls.clear();
@@ -87,13 +87,17 @@ void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& i
     f.dps = table(lrt.dpsfiles, "dps");
     for (auto [list, flag, id] : {std::tuple{&f.dro, &f.DROFLAG, "DROFILE"}, std::tuple{&f.dps, &f.DPSFLAG, "DPSFILE"}}) {
         *flag = 1;
+        std::string present;
         for (const std::string& name : *list)
-            if (!name.empty() && file_exists(name)) *flag = 2;
+            if (!name.empty() && file_exists(name)) {
+                *flag = 2;
+                if (present.empty()) present = name;
+            }
         if (*flag == 1 && c.MODE == 2) {
             engine::write_line("<STORAGE>:: " + std::string(id) + " DOES NOT EXIST, MODE IS SET TO ONE");
             c.MODE = 1;
         }
-        if (*flag == 2 && c.MODE == 1) engine::TERMINATE("<STORAGE>:: " + std::string(id) + " EXIST, DELETE IT !");
+        if (*flag == 2 && c.MODE == 1) refuse_existing(id, present);
     }
 
     const std::string out = zivazo::without_blanks(lrt.outfile);

@@ -1,8 +1,9 @@
 #pragma once
 // One harmonic block of a coefficient rotation: out[j] += f(j, jp) x[jp]
 // over jp = 0 .. n - 1 in that order, for the n outputs j of one l (n =
-// 2l + 1 <= 16), the factors by column jp with j along memory.  The wide
-// form keeps the outputs in registers while every jp adds to them, with the
+// 2l + 1), the factors by column jp with j along memory.  The wide form
+// keeps up to sixteen outputs in registers while every jp adds to them (a
+// longer block in runs of sixteen), with the
 // complex product's own operations and no fused multiply-add, so each
 // output takes the same roundings as in the plain loop.
 

@@ -20,6 +20,10 @@ bool file_exists(const std::string& path);
 // Deletes a file of a name the run builds itself, with its " DELETED !" line.
 void delete_old_file(const std::string& name);
 
+// A file the mode must make anew is there from an earlier run: the stop
+// names it, then says "<STORAGE>:: KIND EXIST, DELETE IT !".
+[[noreturn]] void refuse_existing(const std::string& kind, const std::string& name);
+
 // The text before its first blank (a name's base).
 std::string base_of(const std::string& name);
 // A label as a name piece: up to its first blank, one blank when it begins
