@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <numbers>
 #include <utility>
 #include <vector>
 
@@ -362,6 +364,60 @@ TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
             const X4 wr = TTR_CHI1(c.e1, e2r, c.mu, c.v);
             for (int n = 0; n < 4; ++n) EXPECT_NEAR(wr[n], c.ref[n], 1e-9 * (1 + std::fabs(c.ref[n]))) << c.what << r;
         }
+    }
+}
+
+// The double delta of a free-electron band E = |k|^2 summed over a mesh:
+// the Fermi sphere (radius kF = 0.3, centred in the unit cube, six
+// tetrahedra per mesh cell) and its image shifted by q meet on a circle,
+// and int d3k delta(E(k) - mu) delta(E(k + q) - mu) = pi / (2 |q|) for
+// |q| < 2 kF.  Weighted at the corners with k_y^2 (k from the centre) it
+// is that times the mean of k_y^2 round the circle, whose centre lies at
+// -q/2 and whose radius is r = (kF^2 - q^2/4)^(1/2):
+// q_y^2/4 + r^2 (1 - q_y^2/q^2)/2.  The meshes hold the sums to 1.5 %
+// (near q = 2 kF, where the two spheres touch and the planes of the two
+// deltas are nearly parallel, to 5 % on these meshes, converging with them).
+TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
+    struct Case {
+        int n;
+        std::array<double, 3> q;
+        double tolerance;
+    };
+    const Case cases[] = {
+        {32, {0.125, 0, 0}, 0.015},      {48, {0.125, 0, 0}, 0.015},      {32, {0.1, 0.05, 0.025}, 0.015},
+        {48, {0.125, 0.125, 0.125}, 0.015}, {40, {0.25, 0.25, 0}, 0.015}, {40, {0.5, 0, 0}, 0.015},
+        {40, {0.58, 0, 0}, 0.06},        {64, {0.58, 0, 0}, 0.03},
+    };
+    constexpr int T[6][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
+    const double kF = 0.3, mu = kF * kF;
+    for (const auto& c : cases) {
+        const double h = 1.0 / c.n, v = h * h * h / 6.0;
+        auto E = [](double x, double y, double z) { return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5); };
+        double total = 0.0, weighted = 0.0;
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j)
+                for (int k = 0; k < c.n; ++k)
+                    for (const auto& t : T) {
+                        X4 e1{}, e2{}, g{};
+                        for (int u = 0; u < 4; ++u) {
+                            const double x = (i + t[u][0]) * h, y = (j + t[u][1]) * h, z = (k + t[u][2]) * h;
+                            e1[u] = E(x, y, z);
+                            e2[u] = E(x + c.q[0], y + c.q[1], z + c.q[2]);
+                            g[u] = (y - 0.5) * (y - 0.5);
+                        }
+                        const X4 w = TTR_CHI1(e1, e2, mu, v);
+                        for (int u = 0; u < 4; ++u) {
+                            total += w[u];
+                            weighted += w[u] * g[u];
+                        }
+                    }
+        const double q2 = c.q[0] * c.q[0] + c.q[1] * c.q[1] + c.q[2] * c.q[2], q = std::sqrt(q2);
+        const double exact = std::numbers::pi / (2.0 * q), r2 = kF * kF - q2 / 4.0;
+        const double exact_weighted = exact * (c.q[1] * c.q[1] / 4.0 + r2 * (1.0 - c.q[1] * c.q[1] / q2) / 2.0);
+        EXPECT_NEAR(total / exact, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+        EXPECT_NEAR(weighted / exact_weighted, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
     }
 }
 
