@@ -97,6 +97,38 @@ TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
         << zivazo.out();
 }
 
+// Near the Mott point: U = 0.39696 Ry, U/U_c = 0.99 of the numpy U_c, on
+// the 12 x 12 x 12 mesh at T = 1e-6 Ry (at the example's T = 2e-4 the
+// quasiparticle band, Z e_k, is narrower than the smearing allows and the
+// metallic solution is gone).  Both roads converge to the same R; the DOS
+// at EF grows by 1/Z; Z lies on the Brinkman-Rice curve of the run's own
+// U_c = 8 |first band energy| (the 12^3 tetrahedron sum) to 3 % (the run
+// gives Z = 0.020572 against 0.021142: 0.06 % at U/U_c = 0.972, -1.0 % at
+// 0.984, -2.7 % here).
+TEST(TightBindingGutzwiller, ConvergesNearTheMottPointOnBothRoads) {
+    double r_road[2] = {0.0, 0.0};
+    int road = 0;
+    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+        SCOPED_TRACE(hub);
+        Folder run("tbgutzwillermott");
+        copy_gutz(run, hub, {{" f0 = 0.2", " f0 = 0.39696"}, {" ndit = 40", " ndit = 200"}, {" temp = 0.0002", " temp = 0.000001"}});
+        run.write("gutz.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller" / "gutz.ini"),
+                                     {{"ndiv(:) = 6 6 6", "ndiv(:) = 12 12 12"}, {"temp = 0.0002", "temp = 0.000001"}}));
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_EQ(out.find("did not converge"), std::string::npos);
+        EXPECT_EQ(out.find("NOT HERMITIAN"), std::string::npos);
+        const double r = last_bmas(out), z = r * r;
+        r_road[road++] = r;
+        const double uc = 8.0 * std::abs(first_number_after(out, "* GUTZWILLER BAND ENERGY  ="));
+        const double z_closed = 1.0 - (0.39696 / uc) * (0.39696 / uc);
+        EXPECT_NEAR(z / z_closed, 1.0, 0.03) << z << " " << z_closed;
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 2) / first_number_after(out, " EF,TOS,DOS=", 2) * z, 1.0, 1e-3);
+    }
+    EXPECT_NEAR(r_road[0], r_road[1], 1e-5);
+}
+
 // The loop of the first SCF iteration runs out of its six iterations; the
 // second SCF iteration's loop starts from its matrices and meets the
 // tolerance: the run ends converged (the first loop's line stays in the
