@@ -83,9 +83,17 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     if (!in.setup || !in.potential || !in.parameters || !in.geometry || !in.lists || !in.gaunt || !in.kmesh)
         engine::TERMINATE("The band pass was started without its orbitals, potential, lattice or k-mesh.");
     const potpar::OrbitalSetup& s = *in.setup;
-    // The real-space screened representation transforms every k-point's
-    // constants with the cluster inverses (SCRSTR).
-    if (s.lmto == 3) not_available("The real-space screened structure constants SCRSTR of the band pass");
+    // The real-space screened representation makes every k-point's
+    // constants as a Bloch sum of the clusters' screened ones (SCRSTR).
+    if (s.lmto == 3) {
+        if (!in.screened || !in.clusters || !in.screening_step || in.screened->records.empty())
+            engine::TERMINATE("internal error: BandPassWork: lmto = rspace without the screened constants of the "
+                              "screening step (FTRFILE).");
+        real_space_.valence = in.screened;
+        real_space_.clusters = in.clusters;
+        real_space_.step = in.screening_step;
+        real_space_.positions = in.screening_step->TAU;
+    }
     if (static_cast<int>(in.kmesh->XKP.size()) < s.npan)
         engine::TERMINATE("The band pass needs the k-points of every panel: " + std::to_string(in.kmesh->XKP.size()) +
                           " lists for " + std::to_string(s.npan) + " panels.");
@@ -457,6 +465,10 @@ void BandPassWork::note_kept_tables() {
 
 void BandPassWork::point_structure_constants(int k, int p, potpar::StructureConstants& out) {
     const potpar::OrbitalSetup& s = *in_.setup;
+    // The cluster sums give no rows beyond the tails' cut-off.
+    if (s.lmto == 3)
+        engine::TERMINATE("The second energy derivatives of the structure constants (the phonon pass) with lmto = "
+                          "rspace are not available in this build: use lmto = screened.");
     const potpar::StageContext ctx = context();
     // The energy derivatives one row further than the band pass's, for the
     // second gradients of the heads' interstitial overlap.
@@ -525,6 +537,13 @@ void BandPassWork::panel_parameters(int p) {
 void BandPassWork::structure_constants(const potpar::StageContext& ctx, int k, int p, int mode, PointSums* later) {
     const potpar::BlochSumSetup bs{in_.lists, sums_.get(), in_.gaunt, in_.setup->avw};
     const lattice::Vec3& kp = kpoint(k, p, mode);
+    if (in_.setup->lmto == 3) {
+        // Points go one by one (no batches), in k order: SCRSTR keeps the
+        // blocks of the panel it screened last.
+        if (later) engine::TERMINATE("internal error: structure_constants: lmto = rspace in a batch of points.");
+        potpar::SCRSTR(ctx, real_space_, kp, sk_, p - 1);
+        return;
+    }
     const int last = mode == 1 ? kpoints(in_.kmesh->XKW, p) : kpoints(in_.kmesh->XKP, p);
     // A source that serves this point only is read now; the kept sums stay
     // where they are, read only until the point is expanded.
@@ -1290,7 +1309,8 @@ BandPassSteps BandPassWork::steps() {
     // a millisecond of work or less, about what a wake-up takes on a busy
     // machine: such points are made one by one, and the threads serve the
     // larger problems only.
-    const int batch = order >= kSmallestBatchedOrder ? std::min(threads_, fit) : 1;
+    // The real-space screened constants are made point by point.
+    const int batch = order >= kSmallestBatchedOrder && in_.setup->lmto != 3 ? std::min(threads_, fit) : 1;
     sum_batch_ = batch;
     if (batch > 1) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };

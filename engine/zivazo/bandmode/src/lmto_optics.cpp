@@ -33,6 +33,11 @@ public:
         : d_(d), kept_(kept), ewald_(d.lattice_lists, d.lattice_geometry.A, ctx.setup.natom()),
           bs_{&d.lattice_lists, &ewald_, &d.gaunt.GAUNT, ctx.setup.avw},
           expansion_(ctx, bs_, 0, 1), scratch_(scratch) {
+        // The velocities take the columns of one moment above the basis,
+        // which the clusters' screened constants do not hold.
+        if (ctx.setup.lmto == 3)
+            engine::TERMINATE("The optics task of the LMTO bands with lmto = rspace is not available in this build: "
+                              "use lmto = screened.");
         sk_.allocate(ctx.setup.lmaxtmax, ctx.setup.lmaxbmax, ctx.setup.natom(), ctx.setup.nkapmax, true);
     }
     ~OpticsStructureConstants() {

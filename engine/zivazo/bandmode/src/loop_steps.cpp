@@ -188,6 +188,9 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.parameters = &st.parameters;
     w.geometry = &d.lattice_geometry;
     w.lists = &d.lattice_lists;
+    w.screened = &d.screened;
+    w.clusters = &d.env;
+    w.screening_step = &d.screening_step;
     w.gaunt = &d.gaunt.GAUNT;
     w.kmesh = &d.kmesh;
     w.integration.bzint = d.ini.bzint;

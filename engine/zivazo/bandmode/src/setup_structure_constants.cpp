@@ -119,6 +119,7 @@ void make_screened_constants(zivazo::RunState& run, BandModeRun& d) {
     s.memory = &run.files.memory;
     s.owner = d.cache_owner;
     d.screened = lattice::SCRCON(s);
+    d.screening_step = s;
 }
 
 }  // namespace bandmode

@@ -23,6 +23,7 @@
 #include "lattice/vecgen.h"
 #include "potpar/bloch_sums.h"
 #include "potpar/panel_stage.h"
+#include "potpar/real_space_screening.h"
 #include "potpar/search_report.h"
 #include "potpar/stage_input.h"
 #include "scfsetup/radial_meshes.h"
@@ -151,6 +152,12 @@ struct BandPassWorkInput {
     // valence panel (the optics task): they are written as for RUNMODE psk
     // and handed over by take_all_band_records.
     bool keep_all_bands = false;
+    // The real-space screened representation (lmto = rspace): the screening
+    // step's constants of the valence panel (FTRFILE), the clusters they
+    // belong to, and the step's set-up, which screens the other panels.
+    const lattice::ScreenedConstants* screened = nullptr;
+    const lattice::ClusterTables* clusters = nullptr;
+    const lattice::ScrconSetup* screening_step = nullptr;
 };
 
 class BandPassWork {
@@ -356,6 +363,8 @@ private:
     potpar::StructureConstants sk_;
     // STRSUM_K's weights of the panel (the k-point's sums are expanded with them).
     std::unique_ptr<potpar::StructureConstantExpansion> expansion_;
+    // lmto = rspace: the constants of every point from the clusters' ones.
+    potpar::RealSpaceScreening real_space_;
     potpar::KMatrices km_;
     // The panel's structure constants and interstitial tables with their
     // work arrays on the book, as the last k-point left them.

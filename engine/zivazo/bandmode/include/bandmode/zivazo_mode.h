@@ -90,6 +90,7 @@ struct BandModeRun {
     std::string madelung_file;
     lattice::ScreeningConstants screening;
     lattice::ScreenedConstants screened;
+    lattice::ScrconSetup screening_step;  // the set-up of `screened`, which screens the other panels too
     // The Broyden cycle of the run, which the density mixer advances and the
     // local-matrix mixer follows.  With failed_broyden_step_stops a failed
     // kernel step stops the run naming the iteration; otherwise the mixer

@@ -1,0 +1,89 @@
+// The real-space screened representation (lmto = rspace) of copper in the
+// atomic-sphere method: the band pass makes each k-point's structure
+// constants as Bloch sums of the screened constants of every atom's cluster
+// (FTRFILE), where the screened representation (lmto = screened) screens
+// the lattice sums in reciprocal space.  On the same converged density the
+// two give the same valence bands up to the clusters' cut-off: with a
+// cluster of 1.75 a (87 sites) the six s and d bands at Gamma, X, L and a
+// general point agree within 7.3e-5 Ry (1.1e-5 at Gamma); a cluster of
+// 2.0 a (141 sites) brings that to 4.5e-6 Ry, the bands above 1 Ry stay
+// 1e-3 to 5e-2 Ry apart (measured when this test was written).
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+// The band energies of every point of a FATFILE without characters.
+std::vector<std::vector<double>> fat_bands(const std::string& path) {
+    const std::string text = read_file(path);
+    std::istringstream in(text.substr(text.find("<SECTION=DATA>")));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    EXPECT_GT(lines.size(), 8u) << path;
+    // Line 2 holds the band count as its fourth number; the points follow
+    // the seven head lines, each the k-vector and the energies.
+    std::istringstream head(lines.at(2));
+    int x = 0, nb = 0;
+    head >> x >> x >> x >> nb;
+    std::vector<double> numbers;
+    for (std::size_t i = 8; i < lines.size(); ++i) {
+        std::istringstream r(lines[i]);
+        for (double v; r >> v;) numbers.push_back(v);
+    }
+    std::vector<std::vector<double>> bands;
+    const std::size_t per_point = 3 + static_cast<std::size_t>(nb);
+    for (std::size_t p = 0; p + per_point <= numbers.size(); p += per_point)
+        bands.emplace_back(numbers.begin() + static_cast<std::ptrdiff_t>(p + 3),
+                           numbers.begin() + static_cast<std::ptrdiff_t>(p + per_point));
+    return bands;
+}
+
+TEST(LmtoRealSpace, ValenceBandsAreThoseOfTheScreenedReciprocalSums) {
+    Folder run("lmto_rspace");
+    copy_example(run, "cu", {{"fulpot = PLW", "fulpot = ASA"}, {"lmto = Bare", "lmto = Screened"}, {"16 16 16", "8 8 8"}});
+    {
+        EngineRun scf(run, "cu", "cu.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    const std::string fat = "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n"
+                            "winbot = 3.0\nwintop = 3.0\n<section=klst>\n4\n0 0 0\n1 0 0\n0.5 0.5 0.5\n0.3 0.1 0.2\n";
+    auto bands = [&](const std::string& lmto, const std::string& runmode) {
+        const std::string ini = read_file(run.path("cu.ini"));
+        std::string edited_ini = ini;
+        const auto at = edited_ini.find("lmto = ");
+        edited_ini.replace(at, edited_ini.find('\n', at) - at, "lmto = " + lmto);
+        // The clusters of the screened constants: every site within 1.75 a.
+        if (edited_ini.find("rloc = 1.75") == std::string::npos) {
+            const auto sasa = edited_ini.find("\nsasa = ");
+            edited_ini.insert(edited_ini.find('\n', sasa + 1), "\nrloc = 1.75");
+        }
+        run.write("cu.ini", edited_ini);
+        run.write("cu.fat", fat);
+        run.write("fat.ctr", "cu\nini+str+scs\n" + runmode + "\n");
+        EngineRun r(run, "cu", "fat.ctr");
+        EXPECT_EQ(r.wait(), 0) << r.out();
+        return fat_bands(run.path("cu.fat"));
+    };
+    const auto screened = bands("Screened", "fat"), rspace = bands("Rspace", "fat+ftr");
+    EXPECT_TRUE(fs::exists(run.path("cu.ftr")));
+    ASSERT_EQ(screened.size(), 4u);
+    ASSERT_EQ(rspace.size(), 4u);
+    for (std::size_t p = 0; p < 4; ++p) {
+        ASSERT_GE(screened[p].size(), 6u);
+        ASSERT_GE(rspace[p].size(), 6u);
+        // No state of the cluster sums below the valence bands.
+        EXPECT_NEAR(rspace[p][0], screened[p][0], 1e-4) << p;
+        for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(rspace[p][b], screened[p][b], 1e-4) << p << " " << b;
+    }
+}
+
+}  // namespace
