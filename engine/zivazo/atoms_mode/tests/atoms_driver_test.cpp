@@ -252,6 +252,39 @@ TEST(AtomsMode, RatscfAgainstAnIndependentProgram) {
     }
 }
 
+// The self-interaction correction against a finite-difference radial solver
+// of the same equations (tests/data/sic_radial_oracle.py, exchange only,
+// extrapolated to a vanishing step): every level and the total within
+// 1e-5 Ry; without the correction hydrogen's level is far above -1 Ry.
+TEST(AtomsMode, RatscfSelfInteractionCorrection) {
+    struct Case {
+        std::string name, ctrl, conf;
+        double total;
+        std::vector<std::string> levels;  // the level table's lines up to the 5th decimal
+    };
+    const Case cases[] = {
+        {"H", "charge = 1\nsicfun = SIC\n", "  1s1/2    1 0 1/2 1.0 -1\n", -1.410576, {"  1s1/2    1  0  1/2    1       -0.93792"}},
+        {"Ne", "charge = 10\nsicfun = SIC\n",
+         "  1s1/2    1 0 1/2 2.0 -60\n  2s1/2    2 0 1/2 2.0 -2\n  2p       2 1 3/2 6.0 -1\n", -276.118231,
+         {"  1s1/2    1  0  1/2    2      -66.41615", "  2s1/2    2  0  1/2    2       -3.39336",
+          "  2p3/2    2  1  3/2    6       -1.70437"}},
+        {"H without", "charge = 1\n", "  1s1/2    1 0 1/2 1.0 -1\n", -0.813068, {"  1s1/2    1  0  1/2    1       -0.38850"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path dir;
+        const std::string log = run_case("<section=ctrl>\nmethod = ratscf\nldafun = gaspar\nrelkey = none\n" + c.ctrl +
+                                             "<section=rscf>\nniter1 = 100\nepsrat = 1e-9\n<section=conf>\n"
+                                             "  Orbital  n l j   el  level\n" + c.conf,
+                                         "rsc+out", dir);
+        EXPECT_NEAR(last_total(log), c.total, 1e-5) << log;
+        const std::size_t table = log.rfind("Levels(Ry)");
+        ASSERT_NE(table, std::string::npos) << log;
+        for (const std::string& line : c.levels) EXPECT_NE(log.find(line, table), std::string::npos) << line << log;
+        fs::remove_all(dir);
+    }
+}
+
 // How a ratscf run ends: a loop that runs out of niter1 iterations ends with
 // the exhaustion heading and status 3 with RSCFILE holding its last state;
 // niter1 0 runs nothing; without rsc in RUNMODE nothing is solved or
