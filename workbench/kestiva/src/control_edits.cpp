@@ -3,7 +3,9 @@
 #include <QComboBox>
 #include <QLineEdit>
 
+#include "kestiva/field_rules.h"
 #include "platform/ui/context_help.h"
+#include "setup/widgets/number_edit.h"
 
 namespace kestiva {
 
@@ -23,6 +25,15 @@ QComboBox* new_combo(QWidget* parent, const char* name, int id) {
     box->setObjectName(QString::fromUtf8(name));
     platform::ui::SetControlId(box, id);
     return box;
+}
+
+void MarkNumberFields(QWidget* root) {
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        QString key = edit->objectName();
+        if (key.startsWith(QStringLiteral("page_"))) key.remove(0, 5);
+        if (const nalbora::setup::NumberRule* rule = field_rule(key.toStdString()); rule != nullptr)
+            nalbora::setup::SetNumberRule(edit, *rule);
+    }
 }
 
 }  // namespace kestiva

@@ -12,5 +12,9 @@ namespace kestiva {
 // tip: the tool tip and status-bar text, none when null.
 QLineEdit* new_edit(QWidget* parent, const char* name, int id, const char* tip = nullptr);
 QComboBox* new_combo(QWidget* parent, const char* name, int id);
+// Gives every number edit under `root` its field's rule (by its name, a
+// "page_" prefix dropped): a text that does not fit is marked as it is
+// typed, its tool tip the message naming the field.
+void MarkNumberFields(QWidget* root);
 
 }  // namespace kestiva

@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "control_edits.h"
 #include "glemmar/tree_handles.h"
 #include "kestiva_frame.h"
 #include "level_table.h"
@@ -154,6 +155,8 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     });
     SetRunButtons(true);
     setup_bar_->SetDefaults();
+    MarkNumberFields(setup_bar_);
+    MarkNumberFields(properties_bar_);
     // The window's "&Kestiva" menu: the two tabs and the database.
     OnCommand(ID_DMFT_SETUP, [this] { bars_->setCurrentIndex(0); });
     OnCommand(ID_DMFT_PROPERTIES, [this] { bars_->setCurrentIndex(1); });

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -21,6 +22,7 @@
 #include "control_edits.h"
 #include "glemmar/property_help_sheet.h"
 #include "lorvex/conversions.h"
+#include "setup/number_fields.h"
 #include "platform/ui/context_help.h"
 
 namespace kestiva {
@@ -38,6 +40,36 @@ const int kSolverPageIds[4][2] = {{9813, 9814}, {9812, 9807}, {9805, 9806}, {980
 void set_text(QLineEdit* edit, const QString& text) {
     if (edit->text() != text) edit->setText(text);
 }
+
+// The run dialogs' iterations: a key that makes the text no whole number
+// in range is kept as typed, not dropped ("-5" does not become 5); the text
+// is marked with the field's message, and leaving it brings back the last
+// value that fitted.
+class IterationsBox : public QSpinBox {
+public:
+    IterationsBox(QWidget* parent, std::string field) : QSpinBox(parent), field_(std::move(field)) {
+        connect(lineEdit(), &QLineEdit::textChanged, this, [this] { mark(); });
+        connect(this, &QSpinBox::editingFinished, this, [this] { mark(); });
+    }
+
+protected:
+    QValidator::State validate(QString& text, int& pos) const override {
+        const QValidator::State state = QSpinBox::validate(text, pos);
+        return state == QValidator::Invalid ? QValidator::Intermediate : state;
+    }
+
+private:
+    void mark() {
+        const nalbora::setup::NumberRule rule{field_, nalbora::setup::NumberKind::integer,
+                                              static_cast<double>(minimum()), static_cast<double>(maximum()), false};
+        const std::string problem = nalbora::setup::NumberProblem(rule, cleanText().toStdString());
+        QPalette palette = parentWidget() != nullptr ? parentWidget()->palette() : QPalette();
+        if (!problem.empty()) palette.setColor(QPalette::Base, QColor(255, 215, 215));
+        setPalette(palette);
+        setToolTip(QString::fromStdString(problem));
+    }
+    std::string field_;
+};
 
 MixingRadios new_radios(QWidget* parent, QLayout* layout, int broyden_id, int linear_id) {
     MixingRadios r;
@@ -182,7 +214,7 @@ CComputeRunDlg::CComputeRunDlg(CPropertiesBar& bar, Axis axis, QWidget* parent)
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    iterations = new QSpinBox(this);
+    iterations = new IterationsBox(this, "# of iterations");
     iterations->setObjectName(QStringLiteral("iterations"));
     iterations->setRange(1, 1000);
     iterations->setValue(10);

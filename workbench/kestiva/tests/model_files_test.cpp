@@ -67,13 +67,13 @@ protected:
 TEST_F(ModelFiles, TextOfAHubbardSetup) {
     ModelSetup s = hubbard();
     s.upar = "";          // an empty U is written as 0.0
-    s.temp = "warm";      // a temperature that is no number is left out
     s.nbroy = " 1 5";     // blanks go
     EXPECT_EQ(mdl_problem(s), "");
     EXPECT_EQ(mdl_text(s),
               "<FILE=MDLFILE,INPUT=MODERN>\n" + std::string(59, '*') +
                   "\n<SECTION=CTRL>\n Model = HUB\n Solver = HUB1\n Shape = SEMI\n Ndeg = 5\n Nrep = 1\n Nspin = 1\n"
-                  " Upar = 0.0\n Jpar = 0.5\n<SECTION=DMFT>\n Nmsb = 200\n Obnd = 2.0\n Nmsl = 100\n Nmse = 400\n"
+                  " Upar = 0.0\n Jpar = 0.5\n<SECTION=DMFT>\n Nmsb = 200\n Obnd = 2.0\n Nmsl = 100\n Temp = 0.01\n"
+                  " Nmse = 400\n"
                   " Wmin = -4.0\n Wmax = 4.0\n nItImw = 10\n nItRew = 10\n EpsMdl = 0.0001\n Broy = yes\n Nbroy = 15\n"
                   " Mixing = 0.35\n MixFun = Delta\n<SECTION=HUB1>\nSymmet = SUN\n<SECTION=CORR>\n Tlev = d\n"
                   " Edop = 0.0\n lRep = 5\n Tpar = 0.5\n");

@@ -4,6 +4,7 @@
 // spectral-function dialog.  Run under a virtual display by the screenshot
 // test; prints what it saw.
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +144,24 @@ int main(int argc, char* argv[]) {
     kestiva::CComputeRunDlg* run = bar->RunDialog(kestiva::Axis::real);
     std::printf("run dialog saved: %s\n", run->isVisible() && run->grab().save(run_file, "PNG") ? "yes" : "no");
     run->hide();
+    // A value the field does not take, marked as typed, and the solver list
+    // with the QMC entry the engine lacks greyed.
+    window->field("wmin")->setText(QStringLiteral("-5x"));
+    if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(0);
+    QApplication::processEvents();
+    const QString marks_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_marks.png"));
+    bool marks_saved = window->setup_bar()->grab().save(marks_file, "PNG");
+    window->field("wmin")->setText(QStringLiteral("-4.0"));
+    if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
+    QApplication::processEvents();
+    window->choice("solver")->showPopup();
+    QApplication::processEvents();
+    const QString solvers_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_solvers.png"));
+    marks_saved = window->choice("solver")->view()->window()->grab().save(solvers_file, "PNG") && marks_saved;
+    window->choice("solver")->hidePopup();
+    std::printf("marks saved: %s\n", marks_saved ? "yes" : "no");
+    // The run below stops at its iteration bound: its result is marked.
+    ::setenv("FAKE_ENGINE", "unconverged", 1);
     bar->scf_mode->click();
     if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     QApplication::processEvents();

@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPalette>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QListWidget>
@@ -698,6 +699,83 @@ TEST_F(KestivaWorkbench, OnlyTheEnginesSolversCanBeChosen) {
     EXPECT_EQ(window->results()->item(0)->text(), IMW_PROPERTY);
     const fs::path result = fs::path(frame_->GetTmpDir()) / (window->session().setup_name() + ".imw");
     EXPECT_TRUE(result_file_problem(result, Axis::imaginary).empty()) << result_file_problem(result, Axis::imaginary);
+}
+
+// A number typed into a field that does not take it is kept as typed and
+// marked, its tool tip naming the field; Compute then refuses it by that
+// message and starts nothing.  The run dialog's iterations keep a "-" too.
+TEST_F(KestivaWorkbench, FieldsMarkWhatTheyDoNotTakeAndComputeRefusesIt) {
+    CTDmftsFrm* window = BetheWindow("result");
+    const QColor plain = window->field("temp")->palette().color(QPalette::Base);
+    struct Case {
+        const char* field;
+        const char* text;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"temp", "-5", "T: \"-5\" is not a number from 1e-06 to 1e+06."},
+        {"nmsb", "-3", "Nlog: \"-3\" is not a whole number from 3 to 1e+06."},
+        {"page_wmin", "1e999", "Wmin: \"1e999\" is not a number from -1e+06 to 1e+06."},
+        {"nbroy", "1", "Broyden Cycle: \"1\" is not a whole number from 2 to 1000."},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* edit = window->field(c.field);
+        ASSERT_NE(edit, nullptr) << c.field;
+        const QString before = edit->text();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.text));
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.text));
+        EXPECT_EQ(edit->toolTip(), QString::fromUtf8(c.problem));
+        EXPECT_NE(edit->palette().color(QPalette::Base), plain) << c.field;
+        const std::size_t asked = prompt_.texts().size();
+        prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(window->OnComputeImw()) << c.field;
+        ASSERT_EQ(prompt_.texts().size(), asked + 1);
+        EXPECT_EQ(prompt_.texts().back(), std::string("Error! ") + c.problem);
+        EXPECT_FALSE(window->session().run().busy());
+        edit->setText(before);
+        QTest::keyClick(edit, Qt::Key_Return);
+        EXPECT_EQ(edit->palette().color(QPalette::Base), plain) << c.field;
+    }
+    // A blank grid field the run needs, and no solver.
+    window->field("nmsb")->clear();
+    QTest::keyClick(window->field("nmsb"), Qt::Key_Return);
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(window->OnComputeImw());
+    EXPECT_EQ(prompt_.texts().back(), "Nlog is not set.");
+    window->field("nmsb")->setText("200");
+    QTest::keyClick(window->field("nmsb"), Qt::Key_Return);
+    window->choice("solver")->setCurrentIndex(-1);
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(window->OnComputeImw());
+    EXPECT_EQ(prompt_.texts().back(), "Choose the impurity solver.");
+
+    window->choice("solver")->setCurrentIndex(SOLVER_HUB1);
+
+    // The run dialog's mixing goes to the page as typed and is refused there.
+    CComputeRunDlg* dialog = window->properties_bar()->RunDialog(Axis::real);
+    dialog->show();
+    dialog->mixing->selectAll();
+    QTest::keyClicks(dialog->mixing, "abc");
+    QTest::keyClick(dialog->mixing, Qt::Key_Return);
+    EXPECT_EQ(window->properties_bar()->Mixing()->mixing->text(), "abc");
+    EXPECT_EQ(dialog->mixing->toolTip(), "Initial Mixing: \"abc\" is not a number from 1e-06 to 1.");
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(window->OnComputeRew());
+    EXPECT_EQ(prompt_.texts().back(), "Error! Initial Mixing: \"abc\" is not a number from 1e-06 to 1.");
+    dialog->mixing->setText("0.35");
+    QTest::keyClick(dialog->mixing, Qt::Key_Return);
+
+    dialog->iterations->setFocus();
+    dialog->iterations->selectAll();
+    QTest::keyClicks(dialog->iterations, "-5");
+    EXPECT_EQ(dialog->iterations->text(), "-5") << "the minus is not dropped";
+    EXPECT_NE(dialog->iterations->toolTip().indexOf("is not a whole number from 1 to 1000"), -1)
+        << dialog->iterations->toolTip().toStdString();
+    QTest::keyClick(dialog->iterations, Qt::Key_Return);
+    EXPECT_EQ(dialog->iterations->value(), 10) << "the last value that fitted, not 5";
+    EXPECT_EQ(window->properties_bar()->Convergency()->nitrew->text(), "10");
 }
 
 // The drawing-options tree on the workbenches' shared control: dropping a

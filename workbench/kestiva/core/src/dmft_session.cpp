@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "kestiva/field_rules.h"
 #include "kestiva/model_files.h"
 #include "kestiva_readers/spectral_readers.h"
 #include "lorvex/text_split.h"
@@ -121,6 +122,15 @@ bool TDmftsSession::OnCompute(Axis axis) {
     }
     if (setup.solver >= 0 && setup.solver < 4 && !solver_available(setup.solver)) {
         warn(std::string("The impurity solver ") + kSolverTitles[setup.solver] + " is not available in this build.");
+        return false;
+    }
+    // Everything the engine would stop on is checked before a file is touched.
+    if (const std::string problem = mdl_problem(setup); !problem.empty()) {
+        warn("Error! " + problem);
+        return false;
+    }
+    if (const std::string problem = run_problem(setup, axis == Axis::real); !problem.empty()) {
+        warn(problem);
         return false;
     }
     std::error_code ec;

@@ -6,6 +6,7 @@
 #include <span>
 #include <sstream>
 
+#include "kestiva/field_rules.h"
 #include "lorvex/conversions.h"
 #include "lorvex/section_find.h"
 #include "lorvex/text_split.h"
@@ -239,7 +240,7 @@ std::string mdl_problem(const ModelSetup& setup) {
         if (setup.model == MODEL_PAM && !is_real(level.conduction_centre)) return "Conduction band not set.";
         if (setup.model == MODEL_PAM && !is_real(level.hybridization)) return "Hybridization not set.";
     }
-    return "";
+    return field_problem(setup);
 }
 
 std::string mdl_text(const ModelSetup& s) {

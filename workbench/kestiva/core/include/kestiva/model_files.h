@@ -21,7 +21,8 @@
 namespace kestiva {
 
 // Why the set-up cannot be written as a model file ("" when it can), in
-// the writer's texts ("Levels not Set!", "Level not set.", ...).
+// the writer's texts ("Levels not Set!", "Level not set.", ...), then the
+// first number field whose text does not fit (field_problem).
 std::string mdl_problem(const ModelSetup& setup);
 
 // The model file's text; the set-up must have passed mdl_problem.
