@@ -385,7 +385,7 @@ void CTutorialsDlg::OnAddToCatalog() {
     if (fs::is_directory(directory, error)) {
         // The store replaces an existing project file in one step; deleting
         // it first would lose the tutorial when the store fails.
-        if (!Ask("Directory already exist. Overwrite existing files?")) return;
+        if (!Ask("Directory already exists. Overwrite existing files?")) return;
     } else {
         if (lorvex::CreateDir(directory) != 0) return;
         created = true;

@@ -166,7 +166,7 @@ TEST_F(TutorialsTest, AFailedStoreOverAnExistingTutorialKeepsItsProjectAndTheCur
     prompt_.push_answer(PromptAnswer::ok);   // the store's error
     dialog.OnAddToCatalog();
     ASSERT_EQ(Texts().size(), 2u);
-    EXPECT_EQ(Texts()[0], "Directory already exist. Overwrite existing files?");
+    EXPECT_EQ(Texts()[0], "Directory already exists. Overwrite existing files?");
     std::ifstream in(tutorials_ / "Basics" / "Copper" / "Copper.qvt");
     std::string content;
     std::getline(in, content);

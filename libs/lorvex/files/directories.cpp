@@ -26,7 +26,7 @@ int CreateDir(const std::string& directory)
     const bool created = !directory.empty() && fs::create_directory(fs::path(directory), error);
     if (created && !error)
         return 0;
-    platform::ask("Directory " + directory + " already exist. Please specify another directory.",
+    platform::ask("Directory " + directory + " already exists. Please specify another directory.",
                   platform::PromptKind::ok, platform::PromptSeverity::warning);
     return 1;
 }

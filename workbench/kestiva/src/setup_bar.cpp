@@ -54,7 +54,7 @@ void follow_temperature(QLineEdit* from, QLineEdit* twin, QLineEdit* reciprocal,
 CAllOptionsGeneralPage::CAllOptionsGeneralPage(CSetupBar& bar)
     : platform::ui::PropertyPage(tr("General"), 9661), bar_(bar) {
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Select Model Hamiltonain for Calculation"), this));
+    layout->addWidget(new QLabel(tr("Select Model Hamiltonian for Calculation"), this));
     model = new_combo(this, "page_model", 9662);
     layout->addWidget(model);
     auto* group = new QGroupBox(tr("Temperature"), this);

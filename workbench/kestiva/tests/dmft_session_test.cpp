@@ -180,7 +180,7 @@ TEST_F(DmftSession, RefusedStartsAndTheAbort) {
     session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
     prompt_.push_answer(PromptAnswer::no);
     EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
-    EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exist. Recompute?");
+    EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exists. Recompute?");
     EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
 
     // A second start while one runs does nothing, silently; the abort ends
@@ -320,6 +320,11 @@ TEST_F(DmftSession, FailedStoresAndLoadsChangeNothing) {
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_FALSE(session_.LoadSetup({item / "item.inf"}));
     EXPECT_EQ(prompt_.texts().back(), "MdlFile not found!");
+    // A band window's item is named for what it is.
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session_.LoadSetup({item / "Cu.str", item / "Cu.ini"}));
+    EXPECT_EQ(prompt_.texts().back(), "MdlFile not found!\nThe item holds the band set-up Cu.ini of a band window: "
+                                      "load it in a band window of the Nalbora workbench.");
     EXPECT_TRUE(fs::exists(tmp_ / "Bethe01.imw"));
     EXPECT_EQ(session_.setup, bethe());
 

@@ -245,7 +245,7 @@ std::unique_ptr<platform::ui::PropertySheet> make_solver_sheet(int solver, QWidg
         return sheet;
     }
     if (solver >= 0)
-        platform::ask("There is no additional options.", platform::PromptKind::ok, platform::PromptSeverity::information);
+        platform::ask("There are no additional options.", platform::PromptKind::ok, platform::PromptSeverity::information);
     return nullptr;
 }
 

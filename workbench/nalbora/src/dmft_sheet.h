@@ -73,7 +73,7 @@ private:
 
 // The solver settings: a modal sheet with one page; the values are not kept.
 // solver: 2 exact diagonalisation, 3 quantum Monte Carlo; any other shows
-// "There is no additional options.".  Returns the sheet (for tests) or null.
+// "There are no additional options.".  Returns the sheet (for tests) or null.
 std::unique_ptr<platform::ui::PropertySheet> make_solver_sheet(int solver, QWidget* parent);
 
 }  // namespace nalbora

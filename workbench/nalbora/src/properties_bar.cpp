@@ -165,10 +165,10 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
         int row;
         const char* caption;
         const char* text;
-    } plain[] = {{0, "Atoms & Structure Calculation Options", "There is no additional options."},
-                 {1, "Group Calculation Options", "There is no additional options."},
-                 {5, "Hoppings Calculation Options", "There is no additional options"},
-                 {7, "Full Potential Calculation Options", "There is no additional options."}};
+    } plain[] = {{0, "Atoms & Structure Calculation Options", "There are no additional options."},
+                 {1, "Group Calculation Options", "There are no additional options."},
+                 {5, "Hoppings Calculation Options", "There are no additional options"},
+                 {7, "Full Potential Calculation Options", "There are no additional options."}};
     for (const auto& dialog : plain)
         plain_options_[dialog.row] = std::make_unique<CComputePlainDlg>(tr(dialog.caption), tr(dialog.text), dialog_parent);
     scf_options_ = std::make_unique<CComputeScfDlg>(session_.method_settings, dialog_parent);

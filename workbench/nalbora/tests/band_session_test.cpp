@@ -74,7 +74,7 @@ TEST_F(SessionTest, AFinishedRunMakesItsDensityTheDefaultAndAnAbortedOneKeepsIt)
 
     // A second run, aborted: the good density stays and nothing is asked.
     ::setenv("FAKE_ENGINE", "slow", 1);
-    prompt.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     ASSERT_TRUE(session.OnCompute(Task::self_consistency));
     pump_until([&] { return lines.size() > 8; });
     const qint64 pid = session.run().process_id();
@@ -181,7 +181,7 @@ TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.log"));
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.abr"));
 
-    // "... already exist. Recompute?" is about results of a finished run:
+    // "... already exists. Recompute?" is about results of a finished run:
     // the task file that Prepare left is none.
     const std::size_t asked = prompt.texts().size();
     EXPECT_FALSE(session.OnCompute(Task::dos));
@@ -191,7 +191,7 @@ TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
     session.AddProperty("Density of States", tmp() / "Bands01.dos");
     prompt.push_answer(PromptAnswer::no);
     EXPECT_FALSE(session.OnCompute(Task::dos));
-    EXPECT_EQ(prompt.texts().back(), "Calculated DOS already exist. Recompute?");
+    EXPECT_EQ(prompt.texts().back(), "Calculated DOS already exists. Recompute?");
     EXPECT_EQ(read_all(tmp() / "Bands01.dos"), "old result");
 }
 
@@ -374,6 +374,10 @@ TEST_F(SessionTest, ALoadWithoutItsSettingsOrStructureChangesNothing) {
     };
     const Case cases[] = {
         {{"Fe.INI", "Fe.str"}, "IniFile not found!"},
+        // A DMFT window's item is named for what it is.
+        {{"Bethe.inf", "Bethe.mdl"},
+         "IniFile not found!\nThe item holds the model set-up Bethe.mdl of a DMFT window: load it in a DMFT window "
+         "of the Kestiva workbench."},
         {{"Fe.ini"}, "StrFile not found!"},
         {{"Fe.ini", "missing.str"}, "Error while loading StrFile."},
     };

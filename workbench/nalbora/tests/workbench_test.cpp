@@ -298,7 +298,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const std::string stored = read_all(work_ / "Bands01.scs");
     ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
     const std::vector<std::string> before = StoredFiles(window, work_ / "before");
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     bar->compute_button()->click();
     pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
     ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
@@ -321,7 +321,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     // stand-in engine): the new density is registered.
     window->session().set_program(FAKE_ENGINE_PATH);
     ::setenv("FAKE_ENGINE", "scf", 1);
-    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exist. Recompute?
+    prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     Compute(window);
     const std::string written_ini = read_all(work_ / "Bands01.ini");
@@ -1101,7 +1101,7 @@ TEST(DmftSheet, SchemesEnableTheAxesAndTheCutoffFollowsTheFields) {
     platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
     platform::ScopedPrompt scoped(prompt);
     EXPECT_EQ(make_solver_sheet(1, nullptr), nullptr);
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There are no additional options."});
     EXPECT_NE(make_solver_sheet(3, nullptr), nullptr);
 }
 
@@ -1410,10 +1410,10 @@ TEST_F(WorkbenchTest, PrepareShowsTheDialogsOfTasksWithoutOptions) {
         int row;
         const char* caption;
         const char* text;
-    } plain[] = {{0, "Atoms & Structure Calculation Options", "There is no additional options."},
-                 {1, "Group Calculation Options", "There is no additional options."},
-                 {5, "Hoppings Calculation Options", "There is no additional options"},
-                 {7, "Full Potential Calculation Options", "There is no additional options."}};
+    } plain[] = {{0, "Atoms & Structure Calculation Options", "There are no additional options."},
+                 {1, "Group Calculation Options", "There are no additional options."},
+                 {5, "Hoppings Calculation Options", "There are no additional options"},
+                 {7, "Full Potential Calculation Options", "There are no additional options."}};
     for (const auto& expected : plain) {
         bar->find_list()->setCurrentRow(expected.row);
         bar->prepare_button()->click();

@@ -178,7 +178,7 @@ void CDatabaseDlg::OnAddToCatalogue() {
     }
     const fs::path folder = database_.item_dir(cat, item_title);
     const bool existed = fs::exists(folder);
-    if (existed && !ask_yes("Directory already exist. Overwrite existing files?")) return;
+    if (existed && !ask_yes("Directory already exists. Overwrite existing files?")) return;
     if (!window_.store(folder, item_title)) return;
     database_.write_comment(cat, item_title, comment.toStdString());
     fill_items();

@@ -55,7 +55,7 @@ TEST_F(CreateDirTest, CreatesOneLevelAndReportsEveryFailureAlike)
         EXPECT_EQ(lorvex::CreateDir(dir), 1) << dir;
         ASSERT_FALSE(prompt_.requests().empty());
         EXPECT_EQ(prompt_.requests().back().text,
-                  "Directory " + dir + " already exist. Please specify another directory.");
+                  "Directory " + dir + " already exists. Please specify another directory.");
         EXPECT_EQ(prompt_.requests().back().kind, PromptKind::ok);
     }
     EXPECT_FALSE(fs::exists(At("no")));

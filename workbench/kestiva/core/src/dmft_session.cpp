@@ -145,7 +145,7 @@ bool TDmftsSession::OnCompute(Axis axis) {
         // Only a listed result is this window's; anything else under its
         // name is left over from a run that wrote none.
         if (HasProperty(property_of(axis))) {
-            if (!ask_yes("Calculated spectral functions already exist. Recompute?")) return false;
+            if (!ask_yes("Calculated spectral functions already exists. Recompute?")) return false;
             // The listed result stays until this run has written its own.
             fs::rename(result, kept, ec);
             if (ec) {
@@ -365,7 +365,14 @@ bool TDmftsSession::LoadSetup(std::vector<fs::path> files) {
     if (!fs::is_directory(tmp_dir_, ec)) return finish("Cannot find temporary directory " + tmp_dir_.string());
     // The model file is looked for before anything is deleted.
     auto mdl = std::find_if(files.rbegin(), files.rend(), [](const fs::path& f) { return extension_key(f) == "mdl"; });
-    if (mdl == files.rend()) return finish("MdlFile not found!");
+    if (mdl == files.rend()) {
+        // A band window's item in the shared database holds its INIFILE.
+        auto ini = std::find_if(files.begin(), files.end(), [](const fs::path& f) { return extension_key(f) == "ini"; });
+        if (ini != files.end())
+            return finish("MdlFile not found!\nThe item holds the band set-up " + ini->filename().string() +
+                          " of a band window: load it in a band window of the Nalbora workbench.");
+        return finish("MdlFile not found!");
+    }
     std::iter_swap(files.begin(), mdl);
     RemoveSetupFiles();
     setup = ModelSetup{};

@@ -70,31 +70,31 @@ constexpr std::array<TaskRules, 16> kRules = {{
     {Task::self_consistency, "scf", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 6, 5},
     {Task::group, "grp", nullptr, nullptr, nullptr, nullptr, nullptr, true, nullptr, 5, 4},
     {Task::dos, "dos", "In order to calculate the DOS you must first perform\n", nullptr, nullptr, nullptr,
-     "Calculated DOS already exist. Recompute?", false, "DOSFILE", 5, 4},
+     "Calculated DOS already exists. Recompute?", false, "DOSFILE", 5, 4},
     {Task::bands, "fat", "In order to calculate the bands you must first perform\n",
      "a self-consistent calculation of the charge density.", nullptr, nullptr,
-     "Calculated bands already exist. Recompute?", false, "FATFILE", 5, 4},
+     "Calculated bands already exists. Recompute?", false, "FATFILE", 5, 4},
     {Task::fermi_surface, "frs", "In order to calculate Fermi surface you must first perform\n", nullptr, nullptr,
-     nullptr, "Calculated Fermi surface already exist. Recompute?", false, "FRSFILE", 5, 4},
+     nullptr, "Calculated Fermi surface already exists. Recompute?", false, "FRSFILE", 5, 4},
     {Task::full_potential, "pot", "In order to calculate full potential you must first perform\n", nullptr,
      "Full Potential cannot be computed in TB regime.", nullptr,
-     "Calculated full potential already exist. Recompute?", false, nullptr, 5, 4},
+     "Calculated full potential already exists. Recompute?", false, nullptr, 5, 4},
     {Task::green_function, "grf", "In order to calculate the G(w) you must first perform\n", nullptr, nullptr,
-     "To find Green function select DMFT mode.", "Calculated G(w) already exist. Recompute?", false, "GRFFILE", 5,
+     "To find Green function select DMFT mode.", "Calculated G(w) already exists. Recompute?", false, "GRFFILE", 5,
      4},
     {Task::hoppings_property, "hpp", "In order to calculate Hoppings you must first perform\n", nullptr,
      "Hoppings cannot be computed in TB regime.\n", nullptr, nullptr, false, nullptr, 5, 4},
     {Task::hoppings, "hop", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, -1, 4},
     {Task::hubbards, "hub", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 5, -1},
     {Task::hybridization, "hyb", "In order to calculate the G(w) you must first perform\n", nullptr, nullptr,
-     "To find Hybridization function select DMFT mode.", "Calculated Delta(w) already exist. Recompute?", false,
+     "To find Hybridization function select DMFT mode.", "Calculated Delta(w) already exists. Recompute?", false,
      "HYBFILE", 5, 4},
     {Task::initial, "ini", nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr, 5, 4},
     {Task::optics, "opt", "In order to calculate optics you must first perform\n", nullptr, nullptr, nullptr,
-     "Calculated optics already exist. Recompute?", false, "OPTFILE", 5, 4},
+     "Calculated optics already exists. Recompute?", false, "OPTFILE", 5, 4},
     {Task::q_points, "pnt", nullptr, nullptr, nullptr, nullptr, nullptr, true, nullptr, 5, 4},
     {Task::susceptibility, "chi", "In order to calculate chi(q,w) you must first perform\n", nullptr, nullptr,
-     nullptr, "Calculated chi(q,w) already exist. Recompute?", false, "CHIFILE", 5, 4},
+     nullptr, "Calculated chi(q,w) already exists. Recompute?", false, "CHIFILE", 5, 4},
 }};
 
 const TaskRules& rules(Task task) {
@@ -245,7 +245,7 @@ bool TBandsSession::density_prerequisite(Task task) {
         // Only a density that a finished run made (or a stored set-up
         // brought) is a result to recompute; a starting density is not.
         if (HasProperty("Charge Density") &&
-            !ask_yes("Calculated self-consistent density already exist. Recompute?"))
+            !ask_yes("Calculated self-consistent density already exists. Recompute?"))
             return false;
         if (setup_.CheckScfConsistency(case_path("scs"))) return true;
         if (!ask_yes("Remove charge density stored and start from scratch?")) return false;
@@ -624,7 +624,15 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
     // list that cannot be loaded leaves the window as it was.
     if (ini < 0) {
         end_status();
-        warn("IniFile not found!");
+        std::string text = "IniFile not found!";
+        // A DMFT window's item in the shared database holds a model file.
+        for (const fs::path& file : files)
+            if (lower_extension(file) == "mdl") {
+                text += "\nThe item holds the model set-up " + file.filename().string() +
+                        " of a DMFT window: load it in a DMFT window of the Kestiva workbench.";
+                break;
+            }
+        warn(text);
         return false;
     }
     if (str < 0) {

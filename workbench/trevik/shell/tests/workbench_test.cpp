@@ -133,7 +133,13 @@ TEST_F(TrevikTest, TypingPastingUndoExportAndImportOfATable) {
     EXPECT_EQ(Asked(), std::vector<std::string>{});
     prompt_.push_answer(PromptAnswer::ok);
     TypeCell(view, 2, 1, "word");
-    EXPECT_EQ(Asked(), std::vector<std::string>{"Syntax error detected."});
+    // The message names the cell and what it holds.
+    EXPECT_EQ(Asked(), std::vector<std::string>{"Syntax error detected: column " + view->table().column(2).name() +
+                                                ", row 2 holds \"word\", which does not read as numbers."});
+    prompt_.push_answer(PromptAnswer::ok);
+    TypeCell(view, 2, 2, "1e999");
+    EXPECT_EQ(Asked().back(), "Syntax error detected: column " + view->table().column(2).name() +
+                                  ", row 3 holds \"1e999\", which does not read as numbers.");
     EXPECT_EQ(Cell(view, 2, 1), "word");  // kept as typed
 
     // Tab goes by column index, Up from row 0 to the last row.

@@ -14,7 +14,7 @@
 namespace nalbora::setup {
 
 // 13 strings (a, b/a, c/a, the nine translation entries vector by vector,
-// the temperature), then the check states of "Spin Unrestricted;", "LS
+// the temperature), then the check states of "Spin Unrestricted", "LS
 // Coupled", "Use Cartesian System" and "Basis of Translations" as int32.
 void StoreAtomsBar(platform::Archive& archive, const SetupModel& setup);
 // Throws platform::ArchiveError on a short or bad record.

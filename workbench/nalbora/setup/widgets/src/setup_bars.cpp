@@ -125,7 +125,7 @@ CAtomsBar::CAtomsBar(SetupModel& setup, QWidget* parent) : QWidget(parent), s_(s
         }
     // The ampersand marks the mnemonic: Alt+P goes to the first entry.
     translations_label->setBuddy(translations[0][0]);
-    spin_unrestricted = control(new QCheckBox("Spin Unrestricted;"), 5279);
+    spin_unrestricted = control(new QCheckBox("Spin Unrestricted"), 5279);
     ls_coupled = control(new QCheckBox("LS Coupled"), 5238);
     temperature = control(new QLineEdit, 5438);
     cartesian = control(new QRadioButton("Use Cartesian System"), 5749);
@@ -285,7 +285,7 @@ void CHubbardsBar::onSettings() {
     if (i < 0)
         prompt.Ask("Select scheme first.", platform::PromptKind::ok, platform::PromptSeverity::warning);
     else if (i <= 2)
-        prompt.Ask("There is no additional options.", platform::PromptKind::ok, platform::PromptSeverity::information);
+        prompt.Ask("There are no additional options.", platform::PromptKind::ok, platform::PromptSeverity::information);
 }
 
 }  // namespace nalbora::setup

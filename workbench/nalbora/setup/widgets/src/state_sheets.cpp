@@ -298,7 +298,7 @@ void CStateCorrelationsPage::SetSolverSheet(SolverSheet show) { solver_sheet() =
 void CStateCorrelationsPage::onSettings() {
     const int i = solver->currentIndex();
     if (i == 0 || i == 1 || i == 4)
-        platform::CurrentPrompt().Ask("There is no additional options.", platform::PromptKind::ok,
+        platform::CurrentPrompt().Ask("There are no additional options.", platform::PromptKind::ok,
                                       platform::PromptSeverity::information);
     if ((i == 2 || i == 3) && solver_sheet()) {
         solver_sheet()(i, this);

@@ -484,7 +484,7 @@ TEST(StateSheets, PagesFollowTheSchemeAndTheCorrelationsPageItsChoices) {
     platform::ScriptedPrompt prompt({platform::PromptAnswer::ok});
     platform::ScopedPrompt scope(prompt);
     corr->onSettings();
-    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There is no additional options."});
+    EXPECT_EQ(prompt.texts(), std::vector<std::string>{"There are no additional options."});
 }
 
 TEST(StateSheets, AFailedCheckKeepsTheSheetOpenAndStoresNothing) {
