@@ -12,6 +12,7 @@
 #include "glemmar/explorer_frame.h"
 #include "glemmar/explorer_tree.h"
 #include "kestiva_frame.h"
+#include "platform/prompt.h"
 
 namespace {
 
@@ -33,7 +34,13 @@ SORVANE_PLUGIN_EXPORT const char* GetSorvaneWndName() { return "Kestiva"; }
 
 SORVANE_PLUGIN_EXPORT int LoadSorvaneWnd(platform::Archive&) { return 1; }
 
-SORVANE_PLUGIN_EXPORT int StoreSorvaneWnd(platform::Archive&) { return 1; }
+SORVANE_PLUGIN_EXPORT int StoreSorvaneWnd(platform::Archive&) {
+    // The block stays empty: the saved project will not have the windows.
+    if (g_kestiva)
+        if (const std::string notice = g_kestiva->UnkeptWindowsNotice(); !notice.empty())
+            platform::ask(notice, platform::PromptKind::ok, platform::PromptSeverity::information);
+    return 1;
+}
 
 SORVANE_PLUGIN_EXPORT int QueryCloseSorvaneWnd() { return g_kestiva ? g_kestiva->QueryClose() : 1; }
 

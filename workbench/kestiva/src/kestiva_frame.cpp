@@ -223,7 +223,23 @@ int CKestivaFrame::QueryClose() const {
                           platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes)
             return 0;
     }
+    // The windows go with the project and nothing of them is in its file.
+    if (const std::string notice = UnkeptWindowsNotice(); !notice.empty() &&
+        platform::ask(notice + "\nClose them with the project?", platform::PromptKind::no_yes,
+                      platform::PromptSeverity::warning) != platform::PromptAnswer::yes)
+        return 0;
     return 1;
+}
+
+std::string CKestivaFrame::UnkeptWindowsNotice() const {
+    std::string titles;
+    for (std::size_t i = 1; i < windows_.size(); ++i)
+        if (windows_[i] != nullptr) titles += (titles.empty() ? "" : ", ") + windows_[i]->GetTitle();
+    if (titles.empty()) return "";
+    return "The project file does not keep the DMFT windows (" + titles +
+           "): their set-ups and spectral functions are not in it.\n"
+           "Keep them with \"Database...\" in each window: the set-up database in " +
+           database_.user_dir().string() + " holds what is stored there.";
 }
 
 int CKestivaFrame::FindWindowIndex(HTREEITEM item) const {

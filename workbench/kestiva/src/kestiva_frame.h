@@ -88,6 +88,10 @@ public:
     // Before the project closes: asks, for each window whose engine runs,
     // whether to stop it; 0 when the user says no.
     int QueryClose() const;
+    // What a save or a close of the project does not keep: the open DMFT
+    // windows, by title, and where the set-up database keeps set-ups; ""
+    // without windows.
+    std::string UnkeptWindowsNotice() const;
 
     // The "&Kestiva" menu (with "&Edit", "&Window" and "&Export...",
     // "&Import..." under "&File") while a DMFT window is the active child.

@@ -56,6 +56,7 @@
 #include "glemmar/import_objects.h"
 #include "kestiva_frame.h"
 #include "level_table.h"
+#include "platform/archive.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "platform/ui/profile_settings.h"
@@ -72,6 +73,7 @@
 extern "C" int InitializeSorvaneWnd(glemmar::CContainer* host, std::string* names, QWidget** window);
 extern "C" int RemoveSorvaneWnd();
 extern "C" int QueryCloseSorvaneWnd();
+extern "C" int StoreSorvaneWnd(platform::Archive& archive);
 
 namespace kestiva {
 namespace {
@@ -899,6 +901,31 @@ TEST_F(KestivaWorkbench, OptionsTreeTakesARealDrag) {
     EXPECT_EQ(options.tree().Children(options.data_root()).size(), 1u);
 }
 
+// A save or a close of the project says which DMFT windows it does not
+// keep and where their set-ups are kept; No (the default) keeps the project
+// open.  Without windows nothing is asked.
+TEST_F(KestivaWorkbench, SaveAndCloseNameTheWindowsTheProjectDoesNotKeep) {
+    platform::Archive archive = platform::Archive::storing();
+    EXPECT_EQ(StoreSorvaneWnd(archive), 1);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    EXPECT_TRUE(prompt_.requests().empty());
+    frame_->NewDmftWindow("");
+    frame_->NewDmftWindow("");
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_EQ(StoreSorvaneWnd(archive), 1);
+    EXPECT_TRUE(archive.bytes().empty()) << "the block stays empty";
+    const std::string notice = prompt_.texts().back();
+    EXPECT_EQ(notice.rfind("The project file does not keep the DMFT windows (Dmft 01, Dmft 02)", 0), 0u) << notice;
+    EXPECT_NE(notice.find(frame_->Database().user_dir().string()), std::string::npos) << notice;
+    prompt_.push_answer(PromptAnswer::no);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 0);
+    EXPECT_EQ(prompt_.requests().back().kind, platform::PromptKind::no_yes);
+    EXPECT_EQ(prompt_.texts().back(), notice + "\nClose them with the project?");
+    EXPECT_EQ(frame_->GetDmftCount(), 2);
+    prompt_.push_answer(PromptAnswer::yes);
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+}
+
 // Closing a window or the project while the engine runs stops the engine
 // first; No keeps both.
 TEST_F(KestivaWorkbench, ClosingWithARunningEngine) {
@@ -911,6 +938,7 @@ TEST_F(KestivaWorkbench, ClosingWithARunningEngine) {
     EXPECT_EQ(QueryCloseSorvaneWnd(), 0);
     EXPECT_TRUE(window->session().run().busy());
     prompt_.push_answer(PromptAnswer::yes);
+    prompt_.push_answer(PromptAnswer::yes);  // close the windows the project does not keep
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
 
     prompt_.push_answer(PromptAnswer::yes);
