@@ -352,7 +352,9 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
     } kButtons[] = {
         {&prepare, "&Prepare...", 9728, "Set Computing Options", "Set options for computation"},
         {&compute, "&Compute", 9723, "Start Computations", "Start Computation with the selected options"},
-        {&suspend, "&Suspend", 9725, "Suspend Calculation", "Suspend current calculation"},
+        // The reading stops; the engine is not stopped by the system, it
+        // waits only once its unread output fills the pipe.
+        {&suspend, "&Suspend", 9725, "Suspend Calculation: the output stops; the engine runs on until its unread output fills the pipe", "Suspend current calculation"},
         {&resume, "&Resume", 9726, "Resume Calculation", "Resume calculation which has been suspended."},
         {&terminate, "&Terminate", 9724, "Terminate Computations", "Terminate Computation. Calculated data will be lost"},
         {&visualize, "&Visualize...", 9729, "Visualize Property", "Visualize property which has been calculated."},

@@ -208,6 +208,45 @@ TEST_F(KestivaWorkbench, MountsAndNumbersItsWindows) {
     EXPECT_EQ(frame_->ProcessTreeMessages(5, frame_->GetDmftItem(3), nullptr), 0) << "no drag";
 }
 
+// The Window menu lists the open windows under its commands, the active one
+// checked; choosing an entry activates that window.
+TEST_F(KestivaWorkbench, WindowMenuListsAndActivatesTheWindows) {
+    CTDmftsFrm* first = frame_->NewDmftWindow("");
+    CTDmftsFrm* second = frame_->NewDmftWindow("");
+    QMdiArea* area = app_->MainFrame()->GetMdiArea();
+    area->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    QMenu* menu = nullptr;
+    for (QAction* action : app_->MainFrame()->menuBar()->actions())
+        if (action->text() == "&Window" && action->isVisible()) menu = action->menu();
+    ASSERT_NE(menu, nullptr);
+    const auto entries = [menu] {
+        std::vector<QAction*> found;
+        for (QAction* action : menu->actions())
+            if (action->isCheckable()) found.push_back(action);
+        return found;
+    };
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    ASSERT_GE(windows.size(), 2);
+    int first_entry = -1;
+    for (int shown = 0; shown < 2; ++shown) {  // a second opening lists them once
+        emit menu->aboutToShow();
+        const std::vector<QAction*> listed = entries();
+        ASSERT_EQ(listed.size(), static_cast<std::size_t>(windows.size()));
+        for (int k = 0; k < windows.size(); ++k) {
+            const QAction* entry = listed[static_cast<std::size_t>(k)];
+            EXPECT_EQ(entry->text(), QStringLiteral("&%1 ").arg(k + 1) + windows[k]->windowTitle());
+            EXPECT_EQ(entry->isChecked(), windows[k] == second->parentWidget()) << k;
+            if (windows[k] == first->parentWidget()) first_entry = k;
+        }
+    }
+    ASSERT_GE(first_entry, 0);
+    EXPECT_EQ(windows[first_entry]->windowTitle(), "Dmft 01");
+    first->parentWidget()->showMinimized();
+    entries()[static_cast<std::size_t>(first_entry)]->trigger();
+    EXPECT_EQ(area->activeSubWindow(), first->parentWidget());
+    EXPECT_FALSE(first->parentWidget()->isMinimized());
+}
+
 // Leaving an edit of the set-up bar or of its "All Options" pages copies the
 // text to its twin and updates what derives from it: 1/T, the Matsubara
 // cut-off, U and J from a shell's Slater integrals.  The model file then

@@ -121,7 +121,9 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     remove_ = new QPushButton(tr("R&emove..."), this);
     compute_->setToolTip(tr("Start Computations"));
     terminate_->setToolTip(tr("Terminate Computations"));
-    suspend_->setToolTip(tr("Suspend Calculation"));
+    // The reading stops; the engine waits only once its unread output fills
+    // the pipe.
+    suspend_->setToolTip(tr("Suspend Calculation: the output stops; the engine runs on until its unread output fills the pipe"));
     resume_->setToolTip(tr("Resume Calculation"));
     prepare_->setToolTip(tr("Set Computing Options"));
     show_->setToolTip(tr("Visualize Property"));

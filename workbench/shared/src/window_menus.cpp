@@ -7,8 +7,11 @@
 #include <QFormLayout>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QMetaObject>
 #include <QPixmap>
 #include <QVBoxLayout>
@@ -29,6 +32,40 @@ QAction* menu_bar_entry(CMainFrame* main, const QString& title) {
     for (QAction* action : main->menuBar()->actions())
         if (action->text() == title) return action;
     return nullptr;
+}
+
+constexpr const char* kWindowEntry = "sorvane_window_entry";
+
+// The open windows below the window commands, numbered, the active one
+// checked; choosing one activates it (restored when it was minimised).
+void list_windows(CMainFrame* main, QMenu* menu) {
+    for (QAction* action : menu->actions())
+        if (action->property(kWindowEntry).toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    QMdiArea* area = main->GetMdiArea();
+    if (area == nullptr) return;
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (windows.isEmpty()) return;
+    menu->addSeparator()->setProperty(kWindowEntry, true);
+    int n = 0;
+    for (QMdiSubWindow* window : windows) {
+        ++n;
+        QString title = window->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = menu->addAction((n < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(n) + title);
+        entry->setProperty(kWindowEntry, true);
+        entry->setCheckable(true);
+        entry->setChecked(window == area->activeSubWindow());
+        const QPointer<QMdiSubWindow> target(window);
+        QObject::connect(entry, &QAction::triggered, area, [area, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            area->setActiveSubWindow(target);
+        });
+    }
 }
 
 }  // namespace
@@ -70,6 +107,8 @@ void ChildWindowMenus::Build(CMainFrame* main) {
     window_menu_->addAction(router.CreateAction(QObject::tr("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
     window_menu_->addAction(router.CreateAction(QObject::tr("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
     router.BindMenu(window_menu_);
+    QMenu* windows = window_menu_;
+    QObject::connect(window_menu_, &QMenu::aboutToShow, window_menu_, [main, windows] { list_windows(main, windows); });
     main->menuBar()->insertMenu(menu_bar_entry(main, QStringLiteral("&Help")), window_menu_);
 
     if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
