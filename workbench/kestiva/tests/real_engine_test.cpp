@@ -78,8 +78,18 @@ protected:
 TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     // The example's model file as the window loads it.
     ASSERT_EQ(ReadMdlFile(fs::path(EXAMPLES_DIR) / "devuzu6-hubbard" / "hubbard.mdl", session_.setup), 1);
+    std::vector<std::string> told;
+    session_.status = [&told](StatusStep step, const std::string& text) {
+        if (step == StatusStep::set) told.push_back(text);
+    };
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::imaginary);
+    // The status followed the loop: one text per iteration, numbered, with
+    // the accuracy the engine printed.
+    ASSERT_GE(told.size(), 2u) << log();
+    EXPECT_EQ(told[0].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.10343", 0), 0u) << told[0];
+    EXPECT_EQ(told[1].rfind("DMFT iteration 2 of ", 0), 0u) << told[1];
+    session_.status = nullptr;
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::real);
     ASSERT_EQ(ready_, (std::vector<int>{1, 2})) << log() << "\n" << ::testing::PrintToString(prompt_.texts());

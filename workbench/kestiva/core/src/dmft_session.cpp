@@ -91,6 +91,7 @@ TDmftsSession::TDmftsSession(QObject* parent) : QObject(parent) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TDmftsSession::lineArrived);
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TDmftsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TDmftsSession::on_run_ended);
+    connect(&run_, &wbshared::EngineRun::lineArrived, this, &TDmftsSession::follow_progress);
     connect(&run_, &wbshared::EngineRun::aborted, this, [this](quint64 token) {
         if (token == token_) restore_kept(axis_);
     });
@@ -182,9 +183,24 @@ bool TDmftsSession::OnCompute(Axis axis) {
     launch.abort_file = QString::fromStdString(setup_file("abr").string());
     if (log_output) launch.output_file = QString::fromStdString(output_file);
     launch.end_command_id = axis == Axis::imaginary ? END_IMW : END_REW;
+    iteration_ = 0;
     token_ = run_.start(launch);
     if (token_ == 0) return give_up();
     return true;
+}
+
+void TDmftsSession::follow_progress(const QString& line) {
+    // The engine ends each loop iteration with its mixing line, whose last
+    // figure is the change measured against the criterion.
+    const qsizetype at = line.indexOf(QStringLiteral("Accuracy="));
+    if (at < 0) return;
+    ++iteration_;
+    const std::string loops = axis_ == Axis::imaginary ? setup.nitimw : setup.nitrew;
+    std::string text = "DMFT iteration " + std::to_string(iteration_);
+    if (!loops.empty()) text += " of " + loops;
+    text += ": accuracy " + line.mid(at + 9).trimmed().toStdString();
+    if (!setup.epsmdl.empty()) text += " (criterion " + setup.epsmdl + ")";
+    tell(StatusStep::set, text);
 }
 
 void TDmftsSession::restore_kept(Axis axis) {

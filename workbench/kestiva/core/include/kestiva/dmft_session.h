@@ -53,6 +53,7 @@ public:
     ModelSetup setup;
     bool log_output = false;
     std::string output_file;
+    // Also told (StatusStep::set) each iteration of a running loop.
     std::function<void(StatusStep step, const std::string& text)> status;
 
     // The window's title; its blanks are removed for the file names.
@@ -110,12 +111,15 @@ private:
     void tell(StatusStep step, const std::string& text) const;
     // Puts the result listed before a run of the axis back under its name.
     void restore_kept(Axis axis);
+    // Tells the status the loop's iteration and its accuracy as they come.
+    void follow_progress(const QString& line);
 
     std::string name_;
     std::filesystem::path tmp_dir_, program_, atomic_dir_;
     wbshared::EngineRun run_;
     quint64 token_ = 0;
     Axis axis_ = Axis::imaginary;  // of the current or last run
+    int iteration_ = 0;             // loop iterations the run has reported
     std::vector<Property> properties_;
 };
 
