@@ -50,6 +50,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         WriteDataTable(tables, "Table 1", WindowPlacement{}, table);
         tables << std::int32_t{1};
         write_bytes(dir / "tables.rec", tables.bytes());
+        platform::Archive digested = platform::Archive::storing();
+        digested << std::int32_t{1};
+        WriteDataTable(digested, "Table 1", WindowPlacement{}, table, BlockForm::digested);
+        digested << std::int32_t{1};
+        write_bytes(dir / "tables-digested.rec", digested.bytes());
     }
     return 0;
 }
@@ -73,10 +78,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const platform::ArchiveError&) {
         }
     }
-    platform::Archive in = platform::Archive::loading(bytes);
-    try {
-        ReadDataTables(in);
-    } catch (const platform::ArchiveError&) {
+    for (const BlockForm form : {BlockForm::plain, BlockForm::digested}) {
+        platform::Archive in = platform::Archive::loading(bytes);
+        try {
+            ReadDataTables(in, form);
+        } catch (const platform::ArchiveError&) {
+        }
     }
     return 0;
 }

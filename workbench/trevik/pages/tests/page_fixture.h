@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/digest.h"
 #include "page_ctrl.h"
 #include "page_frame.h"
 #include "page_view.h"
@@ -41,6 +42,21 @@ protected:
     }
     static void Put(std::vector<std::uint8_t>& bytes, std::size_t at, std::int32_t value) {
         for (int k = 0; k < 4; ++k) bytes.at(at + k) = static_cast<std::uint8_t>((static_cast<std::uint32_t>(value) >> (8 * k)) & 0xFF);
+    }
+    // Gives the digested record after the item named `name` the digest of
+    // its bytes as they now are, so that a test reaches the record's own
+    // checks behind the digest.
+    static void Reseal(std::vector<std::uint8_t>& bytes, const std::string& name) {
+        const std::size_t at = Find(bytes, name) + name.size();
+        std::size_t length = bytes[at], data = at + 1;
+        if (length == 0xFF) {
+            length = static_cast<std::size_t>(bytes[at + 1]) | static_cast<std::size_t>(bytes[at + 2]) << 8;
+            data = at + 3;
+        }
+        const std::string record(bytes.begin() + static_cast<long>(data), bytes.begin() + static_cast<long>(data + length));
+        const std::uint64_t digest = platform::StoredBytesDigest(record);
+        Put(bytes, data + length, static_cast<std::int32_t>(static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)));
+        Put(bytes, data + length + 4, static_cast<std::int32_t>(static_cast<std::uint32_t>(digest >> 32)));
     }
     static std::int32_t Get(const std::vector<std::uint8_t>& bytes, std::size_t at) {
         std::uint32_t v = 0;

@@ -115,6 +115,7 @@ TEST_F(PageTest, DamagedPageRecordsAreRefusedWithoutAHalfPage) {
     for (const auto& c : cases) {
         std::vector<std::uint8_t> bad = good;
         Put(bad, c.at, c.value);
+        Reseal(bad, "Page 01");
         RemoveSorvaneWnd();
         workbench_ = Mount();
         platform::Archive in = platform::Archive::loading(bad);

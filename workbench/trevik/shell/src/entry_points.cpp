@@ -76,8 +76,9 @@ SORVANE_PLUGIN_EXPORT const char* GetSorvaneWndName() { return "Trevik"; }
 
 SORVANE_PLUGIN_EXPORT int LoadSorvaneWnd(platform::Archive& archive) {
     if (!g_trevik) return 1;
-    archive.read_string();  // the version; any value is read the same way
-    g_trevik->LoadWorkbench(archive);
+    // The version says the block's form: digested items from 3.1 on.
+    const std::string version = archive.read_string();
+    g_trevik->LoadWorkbench(archive, trevik::BlockFormOf(version));
     return 1;
 }
 

@@ -474,10 +474,12 @@ void CTrevikFrame::StoreWorkbench(platform::Archive& archive) {
             const WindowEntry& entry = Entry(kind, i);
             if (kind == WindowKind::data_table) {
                 CDataFrm* frame = DataFrame(i);
-                WriteDataTable(archive, entry.name, frame->StorePlacement(), frame->view()->table());
+                WriteDataTable(archive, entry.name, frame->StorePlacement(), frame->view()->table(), BlockForm::digested);
             } else {
                 archive << entry.name;
-                handlers_[index(kind)]->Store(entry.frame, archive);
+                platform::Archive record = platform::Archive::storing();
+                handlers_[index(kind)]->Store(entry.frame, record);
+                WriteDigestedRecord(archive, record.bytes());
             }
         }
         archive << static_cast<std::int32_t>(running_[index(kind)]);
@@ -485,7 +487,7 @@ void CTrevikFrame::StoreWorkbench(platform::Archive& archive) {
     modified_ = 0;
 }
 
-void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind) {
+void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form) {
     const std::int32_t count = ReadKindCount(archive, kind, 1);
     WindowKindHandler* handler = handlers_[index(kind)].get();
     if (count > 0 && handler == nullptr)
@@ -494,14 +496,23 @@ void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind) 
     for (std::int32_t i = 1; i <= count; ++i) {
         const std::string name = archive.read_string();
         const std::string what = std::string(KindName(kind)) + " " + std::to_string(i) + " (\"" + name + "\")";
+        if (form == BlockForm::plain) {
+            QWidget* window = NewWindow(kind, name);
+            if (window == nullptr) throw platform::ArchiveError(what + ": the window could not be made");
+            handler->Load(window, archive, what);
+            continue;
+        }
+        // The record is checked whole before its window is made.
+        platform::Archive record = ReadDigestedRecord(archive, what);
         QWidget* window = NewWindow(kind, name);
         if (window == nullptr) throw platform::ArchiveError(what + ": the window could not be made");
-        handler->Load(window, archive, what);
+        handler->Load(window, record, what);
+        CheckRecordEnd(record, what);
     }
     running_[index(kind)] = ReadRunningNumber(archive, kind);
 }
 
-void CTrevikFrame::LoadWorkbench(platform::Archive& archive) {
+void CTrevikFrame::LoadWorkbench(platform::Archive& archive, BlockForm form) {
     if (!archive.IsLoading()) throw platform::ArchiveError("the scene workbench block cannot be loaded from a storing archive");
     // The table opened at start is replaced by the project's.
     if (Count(WindowKind::data_table) == 1)
@@ -514,7 +525,7 @@ void CTrevikFrame::LoadWorkbench(platform::Archive& archive) {
     loading_ = &created;
     try {
         // The tables are read whole before any window is made for them.
-        StoredDataTables tables = ReadDataTables(archive);
+        StoredDataTables tables = ReadDataTables(archive, form);
         for (StoredDataTable& stored : tables.tables) {
             CDataFrm* frame = NewDataTable(stored.name);
             frame->view()->AdoptTable(std::move(stored.table));
@@ -522,7 +533,7 @@ void CTrevikFrame::LoadWorkbench(platform::Archive& archive) {
         }
         running_[index(WindowKind::data_table)] = tables.running_number;
         for (WindowKind kind : {WindowKind::scene, WindowKind::plot_page, WindowKind::form, WindowKind::fits})
-            ReadItemsOfKind(archive, kind);
+            ReadItemsOfKind(archive, kind, form);
     } catch (...) {
         loading_ = nullptr;
         // Nothing of a damaged block stays open.

@@ -126,10 +126,11 @@ public:
 
     // ---- project block --------------------------------------------------
     void StoreWorkbench(platform::Archive& archive);
-    // Reads the block after the version.  A damaged block throws
-    // platform::ArchiveError naming the record, after every window this load
-    // created is closed again: nothing is half-loaded.
-    void LoadWorkbench(platform::Archive& archive);
+    // Reads the block after the version, in the form of that version.  A
+    // damaged block (a record cut short, bytes that do not match their
+    // digest) throws platform::ArchiveError naming the record, after every
+    // window this load created is closed again: nothing is half-loaded.
+    void LoadWorkbench(platform::Archive& archive, BlockForm form);
 
     // ---- hand-over records ----------------------------------------------
     void OnImportData(const glemmar::CImportData& record);
@@ -212,7 +213,7 @@ private:
     // A bar of page and scene editor commands, bound to the main window's
     // command router.
     glemmar::CToolBarWnd* EditorBar(int id, std::span<const EditorButton> buttons, bool visible);
-    void ReadItemsOfKind(platform::Archive& archive, WindowKind kind);
+    void ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form);
 
     QPointer<QWidget> main_window_;
     QPointer<QMdiArea> mdi_area_;

@@ -11,6 +11,7 @@
 #include <QStatusBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "import_table_dlg.h"
 #include "trevik/cell_numbers.h"
 #include "trevik/data_connection.h"
+#include "trevik/project_block.h"
 #include "trevik_fixture.h"
 #include "trevik_object.h"
 
@@ -107,7 +109,7 @@ TEST_F(TrevikTest, AnEmptyBlockIsTheVersionAndTenCounts) {
     delete frame->DataFrame(1)->view()->parentWidget();
     const std::vector<std::uint8_t> bytes = StoreBlock();
     ASSERT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "3.0");
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "3.1");
     std::int32_t values[10];
     std::memcpy(values, bytes.data() + 4, 40);
     EXPECT_EQ(std::vector<std::int32_t>(values, values + 10), (std::vector<std::int32_t>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
@@ -317,6 +319,61 @@ TEST_F(TrevikTest, AProjectIsSavedAndReopenedWithIdenticalBytes) {
     EXPECT_EQ(frame->DataView(1)->horizontalHeader()->logicalIndex(0), 3);
     EXPECT_TRUE(frame->DataFrame(2)->isMinimized());
     EXPECT_EQ(StoreBlock(), first);
+}
+
+// Each item of the block carries the digest of its record: bytes changed
+// inside a table's numbers, or a length field inside the record, are named
+// instead of opening as other data; a block of the form before the digests
+// (version 3.0) still opens.
+TEST_F(TrevikTest, ItemsCarryTheirDigestAndOldBlocksStillOpen) {
+    CTrevikFrame* frame = Mount();
+    CDataView* view = frame->DataView(1);
+    view->table().column(1).set_cell(0, "1.2345678901");
+    view->table().column(2).set_cell(0, "9.8765432109");
+    const std::vector<std::uint8_t> good = StoreBlock();
+    const std::string numbers = "1.2345678901";
+    const auto found = std::search(good.begin(), good.end(), numbers.begin(), numbers.end());
+    ASSERT_NE(found, good.end());
+    const auto at = static_cast<std::size_t>(found - good.begin());
+    std::vector<std::uint8_t> xored = good;
+    for (std::size_t k = 0; k < numbers.size(); ++k) xored[at + k] ^= 0x5A;
+    std::vector<std::uint8_t> length = good;
+    length[at - 1] ^= 0x01;  // the cell's own length prefix
+    for (const auto& [what, bytes] : {std::pair{"numbers", xored}, std::pair{"length", length}}) {
+        RemoveSorvaneWnd();
+        frame = Mount();
+        platform::Archive in = platform::Archive::loading(bytes);
+        try {
+            LoadSorvaneWnd(in);
+            ADD_FAILURE() << what << " loaded";
+        } catch (const platform::ArchiveError& error) {
+            EXPECT_NE(std::string(error.what()).find("data table 1 (\"Data Table 01\"): its bytes in the scene workbench "
+                                                     "block differ from those that were saved (content digest mismatch)"),
+                      std::string::npos)
+                << what << ": " << error.what();
+        }
+        EXPECT_EQ(frame->Count(WindowKind::data_table), 0) << what;
+    }
+
+    // The same table in the form of version 3.0, written item by item.
+    RemoveSorvaneWnd();
+    frame = Mount();
+    platform::Archive source = platform::Archive::loading(good);
+    LoadSorvaneWnd(source);
+    ASSERT_EQ(frame->Count(WindowKind::data_table), 1);
+    platform::Archive old = platform::Archive::storing();
+    old << kPlainBlockVersion << static_cast<std::int32_t>(1);
+    WriteDataTable(old, "Old Table", frame->DataFrame(1)->StorePlacement(), frame->DataView(1)->table(), BlockForm::plain);
+    old << static_cast<std::int32_t>(1);
+    for (int kind = 1; kind < kWindowKindCount; ++kind) old << static_cast<std::int32_t>(0) << static_cast<std::int32_t>(0);
+    RemoveSorvaneWnd();
+    frame = Mount();
+    platform::Archive in = platform::Archive::loading(old.bytes());
+    LoadSorvaneWnd(in);
+    EXPECT_TRUE(in.at_end());
+    ASSERT_EQ(frame->Count(WindowKind::data_table), 1);
+    EXPECT_EQ(frame->Entry(WindowKind::data_table, 1).name, "Old Table");
+    EXPECT_EQ(frame->DataView(1)->table().column(2).cell(0), "9.8765432109");
 }
 
 TEST_F(TrevikTest, ADamagedBlockLeavesNothingHalfLoaded) {

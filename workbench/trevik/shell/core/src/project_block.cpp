@@ -1,6 +1,7 @@
 #include "trevik/project_block.h"
 
 #include "platform/archive.h"
+#include "platform/digest.h"
 
 namespace trevik {
 
@@ -67,7 +68,36 @@ std::int32_t ReadRunningNumber(platform::Archive& archive, WindowKind kind) {
     return number;
 }
 
-StoredDataTables ReadDataTables(platform::Archive& archive) {
+BlockForm BlockFormOf(const std::string& version) {
+    return version == kBlockVersion ? BlockForm::digested : BlockForm::plain;
+}
+
+void WriteDigestedRecord(platform::Archive& archive, const std::vector<std::uint8_t>& record) {
+    const std::string bytes(record.begin(), record.end());
+    const std::uint64_t digest = platform::StoredBytesDigest(bytes);
+    archive << bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu) << static_cast<std::uint32_t>(digest >> 32);
+}
+
+platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::string& what) {
+    std::string bytes;
+    std::uint32_t low = 0, high = 0;
+    try {
+        bytes = archive.read_string();
+        archive >> low >> high;
+    } catch (const platform::ArchiveError& error) {
+        damaged(what, error.what());
+    }
+    if (platform::StoredBytesDigest(bytes) != ((static_cast<std::uint64_t>(high) << 32) | low))
+        damaged(what, "its bytes in the scene workbench block differ from those that were saved (content digest "
+                      "mismatch): the project file is damaged");
+    return platform::Archive::loading(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+void CheckRecordEnd(platform::Archive& record, const std::string& what) {
+    if (!record.at_end()) damaged(what, std::to_string(record.remaining()) + " bytes follow its record");
+}
+
+StoredDataTables ReadDataTables(platform::Archive& archive, BlockForm form) {
     StoredDataTables stored;
     // A name, the placement and an empty table record: 1 + 44 + 12 bytes.
     const std::int32_t count = ReadKindCount(archive, WindowKind::data_table, 57);
@@ -77,8 +107,15 @@ StoredDataTables ReadDataTables(platform::Archive& archive) {
         item.name = archive.read_string();
         const std::string what = "data table " + std::to_string(i) + " (\"" + item.name + "\")";
         try {
-            item.placement = WindowPlacement::Load(archive, what);
-            item.table = DataTable::Load(archive, what);
+            if (form == BlockForm::digested) {
+                platform::Archive record = ReadDigestedRecord(archive, what);
+                item.placement = WindowPlacement::Load(record, what);
+                item.table = DataTable::Load(record, what);
+                CheckRecordEnd(record, what);
+            } else {
+                item.placement = WindowPlacement::Load(archive, what);
+                item.table = DataTable::Load(archive, what);
+            }
         } catch (const platform::ArchiveError& error) {
             // An archive that ends early says so; the record is named here.
             if (std::string(error.what()).rfind(what, 0) == 0) throw;
@@ -91,10 +128,17 @@ StoredDataTables ReadDataTables(platform::Archive& archive) {
 }
 
 void WriteDataTable(platform::Archive& archive, const std::string& name, const WindowPlacement& placement,
-                    const DataTable& table) {
+                    const DataTable& table, BlockForm form) {
     archive << name;
-    placement.Store(archive);
-    table.Store(archive);
+    if (form == BlockForm::plain) {
+        placement.Store(archive);
+        table.Store(archive);
+        return;
+    }
+    platform::Archive record = platform::Archive::storing();
+    placement.Store(record);
+    table.Store(record);
+    WriteDigestedRecord(archive, record.bytes());
 }
 
 }  // namespace trevik

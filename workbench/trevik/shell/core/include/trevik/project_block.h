@@ -20,7 +20,20 @@ class Archive;
 
 namespace trevik {
 
-inline constexpr const char* kBlockVersion = "3.0";
+inline constexpr const char* kBlockVersion = "3.1";
+// Blocks written before the items carried their digest; they are read in
+// their own form.
+inline constexpr const char* kPlainBlockVersion = "3.0";
+
+// How a block lays out its items.  Plain (before version 3.1): the item's
+// record follows its name.  Digested: after the name, the record as one
+// length-prefixed byte string and its 64-bit content digest (low, high
+// half), so that bytes damaged in the project file are told apart from the
+// bytes that were saved.
+enum class BlockForm { plain, digested };
+// The form a block of this version was written in: digested from 3.1 on,
+// every other version as before.
+BlockForm BlockFormOf(const std::string& version);
 
 // The kinds of workbench windows, in the order of the block.
 enum class WindowKind : int { data_table = 0, scene = 1, plot_page = 2, form = 3, fits = 4 };
@@ -62,8 +75,17 @@ struct StoredDataTables {
     std::vector<StoredDataTable> tables;
     std::int32_t running_number = 0;
 };
-StoredDataTables ReadDataTables(platform::Archive& archive);
+StoredDataTables ReadDataTables(platform::Archive& archive, BlockForm form = BlockForm::plain);
 void WriteDataTable(platform::Archive& archive, const std::string& name, const WindowPlacement& placement,
-                    const DataTable& table);
+                    const DataTable& table, BlockForm form = BlockForm::plain);
+
+// The digested form of an item's record: written, and read back with its
+// digest checked.  A record that is cut short or whose digest does not match
+// raises platform::ArchiveError naming `what`; the record read is a memory
+// archive of the bytes that were saved.
+void WriteDigestedRecord(platform::Archive& archive, const std::vector<std::uint8_t>& record);
+platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::string& what);
+// Bytes left in a record its reader has finished are damage too.
+void CheckRecordEnd(platform::Archive& record, const std::string& what);
 
 }  // namespace trevik
