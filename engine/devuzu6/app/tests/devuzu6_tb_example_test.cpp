@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <numbers>
 #include <sstream>
@@ -178,6 +179,28 @@ TEST(Devuzu6TightBindingExample, FatBandsAlongTheLines) {
     in >> k1 >> k2 >> k3 >> e;
     EXPECT_NEAR(e, -0.25 * (2.0 + std::cos(0.1 * 3.14159265358979324)), 1e-14);
     expect_a_second_run_writes_again(run, {{"sc.fat", fat}});
+}
+
+// RUNMODE psi keeps the eigenvector file of the band pass as sc.psi: one
+// record of 16 n bytes per main-mesh point and band (one orbital, one
+// band here), each the orbital's coefficient, of modulus 1.
+TEST(Devuzu6TightBindingExample, WaveFunctionFileHoldsEveryPointsEigenvector) {
+    Folder run("devuzu6_tb_sc_psi");
+    copy_example(run);
+    run.write("sc.ctr", "sc\nini+str+hop\npsi\n");
+    EngineRun r = run_sc(run);
+    ASSERT_EQ(r.wait(), 0) << r.out();
+    const std::string out = r.out();
+    const auto at = out.find(" K-points generated  for main valence panel:");
+    ASSERT_NE(at, std::string::npos) << out;
+    const int nk = std::stoi(out.substr(at + 44, 5));
+    const std::string psi = read_file((run.dir / "sc.psi").string());
+    ASSERT_EQ(psi.size(), static_cast<std::size_t>(nk) * 16u);
+    for (int k = 0; k < nk; ++k) {
+        double v[2];
+        std::memcpy(v, psi.data() + 16 * k, 16);
+        EXPECT_NEAR(std::hypot(v[0], v[1]), 1.0, 1e-12) << k;
+    }
 }
 
 // The odf task belongs to the real-axis self-energy of lda+sgm: without it

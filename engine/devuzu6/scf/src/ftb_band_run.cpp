@@ -41,13 +41,9 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-[[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
-
-// What this build's band task cannot do, refused before any work.
-void refuse_missing(const zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input) {
+// What the band task needs before any work: the hopping model.
+void refuse_missing(const OlderInputData& input) {
     if (!input.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
-    if (d.files.status("psi") == 2) not_available("Writing the wave-function file psi of the tight-binding bands");
-    (void)run;
 }
 
 // The basis channels of the result files: those of the model's basis, with
@@ -260,7 +256,7 @@ TbModel& ftb_model(const OlderBandRun& d, const OlderInputData& input, FtbBandSt
 
 void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& input, FtbBandState& st,
                 const HoppingSource& source) {
-    refuse_missing(run, d, input);
+    refuse_missing(input);
     ftb_model(d, input, st, source);
     const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0;
     // The zone integrals need the tetrahedron mesh (a fat-band run has its
@@ -308,6 +304,8 @@ void FTB_BNDRUN(zivazo::RunState& run, OlderBandRun& d, const OlderInputData& in
     }
     TbBandPass& pass = *st.pass;
     pass.run();
+    // RUNMODE psi: the eigenvector file of the pass is the wave-function file.
+    if (d.files.status("psi") == 2) pass.save_vectors(d.files.path("psi"));
     FtbDensity& density = run_density(d, st);
     const StateWeight weight = [&st](int j, int k) { return st.weight(j, k); };
     for (int k = 1; k <= pass.points(MESH_MAIN); ++k) FTB_DMATK(density, pass, weight, k, 0);

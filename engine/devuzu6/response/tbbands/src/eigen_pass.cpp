@@ -79,6 +79,11 @@ void TbBandPass::FTB_EIGEN(int ik, int mesh) {
     }
 }
 
+void TbBandPass::save_vectors(const std::string& target) const {
+    if (s_.check_abort) s_.check_abort();
+    vectors_->save_as(target);
+}
+
 std::vector<cplx> TbBandPass::read_vector(int ik, int i, int j, int b) const {
     std::vector<cplx> record(at(n()));
     vectors_->read(vector_record(ik, i, j, b), record);

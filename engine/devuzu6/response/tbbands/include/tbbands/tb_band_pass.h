@@ -108,6 +108,9 @@ public:
     long long vector_record(int ik, int i, int j, int b) const;
     // Components of record (ik, i, j, b), n values.
     std::vector<cplx> read_vector(int ik, int i, int j, int b) const;
+    // The eigenvector records as the wave-function file PSIFILE at `target`:
+    // direct access, 16 n bytes a record, numbered as vector_record.
+    void save_vectors(const std::string& target) const;
     // TMAT and SMAT as the bond sums take them: block 2 by the row spin.
     const hopping::HoppingArrays& row_tables() const { return rows_; }
     // The projection record layout: (2l + 1)^2 elements, band, spin.
