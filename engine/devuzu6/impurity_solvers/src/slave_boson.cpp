@@ -3,6 +3,7 @@
 #include "impurity_solvers/hubbard1.h"
 
 #include "impsolvers/slave_boson.h"
+#include "numlib/eigen_general.h"
 
 namespace devuzu6 {
 
@@ -14,7 +15,8 @@ void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, const impso
     for (int n = 0; n <= mesh.nmsc; ++n) hyb[static_cast<std::size_t>(n)] = delta(n, 1, 1);
     const std::vector<int> none(static_cast<std::size_t>(ndeg + 1), 0);
     impsolvers::SunSlaveBosonStep out;
-    impsolvers::IMP_SUNSBMF(ndeg, wsearch, upar, eloc, hyb, psi, none, 0, mesh, history, out, impsolvers::NoLevelRoot::stop);
+    impsolvers::IMP_SUNSBMF(ndeg, wsearch, upar, eloc, hyb, psi, none, 0, mesh, history, out, impsolvers::NoLevelRoot::stop,
+                            numlib::CHECK_EIGENVECTORS);
     for (int n = 0; n <= mesh.nmsc; ++n) {
         sigma(n, 1, 1) = out.solution.sigma[static_cast<std::size_t>(n)];
         gff(n, 1, 1) = out.solution.gimp[static_cast<std::size_t>(n)];
@@ -31,7 +33,7 @@ void IMP_CRFSBMF(const impsolvers::CrfShell& shell, double wsearch, double upar,
     const impsolvers::PairTable<int> none(shell.ncnf, shell.ncnf0, 0);
     impsolvers::CrfSlaveBosonStep out;
     impsolvers::IMP_CRFSBMF(older_shell(shell), wsearch, upar, jpar, eloc, delta, psik, none, 0, mesh, history, out,
-                            impsolvers::NoLevelRoot::stop);
+                            impsolvers::NoLevelRoot::stop, numlib::CHECK_EIGENVECTORS);
     for (int s = 1; s <= shell.nspin; ++s)
         for (int l = 1; l <= shell.nrep; ++l) {
             for (int n = 0; n <= mesh.nmsc; ++n) {

@@ -27,7 +27,7 @@ struct Renormalisation {
 void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTable<double>& ecnf,
                       const RepTable<double>& eloc, const RepMesh& delta, PairTable<double>& psi,
                       const PairTable<int>& fixed, int mode, const KernelMesh& mesh,
-                      const std::filesystem::path& history, CrfSlaveBosonOut& out, NoLevelRoot no_root) {
+                      const std::filesystem::path& history, CrfSlaveBosonOut& out, NoLevelRoot no_root, int eigen_check) {
     const int nrep = t.nrep(), nspin = t.nspin(), n1 = t.ncnf(), n2 = t.ncnf0();
     const int npair = n1 * n2;
     const double T = mesh.temp;
@@ -203,7 +203,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
                     }
             }
         int ierr = 0;
-        numlib::CMPEIG1A(npair, h, o, e, 1, 1, 1, ierr, 0, 1e-5);
+        numlib::CMPEIG1A(npair, h, o, e, 1, 1, 1, ierr, eigen_check, 1e-5);
         if (ierr != 0) engine::TERMINATE("<IMP_CRFSBMF_PSIK> :: Error in diagonalization");
         std::vector<double> g(u(npair));
         for (int p1 = 1; p1 <= n1; ++p1)
@@ -260,7 +260,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& t, double wsearch, const PairTab
 void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar, const RepTable<double>& eloc,
                  const RepMesh& delta, PairTable<double>& psi, const PairTable<int>& fixed, int mode,
                  const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out,
-                 NoLevelRoot no_root) {
+                 NoLevelRoot no_root, int eigen_check) {
     const ConfigurationTable t(shell, true);
     out.ecnf = pair_energies(t, eloc, upar, jpar);
     engine::write_line(" Solving impurity model at low frequencies:");
@@ -270,7 +270,7 @@ void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar
     engine::write_line(" Ndeg = " + format_I(shell.ndeg, 5));
     engine::write_line(" " + std::string(mesh.count_label) + " = " + format_I(mesh.nmsc, 5));
 
-    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
+    IMP_CRFSBMF_PSIK(t, wsearch, out.ecnf, eloc, delta, psi, fixed, mode, mesh, history, out.solution, no_root, eigen_check);
     const CrfSlaveBosonOut& sol = out.solution;
 
     const int nrep = t.nrep(), nspin = t.nspin();

@@ -27,7 +27,7 @@ struct Renormalisation {
 void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, double eloc, std::span<const double> binom,
                       std::span<const cplx> delta, std::vector<double>& psi, std::span<const int> fixed, int mode,
                       const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out,
-                      NoLevelRoot no_root) {
+                      NoLevelRoot no_root, int eigen_check) {
     const int N = ndeg;
     const double T = mesh.temp;
     auto B = [&](int n, int m) {  // m over n
@@ -106,7 +106,7 @@ void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, doub
             H(n + 1, n) = s2 * rn.r * rn.y * rn.p * (n + 1);
         }
         int ierr = 0;
-        numlib::CMPEIG1A(nb1, h, o, e, 1, 1, 1, ierr, 0, 1e-5);
+        numlib::CMPEIG1A(nb1, h, o, e, 1, 1, 1, ierr, eigen_check, 1e-5);
         if (ierr != 0) engine::TERMINATE("<IMP_SUNSBMF_PSIK> :: Error in diagonalization");
         std::vector<double> g(u(nb1));
         for (int n = 0; n <= N; ++n) g[u(n)] = B(n, N);
@@ -146,7 +146,7 @@ void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, doub
 
 void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<const cplx> delta,
                  std::vector<double>& psi, std::span<const int> fixed, int mode, const KernelMesh& mesh,
-                 const std::filesystem::path& history, SunSlaveBosonStep& out, NoLevelRoot no_root) {
+                 const std::filesystem::path& history, SunSlaveBosonStep& out, NoLevelRoot no_root, int eigen_check) {
     const int N = ndeg;
     auto u = [](int n) { return static_cast<std::size_t>(n); };
     std::vector<double> b(u(N + 1) * u(N + 1), 0.0);
@@ -163,7 +163,7 @@ void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<c
     engine::write_line(" Ndeg = " + format_I(N, 5));
     engine::write_line(" " + std::string(mesh.count_label) + " = " + format_I(mesh.nmsc, 5));
 
-    IMP_SUNSBMF_PSIK(N, wsearch, out.en, eloc, b, delta, psi, fixed, mode, mesh, history, out.solution, no_root);
+    IMP_SUNSBMF_PSIK(N, wsearch, out.en, eloc, b, delta, psi, fixed, mode, mesh, history, out.solution, no_root, eigen_check);
 
     out.zpsi = 0.0;
     for (int n = 1; n <= N; ++n) out.zpsi += N * B(n - 1, N - 1) * psi[u(n)] * psi[u(n)];

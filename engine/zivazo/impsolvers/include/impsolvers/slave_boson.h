@@ -42,10 +42,12 @@ struct SunSlaveBosonOut {
 
 // IMP_SUNSBMF_PSIK.  en(0..N), binom of order N, delta(0..nmsc); psi(0..N)
 // in and out.  `history` names the mixer's scratch file.
+// eigen_check: CMPEIG1A's icheck for the boson eigenproblem (residuals of
+// 1e-5 or more listed; 0 none).
 void IMP_SUNSBMF_PSIK(int ndeg, double wsearch, std::span<const double> en, double eloc, std::span<const double> binom,
                       std::span<const cplx> delta, std::vector<double>& psi, std::span<const int> fixed, int mode,
                       const KernelMesh& mesh, const std::filesystem::path& history, SunSlaveBosonOut& out,
-                      NoLevelRoot no_root = NoLevelRoot::keep_end);
+                      NoLevelRoot no_root = NoLevelRoot::keep_end, int eigen_check = 0);
 
 struct CrfSlaveBosonOut {
     RepMesh gimp, sigma;
@@ -59,7 +61,7 @@ void IMP_CRFSBMF_PSIK(const ConfigurationTable& table, double wsearch, const Pai
                       const RepTable<double>& eloc, const RepMesh& delta, PairTable<double>& psi,
                       const PairTable<int>& fixed, int mode, const KernelMesh& mesh,
                       const std::filesystem::path& history, CrfSlaveBosonOut& out,
-                      NoLevelRoot no_root = NoLevelRoot::keep_end);
+                      NoLevelRoot no_root = NoLevelRoot::keep_end, int eigen_check = 0);
 
 // IMP_SUNSBMF: energies, model print, the solution, the probability table and
 // the summary lines.
@@ -71,7 +73,7 @@ struct SunSlaveBosonStep {
 void IMP_SUNSBMF(int ndeg, double wsearch, double upar, double eloc, std::span<const cplx> delta,
                  std::vector<double>& psi, std::span<const int> fixed, int mode, const KernelMesh& mesh,
                  const std::filesystem::path& history, SunSlaveBosonStep& out,
-                 NoLevelRoot no_root = NoLevelRoot::keep_end);
+                 NoLevelRoot no_root = NoLevelRoot::keep_end, int eigen_check = 0);
 
 // IMP_CRFSBMF: the table with its summary and checks, the pair energies, the
 // model print, the solution, the pair table and the results.
@@ -82,6 +84,6 @@ struct CrfSlaveBosonStep {
 void IMP_CRFSBMF(const CrfShell& shell, double wsearch, double upar, double jpar, const RepTable<double>& eloc,
                  const RepMesh& delta, PairTable<double>& psi, const PairTable<int>& fixed, int mode,
                  const KernelMesh& mesh, const std::filesystem::path& history, CrfSlaveBosonStep& out,
-                 NoLevelRoot no_root = NoLevelRoot::keep_end);
+                 NoLevelRoot no_root = NoLevelRoot::keep_end, int eigen_check = 0);
 
 }  // namespace impsolvers
