@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -91,6 +93,61 @@ TEST(RunLock, TheOrderlyStopRemovesTheAbortFileNoPollSaw) {
     EngineRun next(run, "cu", "cu.ctr");
     EXPECT_EQ(next.wait(), 0);
     EXPECT_EQ(next.out().find("Aborted."), std::string::npos) << next.out();
+}
+
+// SIGTERM and SIGINT end a run as the abort file does: the signal named,
+// "Aborted.", status 0, the scratch files it lists deleted and the lock
+// gone, so the next run of the case starts.
+TEST(RunLock, AStopSignalEndsTheRunAsTheAbortFile) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        const std::string name = signal == SIGTERM ? "SIGTERM" : "SIGINT";
+        Folder run("signal");
+        long_copper_run(run);
+        EngineRun stopped(run, "cu", "cu.ctr");
+        ASSERT_TRUE(stopped.wait_for_output(" ITERATION   2", std::chrono::seconds(60))) << stopped.out();
+        ::kill(stopped.pid(), signal);
+        EXPECT_EQ(stopped.wait(), 0) << name;
+        const std::string out = stopped.out();
+        const auto said = out.find(" " + name + " received: the run stops as for the abort file.\n");
+        EXPECT_NE(said, std::string::npos) << out;
+        EXPECT_NE(out.find("\n Aborted.\n", said), std::string::npos) << out;
+        EXPECT_FALSE(fs::exists(run.path("cu.lock"))) << name;
+        std::istringstream lines(out);
+        int deleted = 0;
+        for (std::string line; std::getline(lines, line);) {
+            const auto at = line.rfind(" DELETED !");
+            if (at == std::string::npos || at + 10 != line.size()) continue;
+            ++deleted;
+            EXPECT_FALSE(fs::exists(line.substr(1, at - 1))) << line;
+        }
+        EXPECT_GT(deleted, 0) << out;
+    }
+}
+
+// The QMC sweeps poll the abort file: a run of eight million sweeps stops
+// within its measurements, leaves no scratch or temporary file and keeps
+// its input as it was.
+TEST(RunLock, TheAbortFileStopsTheQmcSweeps) {
+    Folder run("qmcabort");
+    copy_example_files(run, "qmc-semicircle", {"semicircle.ctr", "semicircle.grf"});
+    const std::string qmc = edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "qmc-semicircle" / "semicircle.qmc"),
+                                   {{"nswp   = 20000 ", "nswp   = 8000000"}});
+    run.write("semicircle.qmc", qmc);
+    const auto before = run.entries();
+    EngineRun stopped(run, "semicircle", "semicircle.ctr");
+    ASSERT_TRUE(stopped.wait_for_output("Beginning measurement sweeps", std::chrono::seconds(60))) << stopped.out();
+    run.write("semicircle.abr", "");
+    EXPECT_EQ(stopped.wait(), 0);
+    const std::string out = stopped.out();
+    EXPECT_NE(out.find("\n Aborted.\n"), std::string::npos) << out.substr(out.size() > 2000 ? out.size() - 2000 : 0);
+    auto after = run.entries();
+    for (const char* listing : {"listing_of_semicircle.ctr", "listing_of_semicircle.ctr.err"})
+        after.erase(std::remove(after.begin(), after.end(), listing), after.end());
+    auto expected = before;
+    std::sort(after.begin(), after.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after, expected);
+    EXPECT_EQ(read_file(run.path("semicircle.qmc")), qmc);
 }
 
 // The density file's name taken by a folder: its write fails as on a full

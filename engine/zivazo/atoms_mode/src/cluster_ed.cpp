@@ -2,6 +2,7 @@
 
 #include "clustersolver/shell_files.h"
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 #include "kernels/fortran_format.h"
 #include "numlib/eigen_herm.h"
 
@@ -130,7 +131,15 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     if (nbath > 31) engine::TERMINATE("<RAT_CLSDIAG>:: NBATORB > 31");
     if (p.hyb.size() != z(nso) * z(nbath)) engine::TERMINATE("<RAT_CLSDIAG>:: hybridisation matrix has the wrong size");
     clustersolver::ShellHamiltonian sh = p.shell;
+    // A large shell (4f: 3432 states at half filling) takes minutes: the
+    // abort poll between the pieces of work, a progress line every few
+    // seconds.
+    engine::ProgressClock progress;
     for (int d = 0; d <= nso; ++d) {
+        engine::poll_long_work();
+        if (progress.due())
+            engine::write_line(" <RAT_CLSDIAG>:: shell filling " + std::to_string(d) + " of " + std::to_string(nso) +
+                               " being diagonalised");
         const bool admitted = p.shellAllowed.empty() || (z(d) < p.shellAllowed.size() && p.shellAllowed[z(d)] != 0);
         if (admitted) {
             if (p.shellFileMode == 2) {
@@ -154,10 +163,15 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     }
     s.shellC.resize(z(nso) + 1);
     for (int d = 1; d <= nso; ++d)
-        for (int k = 0; k < nso; ++k)
+        for (int k = 0; k < nso; ++k) {
+            engine::poll_long_work();
+            if (progress.due())
+                engine::write_line(" <RAT_CLSDIAG>:: annihilation matrices into shell filling " + std::to_string(d) +
+                                   " of " + std::to_string(nso));
             s.shellC[z(d)].push_back(s.levels(d - 1) > 0 && s.levels(d) > 0
                                          ? clustersolver::shell_annihilation(s.shell[z(d - 1)], s.shell[z(d)], k)
                                          : clustersolver::SectorMatrix{});
+        }
     for (int m = 0; m <= nbath; ++m) {
         s.bath.push_back(clustersolver::make_fock_sector(nbath, m));
         std::vector<double> e;
@@ -183,6 +197,10 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
     for (int n = 0; n <= nx; ++n) {
         ClusterSector& c = s.sector[z(n)];
         if (!p.allowed.empty() && (z(n) >= p.allowed.size() || p.allowed[z(n)] == 0)) continue;
+        engine::poll_long_work();
+        if (progress.due())
+            engine::write_line(" <RAT_CLSDIAG>:: cluster filling " + std::to_string(n) + " of " + std::to_string(nx) +
+                               " being diagonalised");
         c.n = n;
         const int dim = c.dim;
         check_window(p, s, n);
@@ -322,6 +340,7 @@ clustersolver::SpectralSums cluster_green(const ClusterSolution& s, const std::v
         if (s.sector[n].n >= 0) pos += s.sector[n].e.size();
     }
     if (w.size() != pos) engine::TERMINATE("<RAT_CLSDIAG_EXTD>:: weights do not match the cluster states");
+    engine::ProgressClock progress;
     for (int isig : {1, -1}) {
         for (int n = 0; n <= nx; ++n) {
             const ClusterSector& c = s.sector[z(n)];
@@ -333,6 +352,10 @@ clustersolver::SpectralSums cluster_green(const ClusterSolution& s, const std::v
             for (std::size_t k = 0; k < c.e.size(); ++k) {
                 const double pk = w[first[z(n)] + k];
                 if (!(std::fabs(pk) > epshub)) continue;
+                engine::poll_long_work();
+                if (progress.due())
+                    engine::write_line(" <RAT_CLSDIAG_EXTD>:: transitions from filling " + std::to_string(n) + ", state " +
+                                       std::to_string(k + 1) + " of " + std::to_string(c.e.size()));
                 for (int i = 0; i < nx; ++i) moved[z(i)] = s.apply(n, i, isig < 0, c.vec[k]);
                 for (std::size_t m = 0; m < f.e.size(); ++m) {
                     for (int i = 0; i < nx; ++i) {

@@ -7,6 +7,7 @@
 
 #include "clustersolver/ratfile.h"
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -182,6 +183,51 @@ TEST(AtomsMode, DSquaredByShellsMethod) {
     EXPECT_TRUE(fs::exists(dir / "case.grf"));
     EXPECT_NE(log.find(" n(shell) =   2.00000000"), std::string::npos) << log;
     fs::remove_all(dir);
+}
+
+// The shells and cluster solvers poll the run's abort file between their
+// pieces of work (a 4f shell takes minutes); a stop the poll throws half-way
+// ends the mode as an abort.
+TEST(AtomsMode, TheSolversReachTheAbortPoll) {
+    const std::string cases[] = {
+        "<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\n"
+        "<section=shel>\ncstate = Ni@1::3d\nnfill = 2\nnfluc = 1\nf0 = 1\nf2 = 0.8\nf4 = 0.5\n",
+        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\nkfrm = keep\n"
+        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -1\nf0 = 2\n"
+        "<section=clus>\nnbat = 1\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.5 0 0 0.5\n",
+    };
+    for (const std::string& rat : cases) {
+        int polls = 0;
+        fs::path dir;
+        {
+            engine::LongWorkPoll count([&] { ++polls; }, std::chrono::seconds(0));
+            run_case(rat, "out", dir);
+        }
+        EXPECT_GT(polls, 3) << rat;
+        const int stop_at = polls / 2 + 1;
+        int seen = 0;
+        engine::LongWorkPoll poll(
+            [&] {
+                if (++seen == stop_at) throw engine::RunStop("Aborted.", engine::StopKind::aborted);
+            },
+            std::chrono::seconds(0));
+        zivazo::RunState run;
+        run.project = (dir / "case").string();
+        run.INPINFO = "rat";
+        run.RUNMODE = "out";
+        std::ostringstream log;
+        engine::set_output(&log);
+        try {
+            ATOMS_DRIVER(run);
+            ADD_FAILURE() << "the mode returned";
+        } catch (const engine::RunStop& stop) {
+            EXPECT_EQ(stop.kind(), engine::StopKind::aborted) << stop.message() << "\n" << log.str();
+        }
+        engine::set_output(nullptr);
+        if (run.outfile.is_open()) run.outfile.close();
+        EXPECT_EQ(seen, stop_at) << rat;
+        fs::remove_all(dir);
+    }
 }
 
 // ratscf of helium (total energy of the independent program: -5.669671 Ry)

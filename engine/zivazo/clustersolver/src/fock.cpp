@@ -1,6 +1,7 @@
 #include "clustersolver/fock.h"
 
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 #include "numlib/helpers.h"
 
 #include <cmath>
@@ -100,7 +101,9 @@ SectorMatrix RAT_PAIROPMAT(int l, const FockSector& sector, std::span<const doub
     const int n = 4 * l + 2;
     const int nfoc = sector.size();
     SectorMatrix x(z(nfoc) * z(nfoc), cplx(0.0, 0.0));
+    engine::LongLoop loop("RAT_PAIROPMAT", "pair operator row", nfoc);
     for (int i = 0; i < nfoc; ++i) {
+        loop.step(i + 1);
         const std::uint32_t p0 = sector.pattern[z(i)];
         for (int k1 = 0; k1 < n; ++k1) {
             std::uint32_t p1 = p0;
@@ -134,7 +137,9 @@ SectorMatrix RAT_PAIROPMAT(int l, const FockSector& sector, std::span<const doub
 std::vector<double> RAT_EXPVALS(int nfoc, std::span<const cplx> x, std::span<const cplx> zv) {
     std::vector<double> e(z(nfoc), 0.0);
     std::vector<cplx> w(z(nfoc));
+    engine::LongLoop loop("RAT_EXPVALS", "expectation value of state", nfoc);
     for (int i = 0; i < nfoc; ++i) {
+        loop.step(i + 1);
         for (int r = 0; r < nfoc; ++r) w[z(r)] = 0.0;
         for (int c = 0; c < nfoc; ++c) {
             const cplx zc = zv[z(c) + z(nfoc) * z(i)];
@@ -151,7 +156,9 @@ std::vector<double> RAT_EXPVALS(int nfoc, std::span<const cplx> x, std::span<con
 SectorMatrix RAT_EIGBASIS(int nfoc, std::span<const cplx> x, std::span<const cplx> zv) {
     SectorMatrix out(z(nfoc) * z(nfoc), cplx(0.0, 0.0));
     std::vector<cplx> w(z(nfoc));
+    engine::LongLoop loop("RAT_EIGBASIS", "eigenbasis column", nfoc);
     for (int i = 0; i < nfoc; ++i) {
+        loop.step(i + 1);
         for (int r = 0; r < nfoc; ++r) w[z(r)] = 0.0;
         for (int c = 0; c < nfoc; ++c) {
             const cplx zc = zv[z(c) + z(nfoc) * z(i)];

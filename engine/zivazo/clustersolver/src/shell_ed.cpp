@@ -1,6 +1,7 @@
 #include "clustersolver/shell_ed.h"
 
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 #include "harmonics/coulomb.h"
 #include "harmonics/gaunt.h"
 #include "kernels/fortran_format.h"
@@ -79,7 +80,9 @@ SectorMatrix shell_hamiltonian(const ShellHamiltonian& h, const FockSector& sect
     double uavg = 0.0, javg = 0.0;
     harmonics::HUB_UMATRIX(l, std::span<const double>(h.slater.data(), z(l + 1)), umat, uavg, javg,
                            harmonics::make_gaunt_table(l));
+    engine::LongLoop loop("RAT_SHLHAMDIAG", "Coulomb row", nfoc);
     for (int i = 0; i < nfoc; ++i) {
+        loop.step(i + 1);
         const std::uint32_t p0 = sector.pattern[z(i)];
         for (int k1 = 0; k1 < n; ++k1) {
             std::uint32_t p1 = p0;
@@ -213,12 +216,15 @@ SectorMatrix shell_annihilation(const ShellSector& lower, const ShellSector& upp
         for (int a = 0; a < nu; ++a) t[z(cp) + z(nl) * z(a)] += static_cast<double>(s) * upper.z[z(c) + z(nu) * z(a)];
     }
     SectorMatrix out(z(nl) * z(nu), cplx(0.0, 0.0));
-    for (int a = 0; a < nu; ++a)
+    engine::LongLoop loop("RAT_SHLANNIH", "annihilator c(" + std::to_string(k + 1) + ") on state", nu);
+    for (int a = 0; a < nu; ++a) {
+        loop.step(a + 1);
         for (int ap = 0; ap < nl; ++ap) {
             cplx sum = 0.0;
             for (int cp = 0; cp < nl; ++cp) sum += std::conj(lower.z[z(cp) + z(nl) * z(ap)]) * t[z(cp) + z(nl) * z(a)];
             out[z(ap) + z(nl) * z(a)] = sum;
         }
+    }
     return out;
 }
 

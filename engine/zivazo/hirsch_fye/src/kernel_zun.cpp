@@ -4,12 +4,16 @@
 #include "hirsch_fye/random.h"
 #include "kernel_terms.h"
 
+#include "engine/run_stop.h"
+#include "engine/work_poll.h"
+
 #include "numlib/dense_solvers.h"
 
 #include <cblas.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace hirsch_fye {
@@ -100,7 +104,8 @@ void QMC_HFZUN(int L, int M, int N, int nwup, int nswp, int nsmp, std::int32_t& 
 
     std::vector<int> fresh(z(W));
     const auto sweeps = [&](int count) {
-        for (int c = 0; c < count; ++c)
+        for (int c = 0; c < count; ++c) {
+            engine::poll_long_work();
             for (int l = 0; l < L; ++l) {
                 for (int k = 0; k < W; ++k) fresh[z(k)] = field_value(gen, seed);
                 slice_exponentials(p, fresh.data(), ep.data(), em.data());
@@ -112,14 +117,21 @@ void QMC_HFZUN(int L, int M, int N, int nwup, int nswp, int nsmp, std::int32_t& 
                 std::copy(em.begin(), em.end(), emstore.begin() + l * M);
                 if (det < 0.0) sign = -sign;
             }
+        }
     };
-    sweeps(nwup);
+    engine::ProgressClock progress;
+    for (int i = 1; i <= nwup; ++i) {
+        sweeps(1);
+        if (progress.due()) engine::write_line(" Warm-up sweep " + std::to_string(i) + " of " + std::to_string(nwup));
+    }
 
     std::vector<double> Gsum(z(N) * z(N), 0.0);
     for (int e = 0; e < M * M; ++e) D[z(e)] = Q[z(e)] = 0.0;
     double sign_sum = 0.0;
     for (int i = 0; i < nswp; ++i) {
         sweeps(nsmp);
+        if (progress.due())
+            engine::write_line(" Measurement " + std::to_string(i + 1) + " of " + std::to_string(nswp));
         const double s = sign;
         sign_sum += s;
         for (std::size_t e = 0; e < Gsum.size(); ++e) Gsum[e] += s * G[e];

@@ -6,6 +6,7 @@
 #include "kernel_terms.h"
 
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 
 #include <cblas.h>
 
@@ -125,6 +126,7 @@ void QMC_HFNDIAG(int L, int M, int N, int nwup, int nswp, int interval, std::int
     const int T = L * p.P;
     std::vector<double> xi(z(N)), xj(z(N)), yi(z(N)), yj(z(N)), u(z(N)), w(z(N));
     const auto sweep = [&] {
+        engine::poll_long_work();
         for (int t = 0; t < T; ++t) {
             const double r1 = gen.next(seed);
             const int site = static_cast<int>(r1 * T) % T;
@@ -247,6 +249,7 @@ void QMC_HFDIAG(int L, int M, int N, int nwup, int nswp, int interval, std::int3
         cblas_dger(CblasColMajor, L, L, factor, x.data(), 1, y.data(), 1, &G[z(off) * z(N) + z(off)], N);
     };
     const auto sweep = [&] {
+        engine::poll_long_work();
         for (int k = 0; k < p.P; ++k)
             for (int l = 0; l < L; ++l) {
                 const double s = S[z(k * L + l)];
@@ -266,7 +269,11 @@ void QMC_HFDIAG(int L, int M, int N, int nwup, int nswp, int interval, std::int3
             }
     };
 
-    for (int i = 0; i < nwup; ++i) sweep();
+    engine::ProgressClock progress;
+    for (int i = 1; i <= nwup; ++i) {
+        sweep();
+        if (progress.due()) engine::write_line(" Warm-up sweep " + std::to_string(i) + " of " + std::to_string(nwup));
+    }
     engine::write_line(" Warm-up sweeps finished. Beginning measurement sweeps now.");
 
     std::vector<double> Gsum(z(N) * z(N), 0.0), Dsum(z(M * M), 0.0), Psum(z(M * M), 0.0), Xsum(z(M * M * M * M), 0.0);
@@ -276,6 +283,8 @@ void QMC_HFDIAG(int L, int M, int N, int nwup, int nswp, int interval, std::int3
     const std::span<const double> Gc(G.data(), G.size());
     for (int m = 1; m <= nswp; ++m) {
         sweep();
+        if (progress.due())
+            engine::write_line(" Measurement sweep " + std::to_string(m) + " of " + std::to_string(nswp));
         if (m % interval != 0) continue;
         ++blocks;
         for (int c = 0; c < M; ++c)

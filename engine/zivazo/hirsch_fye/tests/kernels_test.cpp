@@ -9,6 +9,7 @@
 #include "hirsch_fye/random.h"
 
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +236,27 @@ TEST_F(Kernels, DiagonalFamilyKeepsSameFlavourEntries) {
         runs[i++] = G;
     }
     EXPECT_EQ(runs[0], runs[1]);
+}
+
+// The run's abort poll reaches the sweeps of every family, in the warm-up
+// and in the measurements, and the stop it throws ends the kernel.  Last in
+// the file: it moves the families' shared streams on.
+TEST_F(Kernels, TheAbortPollReachesEverySweep) {
+    const int L = 4, M = 2;
+    const std::vector<double> G0 = big_g0(L, M, std::vector<double>(static_cast<size_t>(L), 0.5));
+    const std::vector<double> U{0.0, 1.0, 1.0, 0.0};
+    for (Family f : kFamilies) {
+        for (const int stop_at : {3, 8}) {  // warm-up sweep 3, measurement sweep 3
+            int polls = 0;
+            engine::LongWorkPoll poll(
+                [&] {
+                    if (++polls == stop_at) throw engine::RunStop("Aborted.", engine::StopKind::aborted);
+                },
+                std::chrono::seconds(0));
+            EXPECT_THROW(run_family(f, L, M, G0, 2.0, U, 5, 1000000), engine::RunStop) << name(f);
+            EXPECT_EQ(polls, stop_at) << name(f);
+        }
+    }
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "kernels/charconv.h"
 #include "platform/atomic_file.h"
 #include "platform/file_error.h"
+#include "engine/work_poll.h"
 #include "runcontrol/abort_file.h"
 #include "runcontrol/run_clock.h"
+#include "runcontrol/step_gate.h"
 
 #include <exception>
 #include <filesystem>
@@ -57,6 +59,9 @@ int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::
 
 int run_to_orderly_stop(RunState& run, const std::function<void()>& main_routine) {
     try {
+        // The kernels' long loops poll the abort file (and a stop signal)
+        // through this.
+        engine::LongWorkPoll poll([&run] { CHECK_ABORT(run); });
         main_routine();
         flush_written_files();
         REMOVE_ABORT_FILE(run);

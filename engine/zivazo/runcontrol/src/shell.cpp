@@ -6,6 +6,7 @@
 #include "engine/heap_policy.h"
 #include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
+#include "engine/stop_signals.h"
 #include "kernels/charconv.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
@@ -133,6 +134,7 @@ std::optional<int> start_engine_process(int argc, char** argv, RunState& run) {
     engine::blas_on_calling_thread();
     engine::keep_freed_pages();
     if (auto refused = start_run(argc, argv, run)) return refused;
+    engine::catch_stop_signals();
     kernels::set_kernel_output(engine::output());
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "runcontrol/step_gate.h"
 
 #include "engine/run_stop.h"
+#include "engine/stop_signals.h"
 #include "runcontrol/abort_file.h"
 #include "kernels/fortran_format.h"
 
@@ -44,6 +45,10 @@ std::string step_name8(std::string_view name) {
 }
 
 void CHECK_ABORT(const RunState& run) {
+    if (const int signal = engine::stop_signal()) {
+        engine::write_line(" " + engine::stop_signal_name(signal) + " received: the run stops as for the abort file.");
+        engine::TERMINATE("Aborted.", engine::StopKind::aborted);
+    }
     std::error_code ec;
     const std::filesystem::path abort_file(run.files.ABORT_NAME);
     // Only a regular file asks for an abort: a folder, a device or "." never

@@ -1,10 +1,15 @@
 #include "runcontrol/step_gate.h"
 
 #include "runcontrol/abort_file.h"
+#include "engine/stop_signals.h"
 
 #include "run_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+
+#include <csignal>
 
 namespace {
 
@@ -27,6 +32,25 @@ TEST(AbortPoll, AnExistingAbortFileIsDeletedAndEndsTheRun) {
     stop = stop_of([&] { STEP_GATE(f.run, "MakeATM"); });
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->message(), "Aborted.");
+}
+
+// A stop signal ends the run at the next poll as the abort file would,
+// naming the signal; without one (and without the file) the run goes on.
+TEST(AbortPoll, AStopSignalEndsTheRunAtThePoll) {
+    for (const int signal : {SIGTERM, SIGINT}) {
+        RunFixture f("signal");
+        engine::testing::note_stop_signal(signal);
+        std::ostringstream log;
+        engine::set_output(&log);
+        auto stop = stop_of([&] { zivazo::CHECK_ABORT(f.run); });
+        engine::set_output(nullptr);
+        engine::testing::note_stop_signal(0);
+        ASSERT_TRUE(stop);
+        EXPECT_EQ(stop->message(), "Aborted.");
+        EXPECT_EQ(stop->kind(), engine::StopKind::aborted);
+        EXPECT_EQ(log.str(), " " + engine::stop_signal_name(signal) + " received: the run stops as for the abort file.\n");
+        EXPECT_FALSE(stop_of([&] { zivazo::CHECK_ABORT(f.run); }));
+    }
 }
 
 // Only a regular file that is none of the run's own files asks for an abort;

@@ -56,8 +56,8 @@ std::optional<int> start_run(int argc, const char* const* argv, RunState& run);
 
 // The start of either engine's process: the idle threads rest (the process
 // may restart itself for that), the BLAS runs on the calling thread, the
-// heap keeps freed large blocks, start_run, and the kernels write to the
-// run's output.  Returns start_run's exit status of a refused start.
+// heap keeps freed large blocks, start_run, SIGTERM and SIGINT become
+// abort requests, and the kernels write to the run's output.  Returns start_run's exit status of a refused start.
 std::optional<int> start_engine_process(int argc, char** argv, RunState& run);
 
 }  // namespace zivazo

@@ -16,7 +16,8 @@ std::string step_name8(std::string_view name);
 // CHECK_ABORT: when the abort file is a regular file other than the run's
 // own files, deletes it and ends the run with "Aborted.".  Its content is
 // never read.  A file that cannot be deleted ends the run as a fatal stop
-// that says so.
+// that says so.  A SIGTERM or SIGINT received (engine/stop_signals.h) ends
+// the run the same way, naming the signal.
 void CHECK_ABORT(const RunState& run);
 
 // STEP_GATE: polls the abort file; without trace, runs every step.  In trace
