@@ -409,6 +409,17 @@ TEST_F(ModelFiles, ReadingOddFiles) {
     EXPECT_EQ(s.levels[1].degeneracy, "4");
     EXPECT_EQ(s.levels[2].title, "Loading...");
 
+    // A count far past the sections the file holds: the read ends at the
+    // first missing section as before, without a table of nrep levels.
+    put(file, "<FILE=MDLFILE,INPUT=MODERN>\n<SECTION=CTRL>\n Nrep = 100000000\n<SECTION=DMFT>\n<SECTION=CORR>\n"
+              " Tlev = a \n Edop = 1\n Tpar = 0.5\n");
+    prompt_.push_answer(PromptAnswer::ok);
+    EXPECT_EQ(ReadMdlFile(file, s), 0);
+    EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+    ASSERT_EQ(s.levels.size(), 2u);
+    EXPECT_EQ(s.levels[0].title, "a");
+    EXPECT_EQ(s.levels[1].title, "Loading...");
+
     // A spin-resolved file of the earlier writer, nrep counting every row.
     put(file, "<FILE=MDLFILE,INPUT=MODERN>\n<SECTION=CTRL>\n Nrep = 2\n Nspin = 2\n Ndeg = 20\n"
               "<SECTION=CORR>\n Tlev = d-up\n Edop = 0\n lRep = 5\n Tpar = 0.5\n"

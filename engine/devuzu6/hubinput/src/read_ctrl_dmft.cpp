@@ -2,9 +2,12 @@
 // and dmft (the DMFT settings and the Matsubara meshes).
 
 #include <cmath>
+#include <tuple>
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "hub_common.h"
+#include "keyinput/input_file.h"
 
 namespace devuzu6::hub {
 
@@ -65,6 +68,10 @@ void HUB_READHUB_DMFT(std::vector<Record>& records, const OlderHubInputs& in, Ol
     // last point and that of the linear mesh.
     if (d.nmsb < 1) readhub_stop({"HUBFILE <SECTION=DMFT>: nmsb = " + std::to_string(d.nmsb) + ": the mesh needs nmsb >= 1."});
     if (d.nmsl < 0) readhub_stop({"HUBFILE <SECTION=DMFT>: nmsl = " + std::to_string(d.nmsl) + ": the mesh needs nmsl >= 0."});
+    // The meshes hold seven reals a logarithmic point, one a linear point.
+    for (const auto& [key, count, bytes] : {std::tuple{"nmsb", d.nmsb, 56.0}, std::tuple{"nmsl", d.nmsl, 8.0}})
+        engine::require_memory("READHUB", "HUBFILE " + zivazo::current_input_file() + ", <SECTION=DMFT>", key,
+                               std::to_string(count), bytes * (static_cast<double>(count) + 2.0));
     d.temp = in.temp;
     if (std::abs(d.temp) <= 1e-10 && dmft_scheme(scheme)) readhub_stop({"T should not be 0 if DMFT is running"});
     d.ndit = 20;

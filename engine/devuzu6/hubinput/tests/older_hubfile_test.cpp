@@ -153,6 +153,15 @@ TEST_F(OlderHub, DmftWordsAndStops) {
         EXPECT_EQ(st.dmft.mixfun, c.mixfun) << c.body;
         EXPECT_EQ(st.dmft.kfermi, c.kfermi) << c.body;
     }
+    // A mesh past the memory stops before it is made, naming file and key.
+    {
+        auto recs = records_of(kForm + "<section=dmft>\n nmsb = 2000000000\n");
+        OlderHubState st;
+        Representation rep;
+        const auto r = run_until_stop([&] { HUB_READHUB_DMFT(recs, in, st, rep); });
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE(r.printed.find("nmsb = 2000000000 in HUBFILE "), std::string::npos) << r.printed;
+    }
     // A zero temperature is refused only where DMFT runs.
     in.temp = 0.0;
     for (int scheme : {2, 3}) {

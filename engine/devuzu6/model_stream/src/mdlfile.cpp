@@ -1,6 +1,7 @@
 #include "model_stream/mdlfile.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/charconv.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <span>
 #include <string_view>
+#include <tuple>
 
 namespace devuzu6 {
 
@@ -115,6 +117,22 @@ void read_dmft(std::vector<Record>& records, OlderMdlSettings& m) {
     if (m.nmse < 0) refuse("DMFT", "nmse", std::to_string(m.nmse), "the real-axis mesh cannot have a negative size");
     if (m.nbroy < 2)
         refuse("DMFT", "nbroy", std::to_string(m.nbroy), "the mixing history needs at least 2 entries");
+    // Before anything is sized: the level settings (six reals a level and
+    // spin), and on each mesh point four complex functions a level and spin
+    // (G, the conduction G, the hybridisation, Sigma) beside the point.  Each
+    // count is checked with the others at one, then all together.
+    const double cells = static_cast<double>(m.nrep) * m.nspin;
+    const double nmsb = m.nmsb + 1.0, nmse = m.nmse + 1.0;
+    const std::string file = "MDLFILE " + zivazo::current_input_file();
+    engine::require_memory("MDL_READMDL", file + ", <SECTION=CTRL>", "nrep", std::to_string(m.nrep), 48.0 * cells);
+    for (const auto& [key, count, points] :
+         {std::tuple{"nmsb", m.nmsb, nmsb}, std::tuple{"nmse", m.nmse, nmse}})
+        engine::require_memory("MDL_READMDL", file + ", <SECTION=DMFT>", key, std::to_string(count),
+                               (8.0 + 64.0 * m.nspin) * points);
+    engine::require_memory("MDL_READMDL", file + ", <SECTION=CTRL>", "nrep",
+                           std::to_string(m.nrep) + " (with nmsb = " + std::to_string(m.nmsb) +
+                               " and nmse = " + std::to_string(m.nmse) + ")",
+                           cells * (48.0 + 64.0 * (nmsb + nmse)));
 }
 
 void read_solver_section(std::vector<Record>& records, OlderMdlSettings& m) {

@@ -197,6 +197,30 @@ TEST_F(OlderMdlFile, RefusalsNameTheFileTheSectionAndTheKeyAndLeaveTheFileAsItWa
     }
 }
 
+// Counts checked against the memory before anything is sized, each named
+// with its file and section; the file stays as it was.
+TEST_F(OlderMdlFile, CountsPastTheMemoryAreRefusedBeforeTheyAreSized) {
+    struct Case {
+        std::string from, to, message;
+    };
+    const std::string file = (dir / "case.mdl").string();
+    const std::vector<Case> cases{
+        {" nrep = 1", " nrep = 1000000000", "nrep = 1000000000 in MDLFILE " + file + ", <SECTION=CTRL> would need"},
+        {" Nmse = 100", " Nmse = 2000000000", "nmse = 2000000000 in MDLFILE " + file + ", <SECTION=DMFT> would need"},
+        {" nmsb = 16", " nmsb = 2000000000", "nmsb = 2000000000 in MDLFILE " + file + ", <SECTION=DMFT> would need"},
+        {" nrep = 1", " nrep = 100000000", "nrep = 100000000 (with nmsb = 16 and nmse = 100) in MDLFILE"},
+    };
+    for (const Case& c : cases) {
+        const std::string f = replaced(kWorkbenchFile, c.from, c.to);
+        std::ostringstream printed;
+        engine::set_output(&printed);
+        const std::string message = refusal(f);
+        engine::set_output(nullptr);
+        EXPECT_NE(printed.str().find(c.message), std::string::npos) << c.to << ": " << message << "\n" << printed.str();
+        EXPECT_EQ(text(), f) << c.to;
+    }
+}
+
 TEST_F(OlderMdlFile, SolverChoicesThatWouldLeaveLevelsOrResultsUnset) {
     const std::string corr2 = "<SECTION=CORR>\n tlev = band\n lrep = 1\n edop = 0.0\n tpar = 0.5\n";
     std::string two_levels = replaced(replaced(kWorkbenchFile, " nrep = 1", " nrep = 2"), " lrep = 2", " lrep = 1");

@@ -3,11 +3,13 @@
 
 #include "tbinput/older_pntfile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/fortran_format.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
@@ -57,6 +59,9 @@ void read_mode(zivazo::QPointRecord& rec, const OlderPntContext& ctx) {
                           zivazo::ItemMode::update);
         zivazo::READ_CHAR(s, "nqpnt", count, zivazo::label40("! # of q-points avaiable"), zivazo::ItemMode::update);
     }
+    // The list and its weights, before they are made.
+    engine::require_memory("READPNT", "PNTFILE " + name, "nqpnt", std::to_string(count),
+                           48.0 * static_cast<double>(std::max(count, 0)));
     rec.nqpnt = count;
     rec.qpnt.assign(static_cast<std::size_t>(count > 0 ? count : 0), Vec3{0, 0, 0});
     rec.qwgt.clear();

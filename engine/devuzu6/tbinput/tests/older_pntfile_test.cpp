@@ -182,6 +182,15 @@ TEST_F(OlderPnt, FilesThatStop) {
         EXPECT_TRUE(r.stopped) << (c.text ? c.text : "(none)");
         EXPECT_EQ(r.lines(), c.lines) << (c.text ? c.text : "(none)");
     }
+    // A list past the memory stops before it is made, naming the file.
+    write("<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\n nqpnt = 1000000000\n");
+    {
+        zivazo::QPointRecord rec;
+        const auto r = run(rec, "pnt", "");
+        EXPECT_TRUE(r.stopped);
+        EXPECT_NE(r.printed.find("nqpnt = 1000000000 in PNTFILE " + ctx.path + " would need"), std::string::npos)
+            << r.printed;
+    }
     // The form word is looked for in columns 1 to 80.
     for (int column : {80, 81}) {
         write(std::string(static_cast<std::size_t>(column - 1), ' ') + "input=modern\n");

@@ -1,11 +1,13 @@
 #include "calc/engine_calc.h"
 
 #include "engine/run_stop.h"
+#include "keyinput/input_file.h"
 #include "keyinput/records.h"
 #include "kernels/calculator.h"
 #include "kernels/charconv.h"
 #include "numtext/numtext.h"
 
+#include <cmath>
 #include <stdexcept>
 #include <vector>
 
@@ -60,6 +62,14 @@ double compile(std::string_view expression, const CalcTexts& texts = CalcTexts{}
     double result = 0.0;
     auto status = kernels::CALC_COMPILE(expression, result, kEngineRules);
     if (!status.ok()) stop_for(status.fault, texts);
+    // The calculator passes NaN and infinity on ("nan", "sqrt(-1)",
+    // "1e308*10"); no setting can take them, and the rewrite would keep them
+    // in the file, so a value given as an expression is refused as a plain
+    // real key's value is.
+    if (!std::isfinite(result))
+        engine::stop_in("CALC", {"The value " + trimmed(std::string(expression)) + " in " + current_input_file() +
+                                     " is not a finite number.",
+                                 "Correct the value in the file."});
     return result;
 }
 

@@ -72,6 +72,34 @@ TEST(EngineCalc, EveryFaultStopsTheRunWithItsMessage) {
     }
 }
 
+// A value that is not a finite number stops the run naming it, whether it is
+// typed as such or made by the expression; a list stops at its first one.
+// An infinite step inside a finite result is fine.
+TEST(EngineCalc, ValuesThatAreNotFiniteNumbersAreRefused) {
+    struct Case {
+        std::string text;
+        std::size_t nres;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"nan", 1, "nan"}, {"1, nan, 0", 3, "nan"}, {"sqrt(-1)", 1, "sqrt(-1)"},
+        {"1e308*10", 1, "1e308*10"}, {"-inf", 1, "-inf"}, {"log(0)", 1, "log(0)"},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> r(c.nres);
+        auto s = run_until_stop([&] { zivazo::CALC(c.text, r); });
+        EXPECT_TRUE(s.stopped) << c.text;
+        EXPECT_NE(s.printed.find("The value " + c.value + " in input FILE is not a finite number."), std::string::npos)
+            << c.text << "\n" << s.printed;
+    }
+    std::vector<double> one(1);
+    zivazo::CALC("1/log(0)+2", one);
+    EXPECT_EQ(one[0], 2.0);
+    const std::vector<std::string> names{"t"};
+    const std::vector<double> values{-1.0};
+    EXPECT_TRUE(run_until_stop([&] { zivazo::LIB_CALC("sqrt(t)", names, values); }).stopped);
+}
+
 TEST(EngineCalc, UnreadableOperandsPrintSyntaxErrorAndStopWithABlankMessage) {
     for (std::string text : {"2*-3", ")+sin(1", "x+1", "2**"}) {
         std::vector<double> r(1);

@@ -1,6 +1,7 @@
 #include "clustersolver/ratfile.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "harmonics/transform.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -272,6 +273,9 @@ void RAT_READRAT_CLUS(std::vector<Record>& records, RatFile& f) {
     READ_CHAR(s, "bmag", c.bmag, label40("! Magnetic Field for the bath electrons"), REWRITE);
     READ_CHAR(s, "nbat", c.nbat, label40("! # of bath levels"), REWRITE);
     if (c.nbat < 0) refuse("CLUS", "nbat = " + std::to_string(c.nbat), "the number of bath blocks is 0 or more");
+    // Every block is kept, a section of the file or not: checked before any is.
+    engine::require_memory("RAT_READRAT", "RATFILE " + zivazo::current_input_file() + ", <SECTION=CLUS>", "nbat",
+                           std::to_string(c.nbat), static_cast<double>(sizeof(BathBlock)) * c.nbat);
     READ_CHAR(s, "wcutbas", c.wcutbas, label40("! Cutoff Frequency for the basis set"), REWRITE);
     c.wextbas = c.wcutbas;
     READ_CHAR(s, "wextbas", c.wextbas, label40("! Max.   Frequency for the basis set"), REWRITE);

@@ -238,6 +238,7 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
         {atom + "<section=conf>\n  name n l j occ level\n  1p      1 1 3/2 1 -1\n", "n must exceed l"},
         {dimer + "<section=clus>\nnexcpar = 0\n", "<SECTION=CLUS>, nexcpar = 0: the cluster solver of this build"},
         {dimer + "<section=clus>\nnbat = -1\n", "<SECTION=CLUS>, nbat = -1"},
+        {dimer + "<section=clus>\nnbat = 1000000000\n", "nbat = 1000000000 in RATFILE "},
         {"<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = -1\n", "<SECTION=MESH>, temp = -1.0"},
         {dimer + "wmin = 2\nwmax = 2\n", "<SECTION=MESH>, wmin = 2.0"},
         {dimer + "<section=shel>\ndamp = -0.1\n", "<SECTION=SHEL>, damp = -0.1"},

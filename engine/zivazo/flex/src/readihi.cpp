@@ -1,6 +1,7 @@
 #include "flex/ihi_file.h"
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/charconv.h"
 #include "keyinput/input_file.h"
 #include "keyinput/read_char.h"
@@ -107,6 +108,10 @@ MeshInput read_mesh(Section& s, bool chi) {
     if (!present) dist = word(s, "mesh" + t, "auto", "! Distribution: linear/log");
     m.kind = taskfiles::mesh_kind(dist, chi ? "MESHCHI" : "MESHFLX", "IHIFILE");
     require_count(m.n, "nomg" + t);
+    // The mesh and, on it, chi(q,w) or Sigma(q,w): at least five reals a
+    // point, before anything is sized.
+    engine::require_memory("READIHI", "<IHIFILE> " + zivazo::current_input_file(), "nomg" + t, std::to_string(m.n),
+                           40.0 * (static_cast<double>(m.n) + 2.0));
     return m;
 }
 
@@ -245,6 +250,14 @@ void build_sum_mesh(IhiSettings& s, const FlexTask& task) {
             on_mesh = found;
         }
     if (on_mesh) return;
+    // Every sum of a chi and a Sigma point.
+    const double pairs = (static_cast<double>(nc) + 1.0) * (static_cast<double>(nf) + 1.0);
+    engine::require_memory("READIHI", "<IHIFILE> " + zivazo::current_input_file(), "nomgflx",
+                           std::to_string(nf) + " (with nomgchi = " + std::to_string(nc) + ")", 8.0 * pairs);
+    if (pairs > 2147483647.0)
+        engine::stop_in("READIHI", {"nomgchi = " + std::to_string(nc) + " and nomgflx = " + std::to_string(nf) +
+                                        " in <IHIFILE> " + zivazo::current_input_file() + " give " +
+                                        std::to_string(static_cast<long long>(pairs)) + " sums of frequencies, more than a mesh holds."});
     s.KSUMLIST = 1;
     s.OMGSUM.assign(at((nc + 1) * (nf + 1)), 0.0);
     for (int i = 0; i <= nf; ++i)

@@ -269,6 +269,20 @@ void QMC_READQMC_SETS(std::vector<Record>& records, QmcFile& f) {
     q.beta = 1.0 / f.mesh.temp;
     if (std::fabs(std::round(q.beta) - q.beta) > 1e-15)
         engine::write_line("<QMC_READQMC> :: Inverse temperature not interger");
+    // The solver's arrays of one run, before any is made: six complex
+    // n x n blocks on each of the 2 nmsl + 2 points of the symmetric
+    // Matsubara mesh (bare and full Green functions, self-energy,
+    // hybridisation, inverse, tail copy), and the kernels' two real N x N
+    // matrices of N = ntau n slices and flavours.
+    const double n = f.shel.Ndim();
+    const std::string where =
+        std::string(file_name(file)) + " " + zivazo::current_input_file() + ", <SECTION=SETS>";
+    engine::require_memory(reader_name(file), where, "ntau", std::to_string(q.ntau),
+                           2.0 * 8.0 * (q.ntau * n) * (q.ntau * n));
+    engine::require_memory(reader_name(file),
+                           std::string(file_name(file)) + " " + zivazo::current_input_file() + ", <SECTION=DMFT>",
+                           "nmsl", std::to_string(f.mesh.nmsl),
+                           6.0 * 16.0 * n * n * (2.0 * static_cast<double>(f.mesh.nmsl) + 2.0));
     q.epsdeg = 1e-6;
     READ_CHAR(s, "epsdeg", q.epsdeg, label40("! Degeneracy threshold"), REWRITE);
     q.epszip = 1e-6;

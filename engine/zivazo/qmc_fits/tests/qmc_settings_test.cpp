@@ -135,6 +135,11 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
         {kCtrl + "<section=mesh>\ngrid = real\nnomg = 20\n", "<SECTION=DMFT>, nmsb = 50"},
         {kCtrl + "<section=mesh>\nkfrm = none\n", "Keyword KFRM not recognized in QMCFILE"},
         {kCtrl + "<section=mesh>\nnomg = 2000000000\n", "nomg = 2000000000 in QMCFILE"},
+        // The solver's own arrays: N x N matrices of N = 2 ntau, six 2 x 2
+        // blocks on each of the 2 nmsl + 2 mesh points (77 GB here, where the
+        // mesh alone takes 0.8 GB).
+        {kCtrl + "<section=sets>\nntau = 1000000000\n", "ntau = 1000000000 in QMCFILE"},
+        {kCtrl + "<section=mesh>\nnmsl = 100000000\n", "nmsl = 100000000 in QMCFILE"},
         {kCtrl + "<section=mesh>\ntemp = 0\n", "T should not be 0 if grid=IMAG"},
         {kCtrl + "<section=shel>\nimprun = 15\n", "<SECTION=SHEL>, imprun = 15"},
         {kCtrl + "<section=shel>\nsigint = mom6\n", "RATMOM6 not ready"},

@@ -2,6 +2,8 @@
 
 #include "ini_sections.h"
 
+#include "engine/size_check.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -53,6 +55,10 @@ void read_main(Section& s, IniSettings& ini) {
     if (ini.natom < 1)
         readini_stop({"# of atoms NATOM = " + std::to_string(ini.natom) + " read from INIFILE",
                       "must be at least 1. Specify correct # of atoms."});
+    // Positions, sort pointers and the per-atom tables of the run: a few
+    // dozen bytes an atom at the least, checked before any is sized.
+    engine::require_memory("READINI", "INIFILE " + ini.ini_name, "natom", std::to_string(ini.natom),
+                           48.0 * static_cast<double>(ini.natom));
 
     ini.nsort = ini.natom;
     READ_CHAR(s, "nsort", ini.nsort, label40("! # of sorts in the unit cell"), ItemMode::update);

@@ -9,6 +9,7 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/fortran_format.h"
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
@@ -113,6 +114,14 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
                                                  " " + std::to_string(rec.nqdiv[1]) + " " + std::to_string(rec.nqdiv[2]) +
                                                  " holds a zero division:",
                                              "the q-mesh has no points along that axis beyond Gamma."});
+        // The meshes' tables and the list, before any is made: a mesh's
+        // point and operation index on each of its (n1+1)(n2+1)(n3+1) corners,
+        // made and kept in the record; a listed point and its weights.
+        for (const auto& [key, divisions] : {std::pair{"nqdiv(:)", rec.nqdiv}, std::pair{"ncdiv(:)", rec.ncdiv}})
+            engine::require_memory("READPNT", "PNTFILE " + name, key, engine::mesh_text(divisions),
+                                   32.0 * (divisions[0] + 1.0) * (divisions[1] + 1.0) * (divisions[2] + 1.0));
+        engine::require_memory("READPNT", "PNTFILE " + name, "nqpnt", std::to_string(list_count),
+                               72.0 * static_cast<double>(list_count));
     }
     {
         Section s = open_section(records, "qcub");

@@ -194,6 +194,25 @@ TEST_F(PntFile, BadFilesStop) {
     EXPECT_EQ(missing.lines()[2], "cannot be found!");
 }
 
+// Meshes and lists past the memory stop before anything is sized, naming
+// the file, the key and the value; the file stays as it was.
+TEST_F(PntFile, CountsPastTheMemoryStopBeforeTheyAreSized) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"input=modern\n<section=ctrl>\n nqdiv(:) = 2000 1000 1000\n", "nqdiv(:) = 2000 1000 1000 in PNTFILE "},
+        {"input=modern\n<section=ctrl>\n nqdiv(:) = 4 4 4\n ncdiv(:) = 2000 1000 1000\n",
+         "ncdiv(:) = 2000 1000 1000 in PNTFILE "},
+        {"input=modern\n<section=ctrl>\n nqpnt = 1000000000\n", "nqpnt = 1000000000 in PNTFILE "},
+    };
+    for (const auto& [text, message] : cases) {
+        write(text);
+        QPointRecord rec;
+        const auto r = run(rec, true);
+        ASSERT_TRUE(r.stopped) << text;
+        EXPECT_NE(r.printed.find(message), std::string::npos) << r.printed;
+        EXPECT_EQ(read(), text);
+    }
+}
+
 TEST_F(PntFile, NeitherIdentifierLeavesTheRecord) {
     QPointRecord rec;
     rec.nqpnt = 7;

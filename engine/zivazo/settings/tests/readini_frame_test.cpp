@@ -33,6 +33,7 @@ const FatalCase kFatal[] = {
     {"natom missing", {{"natom = 1\n", ""}}, "# of atoms NATOM cannot be found in"},
     {"natom asked for", {{"natom = 1", "natom = ?"}}, "# of atoms NATOM cannot be found in"},
     {"natom zero", {{"natom = 1", "natom = 0"}}, "must be at least 1"},
+    {"natom past the memory", {{"natom = 1", "natom = 1000000000"}}, "natom = 1000000000 in INIFILE "},
     {"par0 hashed", {{"par0 = 5.42", "par0 = #"}}, "Lattice parameter PAR0 cannot be found in"},
     {"par0 zero", {{"par0 = 5.42", "par0 = 0"}}, "must be positive"},
     {"vv0 negative", {{"par0 = 5.42", "par0 = 5.42\nvv0 = -1"}}, "Volume compression VV0"},

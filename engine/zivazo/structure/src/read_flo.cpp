@@ -2,6 +2,7 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/charconv.h"
 #include "keyinput/read_char.h"
 #include "structure_text.h"
@@ -64,6 +65,17 @@ void FLO_READFLO(const FloquetFiles& files, FloquetSettings& flo) {
     Section s = open_section(records, "ctrl");
     put_header_label(s, "! CONTROL PARAMETERS:");
     READ_CHAR(s, "nfzone", flo.nfzone, label40("! # of Floquet Zones to Diagonalize"), REWRITE);
+    // The run couples the zones -nfzone..nfzone: the Floquet matrix of one
+    // k-point has (2 nfzone + 1)^2 complex blocks of at least one band each.
+    if (flo.nfzone < 0)
+        engine::stop_in("FLO_READFLO", {"nfzone = " + std::to_string(flo.nfzone) + " in FLOFILE " + name +
+                                            " cannot be negative:",
+                                        "the run couples the Floquet zones -nfzone to nfzone."});
+    {
+        const double zones = 2.0 * flo.nfzone + 1.0;
+        engine::require_memory("FLO_READFLO", "FLOFILE " + name, "nfzone", std::to_string(flo.nfzone),
+                               16.0 * zones * zones);
+    }
     READ_CHAR(s, "omgflo", flo.omgflo, label40("! Frequency of External Field (Ry)"), REWRITE);
 
     const std::string rfa = read_word(s, "rfakey", "none", "! Rotating Field Approximation");

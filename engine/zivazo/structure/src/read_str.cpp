@@ -2,6 +2,7 @@
 
 #include "calc/engine_calc.h"
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/charconv.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -150,6 +151,9 @@ void read_ctrs(Reading& r) {
         engine::stop_in("READSTR", {"Ewald splitting parameter EVALD = " + trimmed(kernels::list_directed_real(str.evald)) +
                                         " read from STRFILE " + r.name,
                                     "must be positive. Correct STRFILE."});
+    // Both Ewald lists, before they are made: a position and a length a vector.
+    engine::require_memory("READSTR", "STRFILE " + r.name, "nvecs", std::to_string(str.nvecs),
+                           32.0 * static_cast<double>(str.nvecs) * (1.0 / std::sqrt(str.evald) + std::sqrt(str.evald)));
 
     // The positions are held for the atoms of the main settings.
     if (str.natom < 0 || str.natom > r.settings.natom)

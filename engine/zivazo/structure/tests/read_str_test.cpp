@@ -353,6 +353,7 @@ TEST_F(ReadStr, EveryBadFileStopsWithItsMessageAndIsLeftAlone) {
         {"c/a zero", structure("  natom=1; ctoa=0.0\n", fcc), "gives c over a (ctoa) equal to zero."},
         {"natom above settings", structure("  natom=5\n", fcc), "gives natom= 5; it must lie between 0 and the"},
         {"natom negative", structure("  natom=-1\n", fcc), "gives natom= -1; it must lie between 0 and the"},
+        {"nvecs past the memory", structure("  natom=1; nvecs=1000000000\n", fcc), "nvecs = 1000000000 in STRFILE "},
         {"flat cell", structure("  natom=1\n", "  1,0,0\n  0,1,0\n  1,1,0\n"), "The cell volume is zero."},
         {"dirs short", structure("  natom=1\n", fcc, "  0,0,0\n", " <SECTION=DIRS>\n  2\n  G-X\n  0,0,0,0,1,0\n"),
          "announces 2 lines but holds only 2 records after the count;"},

@@ -30,7 +30,13 @@ void CouplingSums::add(double weight, double lambda, double omega) {
 }
 
 double allen_dynes_tc(double lam, double omega_log, double mustar) {
-    return omega_log / 1.2 * std::exp(-1.04 * (1 + lam) / (lam - mustar * (1 + 0.62 * lam)));
+    // The exponent's denominator: where the Coulomb term reaches the coupling
+    // the formula has no superconducting solution (it would give Tc above
+    // omega_log / 1.2 for a negative denominator), so Tc is 0; the limit from
+    // above is 0 too.
+    const double net = lam - mustar * (1 + 0.62 * lam);
+    if (!(net > 0.0)) return 0.0;
+    return omega_log / 1.2 * std::exp(-1.04 * (1 + lam) / net);
 }
 
 double mustar_from_tc(double lam, double omega_log, double tc) {

@@ -23,6 +23,22 @@ TEST(CouplingEstimates, AllenDynesAndItsInverse) {
         }
 }
 
+// Where lambda - mu* (1 + 0.62 lambda) <= 0 the formula has no solution:
+// Tc = 0 (the limit from above), never the value past omega_log / 1.2 the
+// negative exponent would give (mu* = 1 with lambda = 0.89 gave 5258 K).
+TEST(CouplingEstimates, NoAllenDynesSolutionIsTcZero) {
+    struct Case {
+        double lam, mustar;
+    };
+    const Case cases[] = {{0.8859375, 1.0}, {0.1, 0.1}, {0.5, 0.5 / 1.31}, {0.2, 0.3}};
+    for (const Case& c : cases) EXPECT_EQ(allen_dynes_tc(c.lam, 300.0, c.mustar), 0.0) << c.lam << " " << c.mustar;
+    // Just above the edge Tc is tiny and positive.
+    const double edge = 0.5 / 1.31;
+    const double tc = allen_dynes_tc(0.5, 300.0, edge - 0.05);
+    EXPECT_GT(tc, 0.0);
+    EXPECT_LT(tc, 1e-6);
+}
+
 // The Allen-Dynes form against the linearised isotropic Eliashberg equations
 // on the Matsubara axis (tests/reference/eliashberg.py, numpy), for an
 // Einstein spectrum of Omega = 300 K with mu* = 0.1 cut at 10 Omega.  The

@@ -406,12 +406,16 @@ int ReadMdlFile(const fs::path& path, ModelSetup& setup) {
         loading.title = "Loading...";
         loading.energy = loading.degeneracy = loading.quarter_bandwidth = "";
         loading.conduction_centre = loading.hybridization = "";
-        setup.levels.assign(rows, loading);
+        // A level needs a section of its own, so the table is sized by the
+        // sections the file holds, not by nrep: nrep = 10^8 would otherwise
+        // take gigabytes before the first missing section ends the read.
+        setup.levels.assign(std::min(rows, corr_count + 1), loading);
         std::size_t from = 0;
         for (std::size_t i = 0; i < rows; ++i) {
             std::size_t next = lines.size();
             std::vector<std::string> corr = section(lines, "<section=corr", from, &next);
             from = next;
+            if (i >= setup.levels.size()) setup.levels.push_back(loading);
             Level& level = setup.levels[i];
             const auto title = key_value(corr, "tlev");
             if (!title) {
