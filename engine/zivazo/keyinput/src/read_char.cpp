@@ -10,6 +10,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 #include <optional>
 
 namespace zivazo {
@@ -89,6 +90,31 @@ std::string item_place(std::string_view key, std::string_view typed, std::size_t
 [[noreturn]] void not_finite(std::string_view key, std::string_view typed) {
     engine::stop_in("READ_CHAR", {"The value " + trimmed(typed) + " of key " + std::string(key),
                                   "in " + current_input_file() + " is not a finite number.",
+                                  "Correct the value in the file."});
+}
+
+// "2,10" for one real value: list-directed reading takes the 2 and drops
+// the 10, so a decimal comma would run on a wrong number.  A sign, digits, a
+// comma and digits, nothing else.
+bool decimal_comma(std::string_view typed) {
+    const std::string t = trimmed(typed);
+    std::size_t k = t.empty() || (t[0] != '+' && t[0] != '-') ? 0 : 1;
+    const auto digits = [&t, &k] {
+        const std::size_t from = k;
+        while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
+        return k > from;
+    };
+    if (!digits() || k >= t.size() || t[k] != ',') return false;
+    ++k;
+    return digits() && k == t.size();
+}
+
+[[noreturn]] void refuse_decimal_comma(std::string_view key, std::string_view typed, const Record* record) {
+    const int line = current_input_line(record);
+    std::string where = "Key " + std::string(key);
+    if (line > 0) where += " on line " + std::to_string(line);
+    where += " of " + current_input_file() + ": \"" + trimmed(typed) + "\" has a decimal comma.";
+    engine::stop_in("READ_CHAR", {where, "A real value is written with a decimal point; a comma separates values.",
                                   "Correct the value in the file."});
 }
 
@@ -291,6 +317,9 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
             for (std::size_t n : per_line) *taken += n;
         for (const T& v : values)
             if (!finite(v)) not_finite(key, first);
+        if constexpr (std::is_same_v<T, double>)
+            if (values.size() == 1 && decimal_comma(first))
+                refuse_decimal_comma(key, first, item->i < s.sect.size() ? &s.sect[item->i] : nullptr);
         const std::size_t c = per_line.size() - 1;
         for (std::size_t k = 1; k <= c; ++k)
             if (item->i + k < s.work.size()) s.work[item->i + k] = blanks();
@@ -366,6 +395,11 @@ ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<double>
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::span<std::complex<double>> values,
                     std::string_view label, ItemMode mode) {
     return read_numbers(s, key, values, label, mode, values.size());
+}
+
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<std::complex<double>> values,
+                             std::size_t required, std::size_t& taken, std::string_view label, ItemMode mode) {
+    return read_numbers(s, key, values, label, mode, std::min(required, values.size()), &taken);
 }
 
 ItemFlags READ_CHAR(Section& s, std::string_view key, std::string& text, int length,

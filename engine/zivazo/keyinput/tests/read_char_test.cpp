@@ -318,6 +318,49 @@ TEST(ReadCharFailures, NonFiniteValuesAreRefusedNamingFileKeyAndValue) {
     }
 }
 
+// A decimal comma in a single real value is refused naming the key, the
+// file and the line; a comma in a list, a whole number or a comma with a
+// blank after it (two values) is read as list-directed input has it.
+TEST(ReadCharFailures, ADecimalCommaInARealValueIsRefused) {
+    struct Case {
+        std::string line, key;
+        char kind;  // r real, i integer, a real array
+        bool refused;
+    };
+    const Case cases[] = {
+        {"smts = 2,10", "smts", 'r', true},   {"smts = -0,5", "smts", 'r', true},
+        {"smts = 2.10", "smts", 'r', false},  {"smts = 2, 10", "smts", 'r', false},
+        {"nkap = 2,1", "nkap", 'i', false},   {"vec(:) = 1,2,3", "vec(:)", 'a', false},
+        {"smts = 2,1e2", "smts", 'r', false},
+    };
+    for (const Case& c : cases) {
+        std::vector<Record> recs{zivazo::make_record("<section=sort>"), zivazo::make_record(c.line)};
+        zivazo::InputFileScope scope("case.ini");
+        scope.set_image(recs);
+        auto s = zivazo::open_section(recs, "sort");
+        auto stop = run_until_stop([&] {
+            double r = 0.0;
+            int n = 0;
+            std::vector<double> a(3);
+            switch (c.kind) {
+                case 'r': READ_CHAR(s, c.key, r, "", ItemMode::update); break;
+                case 'i': READ_CHAR(s, c.key, n, "", ItemMode::update); break;
+                default: READ_CHAR(s, c.key, std::span<double>(a), "", ItemMode::update); break;
+            }
+        });
+        EXPECT_EQ(stop.stopped, c.refused) << c.line;
+        if (!c.refused) continue;
+        const std::string value = c.line.substr(c.line.find('=') + 2);
+        EXPECT_EQ(stop.lines(), (std::vector<std::string>{
+                                    "Terminated in <READ_CHAR>:",
+                                    "Key " + c.key + " on line 2 of case.ini: \"" + value + "\" has a decimal comma.",
+                                    "A real value is written with a decimal point; a comma separates values.",
+                                    "Correct the value in the file."}))
+            << c.line;
+        EXPECT_EQ(right_trimmed(recs[1]), c.line) << "the record is left as it was";
+    }
+}
+
 // A list that runs into the next key names the key, the file and the line
 // of the item in the file's image; a copy of the records has no line.
 TEST(ReadCharFailures, AShortListNamesKeyFileAndLine) {

@@ -110,9 +110,32 @@ void read_main(Section& s, IniSettings& ini) {
     std::vector<cplx> ek(static_cast<std::size_t>(nkap));
     const cplx defaults[3] = {{-0.1, 0.0}, {-1.0, 0.0}, {-2.5, 0.0}};
     for (std::size_t k = 0; k < ek.size() && k < 3; ++k) ek[k] = defaults[k];
+    {
+        // How many energies the file gives, on a copy of the section: a list
+        // short of nkap would run into the next key, a longer one would lose
+        // its last energies without a word.
+        Section probe = s;
+        std::vector<cplx> counted(ek.size() + 1);
+        std::size_t given = 0;
+        const ItemFlags g = READ_CHAR_AT_LEAST(probe, "ek(:)", std::span<cplx>(counted), 1, given, "", ItemMode::read);
+        if (g.set && given != ek.size())
+            readini_stop({"# of tail energies NKAP = " + std::to_string(nkap) + " read from INIFILE " + ini.ini_name,
+                          "but EK(:) gives " + std::to_string(given) + " tail energies.",
+                          "Give one tail energy for each of the NKAP tails."});
+    }
     f = READ_CHAR(s, "ek(:)", std::span<cplx>(ek), "", ItemMode::update);
     if (nkap > 3 && !f.set)
         readini_stop({"Default tail energies are avaiable only for", "NKAP.LE.3. Specify EKAP(:) manually in INIFILE."});
+    // Two equal tail energies give the same orbitals for every sort and l:
+    // the overlap matrix of the band pass is singular.
+    for (std::size_t k = 0; k < ek.size(); ++k)
+        for (std::size_t k2 = k + 1; k2 < ek.size(); ++k2)
+            if (ek[k] == ek[k2])
+                readini_stop({"Tail energies EK(" + std::to_string(k + 1) + ") and EK(" + std::to_string(k2 + 1) +
+                                  ") read from INIFILE " + ini.ini_name + " are equal (" +
+                                  trimmed(complex_item_text(ek[k])) + "):",
+                              "the two tails give the same orbitals of every sort and l, and the overlap",
+                              "matrix is singular (its Cholesky decomposition fails). Give distinct energies."});
 
     READ_ERRR(s, "MAIN");
 

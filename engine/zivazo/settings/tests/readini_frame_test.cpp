@@ -41,10 +41,30 @@ const FatalCase kFatal[] = {
     {"is outside the sorts", {{"is(:) = 1", "is(:) = 2"}}, "lies outside 1 to NSORT = 1"},
     {"nspin 3", {{"nspin = 2", "nspin = 3"}}, "must be 1 or 2"},
     {"nkap 4 without energies", {{"nkap = 1", "nkap = 4"}}, "Default tail energies are avaiable only for"},
+    // The energies against their count, and two tails of one energy (the
+    // same orbitals twice: a singular overlap in every band pass).
+    {"ek short of nkap", {{"nkap = 1", "nkap = 3\nek(:) = (-0.1,0.0) (-1.0,0.0)"}}, "but EK(:) gives 2 tail energies."},
+    {"ek past nkap", {{"nkap = 1", "nkap = 2\nek(:) = (-0.1,0.0) (-1.0,0.0) (-2.5,0.0)"}},
+     "but EK(:) gives 3 tail energies."},
+    {"equal tail energies", {{"nkap = 1", "nkap = 3\nek(:) = (-0.1,0.0) (-2.5,0.0) (-2.5,0.0)"}},
+     "Tail energies EK(2) and EK(3) read from INIFILE "},
+    {"decimal comma", {{"znuc = 26", "znuc = 26\nsmts = 2,10"}}, "\"2,10\" has a decimal comma."},
     {"spin-orbit without spin", {{"nspin = 2", "nspin = 1\nnorbs = 2"}}, "Spin-orbit coupling can be switched on"},
 };
 
 TEST(ReadIniFrame, FatalInputsStopWithTheirMessage) { expect_fatal(kFatal); }
+
+// Tail energies that continue on the next record count as the file's, and
+// a comma between two values of a list is no decimal comma.
+TEST(ReadIniFrame, TailEnergiesOnTwoRecordsAndCommaListsAreRead) {
+    IniRun r;
+    r.write_ini(patched(iron_ini(), {{"nkap = 1", "nkap = 2\nek(:) = (-0.1,0.0)\n (-1.0,0.0)"},
+                                     {"ndiv(:) = 8 8 8", "ndiv(:) = 8,8,8"}}));
+    r.read_ok();
+    EXPECT_EQ(r.ini.nkap[0], 2);
+    EXPECT_EQ(r.ini.ek(1, 0), std::complex<double>(-1.0, 0.0));
+    EXPECT_EQ(r.ini.ndiv[2], 8);
+}
 
 TEST(ReadIniFrame, FileAndIdentifierProblemsStop) {
     {

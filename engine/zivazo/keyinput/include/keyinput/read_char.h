@@ -49,6 +49,9 @@ ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<int> va
                              std::size_t& taken, std::string_view label, ItemMode mode = ItemMode::read);
 ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<double> values, std::size_t required,
                              std::size_t& taken, std::string_view label, ItemMode mode = ItemMode::read);
+ItemFlags READ_CHAR_AT_LEAST(Section& s, std::string_view key, std::span<std::complex<double>> values,
+                             std::size_t required, std::size_t& taken, std::string_view label,
+                             ItemMode mode = ItemMode::read);
 
 // A text value to the end of its record (the text from ";" on and the
 // comment cut): names that must not be cut at a fixed width.  Read only.
