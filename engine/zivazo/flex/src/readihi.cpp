@@ -108,6 +108,13 @@ MeshInput read_mesh(Section& s, bool chi) {
     if (!present) dist = word(s, "mesh" + t, "auto", "! Distribution: linear/log");
     m.kind = taskfiles::mesh_kind(dist, chi ? "MESHCHI" : "MESHFLX", "IHIFILE");
     require_count(m.n, "nomg" + t);
+    // Finite limits past any band still overflow the sums over the mesh
+    // (w^2 of 1e300 Ry): the chi values would be NaN.
+    for (const auto& [key, w] : {std::pair{"wmin" + t, m.wmin}, std::pair{"wmax" + t, m.wmax}, std::pair{"wbnd" + t, m.wbnd}})
+        if (!(std::fabs(w) <= 1e10))
+            engine::stop_in("READIHI", {"The key " + key + " = " + zivazo::trimmed(zivazo::real_item_text(w)) +
+                                            " in <IHIFILE> " + zivazo::current_input_file() + ":",
+                                        "a frequency beyond 1e10 Ry in magnitude overflows the sums over the mesh."});
     // The mesh and, on it, chi(q,w) or Sigma(q,w): at least five reals a
     // point, before anything is sized.
     engine::require_memory("READIHI", "<IHIFILE> " + zivazo::current_input_file(), "nomg" + t, std::to_string(m.n),

@@ -193,6 +193,8 @@ TEST_F(IhiFile, Refusals) {
         {"nomgchi=4\nwminchi=0\nwmaxchi=1\nwbndchi=0\ndistchi=log\n", &kChi, "", "needs a positive WbndChi in <IHIFILE>"},
         {"nomgchi=-2\n", &kChi, "", "The key nomgchi = -2 in <IHIFILE>"},
         {"nomgchi=2000000000\n", &kChi, "", "nomgchi = 2000000000 in <IHIFILE>"},
+        {"wminchi=1e300\n", &kChi, "", "The key wminchi = "},
+        {"wmaxflx=-1e11\n", &kChi, "", "The key wmaxflx = "},
         {"nomgflx=2000000000\n", &kChi, "", "nomgflx = 2000000000 in <IHIFILE>"},
         // A self-energy run: the chi mesh straddles zero, and what the FLEX
         // step cannot do is refused before the run starts.

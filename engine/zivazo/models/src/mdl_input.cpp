@@ -186,6 +186,12 @@ MdlSettings read_mdlfile(const std::string& path) {
     MdlSettings m;
     read_ctrl(records, m);
     qmc_fits::read_mesh_section(records, qmc_fits::SettingsFile::mdlfile, m.mesh, m.shel);
+    // The imaginary-axis loop runs on the Matsubara frequencies pi T (2n+1):
+    // at T = 0 they all collapse to 0 and the occupations come out NaN.
+    if (m.mesh.grid == 2 && !(m.mesh.temp > 1e-10))
+        engine::TERMINATE("<MDLFILE> " + path + ", <SECTION=MESH>, temp = " +
+                          zivazo::trimmed(zivazo::real_item_text(m.mesh.temp)) +
+                          ": T should not be 0 if grid=IMAG (the Matsubara frequencies need a positive temperature)");
     read_iter(records, m);
     qmc_fits::read_shel_section(records, qmc_fits::SettingsFile::mdlfile, m.shel);
     read_solver(records, m);

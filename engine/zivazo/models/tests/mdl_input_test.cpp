@@ -130,12 +130,16 @@ TEST_F(MdlFileRead, Refusals) {
         {"<section=iter>\nnbroy = 1\n", modern, "nbroy = 1: the mixing history needs at least 2 entries"},
         {"<section=iter>\nbroy = no\nnbroy = 1\n", modern, "nbroy = 1: the mixing history needs at least 2 entries"},
         {"<section=shel>\nsigint = mom2\nnpol = 2\n", modern, "npol = 2"},
+        {"<section=mesh>\ntemp = 0\n", modern, "<SECTION=MESH>, temp = 0.00000: T should not be 0 if grid=IMAG"},
+        {"<section=mesh>\ngrid = imag\ntemp = -0.01\n", modern, "<SECTION=MESH>, temp = -0.01000: T should not be 0"},
     };
     for (const Case& c : cases) {
         log.str("");
         const std::string r = refusal(c.body, c.first);
         EXPECT_NE(r.find(c.message), std::string::npos) << c.body << " -> " << r;
     }
+    // The real axis takes a zero temperature.
+    EXPECT_EQ(refusal("<section=mesh>\ngrid = real\ntemp = 0\nnomg = 60\n"), "accepted");
 }
 
 TEST_F(MdlFileRead, SolverFilesKeepTheirCase) {

@@ -283,6 +283,13 @@ void QMC_READQMC_SETS(std::vector<Record>& records, QmcFile& f) {
                            std::string(file_name(file)) + " " + zivazo::current_input_file() + ", <SECTION=DMFT>",
                            "nmsl", std::to_string(f.mesh.nmsl),
                            6.0 * 16.0 * n * n * (2.0 * static_cast<double>(f.mesh.nmsl) + 2.0));
+    // The bare function reaches the ntau slices through the 2 nmsl + 2
+    // Matsubara frequencies of the symmetric mesh: fewer frequencies than
+    // slices cannot carry it (nmsl = 0 gave G = 0 and Sigma = 1 everywhere).
+    if (2.0 * f.mesh.nmsl + 2.0 < q.ntau)
+        refuse(file, "DMFT", "nmsl", std::to_string(f.mesh.nmsl),
+               "the 2 nmsl + 2 Matsubara frequencies must be at least the ntau = " + std::to_string(q.ntau) +
+                   " time slices they are transformed to");
     q.epsdeg = 1e-6;
     READ_CHAR(s, "epsdeg", q.epsdeg, label40("! Degeneracy threshold"), REWRITE);
     q.epszip = 1e-6;

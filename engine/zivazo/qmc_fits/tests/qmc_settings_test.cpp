@@ -127,6 +127,8 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
         {"<section=ctrl>\n", "Syntax error in control line METHOD"},
         {"<section=ctrl>\nmethod = qmcjw3\n", "Syntax error in control line METHOD"},
         {kCtrl + "<section=sets>\nntau = 3\n", "<SECTION=SETS>, ntau = 3"},
+        {kCtrl + "<section=mesh>\nnmsl = 0\n", "<SECTION=DMFT>, nmsl = 0: the 2 nmsl + 2 Matsubara frequencies"},
+        {kCtrl + "<section=mesh>\nnmsl = 6\n<section=sets>\nntau = 16\n", "<SECTION=DMFT>, nmsl = 6"},
         {kCtrl + "<section=sets>\nnswp = 0\n", "<SECTION=SETS>, nswp = 0"},
         {kCtrl + "<section=sets>\nnsmp = 0\n", "<SECTION=SETS>, nsmp = 0"},
         {kCtrl + "<section=sets>\nnswp = 3\nnsmp = 5\n", "<SECTION=SETS>, nswp = 3"},
@@ -159,6 +161,7 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
     log.str("");
     EXPECT_EQ(refusal("<section=ctrl>\nmethod = qmcqx1\n<section=sets>\nnswp = 3\nnsmp = 5\n"), "accepted");
     EXPECT_EQ(refusal(kCtrl + "<section=mesh>\ngrid = real\ntemp = 0\nnomg = 60\n"), "accepted");
+    EXPECT_EQ(refusal(kCtrl + "<section=mesh>\nnmsl = 3\n"), "accepted");  // 8 frequencies for 8 slices
 }
 
 // Every setting the four sections carry, as one text, to compare two reads.
