@@ -55,6 +55,16 @@ void read_values(const zivazo::Record& rec, std::span<T> out, const std::string&
         if (st != kernels::ListStatus::ok)
             file_stop(kind, name, "record " + std::to_string(k) + " of section " + section + " holds fewer than " +
                                       std::to_string(out.size()) + " numbers of the kind it should.");
+        // A NaN element would make every coupling constant NaN while the
+        // totals of the other q-points still print.
+        bool finite = true;
+        if constexpr (std::is_same_v<T, cplx>)
+            finite = std::isfinite(v.real()) && std::isfinite(v.imag());
+        else
+            finite = std::isfinite(v);
+        if (!finite)
+            file_stop(kind, name, "record " + std::to_string(k) + " of section " + section +
+                                      " holds a value that is not a finite number.");
     }
 }
 

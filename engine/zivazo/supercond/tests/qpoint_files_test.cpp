@@ -103,6 +103,11 @@ TEST_F(QPointFiles, DamagedPhononFilesStop) {
     no_q.replace(no_q.find("QPNT"), 4, "QPTX");
     std::string bad_row = phonon_file(1, q);
     bad_row.replace(bad_row.find("),(") + 1, 1, ",x,");  // a field that is no number
+    std::string nan_row = phonon_file(1, q);
+    {
+        const std::size_t at = nan_row.find("),(") + 3;  // the second field's real part becomes NaN
+        nan_row.replace(at, nan_row.find(',', at) - at, "NaN");
+    }
     struct Case {
         std::string text, says;
     };
@@ -112,6 +117,7 @@ TEST_F(QPointFiles, DamagedPhononFilesStop) {
         {phonon_file(1, q).substr(0, phonon_file(1, q).find(" <SECTION=DMAT>")), "has no section <SECTION=DMAT>."},
         {phonon_file(2, q, 1), "ends inside section DMAT: its record 17 is missing"},
         {bad_row, "holds fewer than 3 numbers"},
+        {nan_row, "holds a value that is not a finite number."},
     };
     for (const Case& c : cases) {
         const std::string name = write("phn1", c.text);
