@@ -5,6 +5,7 @@
 #include <cblas.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace hirsch_fye::detail {
@@ -23,10 +24,17 @@ Pairs make_pairs(int M, int L, double beta, std::span<const double> U) {
             p.first.push_back(a);
             p.second.push_back(b);
             const double u = U[z(b * M + a)];
-            if (!(u >= 0.0))
-                throw KernelFailure("negative interaction U(" + std::to_string(a + 1) + "," + std::to_string(b + 1) +
-                                    "): the coupling is undefined");
             const double w = std::exp(dtau * u / 2.0);
+            // cosh(lambda) = exp(dtau U / 2) needs U >= 0 and a finite
+            // exponential: Slater integrals such as f0 = 1e308 overflow it.
+            if (!(u >= 0.0) || !std::isfinite(w)) {
+                char value[32];
+                std::snprintf(value, sizeof value, "%.6g", u);
+                throw KernelFailure(std::string(u >= 0.0 ? "interaction" : "negative interaction") + " U(" +
+                                    std::to_string(a + 1) + "," + std::to_string(b + 1) + ") = " + value +
+                                    (u >= 0.0 ? ": exp(dtau U / 2) overflows; the coupling is undefined"
+                                              : ": the coupling is undefined"));
+            }
             p.lambda[z(b * M + a)] = p.lambda[z(a * M + b)] = std::log(w + std::sqrt(w * w - 1.0));
         }
     return p;

@@ -193,7 +193,8 @@ TEST_F(Kernels, RunsWithoutAResultAreFailures) {
     const Case cases[] = {
         {"fewer sweeps than the interval", 1.0, 3, 5, "no measurement"},
         {"no sweeps", 1.0, 0, 1, "no measurement"},
-        {"negative U", -1.0, 10, 1, "negative interaction U(1,2)"},
+        {"negative U", -1.0, 10, 1, "negative interaction U(1,2) = -1"},
+        {"U past the exponential", 1e308, 10, 1, "interaction U(1,2) = 1e+308: exp(dtau U / 2) overflows"},
     };
     for (const Case& c : cases)
         for (Family f : kFamilies) {

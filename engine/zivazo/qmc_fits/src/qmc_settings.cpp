@@ -118,7 +118,8 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (shel.kfrm < 0) engine::TERMINATE("Keyword KFRM not recognized in " + std::string(file_name(file)));
     READ_CHAR(s, "temp", m.temp, label40("! Temperature of the calculation"), REWRITE);
     if (file != SettingsFile::mdlfile && std::fabs(m.temp) <= 1e-10 && m.grid == 2)
-        engine::TERMINATE("T should not be 0 if grid=IMAG");
+        engine::TERMINATE("T should not be 0 if grid=IMAG: temp = " + zivazo::trimmed(zivazo::real_item_text(m.temp)) +
+                          " in " + std::string(file_name(file)) + " " + zivazo::current_input_file());
     zivazo::READ_ERRR(s, "DMFT");
 }
 

@@ -142,7 +142,8 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
         // mesh alone takes 0.8 GB).
         {kCtrl + "<section=sets>\nntau = 1000000000\n", "ntau = 1000000000 in QMCFILE"},
         {kCtrl + "<section=mesh>\nnmsl = 100000000\n", "nmsl = 100000000 in QMCFILE"},
-        {kCtrl + "<section=mesh>\ntemp = 0\n", "T should not be 0 if grid=IMAG"},
+        {kCtrl + "<section=mesh>\ntemp = 0\n", "T should not be 0 if grid=IMAG: temp = 0.00000 in QMCFILE "},
+        {kCtrl + "<section=mesh>\ntemp = 1e-300\n", "T should not be 0 if grid=IMAG: temp = 1e-300 in QMCFILE "},
         {kCtrl + "<section=shel>\nimprun = 15\n", "<SECTION=SHEL>, imprun = 15"},
         {kCtrl + "<section=shel>\nsigint = mom6\n", "RATMOM6 not ready"},
         {kCtrl + "<section=shel>\nsigint = mom2\nnpol = 3\n", "<QMC_READQMC>::NRAT.NE.NPOL+1"},
