@@ -342,10 +342,16 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
 void CHI_READCHI(RecordKind kind, int iq, const std::filesystem::path& path, const ChiTextSetup& s, ChiArrays& a,
                  const susceptibility::ChiRecordFiles& records, std::vector<double>* etanorm) {
     if (susceptibility::record_flag(kind, a.flags()) == 0) return;
-    if (!std::filesystem::exists(path)) engine::TERMINATE("<CHI_READCHI> :: FILE MUST EXIST!");
+    if (!std::filesystem::exists(path)) {
+        engine::write_line(" The file " + path.string() + " of q-point " + std::to_string(iq) + " is not there.");
+        engine::TERMINATE("<CHI_READCHI> :: FILE MUST EXIST!");
+    }
     const std::string word = task_word(kind);
     TextLines in(path, "CHI_READCHI", word + " file");
-    if (!in.find_section("<section=" + word + ">")) engine::TERMINATE("<READCHI_CHIQ> :: SECTION=" + word + " MUST EXIST!");
+    if (!in.find_section("<section=" + word + ">")) {
+        engine::write_line(" The file " + path.string() + " holds no <SECTION=" + word + ">.");
+        engine::TERMINATE("<READCHI_CHIQ> :: SECTION=" + word + " MUST EXIST!");
+    }
     if (kind == RecordKind::spfl) {
         const std::vector<double> norms = in.reals(at((s.lwave + 1) * (s.lwave + 1) + 1));
         if (etanorm != nullptr) *etanorm = norms;

@@ -154,8 +154,16 @@ QFileNames q_file_names(const FlexTask& t, const IhiSettings& ihi, int NQPNT, in
         const std::string id = qfile_id(kind);
         for (int q : checked) {
             const bool there = exists(names[static_cast<std::size_t>(q)]);
-            if (there && flag == 1) engine::TERMINATE("<SETCHI>:: " + id + " EXIST, DELETE IT !");
-            if (!there && flag == 2) engine::TERMINATE("<SETCHI>:: " + id + " DOES NOT EXIST   !");
+            const std::string& file = names[static_cast<std::size_t>(q)];
+            if (there && flag == 1) {
+                engine::write_line(" The " + id + " " + file + " of q-point " + std::to_string(q) +
+                                   " is there already; this run would overwrite it.");
+                engine::TERMINATE("<SETCHI>:: " + id + " EXIST, DELETE IT !");
+            }
+            if (!there && flag == 2) {
+                engine::write_line(" The " + id + " " + file + " of q-point " + std::to_string(q) + " is not there.");
+                engine::TERMINATE("<SETCHI>:: " + id + " DOES NOT EXIST   !");
+            }
         }
         // The local step creates the file of index 0.
         if (local_zero && flag == 2 && exists(names[0])) engine::TERMINATE("<SETCHI>:: " + id + " EXIST, DELETE IT !");

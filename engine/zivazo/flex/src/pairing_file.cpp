@@ -121,9 +121,15 @@ void FLX_WRITEPAI(const std::filesystem::path& path, int iq, const std::array<do
 }
 
 void FLX_READPAI(const std::filesystem::path& path, const std::vector<double>& wchi, PairingData& p) {
-    if (!std::filesystem::exists(path)) engine::TERMINATE("<FLX_READPAI> :: FILE MUST EXIST!");
+    if (!std::filesystem::exists(path)) {
+        engine::write_line(" The file " + path.string() + " is not there.");
+        engine::TERMINATE("<FLX_READPAI> :: FILE MUST EXIST!");
+    }
     TextLines in(path, "FLX_READPAI", "PAIFILE");
-    if (!in.find_section("<section=pair>")) engine::TERMINATE("<FLX_READPAI> :: SECTION=PAIR MUST EXIST!");
+    if (!in.find_section("<section=pair>")) {
+        engine::write_line(" The file " + path.string() + " holds no <SECTION=PAIR>.");
+        engine::TERMINATE("<FLX_READPAI> :: SECTION=PAIR MUST EXIST!");
+    }
     p.allocate(p.lwave, p.nspin, p.nomgchi);
     const std::size_t dos_line = in.line();
     const auto first = in.reals(4);

@@ -55,7 +55,13 @@ std::string component_name(const ComponentNames& names, int m, int spin, int l, 
                                  "allocation or similar."});
 }
 
-[[noreturn]] void no_atom() { engine::TERMINATE("<GET_STATE>:: CANNOT FIND DATA <IATOM>"); }
+// The state text as it was given, so that the message says which one.
+[[noreturn]] void no_atom(const std::string& state) {
+    std::string t = state;
+    t.erase(t.find_last_not_of(' ') + 1);
+    engine::write_line(" The state " + t + " names no atom: write it as Sort@Atom::nl (Ni@1::3d).");
+    engine::TERMINATE("<GET_STATE>:: CANNOT FIND DATA <IATOM>");
+}
 [[noreturn]] void no_spin() { engine::TERMINATE("<GET_STATE> CANNOT FIND DATA <ISPIN>"); }
 
 }  // namespace
@@ -127,8 +133,9 @@ void GET_STATE(std::string& LAB, int LEN, int& IATOM, int& ISPIN, int& N, int& L
     const auto len = static_cast<std::size_t>(std::max(LEN, 0));
     if (LAB.size() < len) LAB.resize(len, ' ');
     IATOM = -1;
+    const std::string given = LAB.substr(0, len);
     const std::size_t at = LAB.substr(0, len).find('@');
-    if (at == std::string::npos) no_atom();
+    if (at == std::string::npos) no_atom(given);
 
     std::size_t q = LAB.substr(0, len).find_first_of("-:", at + 1);  // 0-based; len when none
     if (q == std::string::npos) q = len;
@@ -138,7 +145,7 @@ void GET_STATE(std::string& LAB, int LEN, int& IATOM, int& ISPIN, int& N, int& L
         atom = -1;
     std::fill(LAB.begin(), LAB.begin() + static_cast<long>(q), ' ');
     IATOM = atom;
-    if (IATOM == -1) no_atom();
+    if (IATOM == -1) no_atom(given);
 
     if (q >= len) {
         ISPIN = -1;

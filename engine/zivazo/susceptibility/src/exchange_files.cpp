@@ -337,7 +337,10 @@ void CHI_READJEY(const std::string& task, int iq, const ExchangeSetup& setup) {
     if (jchi ? setup.tjhi == 0 : setup.tjey == 0) return;
     if (task == "jnot" && iq > 1) return;
     const fs::path path = setup.names(jchi, iq);
-    if (!fs::exists(path)) engine::TERMINATE("<CHI_READJEY> :: FILE MUST EXIST!");
+    if (!fs::exists(path)) {
+        engine::write_line(" The file " + path.string() + " of q-point " + std::to_string(iq) + " is not there.");
+        engine::TERMINATE("<CHI_READJEY> :: FILE MUST EXIST!");
+    }
     LineSource src;
     src.file = path.string();
     {
