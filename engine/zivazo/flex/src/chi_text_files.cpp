@@ -1,6 +1,8 @@
 #include "flex/chi_text_files.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
+#include "engine/temporary_file.h"
 #include "kernels/charconv.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
@@ -11,6 +13,7 @@
 #include "keyinput/read_char.h"
 #include "text_lines.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -244,9 +247,10 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
     const KindText& t = text_of(kind);
     const ChiChannels& ch = *s.channels;
     const int ns = ch.shells().nspin;
-    const std::filesystem::path tmp = path.string() + ".tmp";
+    engine::TemporaryFile file(path);  // removed again if anything below stops the run
+    const std::filesystem::path& tmp = file.path();
     std::ofstream out(tmp);
-    if (!out) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be created."});
+    if (!out) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be created" + engine::system_reason(errno)});
     out << t.first << '\n' << std::string(59, '*') << '\n' << t.section << '\n';
     if (kind == RecordKind::spfl) {
         // The norms of the harmonics up to lwave, as the reader takes them
@@ -333,10 +337,9 @@ void CHI_WRITECHI(RecordKind kind, int iq, const std::array<double, 3>& q, const
         });
     }
     out.close();
-    if (!out) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be written."});
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be renamed to " + path.string() + ": " + ec.message()});
+    if (!out) engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be written" + engine::system_reason(errno)});
+    if (const std::string why = file.commit(); !why.empty())
+        engine::stop_in("CHI_WRITECHI", {"The file " + tmp.string() + " cannot be renamed to " + path.string() + ": " + why});
 }
 
 void CHI_READCHI(RecordKind kind, int iq, const std::filesystem::path& path, const ChiTextSetup& s, ChiArrays& a,

@@ -1,6 +1,8 @@
 #include "flex/pairing_file.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
+#include "engine/temporary_file.h"
 #include "kernels/fortran_format.h"
 #include "kernels/list_directed.h"
 #include "numtext/numtext.h"
@@ -11,6 +13,7 @@
 #include "keyinput/records.h"
 #include "text_lines.h"
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 #include <system_error>
@@ -68,9 +71,10 @@ cplx& PairingData::vec(int i, int t, int a, int b) {
 void FLX_WRITEPAI(const std::filesystem::path& path, int iq, const std::array<double, 3>& q,
                   const std::vector<double>& wchi, const PairingData& given) {
     PairingData p = given;  // the accessors are not const
-    const std::filesystem::path tmp = path.string() + ".tmp";
+    engine::TemporaryFile file(path);  // removed again if anything below stops the run
+    const std::filesystem::path& tmp = file.path();
     std::ofstream out(tmp);
-    if (!out) engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be created."});
+    if (!out) engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be created" + engine::system_reason(errno)});
     out << " <FILE=PAIFILE,INPUT=MODERN>\n" << std::string(52, '*') << '\n';
     out << " <SECTION=PAIR>" << std::string(14, ' ') << "! PAIR-INTERACTION AT REAL AXIS:\n";
     out << " " << G(p.etanorm.size() > 1 ? p.etanorm[1] : 0.0) << " ";
@@ -113,11 +117,9 @@ void FLX_WRITEPAI(const std::filesystem::path& path, int iq, const std::array<do
         }
     }
     out.close();
-    if (!out) engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be written."});
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec)
-        engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be renamed to " + path.string() + ": " + ec.message()});
+    if (!out) engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be written" + engine::system_reason(errno)});
+    if (const std::string why = file.commit(); !why.empty())
+        engine::stop_in("FLX_WRITEPAI", {"The file " + tmp.string() + " cannot be renamed to " + path.string() + ": " + why});
 }
 
 void FLX_READPAI(const std::filesystem::path& path, const std::vector<double>& wchi, PairingData& p) {

@@ -1,10 +1,13 @@
 #include "qmc_fits/grid_output.h"
 
 #include "engine/run_stop.h"
+#include "engine/system_reason.h"
+#include "engine/temporary_file.h"
 #include "harmonics/text_blocks.h"
 #include "keyinput/records.h"
 #include "numlib/eigen_herm.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -120,9 +123,10 @@ void write_grid_output(const std::string& path, const taskfiles::GreenOutputSett
     const int l = d.l, n = 2 * l + 1, ndim = 2 * n, nmsm = static_cast<int>(d.z.size()) - 1;
     const bool real = d.real_axis;
     const auto freq = [&](int j) { return real ? d.z[z(j)].real() : d.z[z(j)].imag(); };
-    const std::string tmp = path + ".tmp";
+    engine::TemporaryFile file(path);  // removed again if anything below stops the run
+    const std::string tmp = file.path().string();
     std::ofstream o(tmp, std::ios::trunc);
-    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp);
+    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp + engine::system_reason(errno));
     static const char* kHarm[] = {"cubic", "spherical", "spinor", "relcub"};
     o << " <FILE=GRFFILE,INPUT=MODERN>\n" << std::string(52, '*') << '\n';
     o << " <SECTION=CTRL>" << std::string(15, ' ') << "! CONTROL PARAMETERS:\n";
@@ -207,10 +211,9 @@ void write_grid_output(const std::string& path, const taskfiles::GreenOutputSett
     o << " <SECTION=ELOC>" << std::string(14, ' ') << "! LOCAL IMPURITY LEVELS:\n cState=" << cstate << '\n';
     write_matrix(d.levels);
     o.close();
-    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp);
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) engine::TERMINATE("<" + d.routine + "> cannot replace " + path + ": " + ec.message());
+    if (!o) engine::TERMINATE("<" + d.routine + "> cannot write " + tmp + engine::system_reason(errno));
+    if (const std::string why = file.commit(); !why.empty())
+        engine::TERMINATE("<" + d.routine + "> cannot replace " + path + ": " + why);
 }
 
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -98,6 +99,22 @@ TEST_F(GridOutput, OneSpinWithBothOrbitsIsRefusedBeforeTheFile) {
         EXPECT_NE(stop.message().find("wspin = One with worbs = Both"), std::string::npos) << stop.message();
     }
     EXPECT_EQ(written(), "old contents\n");
+}
+
+// A stop after the file was begun (here the density matrix is NaN and its
+// diagonalisation fails) leaves the old file as it was and no temporary.
+TEST_F(GridOutput, AStopWhileWritingLeavesNoTemporary) {
+    std::ofstream(path) << "old contents\n";
+    w.ImpMom2[w.mom(0, 0, 0)] = std::nan("");
+    taskfiles::GreenOutputSettings out;
+    try {
+        QMC_SETGRF(path, out, 0, 0.0, f, meshes, w);
+        FAIL();
+    } catch (const engine::RunStop& stop) {
+        EXPECT_NE(stop.message().find("Error in diagonalization"), std::string::npos) << stop.message();
+    }
+    EXPECT_EQ(written(), "old contents\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
 }  // namespace
