@@ -5,6 +5,7 @@
 #include "keyinput/records.h"
 #include "supercond/control_codes.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -54,7 +55,14 @@ void PHN_CTRLINF(std::string& INPINFO, std::string& RUNMODE, PhononControl& c) {
     if (columns(RUNMODE, p2 + 1, p2 + 3) != "all" && char_at(RUNMODE, p2 + 1) != '<') {
         const int p3 = p2 <= WIDTH - 1 ? next_plus(RUNMODE, p2) : WIDTH + 1;
         if (p3 - 1 <= p2) engine::TERMINATE("String OmegaHi not found!");
-        if (p3 - 1 - p2 > 10) engine::TERMINATE("Too large string OmegaHi!");
+        if (p3 - 1 - p2 > 10) {
+            const std::string field = zivazo::trimmed(columns(RUNMODE, p2 + 1, std::min(p3 - 1, WIDTH)));
+            engine::write_line(" Phonon control line: after the q-point " + zivazo::trimmed(c.QVEC) + " comes \"" + field +
+                               "\", which is no task (all, or <...>) and no upper frequency of at most 10");
+            engine::write_line(" characters followed by \"+\" and the task (fstart+" + zivazo::trimmed(c.QVEC) +
+                               "+all, fstart+" + zivazo::trimmed(c.QVEC) + "+10thz+all).");
+            engine::TERMINATE("Too large string OmegaHi!");
+        }
         c.OMEGAHI = columns(RUNMODE, p2 + 1, p3 - 1);
         p = p3;
     }

@@ -93,6 +93,16 @@ TEST(PhononControl, RefusedRunModes) {
         EXPECT_TRUE(s.stopped) << c.runmode;
         EXPECT_NE(s.message.find(c.says), std::string::npos) << c.runmode << ": " << s.message;
     }
+    {
+        // The refusal of a word that is neither a task nor a frequency says what came where.
+        std::string inpinfo = line130("ini"), runmode = line130("fstart+3+bogus");
+        PhononControl pc;
+        const auto s = run_until_stop([&] { phonons::PHN_CTRLINF(inpinfo, runmode, pc); });
+        EXPECT_EQ(s.message, "Too large string OmegaHi!");
+        EXPECT_NE(s.printed.find(" Phonon control line: after the q-point 3 comes \"bogus\", which is no task"),
+                  std::string::npos)
+            << s.printed;
+    }
     std::string inpinfo = line130("ini"), runmode = line130("fstart+1+10thz+" + std::string(60, 'a'));
     PhononControl pc;
     EXPECT_FALSE(run_until_stop([&] { phonons::PHN_CTRLINF(inpinfo, runmode, pc); }).stopped);

@@ -132,8 +132,8 @@ void read_main(Section& s, IniSettings& ini) {
         for (std::size_t k2 = k + 1; k2 < ek.size(); ++k2)
             if (ek[k] == ek[k2])
                 readini_stop({"Tail energies EK(" + std::to_string(k + 1) + ") and EK(" + std::to_string(k2 + 1) +
-                                  ") read from INIFILE " + ini.ini_name + " are equal (" +
-                                  trimmed(complex_item_text(ek[k])) + "):",
+                                  ") read from INIFILE " + ini.ini_name + " are both " +
+                                  trimmed(complex_item_text(ek[k])) + ":",
                               "the two tails give the same orbitals of every sort and l, and the overlap",
                               "matrix is singular (its Cholesky decomposition fails). Give distinct energies."});
 
