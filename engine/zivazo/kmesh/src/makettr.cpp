@@ -98,7 +98,10 @@ KMesh MAKETTR(const KMeshInput& in) {
     mesh.WKP[0] = valence.WKRED;
     mesh.IKV = std::move(valence.IRED);
     mesh.IOPV = std::move(valence.IOPRED);
-    if (standard) mesh.ITETV = valence.ITETRED;
+    if (standard) {
+        mesh.ITETV = valence.ITETRED;
+        mesh.ITMULV = std::move(valence.ITMULRED);
+    }
 
     const MeshReduction semicore = reduce(mesh.NDIC, mesh.DKC, mesh.DKCINV);
     if (mesh.NKP(1) < semicore.count())

@@ -1,6 +1,9 @@
 #include "kmesh/reduce.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "engine/run_stop.h"
@@ -51,6 +54,38 @@ double reduction_radius(const Divisions& n, const Mat3& dk) {
             for (int l3 = -1; l3 <= 1; ++l3) m = std::max(m, norm(combine(b, l1, l2, l3)));
     return 1.5 * m + 0.1;
 }
+
+namespace {
+
+// The classes of equal tetrahedra: visited as the weights are, the first
+// of a class represents it and counts its members; every member adds up to
+// the 6 N1 N2 N3 tetrahedra of the mesh.
+void tetrahedron_classes(MeshReduction& out) {
+    const Divisions& n = out.IRED.n;
+    out.ITMULRED.assign(static_cast<std::size_t>(6 * (n[0] + 1) * (n[1] + 1) * (n[2] + 1)), 0);
+    std::map<std::array<int, 4>, std::size_t> representative;
+    for (int i3 = 0; i3 < n[2]; ++i3)
+        for (int i2 = 0; i2 < n[1]; ++i2)
+            for (int i1 = 0; i1 < n[0]; ++i1)
+                for (int t = 0; t < 6; ++t) {
+                    std::array<int, 4> key{};
+                    for (int k = 0; k < 4; ++k) {
+                        const auto& c = out.ITETRED[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)];
+                        key[static_cast<std::size_t>(k)] = out.IRED(i1 + c[0], i2 + c[1], i3 + c[2]);
+                    }
+                    std::sort(key.begin(), key.end());
+                    const auto self = static_cast<std::size_t>(t + 6 * (i1 + (n[0] + 1) * (i2 + (n[1] + 1) * i3)));
+                    const auto [it, fresh] = representative.emplace(key, self);
+                    ++out.ITMULRED[it->second];
+                    if (!fresh) out.ITMULRED[self] = -1;
+                }
+    long long counted = 0;
+    for (int m : out.ITMULRED)
+        if (m > 0) counted += m;
+    if (counted != 6LL * n[0] * n[1] * n[2]) engine::TERMINATE("<INI_MAKETTR_TETR>: Wrong counting of tetrahedra!");
+}
+
+}  // namespace
 
 MeshReduction MAKETTR_REDUCE(const Divisions& n, const Mat3& b, const Mat3& dk, const Mat3& dkinv, const GroupOps& ops) {
     require_divisions(n);
@@ -110,6 +145,7 @@ MeshReduction MAKETTR_REDUCE(const Divisions& n, const Mat3& b, const Mat3& dk, 
                     for (const auto& c : tet)
                         out.WKRED[static_cast<std::size_t>(out.IRED(i1 + c[0], i2 + c[1], i3 + c[2]) - 1)] += share;
     for (double& w : out.WKRED) w *= 2.0;
+    tetrahedron_classes(out);
     out.has_weights = true;
     return out;
 }

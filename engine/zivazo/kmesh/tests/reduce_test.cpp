@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <vector>
 
@@ -87,6 +88,50 @@ TEST(Reduce, SimpleCubicFourMeshInOrder) {
     EXPECT_NEAR(std::remainder(img[1] - 0.75, 1.0), 0.0, 1e-12);
     // Equal steps: the tie-break makes the fourth diagonal win.
     EXPECT_EQ(r.ITETRED[0][0], (std::array<int, 3>{1, 1, 0}));
+}
+
+// The tetrahedron classes: one cell of copper's mesh has a single
+// irreducible point, so its six tetrahedra are one class (6, then -1 five
+// times); on the cubic 4-mesh every representative counts the tetrahedra
+// whose sorted corner points are its own, counted here anew, and the
+// classes hold all 6 N^3 tetrahedra.
+TEST(Reduce, TetrahedronClassesCountEqualTetrahedra) {
+    const MeshReduction one = reduce(fixture::fcc(), 1, fixture::cubic_group());
+    EXPECT_EQ(one.itmul(0, 0, 0, 0), 6);
+    for (int t = 1; t < 6; ++t) EXPECT_EQ(one.itmul(t, 0, 0, 0), -1) << t;
+
+    const int N = 4;
+    const MeshReduction r = reduce(fixture::sc(), N, fixture::cubic_group());
+    auto corners = [&](int t, int i1, int i2, int i3) {
+        std::array<int, 4> key{};
+        for (int k = 0; k < 4; ++k) {
+            const auto& c = r.ITETRED[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)];
+            key[static_cast<std::size_t>(k)] = r.IRED(i1 + c[0], i2 + c[1], i3 + c[2]);
+        }
+        std::sort(key.begin(), key.end());
+        return key;
+    };
+    int total = 0, classes = 0;
+    for (int i3 = 0; i3 < N; ++i3)
+        for (int i2 = 0; i2 < N; ++i2)
+            for (int i1 = 0; i1 < N; ++i1)
+                for (int t = 0; t < 6; ++t) {
+                    const int m = r.itmul(t, i1, i2, i3);
+                    ASSERT_NE(m, 0);
+                    if (m < 0) continue;
+                    ++classes;
+                    total += m;
+                    int same = 0;
+                    for (int j3 = 0; j3 < N; ++j3)
+                        for (int j2 = 0; j2 < N; ++j2)
+                            for (int j1 = 0; j1 < N; ++j1)
+                                for (int u = 0; u < 6; ++u) same += corners(u, j1, j2, j3) == corners(t, i1, i2, i3);
+                    EXPECT_EQ(m, same);
+                }
+    EXPECT_EQ(total, 6 * N * N * N);
+    EXPECT_GT(classes, 1);
+    EXPECT_LT(classes, 6 * N * N * N);
+    EXPECT_EQ(r.itmul(0, N, 0, 0), 0);  // the far faces carry no tetrahedra
 }
 
 TEST(Reduce, IdentityAndSingleCell) {

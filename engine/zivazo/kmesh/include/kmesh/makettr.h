@@ -50,6 +50,7 @@ struct KMesh {
     std::vector<std::vector<double>> WKP;  // per panel, each summing to 2
     GridIndex IKV, IOPV;
     TetraTable ITETV{};
+    std::vector<int> ITMULV;  // the valence mesh's tetrahedron classes (MeshReduction::ITMULRED)
     std::vector<std::vector<Vec3>> XKW;
     std::vector<std::vector<double>> WKW;
     GridIndex IKW, IOPW;

@@ -41,6 +41,15 @@ struct MeshReduction {
     GridIndex IRED;              // irreducible point (from 1) of every closed-grid point
     GridIndex IOPRED;            // first operation (from 1) carrying it there
     TetraTable ITETRED{};        // chosen decomposition (standard reduction only)
+    // The tetrahedron classes (standard reduction only), (t, i1, i2, i3) at
+    // t + 6 (i1 + (N1+1)(i2 + (N2+1) i3)), t from 0: the size of its class
+    // for the first tetrahedron of a class in visiting order, -1 for the
+    // others; two tetrahedra are of one class when their corners' sorted
+    // irreducible points agree.  Entries of the far faces stay 0.
+    std::vector<int> ITMULRED;
+    int itmul(int t, int i1, int i2, int i3) const {
+        return ITMULRED[static_cast<std::size_t>(t + 6 * (i1 + (IRED.n[0] + 1) * (i2 + (IRED.n[1] + 1) * i3)))];
+    }
     bool has_weights = false;    // false for the shifted reduction: nothing may be integrated on it
     int count() const { return static_cast<int>(XKRED.size()); }
 };
