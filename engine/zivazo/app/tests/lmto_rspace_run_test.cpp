@@ -7,7 +7,9 @@
 // cluster of 1.75 a (87 sites) the six s and d bands at Gamma, X, L and a
 // general point agree within 7.3e-5 Ry (1.1e-5 at Gamma); a cluster of
 // 2.0 a (141 sites) brings that to 4.5e-6 Ry, the bands above 1 Ry stay
-// 1e-3 to 5e-2 Ry apart (measured when this test was written).
+// 1e-3 to 5e-2 Ry apart (measured when this test was written).  The default
+// cluster of 1.5 a (55 sites) gives two states near -27 Ry at Gamma, which
+// the run refuses.
 
 #include "engine_runs.h"
 
@@ -15,6 +17,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,23 +59,40 @@ TEST(LmtoRealSpace, ValenceBandsAreThoseOfTheScreenedReciprocalSums) {
     fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
     const std::string fat = "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n"
                             "winbot = 3.0\nwintop = 3.0\n<section=klst>\n4\n0 0 0\n1 0 0\n0.5 0.5 0.5\n0.3 0.1 0.2\n";
-    auto bands = [&](const std::string& lmto, const std::string& runmode) {
-        const std::string ini = read_file(run.path("cu.ini"));
-        std::string edited_ini = ini;
+    // One band run with the clusters of the screened constants: every site
+    // within `rloc` lattice parameters, or the default (1.5 a, 55 sites)
+    // when empty.  Returns the run's status and output.
+    auto band_run = [&](const std::string& lmto, const std::string& runmode, const std::string& rloc) {
+        std::string edited_ini = read_file(run.path("cu.ini"));
         const auto at = edited_ini.find("lmto = ");
         edited_ini.replace(at, edited_ini.find('\n', at) - at, "lmto = " + lmto);
-        // The clusters of the screened constants: every site within 1.75 a.
-        if (edited_ini.find("rloc = 1.75") == std::string::npos) {
+        const auto old = edited_ini.find("\nrloc = ");
+        if (old != std::string::npos) edited_ini.erase(old, edited_ini.find('\n', old + 1) - old);
+        if (!rloc.empty()) {
             const auto sasa = edited_ini.find("\nsasa = ");
-            edited_ini.insert(edited_ini.find('\n', sasa + 1), "\nrloc = 1.75");
+            edited_ini.insert(edited_ini.find('\n', sasa + 1), "\nrloc = " + rloc);
         }
         run.write("cu.ini", edited_ini);
         run.write("cu.fat", fat);
         run.write("fat.ctr", "cu\nini+str+scs\n" + runmode + "\n");
         EngineRun r(run, "cu", "fat.ctr");
-        EXPECT_EQ(r.wait(), 0) << r.out();
+        const int status = r.wait();
+        return std::pair{status, r.out()};
+    };
+    auto bands = [&](const std::string& lmto, const std::string& runmode) {
+        const auto [status, out] = band_run(lmto, runmode, "1.75");
+        EXPECT_EQ(status, 0) << out;
         return fat_bands(run.path("cu.fat"));
     };
+    // The default cluster leaves two states near -27 Ry at Gamma: the run
+    // stops, naming the cluster radius key and a radius that converges.
+    {
+        const auto [status, out] = band_run("Rspace", "fat+ftr", "");
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_NE(out.find("lmto = rspace"), std::string::npos) << out;
+        EXPECT_NE(out.find("rloc = 1.500"), std::string::npos) << out;
+        EXPECT_NE(out.find("Raise rloc of the sorts in INIFILE (rloc = 1.75"), std::string::npos) << out;
+    }
     const auto screened = bands("Screened", "fat"), rspace = bands("Rspace", "fat+ftr");
     EXPECT_TRUE(fs::exists(run.path("cu.ftr")));
     ASSERT_EQ(screened.size(), 4u);

@@ -984,6 +984,44 @@ void BandPassWork::k_bands(int k, int p, int mode) {
             engine::TERMINATE("The step Bands produced a non-finite band energy at k-point " + std::to_string(k) +
                               " of panel " + std::to_string(p) + ".");
     }
+    if (in_.setup->lmto == 3) real_space_bands_check(k, p, mode);
+}
+
+void BandPassWork::real_space_bands_check(int k, int p, int mode) const {
+    // Cluster sums cut off too early leave the screened constants' Bloch
+    // sums with states tens of Ry below the valence bands.  A linearised
+    // basis describes no state that far below every linearisation energy,
+    // so such a band is the cut-off's, never the crystal's.
+    constexpr double kFarBelow = 3.0;  // Ry
+    const auto& enu = in_.parameters->ENU;
+    double lowest = 0.0;
+    bool any = false;
+    for (int l = 0; l < enu.extent(0); ++l)
+        for (int so = 0; so < enu.extent(1); ++so)
+            for (int kap = 0; kap < enu.extent(2); ++kap)
+                for (int sp = 0; sp < enu.extent(4); ++sp) {
+                    const double e = enu(l, so, kap, std::min(p - 1, enu.extent(3) - 1), sp);
+                    if (!any || e < lowest) lowest = e;
+                    any = true;
+                }
+    if (!any) return;
+    double e = 0.0;
+    for (int i = 1; i <= in_.setup->nspin * counts_.nband[at(p - 1)]; ++i) {
+        const double b = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);
+        if (i == 1 || b < e) e = b;
+    }
+    if (e >= lowest - kFarBelow) return;
+    std::ostringstream msg;
+    msg.setf(std::ios::fixed);
+    msg.precision(3);
+    double radius = 0.0;
+    for (double r : in_.clusters->RLOC) radius = std::max(radius, r);
+    msg << "With lmto = rspace the band energy " << e << " Ry at k-point " << k << " of panel " << p
+        << " lies far below every linearisation energy (the lowest is " << lowest
+        << " Ry): the clusters of the screened structure constants (rloc = " << radius
+        << " lattice parameters) are too small for their real-space sums to converge. Raise rloc of the sorts in "
+           "INIFILE (rloc = 1.75 converges fcc copper's bands to 1e-4 Ry) or use lmto = screened.";
+    engine::TERMINATE(msg.str());
 }
 
 void BandPassWork::close_panel(int p) {

@@ -298,6 +298,9 @@ private:
     potpar::StageContext context();
     void open_panel(int p);
     void panel_parameters(int p);
+    // lmto = rspace: stops on a band the clusters' cut-off made (far below
+    // every linearisation energy), naming the cluster radius to raise.
+    void real_space_bands_check(int k, int p, int mode) const;
     void k_matrices(int k, int p, int mode);
     void k_bands(int k, int p, int mode);
     void k_stage(int k, int p, int mode);
