@@ -14,6 +14,7 @@
 #include "engine/testing/file_numbers.h"
 #include "kernels/list_directed.h"
 #include "readers/dos_readers.h"
+#include "readers/frs_readers.h"
 #include "readers/pdos_readers.h"
 #include "readers/result_file.h"
 
@@ -499,6 +500,53 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftTaskFilesAreThoseOfTheBand
         EXPECT_GT(plain.size(), 40u);
         expect_same_numbers(with_dmft, plain, 1e-9);
     }
+}
+
+// The Kane-Mele model (examples/tb-kanemele: spin-orbit and Rashba
+// couplings, norbs = 2) with a vanishing interaction on one site's s
+// orbital: the DMFT pass's FRSFILE with vecdata = spin holds the band
+// step's energies and spin fields at every point of the mesh.
+TEST(TightBindingHubbardOne, WithoutInteractionTheDmftSpinFieldsAreThoseOfTheBandStep) {
+    namespace rd = nalbora::readers;
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-kanemele";
+    auto run_frs = [&](const std::string& folder, const std::string& inputs) {
+        Folder run(folder);
+        run.write("kanemele.ini", edited(read_file(example / "kanemele.ini"), {{"chem = 0.0", "chem = 0.0\ntemp = 0.002"}}));
+        for (const char* ext : {"str", "hop"})
+            run.write(std::string("kanemele.") + ext, read_file(example / (std::string("kanemele.") + ext)));
+        run.write("kanemele.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                                  "<SECTION=MESH>\n nmsb = 20\n temp = 0.002\n chem = 0.0\n kfrm = keep\n"
+                                  "<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = C@1::2s\n solver = sunhub1\n"
+                                  " f0 = 0.0\n implev = sunlev\n sigmai = sunnimp\n");
+        run.write("kanemele.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 6 6 1\n"
+                                  " vecdata = spin\n winbot = 1.0\n wintop = 1.0\n");
+        run.write("task.ctr", "kanemele\n" + inputs + "\nfrs\n");
+        EngineRun zivazo(run, "kanemele", "task.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        if (inputs.find("hub") != std::string::npos) {
+            EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos) << zivazo.out();
+        }
+        rd::ResultFile file(run.path("kanemele.frs"));
+        return rd::read_frs(file, true);
+    };
+    const rd::FrsGrid band = run_frs("tbspinband", "ini+str+hop"), dmft = run_frs("tbspindmft", "ini+str+hop+hub");
+    ASSERT_EQ(band.nbnd * band.nspin, 4);
+    ASSERT_EQ(dmft.nbnd, band.nbnd);
+    ASSERT_EQ(dmft.nspin, band.nspin);
+    ASSERT_EQ(dmft.points(), band.points());
+    ASSERT_EQ(dmft.energies.size(), band.energies.size());
+    double largest = 0.0;
+    for (std::size_t i = 0; i < band.energies.size(); ++i) {
+        EXPECT_NEAR(dmft.energies[i], band.energies[i], 1e-9) << i;
+        for (std::size_t c = 0; c < 3; ++c) {
+            ASSERT_EQ(dmft.vectors[c].size(), band.vectors[c].size());
+            if (band.vectors[c].size() <= i) continue;
+            EXPECT_NEAR(dmft.vectors[c][i], band.vectors[c][i], 1e-9) << c << " " << i;
+            largest = std::max(largest, std::abs(band.vectors[c][i]));
+        }
+    }
+    // The couplings polarise the bands: the fields compared are not zeros.
+    EXPECT_GT(largest, 0.1);
 }
 
 // The copper example with one tail energy and a coarse mesh, in the

@@ -427,6 +427,8 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     dmft::PassTaskFiles files;
     bind_task_files(d, structure, bands, frame.pass.scratch_prefix, files);
     files.tb_row = st.pairs.row;
+    // The spin fields of FRSFILE (vecdata = spin) are the band step's.
+    if (d.task.frsvec == 2) files.spin = {ftb.spin, ftb.nroot()};
     step.files = &files;
     step.write_image = [&] { write_image(d, structure, bands, st.pass, frame.pass, files); };
     std::vector<std::array<double, 3>> kptw;

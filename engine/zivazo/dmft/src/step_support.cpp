@@ -34,7 +34,8 @@ void refuse_missing(const DmftStep& s, bool weights_files) {
     if (s.files && s.files->forms_characters() && s.pass.method != METHOD_FTB && !s.files->open_coefficients)
         not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
-        not_available("The spin fields of the tight-binding bands in FRSFILE (vecdata = spin)");
+        engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no spin fields of its bands "
+                          "(PassTaskFiles::spin) for FRSFILE (vecdata = spin).");
     const bool quasiparticle_records = hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ && s.post.records;
     if ((t.psi > 0 || t.psk > 0) && !quasiparticle_records)
         not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
