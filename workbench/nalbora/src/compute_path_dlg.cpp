@@ -17,6 +17,31 @@
 
 namespace nalbora {
 
+namespace {
+
+// The path is typed a point at a time: Return in a point's name goes on to
+// its coordinates, Return in its coordinates to the next point's name, so
+// that the next name never lands in the Coordinates column.
+class PathTable : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        const bool returned = hint == QAbstractItemDelegate::SubmitModelCache;
+        QTableWidget::closeEditor(editor, returned ? QAbstractItemDelegate::NoHint : hint);
+        if (!returned) return;
+        const QModelIndex at = currentIndex();
+        if (!at.isValid()) return;
+        if (at.column() == 0)
+            setCurrentCell(at.row(), 1);
+        else if (at.row() + 1 < rowCount())
+            setCurrentCell(at.row() + 1, 0);
+    }
+};
+
+}  // namespace
+
 CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
     setWindowTitle(tr("Bands Calculation Options"));
     setObjectName(QStringLiteral("CComputeFatDlg"));
@@ -32,7 +57,7 @@ CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : CHelpDialog(par
     auto* points_box = new QGroupBox(this);
     platform::ui::SetControlId(points_box, 5465);
     auto* points_layout = new QVBoxLayout(points_box);
-    points_ = new QTableWidget(ROWS, 2, points_box);
+    points_ = new PathTable(ROWS, 2, points_box);
     points_->setHorizontalHeaderLabels({tr("Point"), tr("Coordinates")});
     points_->horizontalHeader()->setStretchLastSection(true);
     points_layout->addWidget(points_);

@@ -531,10 +531,41 @@ TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CComputeFatDlg* dialog = bar->FatDialog();
     ASSERT_TRUE(dialog->isVisible());
     dialog->divisions()->setValue(25);
-    dialog->points()->setItem(0, 0, new QTableWidgetItem("G"));
-    dialog->points()->setItem(0, 1, new QTableWidgetItem("0,0,0"));
-    dialog->points()->setItem(1, 0, new QTableWidgetItem("X"));
-    dialog->points()->setItem(1, 1, new QTableWidgetItem("0,1,0"));
+    // The path typed as a user types it: a name, Tab, its coordinates,
+    // Return, and the next point's name lands in the Point column.
+    QTableWidget* points = dialog->points();
+    dialog->activateWindow();
+    points->setFocus();
+    points->setCurrentCell(0, 0);
+    // The keys go to the cell's editor while one is open, else to the table.
+    const auto target = [points]() -> QWidget* {
+        for (QLineEdit* editor : points->viewport()->findChildren<QLineEdit*>())
+            if (editor->isVisible()) return editor;
+        return points;
+    };
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) QTest::keyClicks(target(), QString(c));
+    };
+    const auto press = [&](Qt::Key key) { QTest::keyClick(target(), key); };
+    type("G");
+    press(Qt::Key_Tab);
+
+    type("0,0,0");
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    type("X");
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    type("0,1,0");
+    press(Qt::Key_Return);
+    QCoreApplication::processEvents();
+    ASSERT_NE(points->item(1, 0), nullptr);
+    EXPECT_EQ(points->item(0, 0)->text(), "G");
+    EXPECT_EQ(points->item(0, 1)->text(), "0,0,0");
+    EXPECT_EQ(points->item(1, 0)->text(), "X");
+    ASSERT_NE(points->item(1, 1), nullptr);
+    EXPECT_EQ(points->item(1, 1)->text(), "0,1,0");
+    EXPECT_EQ(points->currentRow(), 2);
     bar->compute_button()->click();
     EXPECT_EQ(read_all(work_ / "Cu.fat"), "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
                                              "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n1\n G-X\n0,0,0  ,  0,1,0\n");
