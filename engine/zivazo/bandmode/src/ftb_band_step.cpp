@@ -5,6 +5,7 @@
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/lmto_hoppings.h"
 #include "bandmode/optics_run.h"
+#include "bandmode/stored_bands.h"
 #include "bands/band_characters.h"
 #include "bands/dos_velocities.h"
 #include "bands/dosfile_writer.h"
@@ -24,24 +25,8 @@ namespace {
 // BND_GETENR for the model's bands: the stored energies of the mesh for
 // weights take the place of the weight-mesh pass.
 void read_stored_model_bands(const BandModeRun& d, std::string_view project, tbmodel::FtbRun& ftb) {
-    bands::EnrRun r;
-    r.enrmode = enr_mode(d.task.enrname);
+    bands::EnrRun r = stored_bands_settings(d, project, ftb.nbnd());
     if (r.enrmode != 2) return;
-    r.enrname = d.task.enrname;
-    r.project = zivazo::trimmed(project);
-    const auto& ini = d.ini;
-    r.natom = ini.natom;
-    r.nsort = ini.nsort;
-    r.nspin = ini.nspin;
-    r.norbs = ini.norbs;
-    r.natsort.assign(static_cast<std::size_t>(ini.nsort), 0);
-    for (int a = 0; a < ini.natom; ++a) {
-        r.is.push_back(ini.sort_of(a) + 1);
-        ++r.natsort[static_cast<std::size_t>(ini.sort_of(a))];
-    }
-    for (const auto& s : ini.sorts) r.lmaxb.push_back(s.lmaxb);
-    r.nkapp1 = ini.nkap.empty() ? 1 : ini.nkap[0];
-    r.nband1 = ftb.nbnd();
     // The settings made the band list the mesh for weights where the run
     // has none of its own; FTB_ALLOCATE sized the energies for it.
     for (const auto& k : ftb.s.kweight) r.kptw.push_back(k);

@@ -7,10 +7,10 @@
 
 namespace bandmode {
 
-void read_stored_bands(const BandModeRun& d, std::string_view project, BandPassWork& work) {
+bands::EnrRun stored_bands_settings(const BandModeRun& d, std::string_view project, int nband1) {
     bands::EnrRun run;
     run.enrmode = enr_mode(d.task.enrname);
-    if (run.enrmode != 2) return;
+    if (run.enrmode != 2) return run;
     run.enrname = d.task.enrname;
     run.project = zivazo::trimmed(project);
     const auto& ini = d.ini;
@@ -25,7 +25,13 @@ void read_stored_bands(const BandModeRun& d, std::string_view project, BandPassW
     }
     for (const auto& s : ini.sorts) run.lmaxb.push_back(s.lmaxb);
     run.nkapp1 = ini.nkap.empty() ? 1 : ini.nkap[0];
-    run.nband1 = work.nband(1);
+    run.nband1 = nband1;
+    return run;
+}
+
+void read_stored_bands(const BandModeRun& d, std::string_view project, BandPassWork& work) {
+    bands::EnrRun run = stored_bands_settings(d, project, work.nband(1));
+    if (run.enrmode != 2) return;
     // The mesh for weights of panel 1; a run without one weighs on the band
     // list itself.
     const auto& mesh = !d.kmesh.XKW.empty() && !d.kmesh.XKW[0].empty() ? d.kmesh.XKW[0] : d.kmesh.XKP.at(0);

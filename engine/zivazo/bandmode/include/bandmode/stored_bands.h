@@ -5,10 +5,16 @@
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/zivazo_mode.h"
+#include "bands/enrfile_reader.h"
 
 #include <string_view>
 
 namespace bandmode {
+
+// The crystal's side of BND_GETENR's settings (the task's file name, the
+// atoms, sorts, spins, orbital cut-offs and the tail-energy count), with
+// nband1 bands of panel 1; enrmode is 2 only when the task names a file.
+bands::EnrRun stored_bands_settings(const BandModeRun& d, std::string_view project, int nband1);
 
 // BND_GETENR on the run's settings: nothing unless the task's "enrfile"
 // names a file; otherwise the stored energies fill EBNDW and EBNDJW of panel
