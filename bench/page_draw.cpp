@@ -1,4 +1,4 @@
-// A plot page with a graph whose curve has 10^5 points (x, sin x) bound to
+// A plot page with a graph whose curve has 10^5 points (--points N) bound to
 // a data table: the page view's redraw in a window of 900 x 1000 pixels,
 // the same page drawn on an image 1000 pixels wide, and a page with the
 // curve drawn as symbols.  Milliseconds per redraw (run under
@@ -24,6 +24,7 @@
 #include "page_kind.h"
 #include "page_print.h"
 #include "page_view.h"
+#include "size_option.h"
 #include "trevik/cell_numbers.h"
 #include "trevik/pages/region_kinds.h"
 #include "trevik_frame.h"
@@ -51,7 +52,7 @@ Times Measure(int repeats, Draw draw) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    constexpr int kPoints = 100000;
+    const int kPoints = static_cast<int>(bench::SizeOption(QCoreApplication::arguments(), "points", 100000));
     trevik::RegisterPlotPages();
     trevik::RegisterGraphRegions();
     glemmar::CContainer host;

@@ -1,13 +1,15 @@
-// Frames per second of a scene of 10^5 triangles (a polygon object drawn
-// from its display lists, lit by two lights) rendered at 800 x 600 into an
-// off-screen frame buffer, as a recording or a print renders it; and the
-// same with the picture read back each frame, as the recorder captures it.
-// Run under a display (xvfb-run build/bench/scene_fps).
+// Frames per second of a scene of 10^5 triangles (--triangles N: a sphere
+// of about that many), a polygon object drawn from its display lists, lit
+// by two lights, rendered at 800 x 600 into an off-screen frame buffer, as
+// a recording or a print renders it; and the same with the picture read
+// back each frame, as the recorder captures it.  Run under a display
+// (xvfb-run build/bench/scene_fps).
 #include <GL/gl.h>
 
 #include <QApplication>
 #include <QOpenGLFramebufferObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,7 @@
 #include "scene_kind.h"
 #include "scene_view.h"
 #include "scene_window.h"
+#include "size_option.h"
 #include "trevik/objects/polygon_object.h"
 #include "trevik/scenes/light.h"
 #include "trevik_frame.h"
@@ -81,7 +84,8 @@ int main(int argc, char** argv) {
     trevik::CSceneCtrl& scene = window.scene();
     scene.SetCurrentView(view);
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "scene_fps_sphere.pol";
-    const int triangles = WriteSphere(file, 224);
+    const long wanted = bench::SizeOption(QCoreApplication::arguments(), "triangles", 100000);
+    const int triangles = WriteSphere(file, std::max(2, static_cast<int>(std::lround(std::sqrt(wanted / 2.0)))));
     scene.AddObject(trevik::kPolygonKind, {200, 150, 600, 450}, "Sphere", 0);
     auto* sphere = dynamic_cast<trevik::CPolygonWnd*>(scene.Object(1));
     const auto read = std::chrono::steady_clock::now();

@@ -1,9 +1,10 @@
-// A data table of 10^5 rows and 10 columns: the ASCII import, the table
-// view built over it, its first paint, and scrolling through it page by page
-// and in jumps, each repaint timed (run under QT_QPA_PLATFORM=offscreen or
-// a display).
+// A data table of 10^5 rows (--rows N) and 10 columns: the ASCII import,
+// the table view built over it, its first paint once the window is on the
+// screen, and scrolling through it page by page and in jumps, each repaint
+// timed (run under QT_QPA_PLATFORM=offscreen or a display).
 #include <QApplication>
 #include <QScrollBar>
+#include <QWindow>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "data_view.h"
+#include "size_option.h"
 #include "glemmar/containers.h"
 #include "trevik/ascii_table.h"
 #include "trevik_frame.h"
@@ -29,7 +31,8 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int main(int argc, char** argv) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication application(argc, argv);
-    const int rows = 100000, columns = 10;
+    const int rows = static_cast<int>(bench::SizeOption(QCoreApplication::arguments(), "rows", 100000));
+    const int columns = 10;
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "table_rows_bench.dat";
     {
         std::ofstream out(file);
@@ -55,6 +58,11 @@ int main(int argc, char** argv) {
     trevik::CDataFrm frame(workbench, "Data Table 01", nullptr);
     frame.resize(1000, 700);
     frame.show();
+    // A paint before the window is exposed does nothing: wait for it.
+    const auto shown = std::chrono::steady_clock::now();
+    while ((frame.window()->windowHandle() == nullptr || !frame.window()->windowHandle()->isExposed()) &&
+           seconds_since(shown) < 5.0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     start = std::chrono::steady_clock::now();
     frame.view()->ImportTable(result);
     const double build_seconds = seconds_since(start);

@@ -11,6 +11,7 @@
 #include "curve_pages.h"
 #include "sheet_runner.h"
 #include "data_view.h"
+#include "drawn_spots.h"
 #include "glemmar/import_objects.h"
 #include "glemmar/tree_handles.h"
 #include "graph_layer.h"
@@ -403,6 +404,7 @@ void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, const LayerFrame
     }
     p.setPen(pen);
     p.setBrush(brush);
+    DrawnSpots spots(p);
     for (int j = 0; j < f.width; ++j)
         for (int r = 0; r <= rows; ++r) {
             if (skip && r % style.skip_frequency != 0) continue;
@@ -410,6 +412,8 @@ void CCurveWnd::DrawSymbols(QPainter& p, const CurveMapping& m, const LayerFrame
             if (IsNoValue(x) || IsNoValue(y)) continue;
             const CPoint point = MapToPage(m, x, y);
             if (!PtInRect(m.clip, point) || !frame.Inside(point)) continue;
+            // The drop line hangs from x alone, so a spot holds it too.
+            if (!spots.first_at(point.x, point.y)) continue;
             if (style.drop_lines != 0) {
                 const CPoint base = MapToPage(m, x, kNoValue);
                 Widen(base);

@@ -3,6 +3,7 @@
 // their own (page units: 10000 across the shorter side; a data value's
 // fraction of its axis's scale along the axis line), not taken from a
 // picture of an earlier drawing.
+#include <QFile>
 #include <QImage>
 
 #include "graph_fixture.h"
@@ -53,6 +54,44 @@ TEST_F(GraphTest, PointsBeyondTheAxesRunAlongTheLimit) {
     const int x = Round((1000 + Round(8000 * (1.5 * kPi) / 6.4)) * 0.1);
     EXPECT_TRUE(Near(image, QPoint(x, 700), red));
     EXPECT_FALSE(Near(image, QPoint(x, 720), red, 8));
+}
+
+// A long series repeats its points on one spot of the picture: the screen
+// and page images draw a symbol once per spot, so the series with every
+// point repeated gives the picture of the series once, pixel for pixel; a
+// vector export still holds every symbol.
+TEST_F(GraphTest, RepeatedPointsDrawTheirSymbolOnceOnTheScreenAndEveryOneInAVectorFile) {
+    constexpr int kRepeats = 30;
+    CCurveWnd* curve = RedSineGraph(-1.2, 1.2, 0.4, 6);
+    curve->style.connection = kNotConnected;
+    curve->style.symbol_shape = kCircle;
+    curve->style.symbol_fill = kFilledSymbol;
+    curve->style.symbol_color_as_line = 1;
+    const QImage once = RenderPageImage(*Page(1)->view(), 1000);
+    CDataView* table = workbench_->DataView(1);
+    DataTable& t = table->table();
+    t.SetLastRow(kRows * kRepeats - 1);
+    for (int r = 0; r < kRows * kRepeats; ++r) {
+        t.column(1).set_cell(r, NumberText(X(r / kRepeats)));
+        t.column(2).set_cell(r, NumberText(std::sin(X(r / kRepeats))));
+    }
+    t.MarkAllChanged();
+    table->TableChanged();
+    const QImage repeated = RenderPageImage(*Page(1)->view(), 1000);
+    ASSERT_EQ(once.size(), repeated.size());
+    EXPECT_TRUE(once == repeated);
+    // Every row's symbol is there.
+    for (int row = 0; row < kRows; ++row) {
+        const double page_x = 1000 + Round(8000 * X(row) / 6.4), page_y = 7000 - Round(6000 * (std::sin(X(row)) + 1.2) / 2.4);
+        EXPECT_TRUE(Near(once, QPoint(Round(page_x * 0.1), Round(page_y * 0.1)), QColor(255, 0, 0))) << row;
+    }
+
+    const QString svg = QString::fromStdString((work_ / "repeated.svg").string());
+    ASSERT_TRUE(ExportPageSvg(*Page(1)->view(), svg));
+    QFile file(svg);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    EXPECT_GE(text.count("<ellipse") + text.count("<path"), kRows * kRepeats);
 }
 
 }  // namespace
