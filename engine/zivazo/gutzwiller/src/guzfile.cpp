@@ -6,6 +6,8 @@
 #include "keyinput/records.h"
 #include "keyinput/section.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +81,21 @@ void read_guzfile(std::span<const std::string> impinfo, int ndeg, std::string_vi
         refuse(path, 6, "the highest particle number must lie in 0 ... " + std::to_string(s.num_orb) + ".");
     if (s.n_lo > s.n_hi)
         refuse(path, 6, "the highest particle number is below the lowest: no configuration is admissible.");
+    // The multiplier searches stop on the tolerance, step by the fraction of a
+    // damped Newton step and difference with the finite step: a tolerance or
+    // difference step that is not positive never ends or never moves, and a
+    // fraction outside (0, 1] stands still or overshoots the Newton step.
+    auto shown = [](double v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%g", v);
+        return std::string(text);
+    };
+    if (!std::isfinite(s.tol) || s.tol <= 0.0)
+        refuse(path, 7, "the tolerance " + shown(s.tol) + " must be a positive number.");
+    if (!std::isfinite(s.mix) || s.mix <= 0.0 || s.mix > 1.0)
+        refuse(path, 8, "the step fraction (mixing) " + shown(s.mix) + " must lie in 0 < mixing <= 1.");
+    if (!std::isfinite(s.dstep) || s.dstep <= 0.0)
+        refuse(path, 9, "the difference step " + shown(s.dstep) + " must be a positive number.");
 }
 
 void check_labels(std::span<const int> kstates, std::string_view shell) {

@@ -18,6 +18,7 @@
 #include "settings/ini_settings.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -59,8 +60,8 @@ std::string read_word(Section& s, std::string_view key, std::string_view preset,
 
 bool begins(const std::string& word, std::string_view with) { return word.starts_with(with); }
 
-void read_int(Section& s, std::string_view key, int& value, std::string_view label) {
-    zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update);
+bool read_int(Section& s, std::string_view key, int& value, std::string_view label) {
+    return zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update).set;
 }
 void read_real(Section& s, std::string_view key, double& value, std::string_view label) {
     zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update);
@@ -83,6 +84,20 @@ void read_expressions(Section& s, std::string_view key, std::span<double> result
     const ItemFlags f = zivazo::READ_CHAR(s, key, text, 40, label40(label), ItemMode::update);
     if (!f.set) return;
     zivazo::CALC(zivazo::lower_without_blanks(text) + std::string(40, ' '), results);
+}
+
+// A value the response cannot work with: the run stops at the read, naming
+// the file, section, key and value, before the file is rewritten.
+[[noreturn]] void refuse(std::string_view section, std::string_view key, const std::string& value,
+                         const std::string& why) {
+    engine::stop_in("READLRT", {"LRTFILE " + zivazo::current_input_file() + ", <SECTION=" + std::string(section) +
+                                ">, " + std::string(key) + " = " + value + ": " + why});
+}
+
+std::string real_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
 }
 
 Section open(std::vector<zivazo::Record>& image, std::string_view name, std::string_view label) {
@@ -132,6 +147,9 @@ void read_ctrl(std::vector<zivazo::Record>& image, const zivazo::IniSettings& in
         lrt.mylabel[2] = 'p';
     }
     read_int(s, "plzshl", lrt.plzshl, "! Polarizability shells (0,1,...)");
+    if (lrt.plzshl < 0)
+        refuse("CTRL", "plzshl", std::to_string(lrt.plzshl),
+               "the polarizability shells are counted 0, 1, ...; set plzshl = 0 for none.");
     read_int(s, "plzmax", lrt.plzmax, "! max.# of reciprocal lattice vectors");
 
     const std::string stoner = read_word(s, "stoner", "on", "! Stoner matrix  on/off");
@@ -187,7 +205,13 @@ void read_iter(std::vector<zivazo::Record>& image, const zivazo::IniSettings& in
                LinearResponseSettings& lrt) {
     Section s = open(image, "iter", "! ITERATIVE PROCEDURE SETTINGS:");
     lrt.niter1 = ini.niter1;
-    read_int(s, "niter1", lrt.niter1, "! # of iterations in Linear Response");
+    const bool niter1_given = read_int(s, "niter1", lrt.niter1, "! # of iterations in Linear Response");
+    // fstart, rstart and update iterate the response; with no iteration
+    // there is no perturbation to work on.
+    if (run_task != TASK_NONE && run_task != TASK_DYNMAT && run_task != TASK_EPIMAT && lrt.niter1 < 1)
+        refuse("ITER", "niter1", std::to_string(lrt.niter1),
+               std::string(niter1_given ? "" : "not given, so taken from the INIFILE's niter1; ") +
+                   "the response iterations need at least one. Set niter1 = 1 or more in <SECTION=ITER> of the LRTFILE.");
     if (run_task == TASK_DYNMAT || run_task == TASK_EPIMAT)
         lrt.niter1 = 1;
     else if (run_task == TASK_NONE)
@@ -218,6 +242,12 @@ void read_iter(std::vector<zivazo::Record>& image, const zivazo::IniSettings& in
     read_int(s, "nitoff", lrt.nitoff, "! recent iterations that turn LRT off");
     lrt.lastit = 2;
     read_int(s, "lastit", lrt.lastit, "! # of recent iterations to decide");
+    // The mixing factors weigh the new density against the old one: a
+    // negative weight drives the iteration away from its fixed point.
+    const std::pair<std::string_view, double> weights[] = {
+        {"admix1", lrt.admix1}, {"adspin", lrt.adspin}, {"admixb", lrt.admixb}, {"admixh", lrt.admixh}};
+    for (const auto& [key, w] : weights)
+        if (w < 0.0) refuse("ITER", key, real_text(w), "a mixing factor cannot be negative; give one from 0 to 1.");
     zivazo::READ_ERRR(s, "ITER");
     lrt.basis = {};
 }

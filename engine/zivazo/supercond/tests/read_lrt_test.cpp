@@ -157,6 +157,7 @@ TEST_F(ReadLrt, RefusedFilesStayAsWritten) {
         std::string text;
         const char* says;
         int radpot = 1;
+        int run_task = 0;
     };
     const Case cases[] = {
         {"<FILE=LRTFILE,INPUT = MODERN>\n", "LrtFile not recognozed!"},
@@ -173,15 +174,33 @@ TEST_F(ReadLrt, RefusedFilesStayAsWritten) {
         {head + "<section=iter>\n nitre1=3\n", "<SECTION=ITER>"},
         {head + "<section=file>\n                     outfile=x\n", "Subscript out of bounds detected."},
         {head, "<LRTFILE> LRWF KEY CANNOT BE ZERO!", 0},
+        // values the response cannot work with, named with file, section and value
+        {head + "<section=ctrl>\n plzshl=-1\n", "case.lrt, <SECTION=CTRL>, plzshl = -1: the polarizability shells"},
+        {head + "<section=iter>\n niter1=0\n", "case.lrt, <SECTION=ITER>, niter1 = 0: the response iterations need",
+         1, 1},
+        {head + "<section=iter>\n niter1=-2\n", "niter1 = -2: the response", 1, 2},
+        {head + "<section=iter>\n admix1=-0.5\n", "<SECTION=ITER>, admix1 = -0.5: a mixing factor cannot be negative"},
+        {head + "<section=iter>\n admixh=-1\n", "admixh = -1: a mixing factor"},
     };
     for (const Case& c : cases) {
         write(c.text);
         ini.radpot = c.radpot;
+        task = c.run_task;
         const auto s = read();
         EXPECT_TRUE(s.stopped) << c.text;
         EXPECT_NE((s.printed + s.message).find(c.says), std::string::npos) << c.text << s.printed << s.message;
         EXPECT_EQ(engine::testing::read_file(file()), c.text);
     }
+    // An INIFILE niter1 of 0 reaches the response only where the LRTFILE has none.
+    ini.niter1 = 0;
+    write(head);
+    task = 1;
+    const auto from_ini = read();
+    EXPECT_TRUE(from_ini.stopped);
+    EXPECT_NE(from_ini.printed.find("niter1 = 0: not given, so taken from the INIFILE's niter1"), std::string::npos)
+        << from_ini.printed;
+    task = 0;
+    EXPECT_FALSE(read().stopped);  // a run without a response task iterates nothing
     fs::remove(file());
     const auto s = read();
     EXPECT_TRUE(s.stopped);
