@@ -2,6 +2,10 @@
 // and dmft (the DMFT settings and the Matsubara meshes).
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <tuple>
 
 #include "engine/run_stop.h"
@@ -21,6 +25,20 @@ int code_of(const std::string& word, std::initializer_list<std::pair<const char*
 
 bool dmft_scheme(int scheme) { return scheme >= SCHEME_IMA && scheme <= SCHEME_SGM; }
 
+// A value the loops cannot work with, stopped at the read with the file,
+// section, key and value, before the file is rewritten.
+[[noreturn]] void refuse(std::string_view section, std::string_view key, const std::string& value, std::string_view why) {
+    readhub_stop({"HUBFILE " + zivazo::current_input_file() + ", <SECTION=" + std::string(section) + ">, " +
+                      std::string(key) + " = " + value + ":",
+                  why});
+}
+
+std::string real_text(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", v);
+    return text;
+}
+
 }  // namespace
 
 void HUB_READHUB_CTRL(std::vector<Record>& records, const OlderHubInputs& in, OlderHubState& st, Representation& rep) {
@@ -36,6 +54,7 @@ void HUB_READHUB_CTRL(std::vector<Record>& records, const OlderHubInputs& in, Ol
     if (rep.iharm < 0) readhub_stop({"Wrong <<Iharm>> keyword in HUBFILE"});
     c.ncrl = 0;
     zivazo::READ_CHAR(s, "ncrl", c.ncrl, zivazo::label40("! # of correlated states"), zivazo::ItemMode::update);
+    if (c.ncrl < 0) refuse("CTRL", "ncrl", std::to_string(c.ncrl), "the count of correlated states cannot be negative.");
     const std::initializer_list<std::pair<const char*, int>> one_both{{"one", 1}, {"both", 2}};
     rep.rorbs = code_of(read_word(s, "rorbs", in.norbs == 2 ? "Both" : "One", 10, "! One/Both orbits to read"), one_both);
     if (rep.rorbs < 0) readhub_stop({"Wrong <<Rorbs>> keyword in HUBFILE"});
@@ -76,6 +95,10 @@ void HUB_READHUB_DMFT(std::vector<Record>& records, const OlderHubInputs& in, Ol
     if (std::abs(d.temp) <= 1e-10 && dmft_scheme(scheme)) readhub_stop({"T should not be 0 if DMFT is running"});
     d.ndit = 20;
     zivazo::READ_CHAR(s, "ndit", d.ndit, label40("! # of DMFT iterations"), ItemMode::update);
+    if (d.ndit < 0 || (d.ndit == 0 && dmft_scheme(scheme)))
+        refuse("DMFT", "ndit", std::to_string(d.ndit),
+               d.ndit < 0 ? "the count of DMFT iterations cannot be negative."
+                          : "a DMFT scheme needs at least one iteration (ndit >= 1).");
     d.broy = read_word(s, "broy", "yes", 10, "! Use Broyden mixing for DMFT loop").rfind("no", 0) != 0;
     const std::string mix = read_word(s, "mixfun", "Delta", 10, "! Mix Delta(w)/Sigma(w) in DMFT loop").substr(0, 5);
     if (mix == "delta")
@@ -88,6 +111,11 @@ void HUB_READHUB_DMFT(std::vector<Record>& records, const OlderHubInputs& in, Ol
     zivazo::READ_CHAR(s, "mixing", d.mixing, label40("! Mixing parameter"), ItemMode::update);
     d.admix1 = 1.0;
     zivazo::READ_CHAR(s, "admix1", d.admix1, label40("! Mixing parameter to start"), ItemMode::update);
+    // Both weigh the new self-energy (or hybridisation) against the old one;
+    // mixing = 0 takes admix1.
+    for (const auto& [key, w] : {std::pair{"mixing", d.mixing}, std::pair{"admix1", d.admix1}})
+        if (!(w >= 0.0 && w <= 1.0))
+            refuse("DMFT", key, real_text(w), "a mixing weight lies from 0 to 1 (mixing = 0 takes admix1).");
     d.efermi = in.efermi;
     zivazo::READ_CHAR(s, "efermi", d.efermi, label40("! Fermi energy (Ry)"), ItemMode::update);
     const std::string kf = read_word(s, "kfermi", "auto", 10, "! Fermi search options").substr(0, 4);

@@ -56,6 +56,11 @@ void READHUB(const OlderHubInputs& in, OlderHubState& st) {
     Representation rep;
     for (const SectionEntry& e : older_section_table())
         if (e.wanted(st.ctrl.scheme)) e.read(records, in, st, rep);
+    // Each correlated state has its CORR section; a scheme other than lda
+    // with none would run as plain lda and say nothing.
+    if (st.ctrl.ncrl == 0 && st.ctrl.scheme != SCHEME_LDA)
+        readhub_stop({"HUBFILE " + in.hubfile + ", <SECTION=CTRL>, ncrl = 0:",
+                      "a correlated scheme needs at least one correlated state (ncrl >= 1, each with its CORR section)."});
     st.rep = rep;
     st.read = true;
     zivazo::ALIGN_COMMENTS(in.hubfile, records);

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <tuple>
 #include <unistd.h>
 
 #include "engine/testing/run_until_stop.h"
@@ -137,6 +138,14 @@ TEST_F(OlderHub, DmftWordsAndStops) {
         {0, " mixfun = both\n", " "},
         {0, " nmsb = 0\n", " "},
         {0, " ncrl = 1\n", " "},  // a key of another section: left over
+        // values the loop cannot work with (named below)
+        {3, " ndit = 0\n", " "},
+        {0, " ndit = -1\n", " "},
+        {0, " ndit = 0\n", ""},  // no DMFT loop to run
+        {3, " mixing = -1\n", " "},
+        {3, " mixing = 2\n", " "},
+        {3, " admix1 = 1.5\n", " "},
+        {3, " mixing = 0\n", ""},  // takes admix1
     };
     for (const Case& c : cases) {
         auto recs = records_of(kForm + "<section=dmft>\n" + c.body);
@@ -147,11 +156,28 @@ TEST_F(OlderHub, DmftWordsAndStops) {
         EXPECT_EQ(r.stopped, !c.message.empty()) << c.body << r.printed;
         if (r.stopped) {
             EXPECT_EQ(r.message, c.message) << c.body;
+            // A refused value is named as written (" key = value\n") with its section.
+            if (c.body.starts_with(" ndit =") || c.body.starts_with(" mixing =") || c.body.starts_with(" admix1 =")) {
+                EXPECT_NE(r.printed.find("<SECTION=DMFT>, " + c.body.substr(1, c.body.size() - 2) + ":"), std::string::npos)
+                    << r.printed;
+            }
             continue;
         }
         EXPECT_EQ(st.dmft.broy, c.broy) << c.body;
         EXPECT_EQ(st.dmft.mixfun, c.mixfun) << c.body;
         EXPECT_EQ(st.dmft.kfermi, c.kfermi) << c.body;
+    }
+    // Why each value is refused.
+    for (const auto& [scheme, body, why] :
+         {std::tuple{3, " ndit = 0\n", "a DMFT scheme needs at least one iteration (ndit >= 1)."},
+          std::tuple{0, " ndit = -1\n", "the count of DMFT iterations cannot be negative."},
+          std::tuple{3, " mixing = 2\n", "a mixing weight lies from 0 to 1 (mixing = 0 takes admix1)."}}) {
+        auto recs = records_of(kForm + "<section=dmft>\n" + body);
+        OlderHubState st;
+        st.ctrl.scheme = scheme;
+        Representation rep;
+        const auto r = run_until_stop([&] { HUB_READHUB_DMFT(recs, in, st, rep); });
+        EXPECT_NE(r.printed.find(why), std::string::npos) << body << r.printed;
     }
     // A mesh past the memory stops before it is made, naming file and key.
     {
@@ -215,6 +241,16 @@ TEST_F(OlderHub, ControlWords) {
         EXPECT_EQ(rep.rspin, c.rspin) << c.body;
         EXPECT_EQ(st.ctrl.format, c.format) << c.body;
     }
+    // A correlated scheme without a correlated state stops the read of the
+    // file, naming it, and leaves it as written.
+    const std::string without = kForm + "<section=ctrl>\n scheme = lda+u\n";
+    write(without);
+    OlderHubState none;
+    const auto refused = run(none);
+    EXPECT_TRUE(refused.stopped);
+    EXPECT_NE(refused.printed.find("HUBFILE " + in.hubfile + ", <SECTION=CTRL>, ncrl = 0:"), std::string::npos)
+        << refused.printed;
+    EXPECT_EQ(read(in.hubfile), without);
     // The items found are rebuilt with their labels.
     auto recs = records_of(kForm + "<section=ctrl>\n scheme = LDA+U\n");
     OlderHubState st;

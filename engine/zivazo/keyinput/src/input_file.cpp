@@ -29,6 +29,12 @@ void InputFileScope::set_image(std::span<const Record> image) { open_files().bac
 
 std::string current_input_file() { return open_files().empty() ? "input FILE" : open_files().back().path; }
 
+std::string input_place(const Record* record) {
+    if (open_files().empty()) return {};
+    const int line = current_input_line(record);
+    return (line > 0 ? "Line " + std::to_string(line) + " of " : "In ") + open_files().back().path + ".";
+}
+
 int current_input_line(const Record* record) {
     if (open_files().empty() || record == nullptr) return 0;
     const std::span<const Record> image = open_files().back().image;

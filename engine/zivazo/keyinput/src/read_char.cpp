@@ -29,10 +29,13 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
 
 // ---- failures --------------------------------------------------------------
 
-[[noreturn]] void no_equal_sign(const std::string& line) {
-    engine::stop_in("READ_CHAR", {"Compilation error in the line:", line,
-                                  "of input FILE. An input token does not",
-                                  "follow the correct format. No sign =!", "Correct input FILE."});
+[[noreturn]] void no_equal_sign(const std::string& line, const Record* record) {
+    const std::string place = input_place(record);
+    if (place.empty())
+        engine::stop_in("READ_CHAR", {"Compilation error in the line:", line, "of input FILE. An input token does not",
+                                      "follow the correct format. No sign =!", "Correct input FILE."});
+    engine::stop_in("READ_CHAR", {"Compilation error in the line:", line, "of input FILE. An input token does not",
+                                  "follow the correct format. No sign =!", "Correct input FILE.", place});
 }
 
 // `got` of `wanted` values of `key` were read from the item's record and
@@ -221,7 +224,7 @@ std::optional<Located> take_item(Section& s, std::string_view key, ItemFlags& fl
     item.lb = s.work[i];
     CUT_COMMENT(item.lb, RECORD_WIDTH);
     const std::size_t eq = item.lb.find('=', j + key.size());
-    if (eq == std::string::npos) no_equal_sign(item.lb);
+    if (eq == std::string::npos) no_equal_sign(item.lb, i < s.sect.size() ? &s.sect[i] : nullptr);
     item.q = eq + 1;
     blank_range(item.lb, j, eq);
     s.work[i] = item.lb;
@@ -457,6 +460,8 @@ void READ_ERRR(const Section& s, std::string_view name) {
             engine::write_line("The following line has error(s):");
             engine::write_line(r < s.sect.size() ? s.sect[r] : blanks());
             engine::write_line(rec);
+            if (const std::string place = input_place(r < s.sect.size() ? &s.sect[r] : nullptr); !place.empty())
+                engine::write_line(place);
         }
         if (end_check) break;
     }

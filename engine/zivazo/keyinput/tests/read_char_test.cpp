@@ -427,6 +427,27 @@ TEST(ReadErrr, LeftoversAreReportedRecordByRecordThenTheRunStops) {
     EXPECT_NO_THROW(zivazo::READ_ERRR(s, "CTRL"));
 }
 
+// Read from a file, the fixed texts that say "input FILE" are followed by
+// the line and the file's name.
+TEST(ReadErrr, AFileInScopeIsNamedWithTheLine) {
+    auto recs = records_of({"<FILE=MDLFILE,INPUT=MODERN>", "<section=iter>", "ndit = 3", "mixng = 0.5"});
+    zivazo::InputFileScope scope("case.mdl");
+    scope.set_image(recs);
+    auto s = zivazo::open_section(recs, "iter");
+    int ndit = 0;
+    READ_CHAR(s, "ndit", ndit, "");
+    const auto leftover = run_until_stop([&] { zivazo::READ_ERRR(s, "ITER"); });
+    const auto lines = leftover.lines();
+    ASSERT_GE(lines.size(), 7u) << leftover.printed;
+    EXPECT_EQ(lines[5], "mixng = 0.5");
+    EXPECT_EQ(lines[6], "Line 4 of case.mdl.");
+    auto bare = records_of({"<FILE=MDLFILE,INPUT=MODERN>", "<section=iter>", "ndit 3"});
+    scope.set_image(bare);
+    s = zivazo::open_section(bare, "iter");
+    const auto no_sign = run_until_stop([&] { READ_CHAR(s, "ndit", ndit, ""); });
+    EXPECT_EQ(no_sign.lines().back(), "Line 3 of case.mdl.") << no_sign.printed;
+}
+
 }  // namespace
 
 // A list whose last values may be left out: once the required ones are in,

@@ -192,6 +192,12 @@ MdlSettings read_mdlfile(const std::string& path) {
         engine::TERMINATE("<MDLFILE> " + path + ", <SECTION=MESH>, temp = " +
                           zivazo::trimmed(zivazo::real_item_text(m.mesh.temp)) +
                           ": T should not be 0 if grid=IMAG (the Matsubara frequencies need a positive temperature)");
+    // The real-axis loop integrates over the points 0 ... nomg from wmin to
+    // wmax: a single point spans no interval, and the loop "converged" on
+    // pole weights of zero.
+    if (m.mesh.grid == 1 && m.mesh.nomg < 1)
+        engine::TERMINATE("<MDLFILE> " + path + ", <SECTION=MESH>, nomg = " + std::to_string(m.mesh.nomg) +
+                          ": the real axis (grid = real) needs nomg of at least 1, the intervals from wmin to wmax");
     read_iter(records, m);
     qmc_fits::read_shel_section(records, qmc_fits::SettingsFile::mdlfile, m.shel);
     read_solver(records, m);

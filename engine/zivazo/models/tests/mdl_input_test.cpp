@@ -132,6 +132,8 @@ TEST_F(MdlFileRead, Refusals) {
         {"<section=shel>\nsigint = mom2\nnpol = 2\n", modern, "npol = 2"},
         {"<section=mesh>\ntemp = 0\n", modern, "<SECTION=MESH>, temp = 0.00000: T should not be 0 if grid=IMAG"},
         {"<section=mesh>\ngrid = imag\ntemp = -0.01\n", modern, "<SECTION=MESH>, temp = -0.01000: T should not be 0"},
+        {"<section=mesh>\ngrid = real\nnomg = 0\n", modern, "<SECTION=MESH>, nomg = 0: the real axis (grid = real) needs"},
+        {"<section=mesh>\ngrid = real\nnomg = -3\n", modern, "nomg = -3"},
     };
     for (const Case& c : cases) {
         log.str("");
@@ -140,6 +142,8 @@ TEST_F(MdlFileRead, Refusals) {
     }
     // The real axis takes a zero temperature.
     EXPECT_EQ(refusal("<section=mesh>\ngrid = real\ntemp = 0\nnomg = 60\n"), "accepted");
+    // The real-axis count does not matter on the imaginary axis.
+    EXPECT_EQ(refusal("<section=mesh>\ngrid = imag\nnomg = 0\n"), "accepted");
 }
 
 TEST_F(MdlFileRead, SolverFilesKeepTheirCase) {

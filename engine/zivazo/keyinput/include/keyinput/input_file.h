@@ -26,6 +26,11 @@ public:
 // without one (a test's records).
 std::string current_input_file();
 
+// "Line N of <file>." (or "In <file>." when the record is not one of the
+// image's) for the line after a stop whose fixed text says "input FILE";
+// "" when no file is in scope.
+std::string input_place(const Record* record);
+
 // The 1-based line of `record` in the innermost file's image, or 0 when the
 // record is not one of that image's (a copy, a test's records).
 int current_input_line(const Record* record);
