@@ -84,7 +84,9 @@ void read_guzfile(std::span<const std::string> impinfo, int ndeg, std::string_vi
     // The multiplier searches stop on the tolerance, step by the fraction of a
     // damped Newton step and difference with the finite step: a tolerance or
     // difference step that is not positive never ends or never moves, and a
-    // fraction outside (0, 1] stands still or overshoots the Newton step.
+    // fraction above 1 or below 0 overshoots or walks away from the Newton
+    // step.  A fraction of 0 keeps the start, which the searches report
+    // ("Gutzwiller sub fails 2") when it is not the solution.
     auto shown = [](double v) {
         char text[32];
         std::snprintf(text, sizeof text, "%g", v);
@@ -92,8 +94,8 @@ void read_guzfile(std::span<const std::string> impinfo, int ndeg, std::string_vi
     };
     if (!std::isfinite(s.tol) || s.tol <= 0.0)
         refuse(path, 7, "the tolerance " + shown(s.tol) + " must be a positive number.");
-    if (!std::isfinite(s.mix) || s.mix <= 0.0 || s.mix > 1.0)
-        refuse(path, 8, "the step fraction (mixing) " + shown(s.mix) + " must lie in 0 < mixing <= 1.");
+    if (!std::isfinite(s.mix) || s.mix < 0.0 || s.mix > 1.0)
+        refuse(path, 8, "the step fraction (mixing) " + shown(s.mix) + " must lie in 0 ... 1.");
     if (!std::isfinite(s.dstep) || s.dstep <= 0.0)
         refuse(path, 9, "the difference step " + shown(s.dstep) + " must be a positive number.");
 }

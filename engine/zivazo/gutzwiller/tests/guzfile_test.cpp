@@ -105,11 +105,12 @@ TEST(GuzFile, Refusals) {
         {{with(6, "5")}, 4, " ", "line 6: the highest particle number must lie in 0 ... 4"},
         {{with(7, "nan")}, 4, " ", "line 7: the tolerance nan must be a positive number"},
         {{with(7, "0")}, 4, " ", "line 7: the tolerance 0 must be a positive number"},
-        {{with(8, "0 ! step fraction")}, 4, " ", "line 8: the step fraction (mixing) 0 must lie in 0 < mixing <= 1"},
-        {{with(8, "2")}, 4, " ", "line 8: the step fraction (mixing) 2 must lie"},
+        {{with(8, "2 ! step fraction")}, 4, " ", "line 8: the step fraction (mixing) 2 must lie in 0 ... 1"},
+        {{with(8, "nan")}, 4, " ", "line 8: the step fraction (mixing) nan must lie"},
         {{with(8, "-0.5")}, 4, " ", "line 8: the step fraction (mixing) -0.5 must lie"},
         {{with(9, "-1e-5")}, 4, " ", "line 9: the difference step"},
         {{with(8, "1")}, 4, "accepted", ""},
+        {{with(8, "0")}, 4, "accepted", ""},  // the searches keep their start and say so
         {{with(5, "3"), }, 4, "accepted", ""},
     };
     for (const Case& c : cases) {
