@@ -206,7 +206,14 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
                 if (ptbtask.at(ipol, atom) <= 0) continue;
                 const std::string name = computed < f.dro.size() ? f.dro[computed] : std::string();
                 ++computed;
-                if (name.empty() || !exists(name)) engine::TERMINATE("<STORAGE>:: DROFILE MUST EXIST!");
+                if (name.empty() || !exists(name)) {
+                    engine::write_line(" DROFILE " + (name.empty() ? std::string("(no name)") : name) + " of perturbation " +
+                                       perturbation_label(ipol, atom) +
+                                       " is not there: rstart, update, dynmat and epimat go on from the response "
+                                       "files an fstart of this q-point left. Run fstart first (or check the "
+                                       "drofile name in the LRTFILE).");
+                    engine::TERMINATE("<STORAGE>:: DROFILE MUST EXIST!");
+                }
                 const lrt_chi::IterationState st = lrt_chi::read_drofile_state(name, counts, "STORAGE");
                 lrt_chi::require_completed_iteration(name, "DROFILE", "STORAGE");
                 if (computed <= f.dps.size() && exists(f.dps[computed - 1]))

@@ -247,6 +247,7 @@ TEST_F(PhononStorage, ModeDecisions) {
         // a stored density that is no DROFILE stops the restart check, naming it
         {2, {"dro3m01", "dps3m01"}, "dro3m01 does not fit the run", 2},
         {3, {}, "<STORAGE>:: DROFILE MUST EXIST!", 3},
+        {3, {}, "dro3m01 of perturbation m01 is not there: rstart, update, dynmat and epimat go on", 3},
     };
     for (const Case& k : cases) {
         for (const char* name : {"dro3m01", "dps3m01", "phn3", "epi3"}) fs::remove(dir / name);

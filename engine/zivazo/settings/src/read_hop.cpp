@@ -624,7 +624,10 @@ bool same_representation(const HopModel& m, const IniSettings& ini) {
 
 void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     if (!ctx.in_use) return;
-    if (!std::filesystem::exists(ctx.path)) engine::TERMINATE("<HOP_READHOP> :: HOPFILE MUST EXIST!");
+    if (!std::filesystem::exists(ctx.path)) {
+        engine::write_line(" HOPFILE " + ctx.path + " is not there.");
+        engine::TERMINATE("<HOP_READHOP> :: HOPFILE MUST EXIST!");
+    }
     if (ctx.nenvmax == -1) engine::TERMINATE("<HOP_READHOP> :: CLUSTER SIZE CANNOT BE ZERO!");
     const InputFileScope scope(ctx.path);
     std::vector<Record> image = read_records(ctx.path);
