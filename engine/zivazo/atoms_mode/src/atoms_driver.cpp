@@ -150,7 +150,16 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
         dmftmesh::FrequencyMeshes meshes;
         dmftmesh::HUB_MSBMESH(qmc_fits::mesh_settings(f.mesh), meshes);
         std::ostringstream log;
-        const SolverResult r = family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files);
+        // The steps of the cluster pass, framed by the run's step lines as
+        // they happen (the report itself is printed once the solver is done).
+        const StepLines steps = [&run](std::string_view step, bool finished) {
+            double cpu = 0.0;
+            zivazo::LIB_CPUTIME(cpu);
+            return zivazo::step_line(step, finished ? "finished" : "started ", cpu, run.files.memory.current(),
+                                     run.files.memory.peak());
+        };
+        const SolverResult r =
+            family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files, steps);
         std::istringstream lines(log.str());
         for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
         double total = 0.0;

@@ -39,7 +39,10 @@ void warn_at_window_edges(const SolverResult& r, const RatFile& f, const std::st
 }
 
 SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
-                    const std::string& routine) {
+                    const std::string& routine, const StepLines& steps = {}) {
+    auto step = [&](std::string_view name, bool finished) {
+        if (steps) log << steps(name, finished) << "\n";
+    };
     SolverResult r;
     r.states = std::move(states);
     cluster_states(r.states, r.e, r.n);
@@ -50,11 +53,7 @@ SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const R
     if (!neighbours)
         engine::TERMINATE("<" + routine + ">:: no two neighbouring fillings are admitted (RATFILE " + f.path +
                           ": nfill, nfluc and fill): the Green function has no transitions");
-    if (routine == "RAT_CLSDIAG")
-        for (const ClusterSector& c : r.states.sector)
-            if (c.n >= 0)
-                log << "\nEXACT DIAG: CLUSTER ELECTRONS # " << kernels::format_I(c.n, 5) << " OUT OF "
-                    << kernels::format_I(static_cast<long long>(r.states.sector.size()) - 1, 5) << "\n\n";
+    step("ClsChem", false);
     r.mu = f.shel.chem;
     r.filling = clustersolver::search_chemical_potential(r.e, r.n, f.shel.fill, f.mesh.temp, r.mu, f.shel.kfrm == 1,
                                                          log, routine);
@@ -62,9 +61,15 @@ SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const R
     // The ground state of the ensemble: the state of the largest weight (at
     // the chemical potential), not the lowest level of any admitted filling.
     r.e0 = r.e[static_cast<std::size_t>(std::max_element(r.w.begin(), r.w.end()) - r.w.begin())];
+    step("ClsChem", true);
     warn_at_window_edges(r, f, routine, log);
-    r.g = cluster_green(r.states, r.w, r.mu, f.shel.damp, zmesh, std::max(f.shel.Nrat, 5), f.clus.epshub);
+    step("CgfMat", false);
+    r.g = cluster_green(r.states, r.w, r.mu, f.shel.damp, zmesh, std::max(f.shel.Nrat, 5), f.clus.epshub,
+                        routine == "RAT_CLSDIAG" ? &log : nullptr, steps);
+    step("CgfMat", true);
+    step("SigGrf", false);
     r.sigma = clustersolver::RAT_SIGGRF(r.g, h0, r.mu, zmesh);
+    step("SigGrf", true);
     log << " Chemical potential : " << kernels::format_F(r.mu, 14, 8) << "\n"
         << " Mean filling       : " << kernels::format_F(r.filling, 14, 8) << "\n"
         << " Lowest energy (Ry) : " << kernels::format_F(r.e0, 14, 8) << "\n";
@@ -98,7 +103,8 @@ SolverResult RAT_SHELLS(const RatFile& f, std::span<const cplx> zmesh, std::ostr
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_SHELLS");
 }
 
-SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log, const StateFiles& files) {
+SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log, const StateFiles& files,
+                         const StepLines& steps) {
     ClusterProblem p;
     p.shell = shell_of(f);
     for (const cplx& e : f.bath.energy) p.bathLevel.push_back(e.real());
@@ -113,8 +119,15 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     p.clusterFileBase = files.clusterBase;
     p.epszip = f.clus.epszip;
     p.wcutbas = f.clus.wcutbas;
-    p.ratfile = f.path;
-    return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG");
+    p.wextbas = f.clus.wextbas;
+    p.bathSel.nexcpar = f.clus.nexcpar;
+    p.bathSel.exctemp = f.clus.exctemp;
+    p.bathSel.epsdeg = f.clus.epsdeg;
+    p.bathSel.epshub = f.clus.epshub;
+    for (const clustersolver::BathBlock& b : f.bath.blocks) p.bathDeg.push_back(b.ndeg);
+    p.log = &log;
+    p.stepLine = steps;
+    return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG", steps);
 }
 
 void copy_leading_blocks(const SolverResult& r, int N, int NW, qmc_fits::ImpurityWorkArrays& w) {

@@ -146,26 +146,31 @@ TEST(AtomsMode, DimerByClusterDiagonalisation) {
     fs::remove_all(dir);
 }
 
-// The cluster window: one that holds every product state of each filling
-// gives the full result; a narrower one would cut the basis, which this
-// solver does not do, and stops the run naming the key and the span.
-TEST(AtomsMode, ClusterWindowMustHoldTheBasis) {
-    const std::string dimer =
-        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 2\nkfrm = keep\n"
-        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -1\nf0 = 2\n<section=clus>\nnbat = 1\nwcutbas = ";
-    const std::string bath = "\n<section=blev>\nndeg = 2\nebat(:) = 0 0\nvhyb(:) = 0.5 0 0 0.5\n";
+// The truncation keys act through the run: three spin-degenerate bath
+// levels at half filling, the full basis (70 states at N = 4) against
+// wcutbas = 1 with one generation of bath excitations (22 states), both at
+// the energies of tests/data/truncated_cluster.py; the extended space and
+// the timed steps of the pass are reported.
+TEST(AtomsMode, TruncatedClusterBasisThroughTheRun) {
+    std::string bath3 =
+        "<section=ctrl>\nmethod = clsdr1\norbmom = none\n<section=mesh>\ngrid = real\ntemp = 0\nfill = 4\nchem = 0\n"
+        "<section=shel>\nnfill = 1\nnfluc = 1\neloc(:) = -1 -0.9\nf0 = 2\n<section=clus>\nnbat = 3\n";
+    std::string levels;
+    for (const char* lv : {"-0.6 -0.6\nvhyb(:) = 0.3 0 0 0.3", "0.1 0.1\nvhyb(:) = 0.25 0 0 0.25",
+                           "0.7 0.7\nvhyb(:) = 0.2 0 0 0.2"})
+        levels += std::string("<section=blev>\nndeg = 2\nebat(:) = ") + lv + "\n";
     fs::path dir;
-    // Shell levels 0, -1 and 0 (2 eps_d + U) for 0, 1, 2 electrons, bath
-    // configurations at 0: the product states of N = 1 and N = 2 span 1 Ry.
-    for (const char* w : {"1.0", "100"}) {
-        const std::string log = run_case(dimer + w + bath, "out", dir);
-        EXPECT_NE(log.find(" Lowest energy (Ry) :    -1.61803399"), std::string::npos) << w << log;
-    }
-    std::ofstream(dir / "case.rat") << "<FILE=RATFILE,INPUT=MODERN>\n" << dimer << "0.5" << bath;
-    const FatalStop stop = run_to_fatal_stop(dir, "rat", "out");
-    EXPECT_NE(stop.message.find("<SECTION=CLUS>, wcutbas = 0.5000000: the product states of N = 1 span 1.000000 Ry"),
+    const std::string full = run_case(bath3 + levels, "out", dir);
+    EXPECT_NE(full.find(" Lowest energy (Ry) :    -2.36507450"), std::string::npos) << full;
+    EXPECT_NE(full.find(" Total  dimension =     70"), std::string::npos) << full;
+    fs::remove_all(dir);
+    const std::string cut = run_case(bath3 + "wcutbas = 1.0\nwextbas = 100\nnexcpar = 1\n" + levels, "out", dir);
+    EXPECT_NE(cut.find(" Lowest energy (Ry) :    -2.35797496"), std::string::npos) << cut;
+    EXPECT_NE(cut.find(" Total  dimension =     22"), std::string::npos) << cut;
+    EXPECT_NE(cut.find(" N_Cls(N-1*N+1)   =     12; N_Cls(N * N)   =      5\n"
+                       " N_Ext(N-1*N+1)   =     16; N_Ext(N * N)   =      4"),
               std::string::npos)
-        << stop.message;
+        << cut;
     fs::remove_all(dir);
 }
 

@@ -271,5 +271,156 @@ TEST(ChemicalPotential, SearchAndFailure) {
     EXPECT_EQ(mu, 0.3);  // keep
 }
 
+
+// The bath selection on small baths: each case's configurations as orbital
+// patterns, in the order returned.
+TEST(BathConfigurations, SelectionTable) {
+    struct Case {
+        std::vector<double> ebat;
+        int nfill;
+        BathSelection sel;
+        std::vector<std::uint32_t> codes;
+    };
+    const BathSelection every{}, ground{0, 0.0}, one{1, 0.0}, cold{0, 1e-4};
+    const Case cases[] = {
+        // The empty and the full filling are one configuration in every mode.
+        {{0.1, 0.2, 0.3}, 0, ground, {0u}},
+        {{0.1, 0.2, 0.3}, 0, cold, {0u}},
+        {{0.1, 0.2, 0.3}, 3, ground, {7u}},
+        // A filling outside 0 .. NBATORB has no configuration.
+        {{0.1, 0.2, 0.3}, 4, every, {}},
+        {{0.1, 0.2, 0.3}, -1, ground, {}},
+        // The complete sector in ascending energy (orbital 2 lies lowest).
+        {{0.3, 0.2, -0.5}, 1, every, {4u, 2u, 1u}},
+        // Two orbitals within epsdeg share one electron both ways, the lower first.
+        {{0.2, 0.2 + 1e-7, 0.9}, 1, ground, {1u, 2u}},
+        {{0.2, 0.2, 0.9}, 1, ground, {1u, 2u}},
+        // One generation adds exactly the one-electron moves out of the ground filling.
+        {{-0.4, 0.1, 0.5, 0.8}, 2, one, {3u, 5u, 9u, 6u, 10u}},
+        // Two generations reach the complete sector (nexcpar >= min(nfill, NBATORB - nfill)).
+        {{-0.4, 0.1, 0.5, 0.8}, 2, BathSelection{2, 0.0}, {3u, 5u, 9u, 6u, 10u, 12u}},
+        // A tiny exctemp keeps the configurations degenerate with the lowest one.
+        {{0.2, 0.2, 0.9}, 1, cold, {1u, 2u}},
+        {{-0.4, 0.1, 0.5, 0.8}, 2, cold, {3u}},
+    };
+    for (const Case& c : cases) {
+        const BathConfigs b = RAT_CLSDIAG_BATH(c.ebat, c.nfill, c.sel);
+        EXPECT_EQ(b.code, c.codes) << c.nfill << " " << c.sel.nexcpar << " " << c.sel.exctemp;
+        EXPECT_TRUE(std::is_sorted(b.energy.begin(), b.energy.end()));
+    }
+}
+
+// An s shell (levels -1.0 up, -0.9 down, U = 2) and three spin-degenerate
+// bath levels -0.6, 0.1, 0.7 coupled by 0.3, 0.25, 0.2: eight spin-orbitals,
+// 70 states at N = 4.  The reference figures come from the exact
+// diagonalisation of tests/data/truncated_cluster.py on the same basis rules.
+ClusterProblem three_level_cluster() {
+    ClusterProblem p;
+    p.shell.l = 0;
+    p.shell.slater = {2.0, 0.0, 0.0, 0.0};
+    p.shell.level = {cplx(-1.0), 0.0, 0.0, cplx(-0.9)};
+    p.shell.orbmom = 0;
+    const double eb[3] = {-0.6, 0.1, 0.7}, vb[3] = {0.3, 0.25, 0.2};
+    p.hyb.assign(2 * 6, 0.0);
+    for (int j = 0; j < 6; ++j) {
+        p.bathLevel.push_back(eb[j / 2]);
+        p.hyb[static_cast<std::size_t>(j % 2 + 2 * j)] = vb[j / 2];
+    }
+    return p;
+}
+
+double lowest(const ClusterSector& c) { return *std::min_element(c.e.begin(), c.e.end()); }
+
+// The basis grows with wcutbas and nexcpar, and with it the ground energy
+// falls to the full sector's; never below it, equal once the window holds
+// the spectrum.  The thermal set of exctemp likewise.
+TEST(TruncatedCluster, GroundEnergyFallsToTheFullSector) {
+    Quiet q;
+    struct Case {
+        double wcutbas;
+        int nexcpar, dim;
+        double e0;
+    };
+    const Case cases[] = {
+        {0.0, 0, 4, -2.208133810922},   {0.3, 0, 6, -2.267238202675},   {100.0, 0, 6, -2.267238202675},
+        {0.0, 1, 4, -2.208133810922},   {0.6, 1, 12, -2.291675412140},  {1.0, 1, 22, -2.357974957345},
+        {1.5, 1, 46, -2.362633775900},  {100.0, 1, 46, -2.362633775900}, {0.0, 2, 4, -2.208133810922},
+        {1.0, 2, 22, -2.357974957345},  {1.5, 2, 48, -2.364841712716},  {2.5, 2, 64, -2.365072112721},
+        {100.0, 2, 70, -2.365074501824}, {0.0, -1, 4, -2.208133810922}, {0.3, -1, 6, -2.267238202675},
+        {0.6, -1, 12, -2.291675412140}, {1.0, -1, 22, -2.357974957345}, {1.5, -1, 48, -2.364841712716},
+        {2.5, -1, 64, -2.365072112721}, {100.0, -1, 70, -2.365074501824},
+    };
+    const double full = -2.365074501824;
+    double previous = 0.0;
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const Case& c = cases[k];
+        ClusterProblem p = three_level_cluster();
+        p.allowed.assign(9, 0);
+        p.allowed[4] = 1;
+        p.wcutbas = p.wextbas = c.wcutbas;
+        p.bathSel.nexcpar = c.nexcpar;
+        const ClusterSolution s = RAT_CLSDIAG(p);
+        const double e0 = lowest(s.sector[4]);
+        EXPECT_EQ(s.sector[4].dim, c.dim) << c.wcutbas << " " << c.nexcpar;
+        EXPECT_NEAR(e0, c.e0, 1e-10) << c.wcutbas << " " << c.nexcpar;
+        EXPECT_GE(e0, full - 1e-12);
+        if (k > 0 && cases[k - 1].nexcpar == c.nexcpar) {
+            EXPECT_LE(e0, previous + 1e-12) << c.wcutbas;
+        }
+        previous = e0;
+    }
+    struct Thermal {
+        double exctemp;
+        int nexcpar, dim;
+        double e0;
+    };
+    for (const Thermal& t : {Thermal{0.05, 0, 47, -2.363089674771}, Thermal{0.05, 1, 70, full},
+                             Thermal{0.3, 0, 70, full}}) {
+        ClusterProblem p = three_level_cluster();
+        p.allowed.assign(9, 0);
+        p.allowed[4] = 1;
+        p.bathSel.nexcpar = t.nexcpar;
+        p.bathSel.exctemp = t.exctemp;
+        const ClusterSolution s = RAT_CLSDIAG(p);
+        EXPECT_EQ(s.sector[4].dim, t.dim) << t.exctemp << " " << t.nexcpar;
+        EXPECT_NEAR(lowest(s.sector[4]), t.e0, 1e-10) << t.exctemp << " " << t.nexcpar;
+    }
+}
+
+// c_i and c+_i of a basis state reach product states outside the truncated
+// basis; with the extended space up to a wextbas above the spectrum they are
+// all final states, and every diagonal zeroth moment is 1 again.  Without
+// it the removal and addition weights outside the basis are lost.
+TEST(TruncatedCluster, ExtendedSpaceKeepsTheZerothMoment) {
+    Quiet q;
+    for (const double wextbas : {100.0, 0.6}) {
+        ClusterProblem p = three_level_cluster();
+        p.allowed = {0, 0, 0, 1, 1, 1, 0, 0, 0};
+        p.wcutbas = 0.6;
+        p.wextbas = wextbas;
+        const ClusterSolution s = RAT_CLSDIAG(p);
+        EXPECT_EQ(s.sector[4].dim, 12);
+        EXPECT_EQ(s.sector[4].ext.size(), wextbas > 1.0 ? 58u : 0u);
+        const double e3 = lowest(s.sector[3]), e4 = lowest(s.sector[4]), e5 = lowest(s.sector[5]);
+        ASSERT_LT(e4 - e3, e5 - e4);
+        const double mu = 0.5 * (e5 - e3);
+        std::vector<double> e;
+        std::vector<int> n;
+        cluster_states(s, e, n);
+        const std::vector<double> w = clustersolver::thermal_weights(e, n, mu, 0.0, "RAT_CLSDIAG_XNOT");
+        SpectralSums g = cluster_green(s, w, mu, 0.0, kMesh, 5);
+        double least = 1.0;
+        for (int i = 0; i < 8; ++i) {
+            if (wextbas > 1.0) {
+                EXPECT_NEAR(g.A(i, i, 0).real(), 1.0, 1e-10) << i;
+            }
+            least = std::min(least, g.A(i, i, 0).real());
+        }
+        if (wextbas < 1.0) {
+            EXPECT_LT(least, 0.99);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace atoms_mode

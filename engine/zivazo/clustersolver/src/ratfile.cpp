@@ -281,12 +281,12 @@ void RAT_READRAT_CLUS(std::vector<Record>& records, RatFile& f) {
     READ_CHAR(s, "wextbas", c.wextbas, label40("! Max.   Frequency for the basis set"), REWRITE);
     READ_CHAR(s, "nexcpar", c.nexcpar, label40("! # of particles to excite in the bath"), REWRITE);
     READ_CHAR(s, "exctemp", c.exctemp, label40("! Fictitious temperature for the bath"), REWRITE);
-    // The cluster methods take every bath configuration of a filling; with
-    // nexcpar -1 exctemp selects nothing.
-    if (f.ctrl.method / 10 == 3 && c.nexcpar != -1)
+    // Below -1 the bath selection would re-order a list that no caller of
+    // the cluster methods has: nothing to select from.
+    if (f.ctrl.method / 10 == 3 && c.nexcpar < -1)
         refuse("CLUS", "nexcpar = " + std::to_string(c.nexcpar),
-               "the cluster solver of this build takes every bath configuration (nexcpar = -1); the ground filling with "
-               "excitation generations and the thermal set of exctemp are not built");
+               "nexcpar is -1 (every bath configuration of a filling) or 0 and more (the ground filling, or the "
+               "thermal set of exctemp, with that many generations of one-electron excitations)");
     READ_CHAR(s, "nmomham", c.nmomham, label40("! # of moments for hamiltonian"), REWRITE);
     READ_CHAR(s, "nlancos", c.nlancos, label40("! # of exact states to find with Lancosz"), REWRITE);
     {

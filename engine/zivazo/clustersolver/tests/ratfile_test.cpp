@@ -236,7 +236,7 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
          "between 0 and 2 electrons"},
         {diraq + "<section=conf>\n  name n l j occ level\n  2p      2 1 5/2 1 -1\n", "j must be l + 1/2"},
         {atom + "<section=conf>\n  name n l j occ level\n  1p      1 1 3/2 1 -1\n", "n must exceed l"},
-        {dimer + "<section=clus>\nnexcpar = 0\n", "<SECTION=CLUS>, nexcpar = 0: the cluster solver of this build"},
+        {dimer + "<section=clus>\nnexcpar = -2\n", "<SECTION=CLUS>, nexcpar = -2: nexcpar is -1 (every bath"},
         {dimer + "<section=clus>\nnbat = -1\n", "<SECTION=CLUS>, nbat = -1"},
         {dimer + "<section=clus>\nnbat = 1000000000\n", "nbat = 1000000000 in RATFILE "},
         {"<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = -1\n", "<SECTION=MESH>, temp = -1.0"},
@@ -260,7 +260,8 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
                       "epsrat = 1e-7\nmixing = 0.5\nadmixl = 0.2\nbroyden = off\nniter1 = 0\n" + ne + "\n! end\n"),
               "accepted");
     EXPECT_EQ(refusal("<section=ctrl>\nmethod = shells\n<section=clus>\nnexcpar = 2\n"), "accepted");
-    EXPECT_EQ(refusal(dimer + "<section=shel>\ndamp = 0\n<section=clus>\nwcutbas = 0.1\n"), "accepted");
+    EXPECT_EQ(refusal(dimer + "<section=shel>\ndamp = 0\n<section=clus>\nwcutbas = 0.1\nnexcpar = 0\nexctemp = 0.1\n"),
+              "accepted");
 }
 
 }  // namespace

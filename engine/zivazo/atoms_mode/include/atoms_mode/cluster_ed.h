@@ -13,10 +13,14 @@
 // sub-block 0 holds the states coupled to nothing, 1 .. nblk the others.
 // Method 2 keeps each sector whole as sub-block 1.
 
+#include "atoms_mode/bath_configs.h"
 #include "clustersolver/shell_ed.h"
 #include "clustersolver/spectral.h"
 
+#include <functional>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace atoms_mode {
@@ -41,20 +45,46 @@ struct ClusterProblem {
     int clusterFileMode = 0;
     std::string clusterFileBase;
     double epszip = 1.0e-6;
-    // The cluster window above each sector's lowest product state (RATFILE
-    // clus wcutbas) and the file it came from, for the refusal of a window
-    // that would cut the basis.
-    double wcutbas = 1.0e10;
-    std::string ratfile;
+    // The truncated basis: the bath configurations of each filling (the
+    // selection of nexcpar and exctemp), then the energy windows above the
+    // lowest state of each shell count and bath filling (NCutImp, NCutBath)
+    // and above the lowest product state of each group (wcutbas).  Product
+    // states above that window and within wextbas form the extended space:
+    // kept with their diagonal energies, not diagonalised, reached by the
+    // Green function as final states.
+    BathSelection bathSel;
+    double wcutbas = 1.0e10, wextbas = 1.0e10;
+    // Degeneracies of the bath levels (blev ndeg), for the spin of each bath
+    // orbital in the cluster-state table.
+    std::vector<int> bathDeg;
+    // The sector reports (dimensions of the truncated basis, sub-blocks, the
+    // cluster-state table) and the timed steps of the pass, when set.
+    std::ostream* log = nullptr;
+    std::function<std::string(std::string_view step, bool finished)> stepLine;
+    // The cluster-state table of every solved filling (RATFILE orbmom find).
+    bool stateTable = false;
+    std::string shellMomentBase;  // scratch base of the shell moment files
     int nso() const { return shell.norb2(); }
     int nbath() const { return static_cast<int>(bathLevel.size()); }
     int nx() const { return nso() + nbath(); }
 };
 
+// A product state: shell level a of shell count d, bath configuration b of
+// the filling n - d (both 0-based, b in the order of the bath list).
+struct ProductState {
+    int d = 0, a = 0, b = 0;
+};
+
 struct ClusterSector {
     int n = -1;                     // -1: not solved
-    std::vector<int> groupStart;    // first product index of shell count d (size nso + 2)
+    std::vector<int> groupStart;    // first basis index of shell count d (size nso + 2)
     int dim = 0;
+    std::vector<ProductState> basis;  // the truncated basis, d, then a, then b ascending
+    std::vector<ProductState> ext;    // the extended space, same order
+    std::vector<double> extE;         // its diagonal energies
+    // Per shell count d: index of (a, b) at a * NFocBath(n - d) + b; >= 0 a
+    // basis state, <= -2 the extended state -2 - value, -1 neither.
+    std::vector<std::vector<int>> where;
     std::vector<double> e;          // eigenstates: sub-block 0 first, then 1 .. nblk
     std::vector<int> block;         // sub-block of each eigenstate
     std::vector<int> blockSize;     // states per sub-block 0 .. nblk
@@ -64,16 +94,19 @@ struct ClusterSector {
 struct ClusterSolution {
     int nso = 0, nbath = 0;
     std::vector<clustersolver::ShellSector> shell;     // d = 0 .. nso
-    std::vector<clustersolver::FockSector> bath;       // m = 0 .. nbath
+    std::vector<BathConfigs> bath;                     // m = 0 .. nbath, ascending energy
     std::vector<std::vector<double>> bathEnergy;       // per m, per configuration
+    std::vector<int> ncutImp, ncutBath;                // per d, per m: how many enter the basis
     std::vector<std::vector<clustersolver::SectorMatrix>> shellC;  // [d][k]: <d-1|c_k|d>
     std::vector<ClusterSector> sector;                 // N = 0 .. nx
 
     // Shell levels admitted with d electrons (0 for a count left out).
     int levels(int d) const { return static_cast<int>(shell[static_cast<std::size_t>(d)].e.size()); }
-    // The product index of (d, a, b) in sector n.
-    int product(int n, int d, int a, int b) const;
-    // c_i (removal) or c+_i (addition) on a vector of sector n.
+    // The entry of (d, a, b) in sector n's table `where`.
+    int where(int n, int d, int a, int b) const;
+    // c_i (removal) or c+_i (addition) on a vector of sector n's basis: the
+    // components on the basis of the final sector, then on its extended
+    // space; components outside both are dropped.
     std::vector<cplx> apply(int n, int i, bool creation, const std::vector<cplx>& v) const;
 };
 
@@ -87,14 +120,18 @@ std::vector<cplx> cluster_h0(const ClusterProblem& p);
 // size disagrees or a sub-block's eigensolve fails.
 ClusterSolution RAT_CLSDIAG(const ClusterProblem& p);
 
-// All eigenstates of the solved sectors in storage order, with their counts.
+// All eigenstates of the solved sectors in storage order, then the extended
+// states of every sector, with their counts.
 void cluster_states(const ClusterSolution& s, std::vector<double>& e, std::vector<int>& n);
 
 // Green function and moments over the nx spin-orbitals of the extended space
-// (shell first, bath after) from the states with weight > epshub; w holds the
-// weights in the order of cluster_states.
+// (shell first, bath after) from the eigenstates with weight > epshub to the
+// eigenstates and the extended states of the neighbouring fillings; w holds
+// the weights in the order of cluster_states.  Extended states with weight
+// are warned of on log and take no part as initial states.
 clustersolver::SpectralSums cluster_green(const ClusterSolution& s, const std::vector<double>& w, double mu,
                                           double damp, std::span<const cplx> zmesh, int mrat,
-                                          double epshub = 1.0e-12);
+                                          double epshub = 1.0e-12, std::ostream* log = nullptr,
+                                          const std::function<std::string(std::string_view, bool)>& stepLine = {});
 
 }  // namespace atoms_mode

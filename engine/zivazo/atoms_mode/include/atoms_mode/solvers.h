@@ -42,10 +42,17 @@ clustersolver::ShellHamiltonian shell_of(const clustersolver::RatFile& f);
 SolverResult RAT_SHELLS(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
                         const StateFiles& files = {});
 
+// The line that frames a timed step ("started " or "finished"), made by the
+// run that calls the solver.
+using StepLines = std::function<std::string(std::string_view step, bool finished)>;
+
 // Cluster methods: the shell and the blev levels, cluster fillings of the
 // blev reader, shell counts of the shel mask; method 31 splits sub-blocks.
+// The basis is truncated by the clus keys nexcpar, exctemp and wcutbas, with
+// the extended space up to wextbas.  With steps, the steps of the pass and
+// of the Green function are framed by its lines on log.
 SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
-                         const StateFiles& files = {});
+                         const StateFiles& files = {}, const StepLines& steps = {});
 
 // The shell's part of a result (the leading N x N blocks of the extended
 // space, shell first) in the work arrays the self-energy pole fit and the
