@@ -97,21 +97,26 @@ TEST(TightBindingGutzwiller, LoopStoppedAtItsLimitEndsTheRunAsNotConverged) {
         << zivazo.out();
 }
 
-// Near the Mott point: U = 0.39696 Ry, U/U_c = 0.99 of the numpy U_c, on
-// the 12 x 12 x 12 mesh at T = 1e-6 Ry (at the example's T = 2e-4 the
-// quasiparticle band, Z e_k, is narrower than the smearing allows and the
-// metallic solution is gone).  Both roads converge to the same R; the DOS
-// at EF grows by 1/Z; Z lies on the Brinkman-Rice curve of the run's own
-// U_c = 8 |first band energy| (the 12^3 tetrahedron sum) to 3 % (the run
-// gives Z = 0.020572 against 0.021142: 0.06 % at U/U_c = 0.972, -1.0 % at
-// 0.984, -2.7 % here).
+// Near the Mott point: U = 0.397212 Ry, U/U_c = 0.99 of the run's own
+// U_c = 8 |first band energy| = 0.401224 Ry (the 12^3 tetrahedron sum), at
+// T = 1e-6 Ry (at the example's T = 2e-4 the quasiparticle band, Z e_k, is
+// narrower than the smearing allows and the metallic solution is gone).
+// Both roads converge to the same R; the chemical potential stays at the
+// particle-hole point with the lattice holding one electron (a count left
+// 7e-7 short let the multiplier and mu drift together by 1.4e-5 Ry, and Z
+// fell 2.7 % below the curve at U/U_c = 0.989); Z lies on the Brinkman-Rice
+// curve of that U_c within 1 % (-0.18 %; the oracle
+// tests/reference/gutzwiller_mesh_oracle.py gives the exact Gutzwiller Z of
+// a tetrahedron mesh and its shift at this T, -0.01 %); the DOS at EF grows
+// by 1/Z.
 TEST(TightBindingGutzwiller, ConvergesNearTheMottPointOnBothRoads) {
+    constexpr double kUNearMott = 0.397212;
     double r_road[2] = {0.0, 0.0};
     int road = 0;
     for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
         SCOPED_TRACE(hub);
         Folder run("tbgutzwillermott");
-        copy_gutz(run, hub, {{" f0 = 0.2", " f0 = 0.39696"}, {" ndit = 40", " ndit = 200"}, {" temp = 0.0002", " temp = 0.000001"}});
+        copy_gutz(run, hub, {{" f0 = 0.2", " f0 = 0.397212"}, {" ndit = 40", " ndit = 200"}, {" temp = 0.0002", " temp = 0.000001"}});
         run.write("gutz.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller" / "gutz.ini"),
                                      {{"ndiv(:) = 6 6 6", "ndiv(:) = 12 12 12"}, {"temp = 0.0002", "temp = 0.000001"}}));
         EngineRun zivazo(run, "gutz", "gutz.ctr");
@@ -122,24 +127,27 @@ TEST(TightBindingGutzwiller, ConvergesNearTheMottPointOnBothRoads) {
         const double r = last_bmas(out), z = r * r;
         r_road[road++] = r;
         const double uc = 8.0 * std::abs(first_number_after(out, "* GUTZWILLER BAND ENERGY  ="));
-        const double z_closed = 1.0 - (0.39696 / uc) * (0.39696 / uc);
-        EXPECT_NEAR(z / z_closed, 1.0, 0.03) << z << " " << z_closed;
+        EXPECT_NEAR(kUNearMott / uc, 0.99, 1e-5);
+        const double z_closed = 1.0 - (kUNearMott / uc) * (kUNearMott / uc);
+        EXPECT_NEAR(z / z_closed, 1.0, 0.01) << z << " " << z_closed;
         EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 2) / first_number_after(out, " EF,TOS,DOS=", 2) * z, 1.0, 1e-3);
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 0), 0.0, 1e-7);
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=", 1), 1.0, 1e-7);
     }
     EXPECT_NEAR(r_road[0], r_road[1], 1e-5);
 }
 
-// The loop of the first SCF iteration runs out of its six iterations; the
+// The loop of the first SCF iteration runs out of its four iterations; the
 // second SCF iteration's loop starts from its matrices and meets the
 // tolerance: the run ends converged (the first loop's line stays in the
 // output), on the example's R.
 TEST(TightBindingGutzwiller, LaterLoopThatConvergesEndsTheRunConverged) {
     Folder run("tbgutzwillerlater");
-    copy_gutz(run, "gutz.hub", {{" ndit = 40", " ndit = 6"}});
+    copy_gutz(run, "gutz.hub", {{" ndit = 40", " ndit = 4"}});
     EngineRun zivazo(run, "gutz", "gutz.ctr");
     EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
     const std::string out = zivazo.out();
-    EXPECT_NE(out.find("<MIXGUZ>:: The DMFT iterations did not converge in ndit =   6 iterations"), std::string::npos)
+    EXPECT_NE(out.find("<MIXGUZ>:: The DMFT iterations did not converge in ndit =   4 iterations"), std::string::npos)
         << out;
     EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos) << out;
     EXPECT_NEAR(last_bmas(out), 0.86692145, 1e-7);

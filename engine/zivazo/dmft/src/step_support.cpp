@@ -76,7 +76,7 @@ void local_side(DmftStep& s, int slot) {
     if (s.tasks.hyb) impurity::VUR_WRIHYB(l, sums, s.hyb_echo, s.hyb_file);
 }
 
-void search_chemical_potential(DmftStep& s, int w0, bool newton) {
+void search_chemical_potential(DmftStep& s, int w0, bool newton, double tolerance) {
     auto& c = s.pass;
     auto& mesh = c.hub.mesh;
     if (mesh.kfrm == 2) return;
@@ -86,8 +86,8 @@ void search_chemical_potential(DmftStep& s, int w0, bool newton) {
         const KSumCount n = VUR_TTRINT(c, mu, w0, cplx{}, 0, use_newton ? 1 : 0, 0);
         return tetrahedra::TrialCount{n.tos, n.dos};
     };
-    const auto r = use_newton ? tetrahedra::TTR_NEWTMU(mesh.chem, target, 100, 1.0e-5, 0.8, count, engine::output())
-                              : tetrahedra::TTR_FINDMU(mesh.chem, target, 100, 1.0e-5, 0.8, count, engine::output());
+    const auto r = use_newton ? tetrahedra::TTR_NEWTMU(mesh.chem, target, 100, tolerance, 0.8, count, engine::output())
+                              : tetrahedra::TTR_FINDMU(mesh.chem, target, 100, tolerance, 0.8, count, engine::output());
     mesh.chem = r.ef;
 }
 

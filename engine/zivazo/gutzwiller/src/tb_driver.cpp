@@ -24,6 +24,16 @@ double band_energy(const dmft::PassContext& c) {
     return e;
 }
 
+// The electron count the Gutzwiller loop's chemical-potential search holds.
+// Near the Mott point the shell's charge hardly answers its multiplier: a
+// count 1e-6 short of half filling moves the multiplier by 1e-5 Ry, the
+// quasiparticle levels and the chemical potential follow together, and the
+// kinetic term, taken about the chemical potential, moves Z = R^2 by 3 %
+// at U/U_c = 0.99 (the cubic model on 12^3 points).  The multiplier
+// searches themselves go to the GUZFILE tolerance; the count has to be
+// held as closely.
+constexpr double kCountTolerance = 1.0e-10;
+
 void write_sets(const dmft::PassContext& c, std::initializer_list<int> kinds) {
     for (int kind : kinds) zivazo::hub::HUB_WRIREP(engine::output(), kind, c.run, c.hub);
 }
@@ -62,7 +72,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
         }
         dmft::task_outputs(st);
         if (st.lift == 2) return dmft::end_early(st);
-        dmft::search_chemical_potential(st, nw + 1, true);
+        dmft::search_chemical_potential(st, nw + 1, true, kCountTolerance);
         if (hub.mesh.kguz == 0) hub.mesh.eguz = hub.mesh.chem;
         dmft::k_sums(st, 0, 1);
         impurity::VUR_OCCMAT(st.local, c.pass.sums);

@@ -26,8 +26,9 @@ void local_side(DmftStep& s, int slot);
 // The chemical potential by the Fermi option: kfrm 0 counts to the run's
 // electrons (the interval search, or the Newton search when `newton`),
 // kfrm 1 to HUBFILE's fill by the Newton search, kfrm 2 keeps it.  w0 is
-// the first slot of the k-sums of the search.
-void search_chemical_potential(DmftStep& s, int w0, bool newton);
+// the first slot of the k-sums of the search, `tolerance` the electron
+// count the search may leave off its target.
+void search_chemical_potential(DmftStep& s, int w0, bool newton, double tolerance = 1.0e-5);
 
 // The occupation matrices, the local matrices printed, mixing around the
 // impurity solver, the energy terms and the HUBFILE update.  False when the
