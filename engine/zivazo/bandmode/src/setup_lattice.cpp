@@ -113,6 +113,7 @@ void make_clusters(zivazo::RunState&, BandModeRun& d) {
 void make_kmesh(zivazo::RunState&, BandModeRun& d) {
     kmesh::KMeshInput in = scfsetup::kmesh_input(d.ini, d.str, d.group);
     in.older_count_lines = d.older_kpoint_counts;
+    in.lines_without_mesh = d.lines_without_mesh;
     // The lines or the list of a task file replace the points of the valence
     // panel (matched onto the mesh where they lie on it); the other k-grid
     // kinds keep the reciprocal cell, all but the drawing cube below.

@@ -28,6 +28,33 @@ bool standard_basis(const Mat3& bzvec, const Mat3& b) {
     return true;
 }
 
+void clean_zero_points(KMesh& mesh) {
+    for (auto* set : {&mesh.XKP, &mesh.XKW})
+        for (auto& panel : *set)
+            for (Vec3& k : panel)
+                if (std::abs(k[0]) <= 1e-10 && std::abs(k[1]) <= 1e-10 && std::abs(k[2]) <= 1e-10) k = {0.0, 0.0, 0.0};
+}
+
+// The points of the lines, ndivdir + 1 a line (a shared end twice), as the
+// valence and weight lists of panel 1; the semicore panels get none.
+void lines_without_mesh(const KMeshInput& in, KMesh& mesh) {
+    if (in.task.NDIVDIR < 1) engine::stop_in("MAKETTR", {"NDIVDIR must be at least 1 for k-points along lines."});
+    std::vector<Vec3> list;
+    for (const auto& d : in.task.DIRK)
+        for (int j = 0; j <= in.task.NDIVDIR; ++j)
+            list.push_back(d[0] + (static_cast<double>(j) / in.task.NDIVDIR) * (d[1] - d[0]));
+    mesh.XKP[0] = list;
+    mesh.WKP[0].assign(list.size(), 0.0);
+    mesh.XKW[0] = std::move(list);
+    mesh.WKW[0].assign(mesh.XKW[0].size(), 0.0);
+    mesh.has_weights = false;
+    const int width = in.older_count_lines ? 5 : 9;
+    count_line("K-points generated  for main valence panel:", mesh.NKP(1), width);
+    if (in.NPAN > 1) count_line("K-points generated  for semicore    panels:", 0, width);
+    mesh.task_matched = 0;
+    clean_zero_points(mesh);
+}
+
 }  // namespace
 
 Mat3 mesh_steps(const Mat3& bzvec, const Divisions& n) {
@@ -91,6 +118,10 @@ KMesh MAKETTR(const KMeshInput& in) {
     mesh.WKP.resize(npan);
     mesh.XKW.resize(npan);
     mesh.WKW.resize(npan);
+    if (in.lines_without_mesh && in.KGRID == kDirs) {
+        lines_without_mesh(in, mesh);
+        return mesh;
+    }
 
     MeshReduction valence = reduce(mesh.NDIV, mesh.DKV, mesh.DKVINV);
     mesh.has_weights = valence.has_weights;
@@ -142,11 +173,7 @@ KMesh MAKETTR(const KMeshInput& in) {
     }
 
     mesh.task_matched = apply_task_kpoints(mesh, in.KGRID, in.task);
-
-    for (auto* set : {&mesh.XKP, &mesh.XKW})
-        for (auto& panel : *set)
-            for (Vec3& k : panel)
-                if (std::abs(k[0]) <= 1e-10 && std::abs(k[1]) <= 1e-10 && std::abs(k[2]) <= 1e-10) k = {0.0, 0.0, 0.0};
+    clean_zero_points(mesh);
     return mesh;
 }
 

@@ -61,6 +61,32 @@ TEST(MakeTtr, PanelsWeightsMeshAndLines) {
     EXPECT_EQ(mesh.XKP[0][0], (Vec3{0, 0, 0}));
 }
 
+// The lines mode of the older engine: the points of the lines alone, in
+// both lists (a shared end twice), no maps and no weights; the semicore
+// panels empty, their count line 0; no mesh is reduced.
+TEST(MakeTtr, LinesWithoutMeshHoldTheLinePointsAlone) {
+    KMeshInput in = cubic_input({8, 8, 8}, {4, 4, 4}, {12, 12, 12}, 2);
+    in.KGRID = kDirs;
+    in.lines_without_mesh = true;
+    in.older_count_lines = true;
+    in.task.NDIVDIR = 2;
+    in.task.DIRK = {{Vec3{0, 0, 0}, Vec3{1, 0, 0}}, {Vec3{1, 0, 0}, Vec3{0.5, 0.5, 0.5}}};
+    KMesh mesh;
+    const auto run = run_until_stop([&] { mesh = MAKETTR(in); });
+    ASSERT_FALSE(run.stopped) << run.printed;
+    ASSERT_EQ(mesh.NKP(1), 6);
+    EXPECT_EQ(mesh.XKW[0], mesh.XKP[0]);
+    EXPECT_EQ(mesh.XKP[0][1], (Vec3{0.5, 0, 0}));
+    EXPECT_EQ(mesh.XKP[0][2], mesh.XKP[0][3]);
+    EXPECT_EQ(mesh.XKP[0][5], (Vec3{0.5, 0.5, 0.5}));
+    EXPECT_EQ(mesh.NKP(2), 0);
+    EXPECT_TRUE(mesh.IKV.v.empty());
+    EXPECT_FALSE(mesh.has_weights);
+    EXPECT_EQ(run.lines(), (std::vector<std::string>{" Start preparing mesh of k-points:", "",
+                                                     " K-points generated  for main valence panel:    6",
+                                                     " K-points generated  for semicore    panels:    0"}));
+}
+
 TEST(MakeTtr, LinksFormASpanningForest) {
     for (int n : {1, 4, 8}) {
         KMesh mesh;

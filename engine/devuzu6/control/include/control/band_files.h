@@ -32,6 +32,7 @@ struct OlderBandRun : bandmode::BandModeRun {
         han_no_root_text = " NO ROOT FOUND IN <GAROOT>";
         boundary_report_older_form = true;
         older_kpoint_counts = true;
+        lines_without_mesh = true;
         stored_atoms_by_identity = true;
         proper_rotation_products = true;
     }

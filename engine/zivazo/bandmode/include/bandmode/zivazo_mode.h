@@ -111,6 +111,9 @@ struct BandModeRun {
     bool boundary_report_older_form = false;
     // The k-mesh count lines in the older engine's form (KMeshInput).
     bool older_kpoint_counts = false;
+    // The lines of a task replace the k-mesh instead of being matched onto
+    // it (no maps, weights or tetrahedra in a run along lines).
+    bool lines_without_mesh = false;
     // A stored density of the same atom layout (counts and atom-to-sort
     // pointers) is carried atom by atom, whatever the positions.
     bool stored_atoms_by_identity = false;

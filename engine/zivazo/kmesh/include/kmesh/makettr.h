@@ -41,6 +41,10 @@ struct KMeshInput {
     // The count lines in the older engine's form: the counts five wide and
     // no blank line after the semicore and weights lines.
     bool older_count_lines = false;
+    // Lines of a task (KGRID Dirs) without the meshes: both point lists
+    // hold the points of the lines, and no map, weight or tetrahedron is
+    // made (the older engine's lines mode).
+    bool lines_without_mesh = false;
 };
 
 struct KMesh {
