@@ -2,7 +2,8 @@
 // (one record group per k-point) and as a POLFILE (one block of k-point
 // records per frequency) of two atoms of one sort with s and p orbitals,
 // two spins, three bands and three points of the mesh for weights; then as
-// the control part of the older engine's GRFFILE and of its ODFFILE.
+// the control part of the older engine's GRFFILE and of its ODFFILE, and as
+// its DOSFILE, FRSFILE and FATFILE.
 #include "bands/band_file_reader.h"
 #include "control/band_files.h"
 #include "fuzz_support.h"
@@ -64,6 +65,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzzing::run_reader([&] {
         static volatile int sink = 0;
         sink = sink + devuzu6::READODF_NENR(odf);
+    });
+    taskfiles::TaskReadContext ctx;
+    ctx.ndiv = {4, 4, 4};
+    const std::array<int, 3> ndic{2, 2, 2};
+    const std::string dos = fuzzing::write_input("case.dos", data, size);
+    fuzzing::run_reader([&] {
+        bandmode::BandTaskSettings task;
+        devuzu6::READDOS_CTRL(dos, ctx, ndic, task);
+    });
+    const std::string frs = fuzzing::write_input("case.frs", data, size);
+    fuzzing::run_reader([&] {
+        bandmode::BandTaskSettings task;
+        devuzu6::READFRS_CTRL(frs, ctx, ndic, task);
+    });
+    const std::string fat = fuzzing::write_input("case.fat", data, size);
+    fuzzing::run_reader([&] {
+        bandmode::BandTaskSettings task;
+        devuzu6::READFAT_CTRL(fat, ctx, task);
     });
     return 0;
 }

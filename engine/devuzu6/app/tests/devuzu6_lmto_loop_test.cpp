@@ -68,18 +68,73 @@ struct Point {
     std::string name, coordinates;  // units of 2 pi / a
 };
 
+// The older FATFILE through `points`: the lines from each point to the
+// next, one division each.
+std::string older_fat_task(const std::vector<Point>& points) {
+    std::string t = "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\n ndivdir = 1\n<section=dirs>\n " +
+                    std::to_string(points.size() - 1) + "\n";
+    const auto commas = [](std::string v) {
+        std::replace(v.begin(), v.end(), ' ', ',');
+        return v;
+    };
+    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+        t += " " + points[i].name.substr(0, 1) + "-" + points[i + 1].name.substr(0, 1) + "\n " +
+             commas(points[i].coordinates) + ", " + commas(points[i + 1].coordinates) + "\n";
+    return t;
+}
+
+// The band energies of each k-point of an older FATFILE: [point][spin] ->
+// sorted energies.  The numbers of its data section, the projections'
+// complex values left out, end with the k-point records (three
+// coordinates, then the nspin NB energies, spin fastest); record 1 gives
+// NB and the number of points after the structure prefix and nkap.
+std::vector<std::vector<std::vector<double>>> older_fat_band_energies(const std::string& text, int nspin) {
+    const auto data = text.find("<SECTION=DATA>");
+    EXPECT_NE(data, std::string::npos) << text;
+    if (data == std::string::npos) return {};
+    const std::string numbers_only =
+        std::regex_replace(text.substr(text.find('\n', data) + 1), std::regex(R"(\([^)]*\))"), " ");
+    std::istringstream in(numbers_only);
+    std::vector<double> numbers;
+    for (std::string word; in >> word;) {
+        char* end = nullptr;
+        const double x = std::strtod(word.c_str(), &end);
+        if (end != word.c_str() && *end == '\0') numbers.push_back(x);
+    }
+    const int natom = static_cast<int>(numbers.at(0)), nsort = static_cast<int>(numbers.at(1));
+    const std::size_t head = static_cast<std::size_t>(4 + natom + 2 * nsort);
+    const int nb = static_cast<int>(numbers.at(head + 3)), nk = static_cast<int>(numbers.at(head + 4));
+    const std::size_t per_point = static_cast<std::size_t>(3 + nspin * nb);
+    std::vector<std::vector<std::vector<double>>> e(static_cast<std::size_t>(nk));
+    EXPECT_GE(numbers.size(), per_point * static_cast<std::size_t>(nk));
+    if (numbers.size() < per_point * static_cast<std::size_t>(nk)) return {};
+    std::size_t at = numbers.size() - per_point * static_cast<std::size_t>(nk);
+    for (auto& point : e) {
+        for (int s = 0; s < nspin; ++s) {
+            std::vector<double> levels;
+            for (int b = 0; b < nb; ++b) levels.push_back(numbers[at + 3 + static_cast<std::size_t>(nspin * b + s)]);
+            std::sort(levels.begin(), levels.end());
+            point.push_back(levels);
+        }
+        at += per_point;
+    }
+    return e;
+}
+
 // A fat-band task on the converged density of `project`; per point and spin
 // the sorted energies relative to the Fermi level the loop ended with.
 std::vector<std::vector<std::vector<double>>> band_energies(const Folder& run, const std::string& project,
                                                             const std::vector<Point>& points, int nspin, double ef) {
     fs::copy_file(run.path(project + ".scf"), run.path(project + ".scs"), fs::copy_options::overwrite_existing);
-    std::vector<std::string> k;
-    for (const auto& p : points) k.push_back(p.coordinates);
-    run.write(project + ".fat", fat_task(k));
+    run.write(project + ".fat", older_fat_task(points));
     run.write("bands.ctr", project + "\nini+str+scs\nfat\n");
     EngineRun bands = run_older(run, project, "bands.ctr");
     EXPECT_EQ(bands.wait(), 0) << bands.out();
-    auto e = fat_band_energies(read_file(run.path(project + ".fat")), nspin);
+    // The lines join the points in turn, one division each: every point
+    // but the first and the last comes twice.
+    const auto along = older_fat_band_energies(read_file(run.path(project + ".fat")), nspin);
+    std::vector<std::vector<std::vector<double>>> e;
+    for (std::size_t i = 0; i < along.size(); i += i == 0 ? 1 : 2) e.push_back(along[i]);
     for (auto& point : e)
         for (auto& spin : point)
             for (double& x : spin) x -= ef;
@@ -214,6 +269,146 @@ TEST(Devuzu6LmtoLoop, ARunFromItsConvergedDensityIsConvergedAtOnce) {
         total.push_back(last_number_after(out, " *       TOTAL ENERGY    ="));
     }
     EXPECT_NEAR(total[1], total[0], 1e-7);
+}
+
+// The items of an older result file's data section: numbers, words (the
+// labels) and the projections' complex values.
+struct DataItems {
+    std::vector<double> real;
+    std::vector<std::complex<double>> complex;
+    std::vector<std::size_t> complex_at;  // how many reals precede each complex value
+};
+DataItems data_items(const std::string& text) {
+    DataItems items;
+    const auto data = text.find("<SECTION=DATA>");
+    if (data == std::string::npos) return items;
+    const std::string body = text.substr(text.find('\n', data) + 1);
+    const std::regex item(R"(\(\s*([^,()]+?)\s*,\s*([^()]+?)\s*\)|(\S+))");
+    for (auto it = std::sregex_iterator(body.begin(), body.end(), item); it != std::sregex_iterator(); ++it) {
+        const std::smatch& m = *it;
+        if (!m[3].matched) {
+            items.complex.emplace_back(std::stod(m[1]), std::stod(m[2]));
+            items.complex_at.push_back(items.real.size());
+            continue;
+        }
+        const std::string w = m[3];
+        char* end = nullptr;
+        const double x = std::strtod(w.c_str(), &end);
+        if (end != w.c_str() && *end == '\0') items.real.push_back(x);
+    }
+    return items;
+}
+
+// The LMTO loop's task files in the older layouts, on converged copper with
+// atomic spheres (8^3): each run again from its own file writes the same
+// file (the older readers take back what the writers wrote).
+// - FATFILE along G-X-L: the control, line and data heads; every band at the
+//   X ending one line equals that starting the next; the sphere characters of
+//   the five d bands at G lie above 0.95 and are of d (l = 2) type.
+// - DOSFILE from 0.3 Ry to E_F: 11 electrons at E_F, and the traces of the
+//   partial matrices, the sphere parts of the density of states, between 0.7
+//   and 1 of the total in the d band.
+// - FRSFILE on the default cube: (8 + 1)^3 points; the corner
+//   (-0.5, -0.5, -0.5) is L, whose bands are those of the FATFILE.
+TEST(Devuzu6LmtoLoop, TheTaskFilesAreTheOlderOnesAndAreReadBack) {
+    Folder run("devuzu6_lmto_tasks");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}});
+    EngineRun scf = run_older(run, "cu", "cu.ctr");
+    ASSERT_EQ(scf.wait(), 0) << scf.out();
+    const double ef = last_number_after(scf.out(), " EF,TOS,DOS==");
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    const auto task = [&](const std::string& code, const std::string& input) {
+        run.write("cu." + code, input);
+        run.write("task.ctr", "cu\nini+str+scs\n" + code + "\n");
+        std::string first;
+        for (int pass = 0; pass < 2; ++pass) {
+            EngineRun r = run_older(run, "cu", "task.ctr");
+            EXPECT_EQ(r.wait(), 0) << r.out();
+            const std::string text = read_file(run.path("cu." + code));
+            if (pass == 1) {
+                EXPECT_EQ(text, first) << code;
+            }
+            first = text;
+        }
+        return first;
+    };
+
+    const std::string fat = task("fat", older_fat_task({{"G", "0 0 0"}, {"X", "1 0 0"}, {"L", "0.5 0.5 0.5"}}));
+    EXPECT_TRUE(holds(fat, " <FILE=FATFILE,INPUT=MODERN>\n" + std::string(52, '*') +
+                               "\n <SECTION=CTRL>               ! CONTROL PARAMETERS:\n"
+                               " nDivDir=  1                   ! # of divisions                        \n"
+                               " <SECTION=DIRS>               ! HIGH-SYMMETRY LINES:\n"
+                               "          2                ! # of directions in BZ\n G-X\n"))
+        << fat;
+    const DataItems f = data_items(fat);
+    // natom nsort nspin norbs is lmaxb na, nkap last first NB nk ndir ndivdir EF.
+    ASSERT_GE(f.real.size(), 15u);
+    const int nb = static_cast<int>(f.real[10]);
+    EXPECT_EQ(f.real[8], nb);
+    EXPECT_EQ(f.real[9], 1);
+    EXPECT_EQ(f.real[11], 4);  // G, X and X, L
+    EXPECT_NEAR(f.real[14], ef, 1e-7);  // the listing's seven digits
+    // Then the flags and the principal numbers (s p d each), and per point
+    // three coordinates and the energies, then 1 + 9 + 25 values a band.
+    const std::size_t first_point = 15 + 6;
+    const std::size_t per_point = static_cast<std::size_t>(3 + nb);
+    ASSERT_EQ(f.real.size(), first_point + 4 * per_point);
+    ASSERT_EQ(f.complex.size(), static_cast<std::size_t>(4 * 35 * nb));
+    const auto energy = [&](int k, int b) { return f.real[first_point + static_cast<std::size_t>(k) * per_point + 3 + static_cast<std::size_t>(b)]; };
+    for (int b = 0; b < nb; ++b) EXPECT_NEAR(energy(1, b), energy(2, b), 1e-10) << "band " << b + 1;
+    for (int b = 1; b <= 5; ++b) {
+        double s = 0, d = 0;
+        for (int m = 0; m < 1; ++m) s += f.complex[static_cast<std::size_t>(b)].real();
+        for (int m = 0; m < 5; ++m) d += f.complex[static_cast<std::size_t>(10 * nb + 25 * b + 6 * m)].real();
+        EXPECT_GT(d, 0.95) << "band " << b + 1 << " at G";
+        EXPECT_LT(s, 1e-6) << "band " << b + 1 << " at G";
+    }
+
+    const std::string dos = task("dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = " +
+                                            std::to_string(ef) + "\n");
+    EXPECT_TRUE(holds(dos, "\n nEnrDOS=    4                ! Energy mesh for DOS                   \n"
+                           " EminDOS= 0.3000000E+00       ! Min.Energy (Ry) for DOS               \n"))
+        << dos;
+    EXPECT_TRUE(holds(dos, "\n nDiv(:)= 8  8  8             ! Tetrahedron mesh                      \n")) << dos;
+    const DataItems g = data_items(dos);
+    // Record 1, the flags and numbers, then per energy E, N, D and 35 values.
+    ASSERT_EQ(g.real.size(), 11u + 6u + 5u * 3u);
+    ASSERT_EQ(g.complex.size(), 5u * 35u);
+    for (int i = 0; i < 5; ++i) {
+        const double e = g.real[17 + 3 * static_cast<std::size_t>(i)], n = g.real[18 + 3 * static_cast<std::size_t>(i)],
+                     density = g.real[19 + 3 * static_cast<std::size_t>(i)];
+        double trace = 0;
+        for (int l = 0, first = 0; l <= 2; first += (2 * l + 1) * (2 * l + 1), ++l)
+            for (int m = 0; m < 2 * l + 1; ++m)
+                trace += g.complex[static_cast<std::size_t>(35 * i + first + m * (2 * l + 2))].real();
+        if (i == 4) {
+            EXPECT_NEAR(n, 11.0, 1e-4) << e;
+        }
+        if (i >= 1 && i <= 2) {
+            EXPECT_GT(trace, 0.7 * density) << e;
+            EXPECT_LT(trace, density) << e;
+        }
+    }
+
+    const std::string frs = task("frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n ndiv(:) = 8 8 8\n");
+    EXPECT_TRUE(holds(frs, " <SECTION=CUBE>               ! DRAWING CUBE:\n"
+                           "  0.1000000E+01 ,  0.0000000E+00 ,  0.0000000E+00\n"))
+        << frs;
+    std::istringstream data(frs.substr(frs.find('\n', frs.find("<SECTION=DATA>")) + 1));
+    std::vector<double> v;
+    for (double x; data >> x;) v.push_back(x);
+    ASSERT_GE(v.size(), 6u);
+    EXPECT_EQ(v[1], 8);
+    EXPECT_EQ(v[4], nb);
+    EXPECT_EQ(v[5], 1);
+    // A point: its vector, the energies and three velocity components.
+    EXPECT_EQ(v.size(), 6u + 729u * static_cast<std::size_t>(3 + 4 * nb));
+    EXPECT_EQ(v[6], -0.5);
+    // (five digits in the FRSFILE)
+    for (int b = 0; b < nb; ++b)
+        EXPECT_NEAR(v[9 + static_cast<std::size_t>(b)], energy(3, b), 5e-5 * std::max(1.0, std::abs(energy(3, b))))
+            << "band " << b + 1 << " at L";
 }
 
 // The loop's other ends: one that runs out of iterations before either test
@@ -696,8 +891,8 @@ std::vector<EnergyPoint> energy_points(const std::string& text, std::size_t head
 // The Green-function task of lda+sgm on the LMTO bands (Cu with atomic
 // spheres and with plane waves, s p d heads on two tail energies, the first
 // iteration from the atomic density), against the densities of states the DOS task writes for the
-// band pass (the DOSFILE keeps -pi times the partial matrices as imaginary
-// parts), made on another path: the band pass's eigenvectors and
+// band pass (the DOSFILE's group-averaged partial matrices), made on
+// another path: the band pass's eigenvectors and
 // tetrahedron weights there, the poles of the task's k-matrix with the head
 // and tail projections and the complex tetrahedron weights at E + i0 here.
 // - Without self-energy and double counting: GRFFILE's total density and
@@ -797,7 +992,7 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskGivesTheBandPassDensitiesWithItsSelfEnerg
                 ASSERT_EQ(g[i].values.size(), 35u);
                 ASSERT_EQ(d[i].values.size(), 35u);
                 for (std::size_t v = 0; v < 35; ++v) {
-                    const double want = -d[i].values[v].imag() / 3.14159265358979324;
+                    const double want = d[i].values[v].real();
                     EXPECT_NEAR(g[i].values[v].real(), want, 3e-5 * std::max(std::abs(want), 0.1))
                         << "E " << g[i].head[0] << " value " << v;
                     EXPECT_NEAR(g[i].values[v].imag(), 0.0, 1e-9);
@@ -866,10 +1061,10 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMag
         ASSERT_EQ(d.size(), 5u);
         for (std::size_t i = 0; i < 5; ++i) {
             SCOPED_TRACE(::testing::Message() << (coupled ? "lsco" : "none") << " E " << g[i].head[0]);
-            // Both spins: the s, p and d blocks, 35 values each; the
-            // DOSFILE's spin-flip matrices come after them.
+            // Both spins: the s, p and d blocks, 35 values each (the
+            // DOSFILE's two channels are the blocks of the two spins).
             ASSERT_EQ(g[i].values.size(), 70u);
-            ASSERT_GE(d[i].values.size(), 70u);
+            ASSERT_EQ(d[i].values.size(), 70u);
             EXPECT_NEAR(g[i].head[0], d[i].head[0], 1e-12);
             EXPECT_NEAR(g[i].head[0], plain[i].head[0], 1e-12);
             const double total = plain[i].head[3] + plain[i].head[4];
@@ -882,7 +1077,7 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMag
             }
             if (!coupled) continue;
             for (std::size_t v = 0; v < 70; ++v) {
-                const double want = -d[i].values[v].imag() / 3.14159265358979324;
+                const double want = d[i].values[v].real();
                 EXPECT_NEAR(g[i].values[v].real(), want, 5e-5 * std::max(std::abs(want), 0.1)) << "value " << v;
                 // The pole solver meets every band twice (a Kramers pair)
                 // and leaves a little noise in the imaginary parts.

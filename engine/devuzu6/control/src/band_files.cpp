@@ -1,6 +1,7 @@
 #include "control/band_files.h"
 
 #include "bandmode/task_files.h"
+#include "calc/engine_calc.h"
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "engine/size_check.h"
@@ -81,6 +82,86 @@ void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
         chi.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? wmin : wmin + i * (wmax - wmin) / n;
 }
 
+std::array<int, 3> task_semicore_mesh(const std::array<int, 3>& ini_ndic) {
+    return ini_ndic[0] == 0 ? std::array<int, 3>{1, 1, 1} : ini_ndic;
+}
+
+void READDOS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, const std::array<int, 3>& ndic,
+                  bandmode::BandTaskSettings& task) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    int n = 100;
+    double emin = 0.0, emax = 0.0;
+    zivazo::READ_CHAR(ctrl, "nenrdos", n, taskfiles::label("! Energy mesh for DOS"));
+    zivazo::READ_CHAR(ctrl, "emindos", emin, taskfiles::label("! Min.Energy (Ry) for DOS"));
+    zivazo::READ_CHAR(ctrl, "emaxdos", emax, taskfiles::label("! Max.Energy (Ry) for DOS"));
+    taskfiles::read_tetrahedron_mesh(ctrl, ctx.ndiv, task);
+    task.ndic = task_semicore_mesh(ndic);
+    if (n < 0)
+        engine::stop_in("READDOS_CTRL", {"DOSFILE " + path + ": nEnrDOS = " + std::to_string(n) + " gives no energy point.",
+                                         "Set nEnrDOS to 0 or more in the control section."});
+    engine::require_memory("READDOS_CTRL", path, "nEnrDOS", std::to_string(n), 24.0 * (static_cast<double>(n) + 2.0));
+    task.nenrdos = n;
+    task.edos.assign(static_cast<std::size_t>(n) + 2, 0.0);
+    for (int i = 0; i <= n; ++i) task.edos[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
+    // The older file always carries the partial densities of the basis.
+    task.kgrid = taskfiles::KGRID_GBAS;
+    task.fatdata = 1;
+}
+
+void READFRS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, const std::array<int, 3>& ndic,
+                  bandmode::BandTaskSettings& task) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    taskfiles::read_tetrahedron_mesh(ctrl, ctx.ndiv, task);
+    task.ndic = task_semicore_mesh(ndic);
+    // The drawing cube, four records by position after the section line,
+    // becomes the box the k-mesh spans (never the reciprocal cell's fast
+    // reduction).
+    std::array<taskfiles::Vec3, 4> box{taskfiles::Vec3{1, 0, 0}, taskfiles::Vec3{0, 1, 0}, taskfiles::Vec3{0, 0, 1},
+                                       taskfiles::Vec3{0.5, 0.5, 0.5}};
+    zivazo::Section cube = zivazo::open_section(text, "cube");
+    if (cube.present())
+        for (int k = 1; k <= 4; ++k)
+            zivazo::CALC(std::string_view(taskfiles::section_record(cube, k, "cube", "FRSFILE")).substr(0, 80),
+                         box[static_cast<std::size_t>(k - 1)]);
+    for (auto& v : box) v = taskfiles::task_k_vector(v, ctx);
+    task.cubevec = box;
+    task.mesh_box = box;
+    task.mesh_box_set = true;
+    task.kgrid = taskfiles::KGRID_CUBE;
+    task.frsvec = 0;
+}
+
+void READFAT_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, bandmode::BandTaskSettings& task) {
+    auto text = taskfiles::control_part(path);
+    zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
+    task.ndivdir = 10;
+    taskfiles::read_line_divisions(ctrl, task.ndivdir);
+    zivazo::Section dirs = zivazo::open_section(text, "dirs");
+    if (dirs.nsec >= 2) {
+        const int n = taskfiles::section_count(dirs, "dirs", "FATFILE");
+        std::vector<taskfiles::SymmetryLine> lines(static_cast<std::size_t>(std::max(n, 0)));
+        for (int i = 1; i <= n; ++i) {
+            // One character from column 2 and one from column 4.
+            const std::string& labels = taskfiles::section_record(dirs, 2 * i, "dirs", "FATFILE");
+            auto& line = lines[static_cast<std::size_t>(i - 1)];
+            line.start_label = labels.size() > 1 ? labels[1] : ' ';
+            line.end_label = labels.size() > 3 ? labels[3] : ' ';
+            std::array<double, 6> ends{};
+            zivazo::CALC(std::string_view(taskfiles::section_record(dirs, 2 * i + 1, "dirs", "FATFILE")).substr(0, 80),
+                         ends);
+            line.start = taskfiles::task_k_vector({ends[0], ends[1], ends[2]}, ctx);
+            line.end = taskfiles::task_k_vector({ends[3], ends[4], ends[5]}, ctx);
+        }
+        task.dirs = std::move(lines);
+    }
+    // The file's bands are along the lines, with the projections of the basis.
+    task.kgrid = taskfiles::KGRID_DIRS;
+    task.fatdata = 1;
+    taskfiles::require_line_points(task);
+}
+
 int READODF_NENR(const std::string& path) {
     auto text = taskfiles::control_part(path);
     zivazo::Section ctrl = zivazo::open_section(text, "ctrl");
@@ -103,6 +184,10 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
     task.ndiw = ctx.ndiw;
     task.ndivdir = ctx.ndivdir;
     task.dirs = bandmode::structure_lines(d.str);
+    // The semicore mesh stays INIFILE's through the task readers but that of
+    // the susceptibility.
+    const std::array<int, 3> ndic = d.ini.semicore_mesh;
+    task.ndic = task_semicore_mesh(ndic);
 
     struct Found {
         BandFile& file;
@@ -206,7 +291,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         x.file.status = x.R ? 1 : 0;
         if (x.R) unless_scf();
         task.tasks.frs = x.file.status;
-        read_task(x, [&](const std::string& p) { bandmode::GET_FRSFILE(p, ctx, task); });
+        read_task(x, [&](const std::string& p) { READFRS_CTRL(p, ctx, ndic, task); });
     }
     {
         Found x = look("pot", false, true);
@@ -223,7 +308,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         task.tasks.dos = x.file.status;
-        read_task(x, [&](const std::string& p) { bandmode::GET_GETDOS(p, ctx, task); });
+        read_task(x, [&](const std::string& p) { READDOS_CTRL(p, ctx, ndic, task); });
     }
     {
         Found x = look("grf", false, true);
@@ -233,7 +318,10 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         task.tasks.grf = x.file.status;
-        read_task(x, [&](const std::string& p) { READGRF_CTRL(p, task, task.green); });
+        read_task(x, [&](const std::string& p) {
+            READGRF_CTRL(p, task, task.green);
+            task.ndic = task_semicore_mesh(ndic);
+        });
     }
     // Optics and the optical distribution function share the optics mesh.
     for (std::string_view code : {"opt", "odf"}) {
@@ -247,6 +335,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         read_task(x, [&](const std::string& p) {
             taskfiles::GET_GETOPT(p, ctx, task, task.optics);
             if (code == "odf") d.odf_nenr = READODF_NENR(p);
+            task.ndic = task_semicore_mesh(ndic);
         });
     }
     {
@@ -273,7 +362,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
             widen();
         }
         task.tasks.fat = x.file.status;
-        read_task(x, [&](const std::string& p) { taskfiles::GET_GETFAT(p, ctx, task); });
+        read_task(x, [&](const std::string& p) { READFAT_CTRL(p, ctx, task); });
     }
     {
         Found x = look("out", false, true);

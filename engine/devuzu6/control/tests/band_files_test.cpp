@@ -235,6 +235,70 @@ TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
         << o.printed;
 }
 
+// The semicore mesh of a task run: INIFILE's through the DOS, Green-function,
+// optics, odf and Fermi-surface readers (1 1 1 when its first division is
+// 0), 1 1 1 after the susceptibility reader, untouched by the fat-band one.
+TEST(OlderFileRules, TaskReadersKeepTheInifileSemicoreMeshButTheSusceptibilitys) {
+    struct Case {
+        const char* code;
+        std::array<int, 3> ini, expected;
+    } cases[] = {
+        {"dos", {2, 2, 2}, {2, 2, 2}}, {"grf", {2, 2, 2}, {2, 2, 2}}, {"opt", {2, 2, 1}, {2, 2, 1}},
+        {"odf", {2, 2, 2}, {2, 2, 2}}, {"frs", {2, 2, 2}, {2, 2, 2}}, {"chi", {2, 2, 2}, {1, 1, 1}},
+        {"fat", {3, 3, 3}, {3, 3, 3}}, {"dos", {0, 0, 0}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        Rules r;
+        r.d.ini.ndiv = {8, 8, 8};
+        r.d.ini.semicore_mesh = c.ini;
+        std::ofstream(r.run.project + "." + c.code) << "<section=ctrl>\nndiv(:) = 8 8 8\n";
+        const auto o = r.storage("ini", c.code);
+        ASSERT_FALSE(o.stopped) << c.code << o.printed;
+        EXPECT_EQ(r.d.task.ndic, c.expected) << c.code;
+    }
+}
+
+// The older fat-band and Fermi-surface readers take their own keys and
+// sections only: nDivDir 10 by default, line labels from columns 2 and 4,
+// lines always (a k-point list of the newer files is not theirs); the cube
+// in the task files' coordinates (b/a and c/a divided out) and its default.
+TEST(OlderFileRules, FatAndFermiSurfaceReadersTakeTheOlderKeys) {
+    {
+        Rules r;
+        std::ofstream(r.run.project + ".fat") << "<section=ctrl>\nk-grid = klst\n<section=dirs>\n 2\n W-K\n"
+                                                  " 1,0.5,0, 0.75,0.75,0\n L-G\n 0.5,0.5,0.5, 0,0,0\n"
+                                                  "<section=klst>\n1\n0 0 0\n";
+        const auto o = r.storage("ini", "fat");
+        ASSERT_FALSE(o.stopped) << o.printed;
+        EXPECT_EQ(r.d.task.ndivdir, 10);
+        EXPECT_EQ(r.d.task.kgrid, taskfiles::KGRID_DIRS);
+        ASSERT_EQ(r.d.task.dirs.size(), 2u);
+        EXPECT_EQ(r.d.task.dirs[0].start_label, 'W');
+        EXPECT_EQ(r.d.task.dirs[0].end_label, 'K');
+        EXPECT_EQ(r.d.task.dirs[1].start_label, 'L');
+        EXPECT_EQ(r.d.task.dirs[0].start, (taskfiles::Vec3{1.0, 0.5, 0.0}));
+        EXPECT_EQ(r.d.task.dirs[1].start, (taskfiles::Vec3{0.5, 0.5, 0.5}));
+        EXPECT_TRUE(r.d.task.klst.empty());
+    }
+    for (const bool cube : {false, true}) {
+        Rules r;
+        r.d.str.btoa = 1.0;
+        r.d.str.ctoa = 2.0;
+        std::string text = "<section=ctrl>\nndiv(:) = 4 4 2\n";
+        if (cube) text += "<section=cube>\n 2, 0, 0\n 0, 2, 0\n 0, 0, 2\n 1, 1, 1\n";
+        std::ofstream(r.run.project + ".frs") << text;
+        const auto o = r.storage("ini", "frs");
+        ASSERT_FALSE(o.stopped) << o.printed;
+        EXPECT_EQ(r.d.task.ndiv, (std::array<int, 3>{4, 4, 2}));
+        EXPECT_EQ(r.d.task.ndiw, (std::array<int, 3>{4, 4, 2}));
+        const double f = cube ? 2.0 : 1.0;
+        EXPECT_EQ(r.d.task.cubevec[2], (taskfiles::Vec3{0.0, 0.0, f / 2.0}));
+        EXPECT_EQ(r.d.task.cubevec[3], (taskfiles::Vec3{0.5 * f, 0.5 * f, 0.25 * f}));
+        EXPECT_TRUE(r.d.task.mesh_box_set);
+        EXPECT_EQ(r.d.task.mesh_box[0], (taskfiles::Vec3{f, 0.0, 0.0}));
+    }
+}
+
 TEST(OlderFileRules, HundredScratchNamesAndLeftoversRemoved) {
     Rules r;
     const std::string base = r.dir.string() + "/c.scr";

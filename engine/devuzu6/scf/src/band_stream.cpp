@@ -16,6 +16,7 @@
 #include "scf/lmt_chi_run.h"
 #include "scf/lmt_grf_run_step.h"
 #include "scf/lmt_opt_run.h"
+#include "scf/lmt_task_files.h"
 #include "setup/band_pass_hub.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
@@ -149,6 +150,14 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
         print_local_matrices(run, d, input, {2, 3, 4});
     };
     s.release_density = newer.release_density;
+    // The band pass's task files in the older layouts (those of lda+rat are
+    // the DMFT pass's); the characters travel through a scratch file.
+    if (input.hub.ctrl.scheme != hub::SCHEME_RAT) {
+        const std::string characters = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".lmtprj");
+        run.scratch.add(1, characters);
+        d.band_task_files = [&d, characters](bandmode::BandPassWork& work, const bandmode::BandTaskOutputs& outputs,
+                                             double ef) { LMT_TASK_FILES(d, work, outputs, ef, characters); };
+    }
     s.bands = newer.bands;
     // The optics, odf and susceptibility drivers run on the band pass's
     // bands.  Only a DMFT scheme of HUBFILE (lda+ima, lda+rat, lda+sgm) or a

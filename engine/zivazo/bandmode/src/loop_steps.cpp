@@ -255,7 +255,12 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         sums(k, p);
         tasks.k_point(k, p);
     };
-    steps.task_outputs = [&tasks, &st] { tasks.write(st.ef); };
+    steps.task_outputs = [&tasks, &st, &d, &work] {
+        if (d.band_task_files)
+            d.band_task_files(work, tasks, st.ef);
+        else
+            tasks.write(st.ef);
+    };
     // The hopping file takes each band-list point's matrices before they
     // are solved.
     if (auto hoppings = lmto_hoppings(run, d, work)) {

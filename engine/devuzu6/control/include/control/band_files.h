@@ -69,6 +69,26 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
 // the semicore mesh 1 1 1.  The valence mesh is not read.
 void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::ChiTaskSettings& chi);
 
+// The semicore mesh the task readers leave: INIFILE's (NDIC), or 1 1 1
+// when its first division is 0.
+std::array<int, 3> task_semicore_mesh(const std::array<int, 3>& ini_ndic);
+
+// READDOS_CTRL: nEnrDOS (100), EminDOS and EmaxDOS (0) give the energies
+// emin + i (emax - emin) / n, i = 0..n; ndiv(:) the k-mesh, the weights
+// mesh the same, the semicore mesh `ndic` by task_semicore_mesh.
+void READDOS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, const std::array<int, 3>& ndic,
+                  bandmode::BandTaskSettings& task);
+// READFRS_CTRL: ndiv(:) as READDOS_CTRL, and the drawing cube of section
+// cube (three edges and the shift; the unit box shifted by 0.5 without it),
+// which the k-mesh then spans.
+void READFRS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, const std::array<int, 3>& ndic,
+                  bandmode::BandTaskSettings& task);
+// READFAT_CTRL: nDivDir (10) and the lines of section dirs (labels from
+// columns 2 and 4, the six coordinates from the first 80 columns); the
+// structure's lines stay when the section holds no more than its header.
+// The tetrahedron meshes are not touched.
+void READFAT_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx, bandmode::BandTaskSettings& task);
+
 // The odf task's nenropt from the control section of ODFFILE (default 2).
 int READODF_NENR(const std::string& path);
 

@@ -34,6 +34,11 @@ public:
 
     // The characters are formed only when a fat-band or DOS task asks for them.
     bool forms_characters() const { return characters_ != nullptr; }
+    // What the writers are given: the structure, panel 1's k-points and the
+    // characters (null unless formed).
+    const bands::WriterStructure& structure() const { return structure_; }
+    const bands::WriterKPoints& kpoints() const { return kpoints_; }
+    const bands::FatRecords* characters() const { return characters_.get(); }
 
 private:
     const BandModeRun& run_;

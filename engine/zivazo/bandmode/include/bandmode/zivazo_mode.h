@@ -35,6 +35,7 @@
 namespace bandmode {
 
 class BandPassWork;
+class BandTaskOutputs;
 
 // What the set-up of a band-mode run leaves for its loop.
 struct BandModeRun {
@@ -133,6 +134,10 @@ struct BandModeRun {
     // DMFT correction of the total energy.
     std::function<void(BandPassWork& work, const std::function<void()>& density_arrays, double& ef)> lmto_dmft_driver;
     std::function<double()> lmto_dmft_energy;
+    // The task files of the LMTO band pass in another engine's layout
+    // (empty: BND_WRIFAT, BND_WRIDOS and BND_WRIFRS): given the pass, what
+    // its task outputs gathered and the chemical potential.
+    std::function<void(BandPassWork& work, const BandTaskOutputs& outputs, double ef)> band_task_files;
 };
 
 // One named step of the set-up: its 8-character name and its routines.  A
