@@ -549,6 +549,72 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftSpinFieldsAreThoseOfTheBan
     EXPECT_GT(largest, 0.1);
 }
 
+// The eigenvector files of the tight-binding DMFT pass without interaction
+// (Hubbard-I with f0 = 0): one record a point and frequency slot, the right
+// orbital components of every state, then the conjugate-left ones.  With
+// the self-energy zero every state is the band step's own, so the right
+// half of every record is the band step's record of the point and the left
+// half its conjugate.  Graphene (two bands, one spin) and the Kane-Mele
+// model (spin-orbit coupling: both orbital spins of each state) run to bands
+// only and write the files from the iteration's pass; the half-filled
+// Hubbard model runs to self-consistency and writes them from the post pass.
+TEST(TightBindingHubbardOne, WithoutInteractionTheDmftEigenvectorFilesAreThoseOfTheBandStep) {
+    using cplx = std::complex<double>;
+    struct Case {
+        const char* folder;
+        const char* project;
+        const char* cstate;
+        std::size_t values;  // complex values of the band step's record of a point
+    };
+    const std::string free_hub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ima-dmft\n ncrl = 1\n"
+                                 "<SECTION=MESH>\n nmsb = 10\n temp = 0.002\n chem = 0.0\n kfrm = keep\n"
+                                 "<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = CSTATE\n solver = sunhub1\n"
+                                 " f0 = 0.0\n implev = sunlev\n sigmai = sunnimp\n";
+    for (const Case& c : {Case{"tb-graphene", "graphene", "C@1::2s", 2 * 2}, Case{"tb-kanemele", "kanemele", "C@1::2s", 4 * 4},
+                          Case{"tb-hubbard1", "hubbard", "X@1::1s", 1}}) {
+        SCOPED_TRACE(c.project);
+        const std::string p = c.project;
+        auto run_model = [&](bool dmft) {
+            auto run = std::make_unique<Folder>(std::string(dmft ? "tbpsidmft" : "tbpsiband") + p);
+            const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / c.folder;
+            for (const char* ext : {"str", "hop"}) run->write(p + "." + ext, read_file(example / (p + "." + ext)));
+            // The band step's temperature is the HUBFILE's.
+            const std::string ini = read_file(example / (p + ".ini"));
+            run->write(p + ".ini", ini.find("temp = ") != std::string::npos ? ini : edited(ini, {{"chem = 0.0", "chem = 0.0\ntemp = 0.002"}}));
+            run->write(p + ".hub", edited(free_hub, {{"CSTATE", c.cstate}}));
+            run->write("task.ctr", p + "\nini+str+hop" + (dmft ? "+hub" : "") + "\npsi+psk\n");
+            EngineRun zivazo(*run, p, "task.ctr");
+            EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+            if (dmft) {
+                EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos) << zivazo.out();
+            }
+            return run;
+        };
+        auto values = [](const std::string& bytes) {
+            std::vector<cplx> v(bytes.size() / sizeof(cplx));
+            std::memcpy(v.data(), bytes.data(), v.size() * sizeof(cplx));
+            return v;
+        };
+        const auto band_run = run_model(false), dmft_run = run_model(true);
+        const std::vector<cplx> band = values(read_file(band_run->path(p + ".psk")));
+        const std::vector<cplx> states = values(read_file(dmft_run->path(p + ".psk")));
+        EXPECT_EQ(read_file(dmft_run->path(p + ".psi")), read_file(dmft_run->path(p + ".psk")));
+        const std::size_t record = c.values, nk = band.size() / record;
+        ASSERT_GT(nk, 0u);
+        ASSERT_EQ(band.size(), nk * record);
+        ASSERT_EQ(states.size() % (2 * record * nk), 0u);
+        EXPECT_EQ(states.size() / (2 * record * nk), 10u + 2u) << "a record a point at every slot of the 10-point mesh and the two ends";
+        double worst = 0.0;
+        for (std::size_t r = 0; r < states.size() / (2 * record); ++r)
+            for (std::size_t i = 0; i < record; ++i) {
+                const cplx b = band[(r % nk) * record + i];
+                worst = std::max({worst, std::abs(states[2 * r * record + i] - b),
+                                  std::abs(states[(2 * r + 1) * record + i] - std::conj(b))});
+            }
+        EXPECT_LT(worst, 1e-10);
+    }
+}
+
 // The copper example with one tail energy and a coarse mesh, in the
 // atomic-sphere and in the plane-wave method: the LMTO loop's DMFT step with
 // a vanishing interaction (Hubbard-I with f0 = 0 on the 3d shell) must give
@@ -1031,19 +1097,55 @@ TEST(LmtoDmft, GutzwillerPostPassWritesItsQuasiparticleStatesToTheEigenvectorFil
     }
 }
 
-// The other DMFT schemes do not write the eigenvector files of their
-// bands: a run asking for them stops at the step's start, naming what it
-// cannot do.
-TEST(LmtoDmft, EigenvectorFilesOfTheMatsubaraSchemeAreRefused) {
-    Folder run("cuimapsi");
-    copy_example(run, "cu", kCopperAsa);
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+psi\n");
-    run.write("cu.hub", kCopperFreeHub);
-    EngineRun zivazo(run, "cu", "cu.ctr");
-    EXPECT_EQ(zivazo.wait(), 1) << zivazo.out();
-    EXPECT_NE(zivazo.out().find("Writing the eigenvector files (psi, psk) of the DMFT bands is not available in this build."),
-              std::string::npos)
-        << zivazo.out();
+// The eigenvector files of the Matsubara scheme without interaction, with
+// atomic spheres and with plane waves: a bands-only run (RUNMODE psi and psk)
+// rewrites the kept PSIFILE and PSKFILE with one record a point
+// and frequency slot, the right coefficients (screened heads, bare heads,
+// tails) of every state, then the left ones.  With the self-energy zero the
+// window Hamiltonian of every slot is diagonal: each state is the band
+// pass's own, so the right half of every record is the band pass's record
+// of the point and the left half its complex conjugate.
+TEST(LmtoDmft, WithoutInteractionTheDmftEigenvectorFilesAreThoseOfTheBandPass) {
+    using cplx = std::complex<double>;
+    auto run_copper = [&](const Edits& edits, bool dmft) {
+        auto run = std::make_unique<Folder>(dmft ? "cuimapsi" : "culdapsi");
+        copy_example(*run, "cu", edits);
+        run->write("cu.ctr", std::string("cu\nini+str+scs") + (dmft ? "+hub" : "") + "\ncon+psi+psk\n");
+        if (dmft) run->write("cu.hub", kCopperFreeHub);
+        EngineRun zivazo(*run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        return run;
+    };
+    auto values = [](const std::string& bytes) {
+        std::vector<cplx> v(bytes.size() / sizeof(cplx));
+        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(cplx));
+        return v;
+    };
+    for (const auto& [method, edits] : {std::pair{"asa", &kCopperAsa}, std::pair{"plw", &kCopperPlw}}) {
+        SCOPED_TRACE(method);
+        const auto lda = run_copper(*edits, false);
+        const auto ima = run_copper(*edits, true);
+        const std::vector<cplx> band = values(read_file(lda->path("cu.psk")));
+        const std::vector<cplx> states = values(read_file(ima->path("cu.psk")));
+        EXPECT_EQ(read_file(ima->path("cu.psi")), read_file(ima->path("cu.psk")));
+        const std::size_t record = 9 * (2 * 9 + 25), nk = band.size() / record;  // 9 bands of s, p, d heads and tails
+        ASSERT_EQ(band.size(), nk * record);
+        ASSERT_GT(nk, 0u);
+        ASSERT_EQ(states.size() % (2 * record), 0u);
+        const std::size_t slots = states.size() / (2 * record * nk);
+        EXPECT_EQ(slots, 20u + 2u) << "one record a point at every slot of the 20-point mesh and the two ends";
+        double worst_right = 0.0, worst_left = 0.0, largest = 0.0;
+        for (std::size_t r = 0; r < slots * nk; ++r)
+            for (std::size_t i = 0; i < record; ++i) {
+                const cplx b = band[(r % nk) * record + i];
+                largest = std::max(largest, std::abs(b));
+                worst_right = std::max(worst_right, std::abs(states[2 * r * record + i] - b));
+                worst_left = std::max(worst_left, std::abs(states[(2 * r + 1) * record + i] - std::conj(b)));
+            }
+        EXPECT_GT(largest, 0.1);
+        EXPECT_LT(worst_right, 1e-10);
+        EXPECT_LT(worst_left, 1e-10);
+    }
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

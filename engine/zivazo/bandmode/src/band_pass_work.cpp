@@ -301,40 +301,22 @@ void BandPassWork::save_coefficient_files() {
     if (!in_.psk_file.empty() && all_band_coefficients_) all_band_coefficients_->save_as(in_.psk_file);
 }
 
-std::vector<std::string> BandPassWork::state_file_paths() const { return {in_.scratch + ".q15", in_.scratch + ".q11"}; }
-
-bool BandPassWork::begin_state_files() {
-    const bool window = !in_.psi_file.empty() && window_coefficients_;
-    const bool all = !in_.psk_file.empty() && all_band_coefficients_bytes_ > 0;
-    if ((!window && !all) || (all && in_.setup->npan != 1)) return false;
-    const int nk = kpoints(in_.kmesh->XKP, 1);
-    const auto paths = state_file_paths();
-    if (window) state_window_ = std::make_unique<potpar::RecordFile>(paths[0], window_coefficients_->record_bytes(), nk);
-    if (all) state_all_ = std::make_unique<potpar::RecordFile>(paths[1], all_band_coefficients_bytes_, nk);
-    return true;
-}
-
-void BandPassWork::write_states(const std::function<void(potpar::RecordFile&, int, int)>& write) {
-    if (state_window_) write(*state_window_, solver_settings_.ibot[0], solver_settings_.itop[0]);
-    if (state_all_) write(*state_all_, 1, counts_.nband[0]);
-}
-
-void BandPassWork::save_state_files() {
-    if (state_window_) {
-        state_window_->save_as(in_.psi_file);
-        state_window_->remove();
-        state_window_.reset();
+std::vector<dmft::StateFiles::Kept> BandPassWork::kept_state_files(int extra_states) const {
+    std::vector<dmft::StateFiles::Kept> kept;
+    if (!in_.psi_file.empty() && window_coefficients_)
+        kept.push_back({in_.psi_file, ".q15", solver_settings_.ibot[0], solver_settings_.itop[0]});
+    if (!in_.psk_file.empty() && all_band_coefficients_bytes_ > 0) {
+        // PSKFILE holds the records of every panel; the DMFT pass has states
+        // of the valence panel only.
+        if (in_.setup->npan != 1)
+            engine::TERMINATE("The eigenvector file PSKFILE of the DMFT bands with more than one energy panel is not "
+                              "available in this build (the DMFT pass makes the states of the valence panel only).");
+        kept.push_back({in_.psk_file, ".q11", 1, counts_.nband[0] + extra_states});
     }
-    if (state_all_) {
-        state_all_->save_as(in_.psk_file);
-        state_all_->remove();
-        state_all_.reset();
-    }
+    return kept;
 }
 
 BandPassWork::~BandPassWork() {
-    if (state_window_) state_window_->remove();
-    if (state_all_) state_all_->remove();
     if (all_band_coefficients_) all_band_coefficients_->remove();
     if (projections_) projections_->remove();
     if (window_coefficients_) window_coefficients_->forget_last_read();

@@ -9,6 +9,7 @@
 #include "dmft/image_file.h"
 #include "dmft/per_k_inputs.h"
 #include "dmft/sphere_sums.h"
+#include "dmft/state_files.h"
 #include "dmft/task_outputs.h"
 #include "dmft/weights_mesh_files.h"
 #include "potpar/record_file.h"
@@ -403,6 +404,15 @@ void bind_task_files(const BandModeRun& d, const bands::WriterStructure& structu
     f.characters_path = scratch_prefix + ".scr52";
 }
 
+// The scratch records of the eigenvector files, deleted by an orderly stop
+// (listed once, however many steps make them).
+void list_scratch(zivazo::RunState& run, const dmft::StateFiles& states) {
+    for (const auto& path : states.scratch_paths()) {
+        const auto& listed = run.scratch.registry(1);
+        if (std::find(listed.begin(), listed.end(), path) == listed.end()) run.scratch.add(1, path);
+    }
+}
+
 }  // namespace
 
 bool dmft_scheme_built(int scheme) {
@@ -437,6 +447,32 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     const dmft::WeightsMeshFiles weights = weights_files(run, d, structure, std::move(kptw));
     step.weights_files = &weights;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
+    // The states of the pass replace the band step's in the eigenvector
+    // files the run keeps (every state in both, as the band step's), one
+    // record a point and frequency slot.  The Gutzwiller post pass makes no
+    // orbital components of its states.
+    std::vector<dmft::StateFiles::Kept> kept;
+    for (const auto& [code, suffix] : {std::pair{"psi", ".q15"}, std::pair{"psk", ".q11"}})
+        if (d.files.status(code) == 2) kept.push_back({d.files.path(code), suffix, 1, 0});
+    std::unique_ptr<dmft::StateFiles> states;
+    if (!kept.empty() && d.hub.ctrl.scheme != zivazo::hub::SCHEME_GUZ) {
+        const dmft::PassContext& pc = frame.pass;
+        step.states.begin = [&] {
+            const dmft::PassSizes& z = pc.pass.z;
+            for (auto& k : kept) k.last = z.nt();
+            states = std::make_unique<dmft::StateFiles>(
+                pc.scratch_prefix, kept, [&z](int first, int last) { return dmft::tight_binding_state_record_values(z, first, last); },
+                static_cast<std::int64_t>(z.nkx) * z.nslot());
+            list_scratch(run, *states);
+        };
+        step.states.point = [](int) {};
+        step.states.write = [&states, &pc](int k, int iw) {
+            states->write([&](potpar::RecordFile& f, int first, int last) {
+                dmft::write_tight_binding_state_record(pc, f, dmft::state_record(pc.pass.z, k, iw), first, last);
+            });
+        };
+        step.states.end = [&states] { states->save(); };
+    }
     dmft::VUR_FTBREA(step);
     dmft::VUR_FTBIMA(step);
     dmft::VUR_FTBRAT(step);
@@ -495,20 +531,40 @@ void lmto_dmft(zivazo::RunState& run, BandModeRun& d, BandPassWork& work, const 
     };
     step.post.end = [&] {
         work.close_correlated_sums(density_arrays);
-        work.save_state_files();
         summed = true;
     };
-    // The Gutzwiller quasiparticle states replace the band pass's in the
-    // eigenvector files the run keeps.
-    if (scheme == zivazo::hub::SCHEME_GUZ && (step.tasks.psi == 2 || step.tasks.psk == 2) && step.tasks.psi != 1 &&
-        step.tasks.psk != 1 && work.begin_state_files()) {
-        for (const auto& path : work.state_file_paths()) {
-            const auto& listed = run.scratch.registry(1);
-            if (std::find(listed.begin(), listed.end(), path) == listed.end()) run.scratch.add(1, path);
-        }
-        step.post.records = [&work, &pc, &sums](int k) {
-            work.write_states([&](potpar::RecordFile& f, int b1, int b2) { dmft::write_state_record(pc, sums, f, k, b1, b2); });
+    // The states of the pass replace the band pass's in the eigenvector
+    // files the run keeps: the Gutzwiller quasiparticle states in the band
+    // pass's own layout, one record a point; the states of the other schemes
+    // with their left vectors, one record a point and frequency slot.  The
+    // records are sized when a pass begins, with the band window of the step.
+    std::unique_ptr<dmft::StateFiles> states;
+    dmft::SphereSumInputs coefficients;
+    if (!work.kept_state_files(0).empty()) {
+        const bool band_layout = scheme == zivazo::hub::SCHEME_GUZ;
+        step.states.begin = [&, band_layout] {
+            const dmft::PassSizes& z = pc.pass.z;
+            const bands::PanelBasis& basis = work.basis();
+            const int norbs = d.ini.norbs;
+            coefficients.arrays = &work.arrays();
+            coefficients.basis = &basis;
+            states = std::make_unique<dmft::StateFiles>(
+                pc.scratch_prefix, work.kept_state_files(z.nbxtra),
+                [&z, &basis, band_layout, norbs](int first, int last) {
+                    return band_layout ? static_cast<std::int64_t>(bands::coefficient_record_length(basis, norbs, last - first + 1))
+                                       : dmft::lmto_state_record_values(basis, z, first, last);
+                },
+                static_cast<std::int64_t>(z.nkx) * (band_layout ? 1 : z.nslot()));
+            list_scratch(run, *states);
         };
+        step.states.point = [&work](int k) { work.read_point_coefficients(k); };
+        step.states.write = [&states, &pc, &coefficients, band_layout](int k, int iw) {
+            states->write([&](potpar::RecordFile& f, int first, int last) {
+                if (band_layout) dmft::write_state_record(pc, coefficients, f, k, first, last);
+                else dmft::write_lmto_state_record(pc, coefficients, f, dmft::state_record(pc.pass.z, k, iw), first, last);
+            });
+        };
+        step.states.end = [&states] { states->save(); };
     }
     dmft::VUR_LMTREA(step);
     dmft::VUR_LMTIMA(step);

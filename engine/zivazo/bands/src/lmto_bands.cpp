@@ -121,12 +121,18 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
     f.read(ik, pieces, keep);
 }
 
-void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
-                        const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run) {
-    std::vector<std::span<const cplx>> pieces;
+void append_coefficient_pieces(const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
+                               const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run,
+                               std::vector<std::span<const cplx>>& pieces) {
     walk_coefficients(basis, nspin, norbs, b1, b2, [&](int block, int n, int at, int ikap, int c, int j) {
         pieces.emplace_back(run(block, at, ikap, c, j), static_cast<std::size_t>(n));
     });
+}
+
+void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
+                        const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run) {
+    std::vector<std::span<const cplx>> pieces;
+    append_coefficient_pieces(basis, nspin, norbs, b1, b2, run, pieces);
     f.write(ik, pieces);
 }
 

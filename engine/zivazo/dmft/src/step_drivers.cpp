@@ -26,9 +26,18 @@ namespace dmft {
 
 namespace {
 
-// The LMTO characters read the band-pass coefficients of every point.
+void begin_states(DmftStep& st) {
+    if (st.states.bound() && st.states.begin) st.states.begin();
+}
+void end_states(DmftStep& st) {
+    if (st.states.bound() && st.states.end) st.states.end();
+}
+
+// The LMTO characters and the eigenvector files read the band-pass
+// coefficients of every point.
 bool reads_coefficients(const DmftStep& st) {
-    return st.files && st.files->forms_characters() && st.pass.method != METHOD_FTB && st.files->open_coefficients;
+    return st.files && (st.files->forms_characters() || st.states.bound()) && st.pass.method != METHOD_FTB &&
+           st.files->open_coefficients;
 }
 
 // The frequency slots of one point in batches: the window problems of a
@@ -84,18 +93,26 @@ private:
     bool booked_ = false;
 };
 
+// The pass over the points of one iteration; with eigenvector files kept,
+// the states of every slot go to them (the pass of a bands-only run is the
+// step's last).
 void lattice_pass(DmftStep& st) {
     auto& c = st.pass;
     if (st.files) open_characters(c, *st.files);
     if (reads_coefficients(st)) st.files->open_coefficients();
+    begin_states(st);
     SlotBatches slots(c);
-    for (int k = 1; k <= c.pass.z.nkx; ++k)
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (st.states.bound()) st.states.point(k);
         slots.run(
             k, [&](int iw) { slot_problem(c, k, iw); },
             [&](int iw, StagedWindow* solved) {
-                band_step(c, k, iw, 0, characters_at(st, iw), false, solved);
+                band_step(c, k, iw, 0, st.states.bound() ? 1 : characters_at(st, iw), false, solved);
                 characters(st, k, iw);
+                if (st.states.bound()) st.states.write(k, iw);
             });
+    }
+    end_states(st);
     if (reads_coefficients(st)) st.files->close_coefficients();
 }
 
@@ -109,16 +126,19 @@ void post_pass(DmftStep& st) {
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     if (st.post.begin) st.post.begin();
+    begin_states(st);
     const bool quasiparticle = c.hub.mesh.kqup == 1;
     if (quasiparticle) VUR_LMTMAS(c);
     SlotBatches slots(c);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (st.post.point) st.post.point(k);
+        if (st.states.bound()) st.states.point(k);
         if (quasiparticle) {
             VUR_GETKMAT(c, k, 0);
             VUR_GRFBND(c, k, 0, 0, 1);
             add_density(st, k, 0);
             if (st.post.slot) st.post.slot(k, 0);
+            if (st.states.bound()) st.states.write(k, 0);
             continue;
         }
         slots.run(
@@ -128,8 +148,10 @@ void post_pass(DmftStep& st) {
                 VUR_KPTPOST(c, k, iw);
                 add_density(st, k, iw);
                 if (st.post.slot) st.post.slot(k, iw);
+                if (st.states.bound()) st.states.write(k, iw);
             });
     }
+    end_states(st);
     if (st.post.end) st.post.end();
 }
 
@@ -145,18 +167,22 @@ void rational_lattice_pass(DmftStep& st, double mu0, int final) {
     const bool coefficients = final == 0 && reads_coefficients(st);
     if (coefficients) st.files->open_coefficients();
     if (final == 1 && st.post.begin) st.post.begin();
+    begin_states(st);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (final == 1 && st.post.point) st.post.point(k);
+        if (st.states.bound()) st.states.point(k);
         VUR_GETKVEC(c, k, 0);
         VUR_GETKRAT(c, k, mu0);
-        VUR_GRFBND(c, k, 0, 0, std::max(final, characters_at(st, 0)));
+        VUR_GRFBND(c, k, 0, 0, std::max({final, characters_at(st, 0), st.states.bound() ? 1 : 0}));
         if (final == 1) {
             add_density(st, k, 0);
             if (st.post.slot) st.post.slot(k, 0);
         } else {
             characters(st, k, 0);
         }
+        if (st.states.bound()) st.states.write(k, 0);
     }
+    end_states(st);
     if (coefficients) st.files->close_coefficients();
     if (final == 1 && st.post.end) st.post.end();
 }

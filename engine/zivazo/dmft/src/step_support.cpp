@@ -36,9 +36,12 @@ void refuse_missing(const DmftStep& s, bool weights_files) {
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
         engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no spin fields of its bands "
                           "(PassTaskFiles::spin) for FRSFILE (vecdata = spin).");
-    const bool quasiparticle_records = hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ && s.post.records;
-    if ((t.psi > 0 || t.psk > 0) && !quasiparticle_records)
-        not_available("Writing the eigenvector files (psi, psk) of the DMFT bands");
+    // The kept eigenvector files (status 2) take the pass's states; a
+    // scratch copy (status 1) stays the band pass's, in the layout the
+    // tasks after the pass read.
+    if ((t.psi == 2 || t.psk == 2) && !s.states.bound())
+        not_available("Writing the eigenvector files (psi, psk) of the " + scheme_name(hub) + " bands of the " +
+                      (s.pass.method == METHOD_FTB ? "tight-binding model" : "LMTO bands"));
     const auto& b = s.pass.bands;
     if (!weights_files) {
         if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights of the " + scheme_name(hub) + " scheme");

@@ -94,15 +94,18 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     dmft::VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();
     if (st.post.begin) st.post.begin();
+    if (st.states.bound()) st.states.begin();
     dmft::VUR_LMTMAS(c);
     for (int k = 1; k <= c.pass.z.nkx; ++k) {
         if (st.post.point) st.post.point(k);
+        if (st.states.bound()) st.states.point(k);
         GUZ_GETKVEC(c, k);
         GUZ_GRFBND(c, k);
         dmft::add_density(st, k, 0);
         if (st.post.slot) st.post.slot(k, 0);
-        if (st.post.records) st.post.records(k);
+        if (st.states.bound()) st.states.write(k, 0);
     }
+    if (st.states.bound()) st.states.end();
     if (st.post.end) st.post.end();
     if (st.tb_density) {
         dmft::VUR_FTBPRT(st);

@@ -17,6 +17,7 @@
 #include "bands/plane_wave_sums.h"
 #include "bands/translation_blocks.h"
 #include "density/representation.h"
+#include "dmft/state_files.h"
 #include "kmesh/makettr.h"
 #include "lattice/ewald.h"
 #include "lattice/strmsh.h"
@@ -174,15 +175,10 @@ public:
     // keeps (psi_file, psk_file), each replacing the last pass's.
     void save_coefficient_files();
     // The same files with the states of a DMFT post pass in place of the
-    // band pass's (one panel: the pass has no other).  `begin_state_files`
-    // opens the records beside the scratch of the pass (false: the run keeps
-    // neither file, or its PSKFILE holds more than one panel);
-    // `write_states(write)` hands `write` each file's records with the
-    // bands they hold; `save_state_files` replaces the kept files by them.
-    bool begin_state_files();
-    void write_states(const std::function<void(potpar::RecordFile&, int b1, int b2)>& write);
-    void save_state_files();
-    std::vector<std::string> state_file_paths() const;
+    // band pass's: the kept files (none when the run keeps neither) with the
+    // states their records hold, bands ibot..itop in PSIFILE, every band and
+    // the `extra_states` of the pass in PSKFILE.
+    std::vector<dmft::StateFiles::Kept> kept_state_files(int extra_states) const;
     // The records of every band (RUNMODE psk, or keep_all_bands), which then
     // outlive the pass; null when the pass writes none.
     std::unique_ptr<potpar::RecordFile> take_all_band_records() { return std::move(all_band_coefficients_); }
@@ -376,7 +372,6 @@ private:
     // coefficients that the re-accumulation reads back.
     bands::BandScratchFiles* scratch_ = nullptr;  // in_.sums
     potpar::RecordFile* window_coefficients_ = nullptr;  // the sums' window_records
-    std::unique_ptr<potpar::RecordFile> state_window_, state_all_;  // begin_state_files
     std::unique_ptr<potpar::RecordFile> all_band_coefficients_;  // every band (RUNMODE psk), null otherwise
     std::int64_t all_band_coefficients_bytes_ = 0;               // its record length
     std::unique_ptr<potpar::RecordFile> projections_;  // DMFT schemes: the correlated projections

@@ -110,6 +110,11 @@ void read_coefficients(potpar::RecordFile& f, int ik, BandPassArrays& a, const P
 // of the atom's orbitals of block 0 (CLMB), 1 (CLMBD) or 2 (CLMV).
 void write_coefficients(potpar::RecordFile& f, int ik, const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
                         const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run);
+// The same layout as pieces appended to `pieces` (a record made of more
+// than this layout).
+void append_coefficient_pieces(const PanelBasis& basis, int nspin, int norbs, int b1, int b2,
+                               const std::function<const cplx*(int block, int at, int ikap, int c, int j)>& run,
+                               std::vector<std::span<const cplx>>& pieces);
 
 // The work of making one point's band coefficients: the basis rows of a
 // tail energy and spin, Z on those rows, and the products.

@@ -58,11 +58,19 @@ struct DmftStep {
         std::function<void(int k)> point;
         std::function<void(int k, int iw)> slot;
         std::function<void()> end;
-        // The Gutzwiller post pass, after the slot of point k: its
-        // quasiparticle states into the eigenvector files the run keeps
-        // (set only where the step writes them).
-        std::function<void(int k)> records;
     } post;
+    // The eigenvector files the run keeps, which every pass over the points
+    // writes anew (none bound where the step writes none): begin() before
+    // the pass, point(k) before the slots of point k, write(k, iw) after the
+    // band step of slot iw, end() after the pass, when the kept files become
+    // the pass's.
+    struct StateRecords {
+        std::function<void()> begin;
+        std::function<void(int k)> point;
+        std::function<void(int k, int iw)> write;
+        std::function<void()> end;
+        bool bound() const { return static_cast<bool>(write); }
+    } states;
     // QUPFILE and POLFILE for the weights mesh (none read when null).
     const WeightsMeshFiles* weights_files = nullptr;
     // Set when the iterations of the step ended on ndit, not on epsdmf.
