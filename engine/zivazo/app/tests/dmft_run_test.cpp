@@ -1148,6 +1148,72 @@ TEST(LmtoDmft, WithoutInteractionTheDmftEigenvectorFilesAreThoseOfTheBandPass) {
     }
 }
 
+// The susceptibility task under the real-axis scheme without interaction
+// (Hubbard-I with f0 = 0 on the 3d shell): the chemical potential and the
+// Fermi-surface norms of the harmonics come from the lattice Green function
+// of the DMFT step, which is the band pass's, so HIQFILE is the lda run's
+// (within the file's last digit, 2e-6 of the largest value; measured 2e-18).
+// The level is kept at the lda task's Fermi level (kfrm = keep: the
+// real-axis count holds only the states on its mesh); under the Matsubara
+// scheme it is searched (kfrm = find, to 1e-5 electrons).
+TEST(LmtoDmft, WithoutInteractionTheSusceptibilityTaskGivesTheLdaFile) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu-hiq";
+    auto run_copper = [&](const std::string& tag, const std::string& hub) {
+        auto run = std::make_unique<Folder>("cuhiq" + tag);
+        copy_example(*run, "cu", kCopperAsa);
+        run->write("cu.hiq", edited(read_file(example / "cu.hiq"), {{"nOmgCHI=   19", "nOmgCHI=    1"},
+                                                                     {"WmaxCHI= 0.1900000E+00", "WmaxCHI= 0.1000000E-01"},
+                                                                     {"nDiv(:)=   8    8    8", "nDiv(:)=   6    6    6"},
+                                                                     {"nDiw(:)=   8    8    8", "nDiw(:)=   6    6    6"}}));
+        run->write("cu.pnt", edited(read_file(example / "cu.pnt"), {{"nqdiv(:) =4 4 4", "nqdiv(:) =3 3 3"}}));
+        run->write("cu.ctr", std::string("cu\nini+str+scs+pnt") + (hub.empty() ? "" : "+hub") + "\nhiq\n");
+        if (!hub.empty()) run->write("cu.hub", hub);
+        EngineRun zivazo(*run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+        if (!hub.empty()) {
+            EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos) << zivazo.out();
+        }
+        // Every real of the result sections, from REHI on.
+        const std::string text = read_file(run->path("cu.hiq"));
+        const auto at = text.find("<SECTION=REHI>");
+        EXPECT_NE(at, std::string::npos) << text;
+        std::vector<double> values;
+        static const std::regex number(R"([-+]?[0-9]+\.[0-9]*(E[-+]?[0-9]+)?)");
+        const std::string data = at == std::string::npos ? std::string() : text.substr(at);
+        for (auto it = std::sregex_iterator(data.begin(), data.end(), number); it != std::sregex_iterator(); ++it)
+            values.push_back(std::stod(it->str()));
+        return std::pair{values, last_number_after(zivazo.out(), " EF,TOS,DOS==")};
+    };
+    const auto [lda, level] = run_copper("lda", "");
+    ASSERT_GT(lda.size(), 100u);
+    double largest = 0.0;
+    for (double x : lda) largest = std::max(largest, std::abs(x));
+    std::ostringstream chem;
+    chem.precision(17);
+    chem << level;
+    struct Case {
+        const char* scheme;
+        std::string mesh;
+        double tolerance;  // of the largest value
+    };
+    for (const Case& c : {Case{"rea-dmft", " temp = 0.002\n chem = " + chem.str() + "\n kfrm = keep\n", 2e-6},
+                          Case{"ima-dmft", " nmsb = 20\n temp = 0.002\n kfrm = find\n", 2e-6}}) {
+        SCOPED_TRACE(c.scheme);
+        const std::string hub = std::string("<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = ") + c.scheme +
+                                "\n ncrl = 1\n<SECTION=MESH>\n" + c.mesh +
+                                "<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n"
+                                " f0 = 0.0\n implev = sunlev\n sigmai = sunnimp\n";
+        const auto [dmft, dmft_level] = run_copper(c.scheme, hub);
+        EXPECT_NEAR(dmft_level, level, c.tolerance);
+        ASSERT_EQ(dmft.size(), lda.size());
+        double worst = 0.0;
+        for (std::size_t i = 0; i < lda.size(); ++i)
+worst = std::max(worst, std::abs(dmft[i] - lda[i]));
+        EXPECT_LE(worst, c.tolerance * largest) << "largest " << largest;
+    }
+}
+
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without
 // interaction are the band pass's: the number and density of states and
 // the partial densities of states of every shell at every mesh energy, the

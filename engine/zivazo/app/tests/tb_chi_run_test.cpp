@@ -100,3 +100,48 @@ TEST(TightBindingSusceptibility, UnevenlyRefinedMeshesTakeTheWholeZone) {
 }
 
 }  // namespace
+
+// The task under the real-axis DMFT scheme without interaction (Hubbard-I
+// with f0 = 0): its chemical potential and Fermi-surface norms come from
+// the lattice Green function of the DMFT step, the band step's own, so at
+// the lda task's level (kfrm = keep) HIQFILE is the lda run's, within the
+// last of its five digits.  The chain on 300 points, at a temperature both
+// runs share.
+TEST(TightBindingSusceptibility, UnderTheRealAxisSchemeWithoutInteractionTheFileIsTheLdaOne) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-chain-chi";
+    auto run_chain = [&](const std::string& tag, const std::string& hub) {
+        auto run = std::make_unique<Folder>("tbchi_" + tag);
+        copy_example_files(*run, "tb-chain-chi", {"chain.str", "chain.hop"});
+        run->write("chain.ini", edited(read_file(example / "chain.ini"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 300 1 1"},
+                                                                          {"temp = 0.0", "temp = 0.002"}}));
+        run->write("chain.hiq", edited(read_file(example / "chain.hiq"), {{"ndiv(:) = 3030 1 1", "ndiv(:) = 300 1 1"},
+                                                                          {"ndiw(:) = 3030 1 1", "ndiw(:) = 300 1 1"}}));
+        run->write("chain.pnt", read_file(example / "chain.pnt"));
+        run->write("chain.ctr", std::string("chain\nini+str+hop+pnt") + (hub.empty() ? "" : "+hub") + "\nhiq\n");
+        if (!hub.empty()) run->write("chain.hub", hub);
+        EngineRun zivazo(*run, "chain", "chain.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        if (!hub.empty()) {
+            EXPECT_NE(zivazo.out().find(" Dmft Iteration   1"), std::string::npos) << zivazo.out();
+        }
+        return std::pair{real_part(read_file(run->path("chain.hiq"))), last_number_after(zivazo.out(), " EF,TOS,DOS==")};
+    };
+    const auto [lda, level] = run_chain("lda", "");
+    ASSERT_EQ(lda.size(), 31u * 4u);
+    std::ostringstream chem;
+    chem.precision(17);
+    chem << level;
+    const auto [dmft, unused] =
+        run_chain("rea", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rea-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                         " temp = 0.002\n chem = " + chem.str() + "\n kfrm = keep\n<SECTION=ITER>\n ndit = 1\n"
+                         "<SECTION=CORR>\n cstate = X@1::1s\n solver = sunhub1\n f0 = 0.0\n implev = sunlev\n"
+                         " sigmai = sunnimp\n");
+    ASSERT_EQ(dmft.size(), lda.size());
+    double largest = 0.0;
+    for (const QValue& v : lda) largest = std::max(largest, std::abs(v.rehi));
+    EXPECT_GT(largest, 0.1);
+    for (std::size_t i = 0; i < lda.size(); ++i) {
+        EXPECT_NEAR(dmft[i].rehi, lda[i].rehi, 2e-5 * largest) << i;
+        EXPECT_NEAR(dmft[i].sum, lda[i].sum, 2e-5 * largest) << i;
+    }
+}

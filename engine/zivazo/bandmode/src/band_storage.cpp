@@ -268,10 +268,6 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
                                     : "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
                                       "TRAFILE.");
     }
-    // The susceptibility task finds the Fermi level of the plain bands; the
-    // chemical potentials of the DMFT schemes are not built for it yet.
-    if (task.tasks.hiq != 0 && hub_scheme >= 3)
-        engine::TERMINATE("The susceptibility task (HIQFILE) with a DMFT scheme is not available in this build.");
     if (task_kind("fat", true).status != 0) {
         widen();
         task.tasks.fat = 1;

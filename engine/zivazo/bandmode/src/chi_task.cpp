@@ -1,6 +1,7 @@
 #include "bandmode/chi_task.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/ftb_tasks.h"
 
 #include "bands/band_arrays.h"
@@ -10,6 +11,7 @@
 #include "chiq/hiq_writer.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
+#include "flex/ftb_frame.h"
 #include "harmonics/fs_harmonics.h"
 #include "kmesh/qpoint_tables.h"
 #include "kmesh/tetra_grid.h"
@@ -22,6 +24,9 @@
 #include "tbmodel/ftb_run.h"
 
 #include <filesystem>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace bandmode {
 
@@ -53,6 +58,42 @@ bands::TtrvelResult harmonic_norms(const scfsetup::GroupSetup& group, const tetr
     vin.geometry = geometry;
     tetrahedra::BandWeights vw;
     return bands::BND_TTRVEL(ef, 1, vin, vw);
+}
+
+// The chemical potential of a DMFT scheme by HUBFILE's Fermi option, the
+// search of the lattice Green function's count (none under guz-dmft), and
+// its Fermi-surface sums at it (VUR_TTRVEL); `ground` receives the band
+// pass's occupation weights at the level, for the q-point listing.
+std::pair<double, bands::TtrvelResult> dmft_fermi_level(zivazo::RunState& run, BandModeRun& d, const char* routine,
+                                                        const TaskMesh& tm, DmftPassView& dmft,
+                                                        tetrahedra::BandWeights& ground) {
+    supercond::HarmonicSettings hs;
+    hs.active = true;
+    hs.lwav = d.task.chi.lwave;
+    hs.kharm = d.task.chi.tbharm;
+    dmft.set_harmonics(hs);
+    flex::FtbFrame frame;
+    frame.hub_scheme = d.hub.ctrl.scheme;
+    frame.kfrm = d.hub.mesh.kfrm;
+    frame.electrons = d.ini.fill;
+    frame.fill = d.hub.mesh.fill;
+    // The rational scheme counts its static poles past the frequency mesh.
+    frame.frequency = d.hub.meshes.nfrq + 1;
+    frame.count = [&dmft, routine](double mu, int slot) { return dmft.count(mu, slot, routine); };
+    bands::TtrvelResult vel;
+    frame.dmft_velocities = [&](double chem) {
+        tetrahedra::BND_TTRINT(chem, 0, tm.meshes, tm.settings, tm.bands, ground, &run.files.memory);
+        tetrahedra::BandWeights moments;
+        vel = dmft.fermi_surface_sums(chem, d.ini.nspin, &moments);
+    };
+    frame.lattice_velocities = [](double) {};
+    // The task's own window is formed after the frame, on the level found.
+    frame.joined_window = [](double) { return flex::BandWindow{}; };
+    // The search starts from the chemical potential the DMFT step left.
+    double chem = d.hub.mesh.chem;
+    flex::BandWindow unused;
+    flex::run_in_ftb_frame(frame, routine, chem, unused, [] {});
+    return {chem, vel};
 }
 
 }  // namespace
@@ -93,7 +134,7 @@ lrt_chi::PrintqInput printq_input(const kmesh::KMesh& mesh, int nspin, const kme
     return pq;
 }
 
-double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b) {
+double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b, DmftPassView* dmft) {
     const BandTaskSettings& task = d.task;
     const taskfiles::ChiTaskSettings& chi = task.chi;
     const zivazo::QPointRecord& qp = d.qpoints;
@@ -102,14 +143,19 @@ double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, 
                                   "name pnt in the control file's INPINFO or RUNMODE."});
     const TaskMesh tm = task_mesh(d, routine, "susceptibility", b);
     tetrahedra::BandWeights ground;
-    const double ef = task_fermi_level(d, b, tm, ground, &run.files.memory);
-
-    // The Fermi-surface norms of the harmonics and the scale of the
-    // extended-s harmonic.
+    // The Fermi level, the Fermi-surface norms of the harmonics and the
+    // scale of the extended-s harmonic: of the bands, or under a DMFT scheme
+    // of the lattice Green function.
     std::vector<int> irgrp;
     for (int g = 1; g <= d.group.group.NGRP; ++g) irgrp.push_back(d.group.group.irgrp(g));
-    const bands::TtrvelResult vel =
-        harmonic_norms(d.group, tm.meshes, tm.settings, tm.bands, d.str.volume, chi.lwave, chi.tbharm, ef);
+    double ef = 0.0;
+    bands::TtrvelResult vel;
+    if (!dmft) {
+        ef = task_fermi_level(d, b, tm, ground, &run.files.memory);
+        vel = harmonic_norms(d.group, tm.meshes, tm.settings, tm.bands, d.str.volume, chi.lwave, chi.tbharm, ef);
+    } else {
+        std::tie(ef, vel) = dmft_fermi_level(run, d, routine, tm, *dmft, ground);
+    }
 
     const auto [first, last] = b.band_window(ef, -chi.window, chi.window);
     const int nbw = std::max(0, last - first + 1);
@@ -321,9 +367,18 @@ bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWor
     return vel;
 }
 
-bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb) {
+namespace {
+
+bool dmft_scheme_run(const BandModeRun& d) { return d.hub.ctrl.scheme > zivazo::hub::SCHEME_LDAU; }
+
+}  // namespace
+
+bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& dmft) {
     if (d.task.tasks.hiq == 0) return false;
-    run_chi_task(run, d, "CHI_FTBHIQ", model_task_bands(d, ftb));
+    const char* routine = "CHI_FTBHIQ";
+    std::optional<DmftPassView> view;
+    if (dmft_scheme_run(d)) view.emplace(run, d, ftb, dmft, routine);
+    run_chi_task(run, d, routine, model_task_bands(d, ftb), view ? &*view : nullptr);
     return true;
 }
 
@@ -348,10 +403,19 @@ OpticsBands lmto_pass_bands(const BandModeRun& d, const bands::BandPassArrays& a
     return b;
 }
 
-bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef) {
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* a, double* ef, BandPassWork* work,
+                   DmftLoopState* dmft) {
     if (d.task.tasks.hiq == 0) return false;
-    if (a == nullptr || ef == nullptr) engine::TERMINATE("The susceptibility task CHI_LMTHIQ found no band pass.");
-    *ef = run_chi_task(run, d, "CHI_LMTHIQ", lmto_pass_bands(d, *a, *ef));
+    const char* routine = "CHI_LMTHIQ";
+    if (a == nullptr || ef == nullptr) engine::TERMINATE("internal error: lmto_chi_step: the susceptibility task found no band pass.");
+    std::optional<DmftPassView> view;
+    if (dmft_scheme_run(d)) {
+        if (!work || !dmft)
+            engine::TERMINATE("internal error: lmto_chi_step: the DMFT scheme's lattice Green function needs the band pass "
+                              "the Bands step kept.");
+        view.emplace(run, d, *work, *dmft, routine);
+    }
+    *ef = run_chi_task(run, d, routine, lmto_pass_bands(d, *a, *ef), view ? &*view : nullptr);
     return true;
 }
 

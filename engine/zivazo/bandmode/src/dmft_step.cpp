@@ -12,6 +12,8 @@
 #include "dmft/state_files.h"
 #include "dmft/task_outputs.h"
 #include "dmft/weights_mesh_files.h"
+#include "dmft/velocity_sums.h"
+#include "dmft/green_ksum.h"
 #include "potpar/record_file.h"
 #include "runcontrol/print_heading.h"
 #include "engine/run_stop.h"
@@ -606,6 +608,55 @@ DmftPassView::DmftPassView(zivazo::RunState& run, BandModeRun& d, BandPassWork& 
     : bands_(checked(lmto_bands(run, d, work), st, routine)),
       pass_{d.hub, d.hub_in, bands_, st.pass, dmft::METHOD_ASA, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
             zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")} {}
+
+tetrahedra::TrialCount DmftPassView::count(double mu, int slot, const char* routine) {
+    const int nw = pass_.pass.z.nw;
+    if (slot < 0 || slot > nw + 1)
+        engine::stop_in(routine, {"The count of the lattice Green function starts at frequency slot " + std::to_string(slot) +
+                                  ", outside the DMFT mesh's slots 0.." + std::to_string(nw + 1) + "."});
+    const dmft::KSumCount n = dmft::VUR_TTRINT(pass_, mu, slot, dmft::cplx{}, 1, 1, 0);
+    return tetrahedra::TrialCount{n.tos, n.dos};
+}
+
+bands::TtrvelResult DmftPassView::fermi_surface_sums(double chem, int nspin, tetrahedra::BandWeights* weights,
+                                                     std::optional<dmft::CharacterRows>* rows) {
+    // A spectrum with pole states of its own is summed by character rows
+    // where they can be found (the weights mesh being the tetrahedron
+    // mesh), so that no tetrahedron interpolates a band into a pole state
+    // it crosses.
+    const bool poles = pass_.pass.z.nbxtra > 0;
+    std::optional<dmft::CharacterRows> own = poles ? dmft::rows_by_band_character(pass_) : std::nullopt;
+    const dmft::VelocitySums s = dmft::VUR_TTRVEL(pass_, chem, 1, weights, own ? &*own : nullptr);
+    bands::TtrvelResult vel = s.plain;
+    // The rational scheme's states lie partly or wholly outside band space:
+    // the norms and the extended-s shift take each state by its band share,
+    // so that a state without one adds nothing.
+    if (poles) {
+        vel.etat = s.plain.etat_banded;
+        vel.etas = s.plain.etas_banded;
+        vel.swave = s.plain.swave_banded;
+    }
+    // The DMFT report gives the norms without the spin factor 2 / nspin the
+    // band pass's carry; they are linear in the tetrahedron weights, so the
+    // factor is put back here.
+    const double spin_factor = 2.0 / nspin;
+    for (double& x : vel.etat) x *= spin_factor;
+    for (double& x : vel.etat2) x *= spin_factor;
+    for (auto& e : vel.etas)
+        for (double& x : e) x *= spin_factor;
+    for (auto& e : vel.etas2)
+        for (double& x : e) x *= spin_factor;
+    vel.tost = s.weighted.tost;
+    vel.dost = s.weighted.dost;
+    vel.toss = s.weighted.toss;
+    vel.doss = s.weighted.doss;
+    vel.v2t = s.weighted.v2t;
+    vel.v2s = s.weighted.v2s;
+    vel.vvt = s.weighted.vvt;
+    vel.vvs = s.weighted.vvs;
+    if (rows) *rows = std::move(own);
+    return vel;
+}
 
 struct RealAxisWindow::Parts {
     dmft::BandPassResults bands;

@@ -141,7 +141,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         });
         run_step(run, "DMFT", [&] { tight_binding_dmft(run, d, ftb, structure, dmft); });
         run_step(run, "FtbHiQ", [&] {
-            if (ftb_chi_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
+            if (ftb_chi_step(run, d, ftb, dmft) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");
         });
         run_step(run, "FtbTop", [&] {
             if (ftb_topology_step(run, d, ftb) && run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF loop");

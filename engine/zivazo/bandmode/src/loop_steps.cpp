@@ -599,7 +599,9 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     };
     s.dmft = [&run, &data, state] { dmft_step(run, data, *state); };
     s.lmt_hiq = [&run, &data, state] {
-        if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef) && run.lift <= 2)
+        if (lmto_chi_step(run, data, state->sums.arrays.get(), &state->ef,
+                          state->kept_pass ? state->kept_pass->work.get() : nullptr, &state->dmft) &&
+            run.lift <= 2)
             zivazo::PRINT_HEADING(run, "No SCF loop");
     };
     s.lmt_top = [&run, &data, state] {

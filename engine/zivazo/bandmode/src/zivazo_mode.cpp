@@ -258,6 +258,12 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     int lift = d.ini.lift;
     if (phase.storage) phase.storage(run, d, storage_inputs(d), lift);
     else BND_STORAGE(run, storage_inputs(d), d.window, d.task, lift, d.files);
+    // The susceptibility task under a DMFT scheme takes its chemical
+    // potential and Fermi-surface sums from the lattice Green function the
+    // DMFT step leaves on the band pass, at any run level.
+    if (d.task.tasks.hiq != 0 && d.files.status("hub") != 0 &&
+        band_hub_scheme(d.files.path("hub"), d.ini.method) > zivazo::hub::SCHEME_LDAU)
+        d.dmft_zone_sums = true;
     // The settings keep their own copy of the run level, which the
     // cross-checks and the echo read.
     d.ini.lift = run.lift = lift;

@@ -253,60 +253,13 @@ void set_up_frame(QStepFrame& fr, zivazo::RunState& run, FlexRun& f, ChiRunConte
     if (dmft_pass) {
         dmft_pass->set_harmonics(fr.hs);
         const bool searched = d.hub.ctrl.scheme == zivazo::hub::SCHEME_REA && d.hub.mesh.kfrm != 2;
-        frame.count = [dmft_pass, routine](double mu, int slot) {
-            dmft::PassContext& pc = dmft_pass->context();
-            const int nw = pc.pass.z.nw;
-            if (slot < 0 || slot > nw + 1)
-                engine::stop_in(routine, {"The count of the lattice Green function starts at frequency slot " +
-                                          std::to_string(slot) + ", outside the DMFT mesh's slots 0.." +
-                                          std::to_string(nw + 1) + "."});
-
-            const dmft::KSumCount n = dmft::VUR_TTRINT(pc, mu, slot, dmft::cplx{}, 1, 1, 0);
-            return tetrahedra::TrialCount{n.tos, n.dos};
-        };
+        frame.count = [dmft_pass, routine](double mu, int slot) { return dmft_pass->count(mu, slot, routine); };
         frame.dmft_velocities = [&fr, &run, &f, &c, dmft_pass, routine, searched](double chem) {
             if (searched) require_real_axis_cover(dmft_pass->context(), chem, routine);
             // The band pass's occupation weights at the level, for the
             // q-point listing, as the lattice count leaves them.
             tetrahedra::BND_TTRINT(chem, 0, c.mesh.meshes, c.mesh.settings, c.mesh.bands, fr.ground, &run.files.memory);
-            // A spectrum with pole states of its own is summed by character
-            // rows where they can be found (the weights mesh being the
-            // tetrahedron mesh), so that no tetrahedron interpolates a band
-            // into a pole state it crosses.
-            const dmft::PassContext& pc = dmft_pass->context();
-            fr.rows = pc.pass.z.nbxtra > 0 ? dmft::rows_by_band_character(pc) : std::nullopt;
-            const dmft::VelocitySums s =
-                dmft::VUR_TTRVEL(dmft_pass->context(), chem, 1, &fr.velocity_weights, fr.rows ? &*fr.rows : nullptr);
-            // The norms and the extended-s shift of the states at the level;
-            // the counts and velocity sums with each state's band weight.
-            fr.vel = s.plain;
-            // A spectrum with pole states of its own (the rational scheme)
-            // holds states that lie partly or wholly outside band space:
-            // the norms and the extended-s shift take each state by its
-            // band share, so that a state without one adds nothing.
-            if (dmft_pass->context().pass.z.nbxtra > 0) {
-                fr.vel.etat = s.plain.etat_banded;
-                fr.vel.etas = s.plain.etas_banded;
-                fr.vel.swave = s.plain.swave_banded;
-            }
-            // The DMFT report gives the norms without the spin factor
-            // 2/nspin the band pass's carry; they are linear in the
-            // tetrahedron weights, so the factor is put back here.
-            const double spin_factor = 2.0 / f.d.ini.nspin;
-            for (double& x : fr.vel.etat) x *= spin_factor;
-            for (double& x : fr.vel.etat2) x *= spin_factor;
-            for (auto& e : fr.vel.etas)
-                for (double& x : e) x *= spin_factor;
-            for (auto& e : fr.vel.etas2)
-                for (double& x : e) x *= spin_factor;
-            fr.vel.tost = s.weighted.tost;
-            fr.vel.dost = s.weighted.dost;
-            fr.vel.toss = s.weighted.toss;
-            fr.vel.doss = s.weighted.doss;
-            fr.vel.v2t = s.weighted.v2t;
-            fr.vel.v2s = s.weighted.v2s;
-            fr.vel.vvt = s.weighted.vvt;
-            fr.vel.vvs = s.weighted.vvs;
+            fr.vel = dmft_pass->fermi_surface_sums(chem, f.d.ini.nspin, &fr.velocity_weights, &fr.rows);
         };
     }
     frame.joined_window = [&fr, &c, &ihi, routine](double chem) {

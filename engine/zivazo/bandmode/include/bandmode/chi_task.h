@@ -38,12 +38,19 @@ lrt_chi::PrintqInput printq_input(const kmesh::KMesh& mesh, int nspin, const kme
                                   const std::vector<int>& first_op, int lwave, const tetrahedra::BandTable& energies,
                                   const tetrahedra::BandWeights& ground);
 
-// `routine` names the step in the memory book and in the messages.
-// Returns the Fermi level the task found.
-double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b);
+class DmftPassView;
+struct DmftLoopState;
 
-// CHI_FTBHIQ: the task on the tight-binding bands; true when it ran.
-bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
+// `routine` names the step in the memory book and in the messages.  Under
+// a DMFT scheme `dmft` is the lattice Green function the DMFT step left:
+// the chemical potential and the Fermi-surface norms are its.  Returns the
+// Fermi level the task found.
+double run_chi_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const OpticsBands& b,
+                    DmftPassView* dmft = nullptr);
+
+// CHI_FTBHIQ: the task on the tight-binding bands, under a DMFT scheme with
+// the lattice Green function of the DMFT step `dmft`; true when it ran.
+bool ftb_chi_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb, DmftLoopState& dmft);
 
 // The band pass's LMTO bands of panel 1 as the tasks read them: the band
 // table of the band list, the energies on the weights mesh and the window
@@ -52,8 +59,10 @@ OpticsBands lmto_pass_bands(const BandModeRun& d, const bands::BandPassArrays& a
 
 // CHI_LMTHIQ: the task on the band pass's LMTO bands; `ef` is the run's
 // Fermi level, the start of the search and the level found, which stays in
-// force for the iteration.  True when it ran.
-bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* bands, double* ef);
+// force for the iteration.  Under a DMFT scheme `work` is the band pass the
+// Bands step kept and `dmft` what the DMFT step left on it.  True when it ran.
+bool lmto_chi_step(zivazo::RunState& run, BandModeRun& d, const bands::BandPassArrays* bands, double* ef,
+                   BandPassWork* work = nullptr, DmftLoopState* dmft = nullptr);
 
 class BandPassWork;
 

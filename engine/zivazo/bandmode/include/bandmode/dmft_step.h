@@ -6,13 +6,16 @@
 
 #include "bandmode/ftb_energy.h"
 #include "bandmode/zivazo_mode.h"
+#include "bands/dos_velocities.h"
 #include "bands/task_output.h"
+#include "dmft/character_rows.h"
 #include "dmft/step_drivers.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "gutzwiller/mixing.h"
 #include "impurity/impurity_step.h"
 #include "numkernels/symmetrise.h"
 #include "qmc_fits/hopping_bath.h"
+#include "tetrahedra/fermi_search.h"
 
 namespace tbmodel {
 struct FtbRun;
@@ -74,6 +77,19 @@ public:
     dmft::PassContext& context() { return pass_; }
     // States (band and spin) of the pass's spectrum, pole states included.
     int states() const { return pass_.pass.z.nbd(); }
+    // The electron count of the lattice Green function at `mu` from
+    // frequency slot `slot` on (VUR_TTRINT); a slot outside the mesh's
+    // stops the run naming `routine`.
+    tetrahedra::TrialCount count(double mu, int slot, const char* routine);
+    // VUR_TTRVEL at `chem` as the band pass's Fermi-surface sums read: the
+    // norms and the extended-s shift of the states at the level (each state
+    // by its band share where the spectrum has pole states of its own), with
+    // the band pass's spin factor 2 / nspin; the counts and velocity sums
+    // with each state's band weight.  `weights` receives the moment factors
+    // of every state; `rows` the character rows the sums took (none without
+    // pole states, or on another weights mesh).
+    bands::TtrvelResult fermi_surface_sums(double chem, int nspin, tetrahedra::BandWeights* weights,
+                                           std::optional<dmft::CharacterRows>* rows = nullptr);
 
 private:
     dmft::BandPassResults bands_;
