@@ -106,6 +106,17 @@ TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
         // modes only.
         EXPECT_EQ(out.find("HF+CR"), std::string::npos) << c.tag;
         const ForceBlock b = last_force_block(out);
+        // Each atom's panel breakdown ends with the rho-dot error estimate of
+        // the energy-derivative density: a finite number, not zero (the
+        // cubic sphere potential has l = 4 parts).
+        std::size_t estimates = 0;
+        const std::string mark = " * Int {dRho/dE*Vnmt}dr =";
+        for (std::size_t at = out.find(mark, out.rfind(" * CALCULATED FORCES")); at != std::string::npos;
+             at = out.find(mark, at + 1), ++estimates) {
+            const double v = std::stod(out.substr(at + mark.size(), 14));
+            EXPECT_TRUE(std::isfinite(v) && v != 0.0) << c.tag << " " << out.substr(at, 40);
+        }
+        EXPECT_EQ(estimates, c.atoms) << c.tag;
         for (const std::string& f : kFullModeForces) {
             ASSERT_EQ(b.forces.count(f), 1u) << c.tag << " " << f;
             ASSERT_EQ(b.forces.at(f).size(), c.atoms) << c.tag << " " << f;

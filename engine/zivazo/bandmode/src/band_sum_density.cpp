@@ -71,6 +71,10 @@ density::OrbitalData valence_orbitals(const potpar::OrbitalSetup& o, const potpa
     od.hc_dot = [&p](int l, int t, int k, int q, int s) { return p.BHK(l, t, k, q, s); };
     od.tc_phi = [&p](int l, int t, int k, int q, int s) { return p.AJK(l, t, k, q, s); };
     od.tc_dot = [&p](int l, int t, int k, int q, int s) { return p.BJK(l, t, k, q, s); };
+    od.hd_a = [&p](int l, int t, int k, int q, int s) { return p.HD_A(l, t, k, q, s); };
+    od.hd_b = [&p](int l, int t, int k, int q, int s) { return p.HD_B(l, t, k, q, s); };
+    od.td_a = [&p](int l, int t, int k, int q, int s) { return p.TD_A(l, t, k, q, s); };
+    od.td_b = [&p](int l, int t, int k, int q, int s) { return p.TD_B(l, t, k, q, s); };
     od.tfac = [&p](int l, int t) { return p.QALP(l, t); };
     od.basat = [&o](int l, int atom, int k, int q) { return o.is_atom_basis(l, atom, k, q); };
     return od;
@@ -142,9 +146,9 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     FullRhoInputs f;
     f.valence = valence_inputs(run, d, in, a, meshes);
     density::ValenceInputs& v = f.valence;
-    // The energy-derivative density of the Pulay forces is not summed: the
-    // pass refuses runs that ask for them, so RHODOT returns empty.
-    f.frcpul = 0;
+    // With Pulay forces RHODOT integrates the energy derivative of the
+    // density against the non-spherical potential the band pass used.
+    f.frcpul = d.ini.frcpul;
     f.orbital_moments = [&run, &d, &f, &a] {
         OrbitalMomentStep m;
         m.valence = &f.valence;

@@ -117,6 +117,15 @@ void iteration_forces(const BandModeRun& d, IterationArrays& a, const BandSums& 
                     for (int sp = 1; sp <= nspin; ++sp) s += b.FRCPUL(m, t + 1, p + 1, sp, part + 1);
                     f.pulay[at(p)][at(t)][at(part)][at(m + 1)] = s;
                 }
+    // The rho-dot error of each panel and atom as its spin total: the
+    // entries of the first and the last spin added, times NSPIN/2.
+    const density::PulayTable& rd = a.srodot;
+    if (!rd.values.empty()) {
+        f.rhodot.assign(at(npan), std::vector<double>(at(natom)));
+        for (int p = 0; p < npan; ++p)
+            for (int t = 0; t < natom; ++t)
+                f.rhodot[at(p)][at(t)] = (rd(t, p, 0) + rd(t, p, nspin - 1)).real() * nspin / 2.0;
+    }
     MultipoleForceInputs m;
     m.frcpul = d.ini.frcpul;
     m.nspin = nspin;
@@ -149,6 +158,7 @@ void iteration_forces(const BandModeRun& d, IterationArrays& a, const BandSums& 
         f.labels.push_back(d.ini.sorts[at(a.layout.IS[at(t)])].name);
     }
     BND_FORCES(f, log);
+    a.srodot = {};
 }
 
 }  // namespace bandmode

@@ -616,10 +616,11 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     // The task and correlated steps have nothing to do here: their task
     // files and HUBFILE are refused at set-up in this build.
     s.full_rho = [&run, &data, state] {
-        state->renormalisation =
+        FullRhoResult r =
             full_rho_from_band_sums(run, data, {&state->orbitals, &state->parameters, &state->sums}, state->arrays,
-                                    [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); })
-                .renormalisation;
+                                    [state] { state->correlated->occupations(state->sums, state->orbitals, state->parameters); });
+        state->renormalisation = r.renormalisation;
+        state->arrays.srodot = std::move(r.pulay);
     };
     s.ren_cor = [&run, &data, state] { core_density(run, data, state->frozen_core, state->arrays); };
     // The response step works only for the self-consistent response scheme;

@@ -26,7 +26,8 @@ void allocate_once(const StageContext& ctx) {
     const std::array<int, 5> orb{s.lmaxtmax + 1, ns, s.nkapmax, s.npan, s.nspin};
     const std::array<int, 5> pair{s.nkapmax, s.nkapmax, s.lmaxtmax + 1, ns, s.nspin};
     ensure_orbital_tables(a, s);
-    for (auto* g : {&a.HKS, &a.JKS, &a.DHKS, &a.DJKS, &a.AHK, &a.BHK, &a.AJK, &a.BJK}) grow_grid(*g, orb);
+    for (auto* g : {&a.HKS, &a.JKS, &a.DHKS, &a.DJKS, &a.AHK, &a.BHK, &a.AJK, &a.BJK, &a.HD_A, &a.HD_B, &a.TD_A, &a.TD_B})
+        grow_grid(*g, orb);
     for (auto* g : {&a.PHPH, &a.PHDT, &a.DTPH, &a.DTDT}) grow_grid(*g, pair);
     grow_grid(a.QALP, {s.lmaxtmax + 2, ns});
     if (a.potpar_allocated) return;
@@ -34,7 +35,7 @@ void allocate_once(const StageContext& ctx) {
     if (ctx.memory) {
         const double n_orb = 1.0 * orb[0] * orb[1] * orb[2] * orb[3] * orb[4];
         const double n_pair = 1.0 * pair[0] * pair[1] * pair[2] * pair[3] * pair[4];
-        const double bytes = 8 * 16 * n_orb + 4 * 8 * n_pair + 8.0 * (s.lmaxtmax + 2) * ns;
+        const double bytes = 12 * 16 * n_orb + 4 * 8 * n_pair + 8.0 * (s.lmaxtmax + 2) * ns;
         ctx.memory->add(engine::MemoryBook::megabytes(bytes), "BND_POTPAR");
     }
 }
@@ -161,6 +162,15 @@ void BND_POTPAR(const StageContext& ctx, int ipan) {
                     a.BHK(l, sort, k, ipan, spin) = -S * K.f * (dk * v.phis - sp);
                     a.AJK(l, sort, k, ipan, spin) = -S * J * (spd - dj * v.phidots);
                     a.BJK(l, sort, k, ipan, spin) = -S * J * (dj * v.phis - sp);
+                    // With a = S·F·φ̇(S)·(D_F − Ḋ) and b = −S·F·φ(S)·(D_F − D) the
+                    // envelope F fixed and φ normalised at every energy,
+                    // db/dE = −a (the φ̇ terms of the derivative cancel) and
+                    // da/dE = S·F·φ̈(S)·(D_F − D̈), where the Wronskian
+                    // S²(φφ̇' − φ'φ̇) = −1 at every energy makes D̈ = D.
+                    a.HD_A(l, sort, k, ipan, spin) = dk;
+                    a.HD_B(l, sort, k, ipan, spin) = K.f;
+                    a.TD_A(l, sort, k, ipan, spin) = dj;
+                    a.TD_B(l, sort, k, ipan, spin) = J;
                     a.PHPH(k, k, l, sort, spin) = 1.0;
                     a.PHDT(k, k, l, sort, spin) = 0.0;
                     a.DTPH(k, k, l, sort, spin) = 0.0;

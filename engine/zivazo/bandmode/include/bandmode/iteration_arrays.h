@@ -11,6 +11,7 @@
 #include "density/data_files.h"
 #include "density/density_history.h"
 #include "density/plane_wave_transform.h"
+#include "density/valence_density.h"
 #include "density/valence_renorm.h"
 #include "engine/memory_book.h"
 #include "lattice/strmsh.h"
@@ -49,6 +50,9 @@ struct IterationArrays {
     // The boundary and interstitial averages of the last potential step,
     // before its shift.
     potential::PotentialZero zero;
+    // RHODOT's table of the iteration (Pulay forces only): made in FullRHO,
+    // printed and released by the forces of the Energy step.
+    density::PulayTable srodot;
     // What the bound inputs copy of the run on the book (the files' frames,
     // the wave lists of the report and the moments).
     engine::MemoryHold bound_copies;

@@ -22,6 +22,11 @@ struct ParameterArrays {
     // logarithmic derivatives; coefficients of φ and φ̇ in the augmented
     // head (A/BHK) and tail (A/BJK) functions.
     Grid<cplx, 5> HKS, JKS, DHKS, DJKS, AHK, BHK, AJK, BJK;
+    // The energy derivatives of the augmented head and tail functions at the
+    // sphere radius fixed: d/dE (a φ + b φ̇) = (A − DNU)·B·S·φ̈(S)·φ + b·φ̈,
+    // A the envelope's logarithmic derivative and B its value (HD_ the head,
+    // TD_ the tail).
+    Grid<cplx, 5> HD_A, HD_B, TD_A, TD_B;
     // Radial overlaps of partial waves at the energies of two tail energies.
     Grid<double, 5> PHPH, PHDT, DTPH, DTDT;
     // (l 0..lmaxtmax+1, sort): the weight of a tail function.
