@@ -128,26 +128,16 @@ void BandTaskOutputs::k_point(int k, int p) {
 
 void BandTaskOutputs::write(double ef) {
     const BandTaskSettings& t = run_.task;
-    const bands::BandTable ebnd = work_.panel1_bands();
+    const bands::TaskFileInputs common{{}, &t, &structure_, &kpoints_, work_.panel1_bands(), ef};
     if (t.tasks.fat >= 1) {
-        bands::FatFileInputs f;
+        bands::FatFileInputs f{common};
         f.file = run_.files.path("fat");
-        f.task = &t;
-        f.structure = &structure_;
-        f.kpoints = &kpoints_;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         f.fat = characters_.get();
         bands::BND_WRIFAT(f);
     }
     if (t.tasks.dos >= 1) {
-        bands::DosFileInputs f;
+        bands::DosFileInputs f{common};
         f.file = run_.files.path("dos");
-        f.task = &t;
-        f.structure = &structure_;
-        f.kpoints = &kpoints_;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         // Every band of the panel enters the task sums.
         f.itop1 = work_.nband(1);
         // Silent counts: each mesh energy rebuilds the band weights.
@@ -163,13 +153,8 @@ void BandTaskOutputs::write(double ef) {
         bands::BND_WRIDOS(f);
     }
     if (t.tasks.frs >= 1) {
-        bands::FrsFileInputs f;
+        bands::FrsFileInputs f{common};
         f.file = run_.files.path("frs");
-        f.task = &t;
-        f.structure = &structure_;
-        f.kpoints = &kpoints_;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         if (t.frsvec == 2) {
             const auto& spin = work_.arrays().SPNFLD.data;
             f.spin = {std::span<const bands::cplx>(spin.data(), spin.size()), work_.nband(1) * structure_.nspin};

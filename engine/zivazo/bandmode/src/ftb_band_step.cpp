@@ -112,16 +112,13 @@ void FtbBandStep::write_tasks(double ef) {
     const BandTaskSettings& t = d_.task;
     if (t.tasks.fat < 1 && t.tasks.dos < 1 && t.tasks.frs < 1) return;
     const bands::WriterKPoints k = writer_kpoints();
-    const bands::BandTable ebnd{ftb.eband, ftb.nroot(), ftb.nbnd(), d_.ini.nspin, d_.ini.norbs,
-                                ftb.nk(tbmodel::LIST_BAND)};
+    const bands::TaskFileInputs common{{}, &t, &structure, &k,
+                                       {ftb.eband, ftb.nroot(), ftb.nbnd(), d_.ini.nspin, d_.ini.norbs,
+                                        ftb.nk(tbmodel::LIST_BAND)},
+                                       ef};
     if (t.tasks.fat >= 1) {
-        bands::FatFileInputs f;
+        bands::FatFileInputs f{common};
         f.file = d_.files.path("fat");
-        f.task = &t;
-        f.structure = &structure;
-        f.kpoints = &k;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         f.fat = ftb.fat.get();
         bands::BND_WRIFAT(f);
     }
@@ -131,13 +128,8 @@ void FtbBandStep::write_tasks(double ef) {
         const OpticsBands b = model_task_bands(d_, ftb);
         const TaskMesh m = tetrahedron_mesh(d_, "BND_WRIDOS", "density-of-states", b);
         tetrahedra::BandWeights weights;
-        bands::DosFileInputs f;
+        bands::DosFileInputs f{common};
         f.file = d_.files.path("dos");
-        f.task = &t;
-        f.structure = &structure;
-        f.kpoints = &k;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         f.itop1 = ftb.nbnd();
         const double volume = d_.str.volume;
         f.integrate = [&](double e, std::array<double, 2>& toss, std::array<double, 2>& doss) {
@@ -157,13 +149,8 @@ void FtbBandStep::write_tasks(double ef) {
         bands::BND_WRIDOS(f);
     }
     if (t.tasks.frs >= 1) {
-        bands::FrsFileInputs f;
+        bands::FrsFileInputs f{common};
         f.file = d_.files.path("frs");
-        f.task = &t;
-        f.structure = &structure;
-        f.kpoints = &k;
-        f.ebnd = ebnd;
-        f.efermi = ef;
         if (t.frsvec == 2) f.spin = {ftb.spin, ftb.nroot()};
         // Flat tetrahedra of the velocities report themselves as met.
         bands::BND_WRIFRS(f);

@@ -50,6 +50,12 @@ bands::BandTable real_bands(const LatticePass& p) {
     return bands::BandTable{p.sums.ebndv.data(), z.nbd(), z.nt(), z.nspin, z.norbs, z.nkx};
 }
 
+// What every task file of the pass is written from.
+bands::TaskFileInputs task_file(const PassContext& c, const PassTaskFiles& f, const std::filesystem::path& file,
+                                double efermi) {
+    return {file, f.task, f.structure, &f.kpoints, real_bands(c.pass), efermi};
+}
+
 }  // namespace
 
 void open_characters(PassContext& c, PassTaskFiles& f) {
@@ -190,13 +196,7 @@ void VUR_WRIFAT(PassContext& c, PassTaskFiles& f) {
     const auto& p = c.pass;
     const auto& z = p.z;
     const bandmode::BandTaskSettings& t = *f.task;
-    bands::FatFileInputs in;
-    in.file = f.fat_file;
-    in.task = &t;
-    in.structure = f.structure;
-    in.kpoints = &f.kpoints;
-    in.ebnd = real_bands(p);
-    in.efermi = c.hub.mesh.chem;
+    bands::FatFileInputs in{task_file(c, f, f.fat_file, c.hub.mesh.chem)};
     std::optional<SlotRecords> slot;
     if (f.characters) in.fat = &slot.emplace(*f.characters, record_of(z, 0, task_slot(c)));
     const bands::BandWindow w = bands::GET_BAND_WINDOW2(in.ebnd, in.efermi, -t.winbot, t.wintop);
@@ -213,13 +213,7 @@ void VUR_WRIDOS(PassContext& c, PassTaskFiles& f) {
     const auto& z = p.z;
     const bandmode::BandTaskSettings& t = *f.task;
     const double chem = c.hub.mesh.chem;
-    bands::DosFileInputs in;
-    in.file = f.dos_file;
-    in.task = &t;
-    in.structure = f.structure;
-    in.kpoints = &f.kpoints;
-    in.ebnd = real_bands(p);
-    in.efermi = chem;
+    bands::DosFileInputs in{task_file(c, f, f.dos_file, chem)};
     in.itop1 = z.nt();
     std::optional<SlotRecords> slot;
     if (f.characters) in.fat = &slot.emplace(*f.characters, record_of(z, 0, task_slot(c)));
@@ -307,13 +301,7 @@ void VUR_IMGFAT(const PassContext& c, const PassTaskFiles& f, std::string& out, 
 void VUR_WRIFRS(PassContext& c, PassTaskFiles& f) {
     c.poll();
     if (!f.frs()) return;
-    bands::FrsFileInputs in;
-    in.file = f.frs_file;
-    in.task = f.task;
-    in.structure = f.structure;
-    in.kpoints = &f.kpoints;
-    in.ebnd = real_bands(c.pass);
-    in.efermi = c.hub.mesh.chem;
+    bands::FrsFileInputs in{task_file(c, f, f.frs_file, c.hub.mesh.chem)};
     in.spin = f.spin;
     bands::BND_WRIFRS(in);
 }

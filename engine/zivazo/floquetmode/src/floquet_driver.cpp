@@ -176,13 +176,11 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
                  const floquet::FloquetFatRecords* fat) {
     const bandmode::BandModeRun& d = f.d;
     const bands::WriterKPoints k = writer_kpoints(d);
+    // The Floquet writers take the bands from the Floquet state.
+    const bands::TaskFileInputs common{{}, &d.task, &ws, &k, {}, d.ini.chem};
     if (d.task.tasks.fat >= 1) {
-        bands::FatFileInputs in;
+        bands::FatFileInputs in{common};
         in.file = d.files.path("fat");
-        in.task = &d.task;
-        in.structure = &ws;
-        in.kpoints = &k;
-        in.efermi = d.ini.chem;
         in.fat = fat;
         floquet::FLO_WRIFAT(st, in);
     }
@@ -198,12 +196,8 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
         integration.volume = d.str.volume;
         bands::VelocityBound bound;
         integration.velocity_bound = &bound;
-        bands::DosFileInputs in;
+        bands::DosFileInputs in{common};
         in.file = d.files.path("dos");
-        in.task = &d.task;
-        in.structure = &ws;
-        in.kpoints = &k;
-        in.efermi = d.ini.chem;
         in.fat = fat;
         const scfsetup::GroupSetup& group = f.drive_group ? *f.drive_group : d.group;
         in.group = &group.group;
@@ -211,12 +205,8 @@ void write_tasks(const FloquetRun& f, const bands::WriterStructure& ws, const fl
         floquet::FLO_WRIDOS(st, integration, in);
     }
     if (d.task.tasks.frs >= 1) {
-        bands::FrsFileInputs in;
+        bands::FrsFileInputs in{common};
         in.file = d.files.path("frs");
-        in.task = &d.task;
-        in.structure = &ws;
-        in.kpoints = &k;
-        in.efermi = d.ini.chem;
         floquet::FLO_WRIFRS(st, in);
     }
 }

@@ -22,21 +22,15 @@ namespace bands {
 // densities of states per spin and rebuilds the per-k weights.
 using DosIntegration = std::function<void(double e, std::array<double, 2>& toss, std::array<double, 2>& doss)>;
 
-struct DosFileInputs {
-    std::filesystem::path file;
-    const bandmode::BandTaskSettings* task = nullptr;
-    const WriterStructure* structure = nullptr;
-    const WriterKPoints* kpoints = nullptr;
-    BandTable ebnd;
-    double efermi = 0.0;
+struct DosFileInputs : TaskFileInputs {
     int itop1 = 0;                                   // last band of the task sums
-    DosIntegration integrate;
+    DosIntegration integrate{};
     const tetrahedra::BandWeights* weights = nullptr;  // WBNDM as `integrate` leaves it
     const FatRecords* fat = nullptr;                    // needed unless FATDATA is 0
     const numkernels::SpaceGroup* group = nullptr;      // atom images and spin rotations
     const harmonics::RotationData* rotations = nullptr;  // DROT of the group's entries
     // When not empty, the energies of the file in place of the task's mesh.
-    std::vector<double> mesh;
+    std::vector<double> mesh{};
 };
 
 // The energy mesh: the task's own, or, when its two ends coincide, one unit

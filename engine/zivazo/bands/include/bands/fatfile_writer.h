@@ -6,13 +6,7 @@
 
 namespace bands {
 
-struct FatFileInputs {
-    std::filesystem::path file;
-    const bandmode::BandTaskSettings* task = nullptr;
-    const WriterStructure* structure = nullptr;
-    const WriterKPoints* kpoints = nullptr;
-    BandTable ebnd;                        // valence panel
-    double efermi = 0.0;
+struct FatFileInputs : TaskFileInputs {
     const FatRecords* fat = nullptr;       // needed when FATDATA is 1 or 2
     // The bands written: by default those of the window around efermi; a
     // caller that stores only some bands sets the range itself (last below

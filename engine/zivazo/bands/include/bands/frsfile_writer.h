@@ -17,14 +17,8 @@ struct SpinFieldTable {
     }
 };
 
-struct FrsFileInputs {
-    std::filesystem::path file;
-    const bandmode::BandTaskSettings* task = nullptr;
-    const WriterStructure* structure = nullptr;
-    const WriterKPoints* kpoints = nullptr;
-    BandTable ebnd;
-    double efermi = 0.0;
-    SpinFieldTable spin;  // needed when the vector fields are spins
+struct FrsFileInputs : TaskFileInputs {
+    SpinFieldTable spin{};  // needed when the vector fields are spins
 };
 
 // BND_WRIFRS.  Nothing happens when the FRS task switch is below 1; the file

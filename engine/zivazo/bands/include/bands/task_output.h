@@ -82,6 +82,19 @@ public:
     virtual void read_atom(int ik, std::span<double> record) const = 0;
 };
 
+// What every band task file (FATFILE, DOSFILE, FRSFILE) is written from:
+// its path, the task's settings, the structure and k-points of the writers,
+// the valence panel's bands and the Fermi level.  A caller fills it once and
+// each file's inputs start from it.
+struct TaskFileInputs {
+    std::filesystem::path file;
+    const bandmode::BandTaskSettings* task = nullptr;
+    const WriterStructure* structure = nullptr;
+    const WriterKPoints* kpoints = nullptr;
+    BandTable ebnd;  // valence panel
+    double efermi = 0.0;
+};
+
 // Orbital characters are formed up to this l; blocks above are zero.
 inline constexpr int kFatLmax = 3;
 
