@@ -110,6 +110,8 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     files.clusterMode = c.clsIn ? 2 : c.cls ? 1 : 0;
     files.clusterBase = zivazo::file_name(project, "cls");
     qmc_fits::delete_if_requested(files.clusterBase, files.clusterMode == 1, "RAT_SETUP");
+    // The shell moment files of the cluster-state table are scratch files of the run.
+    files.shellMomentBase = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr") + "62";
     // An RSCFILE of an earlier run never stands beside this run's result.
     qmc_fits::delete_if_requested(zivazo::file_name(project, "rsc"), c.rsc, "RAT_SETUP");
     clustersolver::RatFile f;
@@ -159,7 +161,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
                                      run.files.memory.peak());
         };
         const SolverResult r =
-            family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files, steps);
+            family == 2 ? RAT_SHELLS(f, meshes.zfrq, log, files) : RAT_CLUSTER(f, meshes.zfrq, log, files, steps, &run.files.memory);
         std::istringstream lines(log.str());
         for (std::string line; std::getline(lines, line);) zivazo::print_line(run, line);
         double total = 0.0;

@@ -1,5 +1,7 @@
 #include "atoms_mode/cluster_ed.h"
 
+#include "atoms_mode/cluster_state_table.h"
+
 #include "clustersolver/shell_files.h"
 #include "engine/run_stop.h"
 #include "engine/work_poll.h"
@@ -242,6 +244,8 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         }
     step_line(p, "ShlDiag", true);
     step_line(p, "ClsDiag", false);
+    engine::MemoryHold held(p.memory);
+    double kept_mb = 0.0;
     // The bath configurations of each filling and the windows of the basis.
     for (int m = 0; m <= nbath; ++m) {
         s.bath.push_back(RAT_CLSDIAG_BATH(p.bathLevel, m, p.bathSel));
@@ -264,6 +268,10 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         step_line(p, "H matrix", false);
         make_basis(p, s, n);
         const int dim = c.dim;
+        // The Hamiltonian and its coupling half while they are built, on top
+        // of the eigenvectors of the sectors solved so far.
+        const double sector_mb = engine::MemoryBook::megabytes(16.0 * dim * dim);
+        held.hold(kept_mb + 2.0 * sector_mb, "RAT_CLSDIAG_HMAT");
         std::vector<cplx> h(z(dim) * z(dim), cplx(0.0, 0.0)), t(z(dim) * z(dim), cplx(0.0, 0.0));
         for (int col = 0; col < dim; ++col) {
             const auto [d, a, b] = c.basis[z(col)];
@@ -387,7 +395,14 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
                 c.vec.push_back(std::move(v));
             }
         }
+        kept_mb += sector_mb;
+        held.hold(kept_mb, "RAT_CLSDIAG_DIAG");
         step_line(p, "Ex. Diag", true);
+        if (p.stateTable) {
+            step_line(p, "Orb.Moms", false);
+            RAT_CLSDIAG_ORBM(p, s, n);
+            step_line(p, "Orb.Moms", true);
+        }
     }
     step_line(p, "ClsDiag", true);
     return s;

@@ -104,7 +104,7 @@ SolverResult RAT_SHELLS(const RatFile& f, std::span<const cplx> zmesh, std::ostr
 }
 
 SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ostream& log, const StateFiles& files,
-                         const StepLines& steps) {
+                         const StepLines& steps, engine::MemoryBook* memory) {
     ClusterProblem p;
     p.shell = shell_of(f);
     for (const cplx& e : f.bath.energy) p.bathLevel.push_back(e.real());
@@ -127,6 +127,9 @@ SolverResult RAT_CLUSTER(const RatFile& f, std::span<const cplx> zmesh, std::ost
     for (const clustersolver::BathBlock& b : f.bath.blocks) p.bathDeg.push_back(b.ndeg);
     p.log = &log;
     p.stepLine = steps;
+    p.memory = memory;
+    p.stateTable = f.ctrl.orbmom == 1;
+    p.shellMomentBase = files.shellMomentBase;
     return finish(RAT_CLSDIAG(p), cluster_h0(p), f, zmesh, log, "RAT_CLSDIAG", steps);
 }
 

@@ -4,6 +4,7 @@
 // sums, and the thermal weights and chemical-potential search they use.
 
 #include "atoms_mode/cluster_ed.h"
+#include "atoms_mode/cluster_state_table.h"
 
 #include "numlib/cfinv.h"
 
@@ -420,6 +421,63 @@ TEST(TruncatedCluster, ExtendedSpaceKeepsTheZerothMoment) {
             EXPECT_LT(least, 0.99);
         }
     }
+}
+
+
+// The cluster-state table.  Without hybridisation every eigenstate is one
+// product state: its shell moments and occupations are those of its shell
+// level, its bath occupations its configuration (the first orbital of the
+// level spin up, the second spin down).  The dimer's ground state at half
+// filling mixes the covalent singlet (weight x^2) with the two ionic
+// states: <S^2> of the shell is 3/4 x^2, x^2 = 1 / (1 + (1 + E0)^2).
+TEST(ClusterStateTable, MomentsOfProductAndHybridisedStates) {
+    Quiet q;
+    ClusterProblem p = dimer(-1.0, 2.0, 0.3, 0.0);
+    p.shell.level = {cplx(-1.0), 0.0, 0.0, cplx(-0.9)};
+    p.bathDeg = {2};
+    p.allowed = {0, 1, 0, 0, 0};
+    const ClusterSolution s = RAT_CLSDIAG(p);
+    const ClusterStateMoments m = cluster_state_moments(p, s, 1);
+    ASSERT_EQ(m.moment.size(), 4u);
+    for (std::size_t k = 0; k < 4; ++k) {
+        const double e = s.sector[1].e[k];
+        const bool up = std::fabs(e + 1.0) < 1e-12, down = std::fabs(e + 0.9) < 1e-12;
+        const std::array<double, 7>& x = m.moment[k];
+        EXPECT_NEAR(x[1], up ? 0.5 : down ? -0.5 : 0.0, 1e-12) << e;  // MSimp
+        EXPECT_NEAR(x[4], up || down ? 0.5 : 0.0, 1e-12) << e;         // Simp
+        EXPECT_NEAR(x[5], x[4], 1e-12);                                 // Jimp = Simp for L = 0
+        EXPECT_NEAR(x[0] + x[3], 0.0, 1e-12);                           // MLimp, Limp
+        EXPECT_NEAR(m.shellOcc[k][0], up ? 1.0 : 0.0, 1e-12);
+        EXPECT_NEAR(m.shellOcc[k][1], down ? 1.0 : 0.0, 1e-12);
+        EXPECT_NEAR(m.bathOcc[k][0] + m.bathOcc[k][1], up || down ? 0.0 : 1.0, 1e-12);
+        EXPECT_NEAR(x[6], 0.5 * (m.bathOcc[k][0] - m.bathOcc[k][1]), 1e-12);  // MSbath
+    }
+    ClusterProblem d = dimer(-1.0, 2.0, 0.0, 0.5);
+    d.bathDeg = {2};
+    d.allowed = {0, 0, 1, 0, 0};
+    std::ostringstream log;
+    d.log = &log;
+    const ClusterSolution sd = RAT_CLSDIAG(d);
+    const ClusterStateMoments md = cluster_state_moments(d, sd, 2);
+    const std::vector<double>& e2 = sd.sector[2].e;
+    const std::size_t g = static_cast<std::size_t>(std::min_element(e2.begin(), e2.end()) - e2.begin());
+    const double e0 = -0.5 - std::sqrt(1.25), x2 = 1.0 / (1.0 + (1.0 + e0) * (1.0 + e0));
+    EXPECT_NEAR(e2[g], e0, 1e-11);
+    EXPECT_NEAR(md.moment[g][4], (std::sqrt(3.0 * x2 + 1.0) - 1.0) / 2.0, 1e-10);
+    for (const int t : {0, 1}) {
+        EXPECT_NEAR(md.shellOcc[g][static_cast<std::size_t>(t)], 0.5, 1e-10);
+        EXPECT_NEAR(md.bathOcc[g][static_cast<std::size_t>(t)], 0.5, 1e-10);
+    }
+    // The table: six states at N = 2, the ground level first.
+    d.stateTable = true;
+    log.str("");
+    RAT_CLSDIAG(d);
+    const std::string t = log.str();
+    EXPECT_NE(t.find(" Result of diagonalization, # of levels =      6\n Energy =  -1.6180     ; Deg =   1 ; Lev =   1\n"
+                     "         MLimp MSimp MJimp  Limp  Simp  Jimp MSbath Imp.Occs:   tot     Bath Occupancies: tot\n"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("  0.00  0.00  0.00  0.00  0.39  0.39  0.00| 0.50 0.50 1.00      0.50 0.50 1.00\n"), std::string::npos) << t;
 }
 
 }  // namespace

@@ -231,4 +231,59 @@ void RAT_CLSFILES_READ(const std::string& base, int n, int j, int dim, const std
     if (r.pos != r.data.size()) r.damaged("data follow its second record");
 }
 
+void RAT_SHLMOMFILE_WRITE(const std::string& base, int n, const std::vector<SparseOperator>& ops) {
+    Bytes out;
+    for (const SparseOperator& op : ops) {
+        Bytes r1, r2;
+        put_int(r1, static_cast<int>(op.value.size()));
+        for (const cplx& v : op.value) {
+            put64(r2, v.real());
+            put64(r2, v.imag());
+        }
+        for (std::size_t e = 0; e < op.value.size(); ++e) {
+            put_int(r2, op.row[e]);
+            put_int(r2, op.col[e]);
+        }
+        put_record(out, r1);
+        put_record(out, r2);
+    }
+    write_file(shell_state_file(base, n), out, "<RAT_SHLMOMFILE>:: shell moment file");
+}
+
+std::vector<SparseOperator> RAT_SHLMOMFILE_READ(const std::string& base, int n, int nops, int nfoc) {
+    Reader r;
+    r.path = shell_state_file(base, n);
+    r.who = "<RAT_CLSDIAG_ORBM>:: shell moment file";
+    r.load();
+    std::vector<SparseOperator> ops(static_cast<std::size_t>(nops));
+    const auto size = static_cast<std::size_t>(nfoc);
+    for (int q = 0; q < nops; ++q) {
+        const std::string first = std::to_string(2 * q + 1), second = std::to_string(2 * q + 2);
+        r.record(4, first.c_str());
+        const int m = r.get_int();
+        r.close_record();
+        if (m < 0 || static_cast<std::size_t>(m) > size * size)
+            r.damaged("its element count " + std::to_string(m) + " lies outside 0 .. " + std::to_string(size * size));
+        const auto count = static_cast<std::size_t>(m);
+        r.record(24 * count, second.c_str());
+        SparseOperator& op = ops[static_cast<std::size_t>(q)];
+        for (std::size_t e = 0; e < count; ++e) {
+            const double re = r.get_real(), im = r.get_real();
+            op.value.emplace_back(re, im);
+        }
+        for (std::size_t e = 0; e < count; ++e) {
+            op.row.push_back(r.get_int());
+            op.col.push_back(r.get_int());
+            if (op.row.back() < 1 || op.row.back() > nfoc || op.col.back() < 1 || op.col.back() > nfoc)
+                r.damaged("element " + std::to_string(e + 1) + " of matrix " + std::to_string(q + 1) +
+                          " lies outside the " + std::to_string(nfoc) + " levels");
+        }
+        r.close_record();
+    }
+    if (r.pos != r.data.size()) r.damaged("data follow its last record");
+    std::error_code ec;
+    fs::remove(r.path, ec);
+    return ops;
+}
+
 }  // namespace clustersolver

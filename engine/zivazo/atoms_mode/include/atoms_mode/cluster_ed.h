@@ -16,6 +16,7 @@
 #include "atoms_mode/bath_configs.h"
 #include "clustersolver/shell_ed.h"
 #include "clustersolver/spectral.h"
+#include "engine/memory_book.h"
 
 #include <functional>
 #include <ostream>
@@ -61,6 +62,9 @@ struct ClusterProblem {
     // cluster-state table) and the timed steps of the pass, when set.
     std::ostream* log = nullptr;
     std::function<std::string(std::string_view step, bool finished)> stepLine;
+    // The run's memory book: the sector matrices and eigenvectors are held
+    // on it while the pass runs.
+    engine::MemoryBook* memory = nullptr;
     // The cluster-state table of every solved filling (RATFILE orbmom find).
     bool stateTable = false;
     std::string shellMomentBase;  // scratch base of the shell moment files

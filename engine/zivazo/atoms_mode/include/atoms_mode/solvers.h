@@ -33,6 +33,7 @@ struct StateFiles {
     std::string shellBase;
     int clusterMode = 0;  // ClusterProblem::clusterFileMode (cluster methods only)
     std::string clusterBase;
+    std::string shellMomentBase;  // scratch base of the shell moment files of the cluster-state table
 };
 
 // The shell of the RATFILE as the diagonalisation takes it.
@@ -52,7 +53,8 @@ using StepLines = std::function<std::string(std::string_view step, bool finished
 // the extended space up to wextbas.  With steps, the steps of the pass and
 // of the Green function are framed by its lines on log.
 SolverResult RAT_CLUSTER(const clustersolver::RatFile& f, std::span<const cplx> zmesh, std::ostream& log,
-                         const StateFiles& files = {}, const StepLines& steps = {});
+                         const StateFiles& files = {}, const StepLines& steps = {},
+                         engine::MemoryBook* memory = nullptr);
 
 // The shell's part of a result (the leading N x N blocks of the extended
 // space, shell first) in the work arrays the self-energy pole fit and the

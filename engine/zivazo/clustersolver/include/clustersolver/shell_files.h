@@ -44,4 +44,17 @@ void RAT_CLSFILES_WRITE(const std::string& base, int n, int j, int dim, const st
 void RAT_CLSFILES_READ(const std::string& base, int n, int j, int dim, const std::vector<int>& states,
                        std::vector<double>& e, SectorMatrix& z);
 
+// Shell moment file of count n, `base` + "_" + n (the scratch base of the
+// shell operators): norb2 + 6 matrices between the count's levels, each in
+// two framed records: 1: its element count M; 2: the M values (real part,
+// imaginary part), then the M (row, column) pairs, rows outer, 1-based.
+struct SparseOperator {
+    std::vector<cplx> value;
+    std::vector<int> row, col;
+};
+void RAT_SHLMOMFILE_WRITE(const std::string& base, int n, const std::vector<SparseOperator>& ops);
+// Reads the nops matrices of order nfoc and removes the file; a missing or
+// damaged file stops the run naming it.
+std::vector<SparseOperator> RAT_SHLMOMFILE_READ(const std::string& base, int n, int nops, int nfoc);
+
 }  // namespace clustersolver
