@@ -194,6 +194,7 @@ int CAxisWnd::EditProperties() {
 
 int CAxisWnd::SyncPages(int page, int apply) {
     return SyncPageFlags(page_opened, page, apply, [this] {
+        if (layer_ != nullptr) layer_->ShareAxis(this);
         if (layer_ != nullptr) layer_->RedrawGraph();
         return 1;
     });

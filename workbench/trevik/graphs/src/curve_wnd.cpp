@@ -211,6 +211,12 @@ CRect CCurveWnd::Clip(const PageDC* dc) const {
     CRect visible{-1000000, -1000000, 1000000, 1000000};
     if (dc != nullptr) visible = dc->mapping().ToPage(dc->visible.adjusted(-10, -10, 10, 10));
     else if (view() != nullptr) visible = view()->Mapping().ToPage(view()->GetDrawRect().adjusted(-10, -10, 10, 10));
+    // Where the layer has a frame, the drawing passes cut every line and area
+    // at it, which limits the curve to its axes' box.  Clamping points onto
+    // the limit rectangle as well would draw a value beyond the axis as if it
+    // lay on the axis's end (a band above the window running along the top),
+    // so the limits clamp only a layer that has no frame to cut at.
+    if (LayerFrame::Of(layer_->Axes(), layer_->GetOrigin()).valid()) return visible;
     const LimitRect limits = LayerLimits(layer_->Axes(), style.limit_arg_begin != 0, style.limit_arg_end != 0,
                                          style.limit_func_begin != 0, style.limit_func_end != 0);
     return ClipRect(visible, limits);

@@ -55,6 +55,17 @@ void CLayerWnd::RedrawGraph() const {
     if (graph_ != nullptr) graph_->RedrawGraph();
 }
 
+void CLayerWnd::ShareAxis(const CAxisWnd* edited) const {
+    const int index = IndexOf(edited);
+    if (!shares_axes || graph_ == nullptr || index == 0) return;
+    for (int i = 1; i <= graph_->layer_count(); ++i) {
+        CLayerWnd* other = graph_->layer(i);
+        if (other == this || !other->shares_axes || other->axis_count() < index) continue;
+        if (other->axis_entry(index).role != axis_entry(index).role) continue;
+        ShareScale(edited->data, other->axis(index)->data);
+    }
+}
+
 int CLayerWnd::IndexOf(const CAxisWnd* axis) const {
     for (int i = 1; i <= axis_count(); ++i)
         if (axes_[static_cast<std::size_t>(i)].axis.get() == axis) return i;

@@ -46,6 +46,9 @@ public:
     HTREEITEM tree_item = nullptr;
     std::string name;
     int axis_counter = 0, curve_counter = 0;
+    // Set on the overlaid layers of one received graph (the bands and their
+    // weights): an axis edited in one of them takes its partners along.
+    bool shares_axes = false;
 
     struct AxisEntry {
         std::unique_ptr<CAxisWnd> axis;
@@ -116,6 +119,9 @@ public:
     bool OnCmdMsg(int id, platform::ui::CommandUI* ui) override;
     // Repaints the graph.
     void RedrawGraph() const;
+    // After an edit of axis `axis`: its scale goes to the same axis of the
+    // layers that share axes with this one.
+    void ShareAxis(const CAxisWnd* axis) const;
 
 private:
     void RegisterCommands();

@@ -237,6 +237,14 @@ void CGraphWnd::ImportData(const ImportedGraph& graph, int, const ImportedSource
         current_ = layer_count();
         layer(current_)->ImportData(received, static_cast<int>(j) + 1, source);
     }
+    // Layers laid over the first one on the same argument and function
+    // scales show one picture: they keep sharing their axes.
+    const auto overlays = [&](const CLayerWnd& a, const CLayerWnd& b) {
+        return a.kind() == b.kind() && a.axis_count() >= 2 && b.axis_count() >= 2 &&
+               SameScale(a.axis(1)->data, b.axis(1)->data) && SameScale(a.axis(2)->data, b.axis(2)->data);
+    };
+    for (int i = 2; i <= layer_count(); ++i)
+        if (overlays(*layer(1), *layer(i))) layer(1)->shares_axes = layer(i)->shares_axes = true;
 }
 
 int CGraphWnd::LayerOfItem(HTREEITEM item) const {

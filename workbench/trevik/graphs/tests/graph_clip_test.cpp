@@ -150,15 +150,41 @@ TEST_F(ClipTest, ASplineThatOvershootsIsCutAtTheTop) {
     EXPECT_TRUE(Near(image, QPoint(x, 100), QColor(255, 0, 0), 3));
 }
 
-TEST_F(ClipTest, LimitsStillClampAlongTheEdge) {
-    // With the function limits set the part below the axis runs along it,
-    // and still nothing leaves the frame.
-    CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
-    curve->style.limit_func_begin = curve->style.limit_func_end = 1;
-    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
-    const int x = static_cast<int>(std::lround((1000 + 8000 * (1.5 * kPi) / 6.4) * 0.1));
-    EXPECT_TRUE(Near(image, QPoint(x, 700), QColor(255, 0, 0)));
-    EXPECT_EQ(RedOutside(image, frame_, 2), 0);
+// A curve limited to its axes (as every handed-over curve is) is cut at
+// the frame as a hand-made one is: the part of the sine below the function
+// axis is not drawn along the bottom edge, and a fat band of the width
+// style (the band pages' weights) is cut there too, not flattened onto it.
+TEST_F(ClipTest, LimitedLinesAndFatBandsAreCutAtTheFrame) {
+    for (const bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "fat band" : "line");
+        CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
+        curve->style.limit_arg_begin = curve->style.limit_arg_end = curve->style.limit_func_begin =
+            curve->style.limit_func_end = 1;
+        if (fat) {
+            DataTable& t = workbench_->DataView(1)->table();
+            DataColumn& weight = t.AppendColumn(kRoleErrorBar);
+            for (int r = 0; r < kRows; ++r) weight.set_cell(r, NumberText(0.1));
+            t.MarkAllChanged();
+            workbench_->DataView(1)->TableChanged();
+            curve->BindColumn(kErrorBarRole, workbench_->DataView(1), t.column_count());
+            curve->style.line_color = RGB(0, 0, 0);
+            curve->style.error_bar_type = kErrorBand;
+            curve->style.error_band_filled = 1;
+            curve->style.error_band_color = RGB(255, 0, 0);
+            curve->style.error_bar_color_as_line = 0;
+            curve->style.error_bar_color = RGB(255, 0, 0);
+        }
+        const QImage image = RenderPageImage(*Page(1)->view(), 1000);
+        // At x = 1.5 pi the sine is -1: nothing red near the bottom edge.
+        const int x = static_cast<int>(std::lround((1000 + 8000 * (1.5 * kPi) / 6.4) * 0.1));
+        EXPECT_FALSE(Near(image, QPoint(x, 700), QColor(255, 0, 0), 4));
+        EXPECT_EQ(RedOutside(image, frame_, 2), 0);
+        // Where the sine lies inside the axis (x = pi / 2, y = 1 at the top
+        // edge; x = pi / 6, y = 0.5 halfway) it is drawn.
+        const int half = static_cast<int>(std::lround((1000 + 8000 * (kPi / 6) / 6.4) * 0.1));
+        EXPECT_TRUE(Near(image, QPoint(half, 400), QColor(255, 0, 0), 3));
+        if (fat) image.save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/limited_fat_band.png"));
+    }
 }
 
 TEST_F(ClipTest, TitlesOfAHandedOverPageClearTheTickLabelsAndStayOnThePaper) {

@@ -43,19 +43,6 @@ TEST_F(GraphTest, SineCurveLandsWhereTheMappingPutsIt) {
     EXPECT_FALSE(Near(image, QPoint(950, 400), red, 5));
 }
 
-TEST_F(GraphTest, PointsBeyondTheAxesRunAlongTheLimit) {
-    // Only the upper half of the wave fits the function axis.
-    CCurveWnd* curve = RedSineGraph(0.0, 1.0, 0.25, 4);
-    curve->style.limit_arg_begin = curve->style.limit_arg_end = curve->style.limit_func_begin = curve->style.limit_func_end = 1;
-    const QImage image = RenderPageImage(*Page(1)->view(), 1000);
-    const QColor red(255, 0, 0);
-    // Below the axis the curve is clamped one unit under it: red runs along
-    // the bottom edge at x = 1.5 pi, and never below it.
-    const int x = Round((1000 + Round(8000 * (1.5 * kPi) / 6.4)) * 0.1);
-    EXPECT_TRUE(Near(image, QPoint(x, 700), red));
-    EXPECT_FALSE(Near(image, QPoint(x, 720), red, 8));
-}
-
 // A long series repeats its points on one spot of the picture: the screen
 // and page images draw a symbol once per spot, so the series with every
 // point repeated gives the picture of the series once, pixel for pixel; a

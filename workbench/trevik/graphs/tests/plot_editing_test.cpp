@@ -16,6 +16,7 @@
 #include "frame/window_message.h"
 #include "glemmar/import_objects.h"
 #include "graph_fixture.h"
+#include "sheet_runner.h"
 #include "page_fonts.h"
 #include "page_print.h"
 #include "page_tree.h"
@@ -308,6 +309,86 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
     ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 2);
     EXPECT_EQ(Editor(2)->count(), 2);
     EXPECT_EQ(Editor(2)->entry(1).name, "Bands of Cu");
+}
+
+// A band page as the band workbench hands it over: the bands in layer 1
+// and the orbital weights in layer 2, laid over each other on the same
+// scales.  The scale typed into either layer's axis sheet moves both, so
+// the weights stay on their bands; a layer added by hand keeps its own.
+TEST_F(GraphTest, OverlaidLayersOfAHandOverShareTheirAxes) {
+    NewPage();
+    SineTable();
+    glemmar::CImportPage record;
+    record.AllocateImportData(1, 1, 2, 1, 2, 0);
+    record.PageNames->SetVal(1, "Bands");
+    record.GraphCounts->SetVal(1, 1);
+    record.RegionKinds->SetVal(1, 1, 1);
+    record.RegionNames->SetVal(1, 1, "E(k)");
+    record.LayerCounts->SetVal(1, 1, 2);
+    for (int l = 1; l <= 2; ++l) {
+        record.LayerKinds->SetVal(l, 1, 1, 1);
+        record.LayerNames->SetVal(l, 1, 1, "");
+        record.AxisCounts->SetVal(l, 1, 1, 2);
+        for (int e = 1; e <= 2; ++e) {
+            record.AxisRoles->SetVal(e, l, 1, 1, e);
+            record.AxisSystems->SetVal(e, l, 1, 1, 1);
+            record.AxisGraduated->SetVal(e, l, 1, 1, l == 1 ? 1 : 0);
+            record.AxisPenStyles->SetVal(e, l, 1, 1, l == 1 ? 0 : 5);
+            record.AxisPlacements->SetVal(e, l, 1, 1, e == 1 ? 2 : 1);
+            record.AxisRanges->SetVal(1, e, l, 1, 1, e == 1 ? 0.0 : -1.0);
+            record.AxisRanges->SetVal(2, e, l, 1, 1, e == 1 ? 6.3 : 1.0);
+            record.AxisEnds->SetVal(1, e, l, 1, 1, fenwic::CCmpVal(0, 0));
+            record.AxisEnds->SetVal(2, e, l, 1, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+        }
+        record.CurveCounts->SetVal(l, 1, 1, 1);
+        record.CurveNames->SetVal(1, l, 1, 1, l == 1 ? "E(k)" : "Cu@1::3d");
+        record.XBound->SetVal(1, l, 1, 1, 1);
+        record.YBound->SetVal(1, l, 1, 1, 1);
+        record.XColumn->SetVal(1, l, 1, 1, "Data Table 01::X");
+        record.YColumn->SetVal(1, l, 1, 1, "Data Table 01::F 01");
+        record.CurveLimited->SetVal(1, l, 1, 1, 1);
+    }
+    record.TextCounts->SetVal(1, 1, 0);
+    workbench_->OnImportPage(record);
+    auto* graph = static_cast<CGraphWnd*>(Editor(2)->region(1));
+    ASSERT_EQ(graph->layer_count(), 2);
+    const auto type_scale = [&](CAxisWnd* axis, const char* from, const char* to) {
+        SetSheetRunner([&](platform::ui::PropertySheet& sheet) {
+            sheet.SetActivePage(1);
+            Type(Child<QLineEdit>(&sheet, "From"), QString::fromUtf8(from));
+            Type(Child<QLineEdit>(&sheet, "To"), QString::fromUtf8(to));
+            sheet.accept();
+            return platform::ui::PropertySheet::IDOK;
+        });
+        ProcessTreeMessages(3, axis->tree_item, nullptr);
+        SetSheetRunner({});
+    };
+    // The energy axis of the bands, then the k axis of the weights.
+    type_scale(graph->layer(1)->axis(2), "-0.5", "0.5");
+    type_scale(graph->layer(2)->axis(1), "1", "4");
+    for (int l = 1; l <= 2; ++l) {
+        SCOPED_TRACE(l);
+        const AxisData& energy = graph->layer(l)->axis(2)->data;
+        const AxisData& k = graph->layer(l)->axis(1)->data;
+        EXPECT_EQ(energy.from, -0.5);
+        EXPECT_EQ(energy.to, 0.5);
+        EXPECT_EQ(k.from, 1.0);
+        EXPECT_EQ(k.to, 4.0);
+    }
+    // Both curves map a point to the same place of the page.
+    const CurveMapping m1 = graph->layer(1)->curve(1)->Mapping(CRect{-100000, -100000, 100000, 100000});
+    const CurveMapping m2 = graph->layer(2)->curve(1)->Mapping(CRect{-100000, -100000, 100000, 100000});
+    EXPECT_EQ(MapToPage(m1, 2.0, 0.25), MapToPage(m2, 2.0, 0.25));
+    // The second layer's axes keep their own looks (not graduated).
+    EXPECT_EQ(graph->layer(2)->axis(2)->data.labels_out, 0);
+
+    // A layer added by hand is not one of the hand-over's: it keeps its axes.
+    graph->AddLayer(1, true, "Mine");
+    CLayerWnd* mine = graph->layer(3);
+    const double own_to = mine->axis(2)->data.to;
+    type_scale(graph->layer(1)->axis(2), "-2", "2");
+    EXPECT_EQ(graph->layer(2)->axis(2)->data.to, 2.0);
+    EXPECT_EQ(mine->axis(2)->data.to, own_to);
 }
 
 TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {

@@ -177,4 +177,32 @@ void AxisData::Load(platform::Archive& archive, const std::string& what) {
     }
 }
 
+void ShareScale(const AxisData& from, AxisData& to) {
+    if (from.kind != to.kind) return;
+    to.orientation = from.orientation;
+    to.pos_units = from.pos_units;
+    to.period = from.period;
+    to.start_angle = from.start_angle;
+    to.from = from.from;
+    to.to = from.to;
+    to.major_count = from.major_count;
+    to.minor_count = from.minor_count;
+    to.step = from.step;
+    to.first_tick = from.first_tick;
+    to.last_tick = from.last_tick;
+    to.scale_type = from.scale_type;
+    to.start = from.start;
+    to.end = from.end;
+    to.center = from.center;
+    to.radius = from.radius;
+    to.direction = from.direction;
+    to.angle = from.angle;
+}
+
+bool SameScale(const AxisData& a, const AxisData& b) {
+    return a.kind == b.kind && a.orientation == b.orientation && a.from == b.from && a.to == b.to &&
+           a.period == b.period && a.start == b.start && a.end == b.end && a.center == b.center &&
+           a.radius == b.radius && a.angle == b.angle;
+}
+
 }  // namespace trevik

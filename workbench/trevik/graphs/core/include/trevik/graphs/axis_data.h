@@ -109,6 +109,13 @@ struct AxisData {
     bool operator==(const AxisData&) const = default;
 };
 
+// What places values on an axis (its range, ticks and line), copied from
+// one axis to its partner in an overlaid layer; the looks stay the
+// partner's own.
+void ShareScale(const AxisData& from, AxisData& to);
+// Whether two axes place every value at the same point of the graph.
+bool SameScale(const AxisData& a, const AxisData& b);
+
 // The least size of an axis record: a reader checks counts against it.
 inline constexpr std::uint64_t kAxisRecordLeast = 300;
 
