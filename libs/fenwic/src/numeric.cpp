@@ -112,10 +112,14 @@ namespace {
 // Steps 2 to 5 shared by FindOptimalStep and FindOptimalTicks: the ends
 // rounded to the step's leading place, then moved inside [from, to].
 void place_ticks(double from, double to, double s, double& f, double& g) {
+    // An end within 1e-10 of its rounded tick is the tick; on a step below 1
+    // the closeness scales with the step, or every tick of a scale of 1e-8
+    // would be "close" to its end.
+    const double close = 1e-10 * std::fmin(1.0, std::fabs(s));
     f = RoundNumber(from, s);
-    if (std::fabs(f - from) < 1e-10) f = from;
+    if (std::fabs(f - from) < close) f = from;
     g = RoundNumber(to, s);
-    if (std::fabs(g - to) < 1e-10) g = to;
+    if (std::fabs(g - to) < close) g = to;
     for (int i = 0; i < 100 && ((s > 0 && f < from) || (s < 0 && f > from)); ++i) f += s;
     for (int i = 0; i < 100 && ((s > 0 && g > to) || (s < 0 && g < to)); ++i) g -= s;
 }

@@ -123,6 +123,12 @@ TEST(Numeric, FindOptimalStepChoosesOneDigitStepsAndTicksInsideTheRange) {
         EXPECT_EQ(last, c.last);
     }
     double step = -99, first = -99, last = -99;
+    // A scale of small values: the ticks are the step's multiples, not the
+    // data's end taken for a tick because it lies within 1e-10 of one.
+    EXPECT_EQ(FindOptimalStep(4.5e-12, 1e-7, 10, &step, &first, &last), 1);
+    EXPECT_DOUBLE_EQ(step, 1e-8);
+    EXPECT_DOUBLE_EQ(first, 1e-8);
+    EXPECT_DOUBLE_EQ(last, 1e-7);
     EXPECT_EQ(FindOptimalStep(0, 1, 0, &step, &first, &last), 0);
     EXPECT_EQ(step, 0.0);
     EXPECT_EQ(first, 0.0);

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include <QCoreApplication>
 #include <QMainWindow>
+#include <QMimeData>
 #include <QPixmap>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include "explorer_tree_widget.h"
 #include "glemmar/explorer_frame.h"
@@ -348,6 +351,19 @@ bool CExplorerTree::CanDrop(HTREEITEM item, HTREEITEM target) {
 }
 
 void CExplorerTree::Drop(HTREEITEM item, HTREEITEM target) { SendEvent(EXPLORER_DROP, target, item); }
+
+HTREEITEM CExplorerTree::DraggedItem(const QMimeData* data) const {
+    if (data == nullptr || !data->hasFormat(QString::fromLatin1(kExplorerItemFormat))) return nullptr;
+    const QList<QByteArray> fields = data->data(QString::fromLatin1(kExplorerItemFormat)).split(' ');
+    if (fields.size() != 2 || fields[0].toLongLong() != QCoreApplication::applicationPid()) return nullptr;
+    bool ok = false;
+    const quintptr address = fields[1].toULongLong(&ok, 16);
+    if (!ok || address == 0) return nullptr;
+    // Only an item the tree still holds is handed on.
+    for (QTreeWidgetItemIterator it(tree_); *it != nullptr; ++it)
+        if (reinterpret_cast<quintptr>(*it) == address) return ToHandle(*it);
+    return nullptr;
+}
 
 void CExplorerTree::OnCurrentChanged(QTreeWidgetItem* current) {
     if (current != nullptr) SendEvent(EXPLORER_SELECT, ToHandle(current));

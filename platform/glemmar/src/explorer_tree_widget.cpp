@@ -1,6 +1,8 @@
 #include "explorer_tree_widget.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
+#include <QMimeData>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFocusEvent>
@@ -53,6 +55,15 @@ void ExplorerTreeWidget::startDrag(Qt::DropActions actions) {
     dragged_ = item;
     QTreeWidget::startDrag(actions);
     dragged_ = nullptr;
+}
+
+QMimeData* ExplorerTreeWidget::mimeData(const QList<QTreeWidgetItem*>& items) const {
+    QMimeData* data = QTreeWidget::mimeData(items);
+    if (data != nullptr && items.size() == 1)
+        data->setData(QString::fromLatin1(kExplorerItemFormat),
+                      QByteArray::number(QCoreApplication::applicationPid()) + ' ' +
+                          QByteArray::number(reinterpret_cast<quintptr>(items.front()), 16));
+    return data;
 }
 
 void ExplorerTreeWidget::dragEnterEvent(QDragEnterEvent* event) {

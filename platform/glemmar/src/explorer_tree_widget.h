@@ -26,6 +26,9 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The items' data, and the dragged item's name for other widgets of the
+    // program (kExplorerItemFormat).
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override;
 
 private:
     CExplorerTree* owner_;

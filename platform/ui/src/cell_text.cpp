@@ -101,7 +101,24 @@ QString CellDisplayText(const QString& text, const QFontMetrics& metrics, int wi
         }
         if (metrics.horizontalAdvance(shown) <= width) return shown;
     }
-    return metrics.elidedText(text, Qt::ElideRight, width);
+    // Not even one digit fits.  The exponent says the number's size, so it
+    // stays with the sign and the mantissa goes ("…e-300", or "e-300"
+    // where the ellipsis does not fit as well); a mantissa without its exponent ("1e-3…")
+    // would read as another number.
+    const QString ellipsis(QChar(0x2026));
+    for (const QString& cut : {ellipsis, QString()}) {
+        shown.clear();
+        for (std::size_t k = 0; k < numbers->size(); ++k) {
+            if (k > 0) shown += QStringLiteral("   ");
+            if (missing((*numbers)[k])) continue;
+            const std::string scientific = Written((*numbers)[k].value, std::chars_format::scientific, 0);
+            const std::size_t e = scientific.find('e');
+            const QString sign = (*numbers)[k].value < 0 ? QStringLiteral("-") : QString();
+            shown += e == std::string::npos ? ellipsis : sign + cut + QString::fromStdString(scientific.substr(e));
+        }
+        if (metrics.horizontalAdvance(shown) <= width) return shown;
+    }
+    return ellipsis;
 }
 
 }  // namespace platform::ui

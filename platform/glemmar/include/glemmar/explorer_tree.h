@@ -22,8 +22,13 @@
 class QPixmap;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QMimeData;
 
 namespace glemmar {
+
+// The format in which an explorer drag names its item: this process's id
+// and the item's address, as text.
+inline constexpr const char* kExplorerItemFormat = "application/x-sorvane-explorer-item";
 
 class CExplorerFrame;
 class ExplorerTreeWidget;
@@ -110,6 +115,10 @@ public:
     // as (target, dragged).
     bool CanDrop(HTREEITEM item, HTREEITEM target);
     void Drop(HTREEITEM item, HTREEITEM target);
+    // The item of this tree that a drag carries to another widget of the
+    // program (a page takes a column dropped on its graph); null when the
+    // data come from elsewhere or name no item of the tree.
+    HTREEITEM DraggedItem(const QMimeData* data) const;
 
 private:
     void OnCurrentChanged(QTreeWidgetItem* current);

@@ -247,6 +247,11 @@ void CGraphWnd::ImportData(const ImportedGraph& graph, int, const ImportedSource
         if (overlays(*layer(1), *layer(i))) layer(1)->shares_axes = layer(i)->shares_axes = true;
 }
 
+HTREEITEM CGraphWnd::DropTargetItem() const {
+    if (layer_count() == 0) return nullptr;
+    return layer(current_ >= 1 && current_ <= layer_count() ? current_ : 1)->tree_item;
+}
+
 int CGraphWnd::LayerOfItem(HTREEITEM item) const {
     const HTREEITEM child = ChildBelow(item, tree_item);
     if (child == nullptr) return 0;

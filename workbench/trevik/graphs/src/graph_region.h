@@ -41,6 +41,7 @@ public:
     CLayerWnd* layer(int i) const { return layer_entry(i).layer.get(); }
     int IndexOf(const CLayerWnd* layer) const;
     int current_layer() const { return current_; }
+    HTREEITEM DropTargetItem() const override;
     void SetCurrentLayer(int i) { current_ = i; }
 
     int AddLayer(int kind, bool default_axes, const std::string& name);

@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTextEdit>
@@ -18,6 +20,8 @@
 
 #include <cstdlib>
 
+#include "glemmar/explorer_tree.h"
+#include "glemmar/tree_handles.h"
 #include "graph_fixture.h"
 #include "platform/ui/label_mnemonics.h"
 #include "page_print.h"
@@ -184,6 +188,100 @@ TEST_F(GraphTest, AColumnPressedAndDroppedOntoALayerMakesItsCurve) {
     // The tip counts the curve now.
     ProcessTreeMessages(3, column, nullptr);
     EXPECT_EQ(row->toolTip(0).toStdString(), "Function Column:: F 01\n1 connection(s) with GRAPHs established");
+}
+
+// The column dragged from the explorer and dropped on the graph in the
+// page (not on the explorer's layer item): the drag is taken over the
+// graph, refused over the bare paper, and the drop makes the curve of the
+// graph's layer and fits its axes after asking.  The explorer's item stays.
+TEST_F(GraphTest, AColumnDroppedOnTheGraphInThePageMakesItsCurve) {
+    CPlot2DFrm* page = NewPage();
+    CDataView* table = SineTable();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    CLayerWnd* layer = graph->layer(1);
+    QTreeWidget* tree = workbench_->GetExplorer()->GetTreeCtrl();
+    QTreeWidgetItem* column = glemmar::ToItem(table->ColumnItem(&table->table().column(2)));
+    tree->setCurrentItem(column);
+    std::unique_ptr<QMimeData> data(tree->model()->mimeData({tree->currentIndex()}));
+    ASSERT_NE(data, nullptr);
+    QWidget* surface = page->view()->viewport();
+    const PageMapping map = page->view()->Mapping();
+    const QPoint on_graph = map.ToDevicePoint({5000, 4000});
+    const QPoint on_paper = map.ToDevicePoint({5000, 9000});
+    const auto move_over = [&](QPoint at) {
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(surface, &move);
+        return move.isAccepted();
+    };
+    QDragEnterEvent enter(on_paper, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_FALSE(move_over(on_paper));
+    EXPECT_TRUE(move_over(on_graph));
+    // Data that name no item of this explorer are not taken.
+    QMimeData foreign;
+    foreign.setData(QString::fromLatin1(glemmar::kExplorerItemFormat), "1 1234");
+    QDragEnterEvent stranger(on_graph, Qt::CopyAction, &foreign, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &stranger);
+    EXPECT_FALSE(stranger.isAccepted());
+
+    prompt_.push_answer(PromptAnswer::yes);
+    QDropEvent drop(QPointF(on_graph), Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(surface, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::IgnoreAction);  // nothing is moved out of the explorer
+    QTest::qWait(20);
+    ASSERT_EQ(layer->curve_count(), 1);
+    EXPECT_TRUE(layer->curve(1)->bound(kArgumentRole));
+    EXPECT_EQ(TreeText(layer->curve(1)->nodes[kFunctionRole]), "Data Table 01::F 01");
+    EXPECT_EQ(Asked().back(), "Adjust argument and function axis with the new curve data?");
+    EXPECT_NEAR(layer->axis(2)->data.from, -1.0, 1e-6);
+    EXPECT_EQ(glemmar::ToItem(table->ColumnItem(&table->table().column(2))), column);
+}
+
+// A column of small values (1e-7 down to 4.5e-12) dropped on a layer: the
+// function axis is fitted to them, not left at 0 .. 10; typed from 0 to
+// 1.2e-7 in its sheet, its labels carry their exponents and the zero reads
+// "0".
+TEST_F(GraphTest, SmallValuesGetAScaleOfTheirOwnAndAPlainZero) {
+    CPlot2DFrm* page = NewPage();
+    CDataView* table = workbench_->DataView(1);
+    DataTable& t = table->table();
+    const double values[] = {1e-7, 2.2e-8, 9.7e-9, 3.1e-10, 4.5e-12};
+    t.SetLastRow(4);
+    for (int r = 0; r <= 4; ++r) {
+        t.column(1).set_cell(r, NumberText(r));
+        t.column(2).set_cell(r, NumberText(values[r]));
+    }
+    t.MarkAllChanged();
+    table->TableChanged();
+    CGraphWnd* graph = AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 7000});
+    CLayerWnd* layer = graph->layer(1);
+    const HTREEITEM column = table->ColumnItem(&t.column(2));
+    prompt_.push_answer(PromptAnswer::yes);
+    ProcessTreeMessages(7, layer->tree_item, column);
+    ASSERT_EQ(layer->curve_count(), 1);
+    EXPECT_EQ(layer->axis(2)->data.from, 4.5e-12);
+    EXPECT_EQ(layer->axis(2)->data.to, 1e-7);
+
+    SetSheetRunner([](platform::ui::PropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        Type(Child<QLineEdit>(&sheet, "From"), "0");
+        Type(Child<QLineEdit>(&sheet, "To"), "1.2e-7");
+        sheet.accept();
+        return platform::ui::PropertySheet::IDOK;
+    });
+    ProcessTreeMessages(3, layer->axis(2)->tree_item, nullptr);
+    SetSheetRunner({});
+    layer->curve(1)->style.line_color = RGB(255, 0, 0);
+    const QImage image = RenderPageImage(*page->view(), 1000);
+    image.save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/small_values_graph.png"));
+    const std::vector<std::string>& labels = layer->axis(2)->ticks.labels;
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels.front(), "0");
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        if (labels[i].empty()) continue;
+        EXPECT_NE(labels[i].find('e'), std::string::npos) << labels[i];
+    }
 }
 
 // Every page of the sheets of the axes and a curve names its

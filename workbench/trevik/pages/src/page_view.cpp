@@ -1,14 +1,20 @@
 #include "page_view.h"
 
 #include <QApplication>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 #include "frame/command_ids.h"
+#include "glemmar/explorer_tree.h"
 #include "glemmar/tree_handles.h"
 #include "page_bar.h"
 #include "page_clipboard.h"
@@ -20,7 +26,9 @@
 #include "platform/archive.h"
 #include "platform/prompt.h"
 #include "rulers.h"
+#include "trevik/pages/editor_geometry.h"
 #include "trevik/pages/record_checks.h"
+#include "trevik/pages/region_kinds.h"
 #include "trevik_frame.h"
 
 namespace trevik {
@@ -29,6 +37,7 @@ CPlot2DView::CPlot2DView(CPlot2DFrm* frame, const std::string& name, HTREEITEM p
     : QAbstractScrollArea(parent), CPlot2DObject(this, nullptr), frame_(frame), name_(name), page_item_(page_item) {
     setObjectName(QStringLiteral("PageView"));
     viewport()->setMouseTracking(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     regions_item_ = InsertTreeItem("Regions", "TRV_ICON_Regions", page_item_, glemmar::TVI_LAST);
@@ -239,6 +248,58 @@ bool CPlot2DView::viewportEvent(QEvent* event) {
         if (CRullerView* ruler = frame_->ruler(1)) ruler->MoveCursorMark(-1000);
     }
     return QAbstractScrollArea::viewportEvent(event);
+}
+
+std::pair<HTREEITEM, HTREEITEM> CPlot2DView::DropItems(const QMimeData* data, QPoint at) const {
+    CTrevikFrame* workbench = GetTrevikFrame();
+    if (workbench == nullptr || workbench->GetExplorer() == nullptr) return {};
+    const HTREEITEM dragged = workbench->GetExplorer()->DraggedItem(data);
+    if (dragged == nullptr) return {};
+    const CPoint page = Mapping().ToPage(QPointF(at));
+    // The topmost shown region under the point that takes drops.
+    for (int i = editor_->count(); i >= 1; --i) {
+        const RegionEntry& e = editor_->entry(i);
+        if (e.state == kHidden || e.region == nullptr || !PtInRect(Normalised(e.rect), page)) continue;
+        if (const HTREEITEM target = e.region->DropTargetItem()) return {target, dragged};
+    }
+    return {};
+}
+
+void CPlot2DView::dragEnterEvent(QDragEnterEvent* event) {
+    // Taken at once when the drag names an explorer item: whether it can be
+    // dropped depends on where it is moved.
+    if (CTrevikFrame* workbench = GetTrevikFrame();
+        workbench != nullptr && workbench->GetExplorer() != nullptr &&
+        workbench->GetExplorer()->DraggedItem(event->mimeData()) != nullptr)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void CPlot2DView::dragMoveEvent(QDragMoveEvent* event) {
+    const auto [target, dragged] = DropItems(event->mimeData(), event->position().toPoint());
+    if (target != nullptr && GetTrevikFrame()->ProcessTreeMessages(6, target, dragged) != 0) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CPlot2DView::dropEvent(QDropEvent* event) {
+    // The explorer keeps its item whatever happens here.
+    event->setDropAction(Qt::IgnoreAction);
+    event->accept();
+    // The curve is made once the drag has ended (making it may ask about the
+    // axes), from the items as they are then.
+    auto data = std::make_shared<QMimeData>();
+    for (const QString& format : event->mimeData()->formats()) data->setData(format, event->mimeData()->data(format));
+    const QPoint at = event->position().toPoint();
+    QTimer::singleShot(0, this, [this, data, at] {
+        const auto [target, dragged] = DropItems(data.get(), at);
+        if (target == nullptr || GetTrevikFrame()->ProcessTreeMessages(6, target, dragged) == 0) return;
+        GetTrevikFrame()->ProcessTreeMessages(7, target, dragged);
+    });
 }
 
 bool CPlot2DView::OnCmdMsg(int id, platform::ui::CommandUI* ui) {

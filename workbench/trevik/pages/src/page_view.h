@@ -6,8 +6,11 @@
 
 #include <QAbstractScrollArea>
 
+class QMimeData;
+
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "trevik/pages/page_import.h"
 #include "fenwic/handles.h"
@@ -92,8 +95,16 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    // A data-table column dragged from the explorer onto a graph of the
+    // page makes its curve there, as a drop on the graph's layer item does.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // The (target, dragged) explorer items of a drop at a client point; both
+    // null when nothing there takes it.
+    std::pair<HTREEITEM, HTREEITEM> DropItems(const QMimeData* data, QPoint at) const;
     void DrawSheet(QPainter& painter) const;
     void UpdateRulers();
 

@@ -83,6 +83,9 @@ public:
     virtual int CanDragTreeItem(HTREEITEM /*item*/) { return 0; }
     virtual int CanDropTreeItem(CDataView* /*source*/, HTREEITEM /*dragged*/, HTREEITEM /*target*/) { return 0; }
     virtual int DropTreeItem(CDataView* /*source*/, HTREEITEM /*dragged*/, HTREEITEM /*target*/) { return 0; }
+    // The explorer item that takes a table column dropped on the region in
+    // the page (a graph's current layer); null for regions that take none.
+    virtual HTREEITEM DropTargetItem() const { return nullptr; }
     // A mouse message the editor offers (graphs take clicks on their axes
     // and curves); true when taken.
     virtual bool OfferMouse(const PageMouse& /*mouse*/) { return false; }

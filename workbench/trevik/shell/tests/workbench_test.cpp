@@ -578,6 +578,9 @@ TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
         {"-4.94e-324", -4.94e-324, "-5e-324"},
         {"-123456789.123456", -123456789.123456, "-1e8"},
         {"0.000012345678", 0.000012345678, "1e-5"},
+        {"1.000000000000000E-018", 1e-18, "1e-18"},
+        {"9.661234567890123E-005", 9.661234567890123E-005, "1e-4"},
+        {"0.1000000000000000D-17", 1e-18, "1e-18"},
         {"1", as_is, ""},
         {"-0.5", as_is, ""},
         {"1111222000000.0", as_is, ""},  // the no-value marker an import writes
@@ -602,7 +605,17 @@ TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
         } else if (std::isnan(c.value)) {
             EXPECT_EQ(shown.toStdString(), c.cell);
         } else if (metrics.horizontalAdvance(QString::fromLatin1(c.narrowest)) > room.width()) {
-            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+            // Not even one digit fits: the mantissa goes, its exponent stays
+            // ("…e-300" or "e-300"), never a mantissa without its exponent
+            // ("1e-3…").
+            const std::string narrowest = c.narrowest;
+            const std::size_t e = narrowest.find('e');
+            ASSERT_NE(e, std::string::npos);
+            QString exponent = shown;
+            EXPECT_EQ(exponent.startsWith(QLatin1Char('-')), c.value < 0) << shown.toStdString();
+            if (c.value < 0) exponent.remove(0, 1);
+            if (exponent.startsWith(QChar(0x2026))) exponent.remove(0, 1);
+            EXPECT_EQ(exponent.toStdString(), narrowest.substr(e)) << shown.toStdString();
         } else {
             EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
             bool read = false;

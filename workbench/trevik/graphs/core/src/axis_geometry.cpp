@@ -332,10 +332,18 @@ void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
         width = std::max(width, text.size() - (text.starts_with('-') ? 1 : 0));
     }
     if (all_whole) return;
+    // Among labels written with an exponent a zero reads "0": padded to
+    // their width it would read "0.00000", a number of five decimals.
+    const bool exponents = std::any_of(t.labels.begin(), t.labels.end(),
+                                       [](const std::string& text) { return text.find_first_of("eE") != std::string::npos; });
     const std::size_t target = any_negative ? width + 1 : width;
     for (std::size_t i = 0; i < count; ++i) {
         std::string& text = t.labels[i];
         if (text.empty()) continue;
+        if (exponents && values[i] == 0.0) {
+            text = "0";
+            continue;
+        }
         const bool shorter = any_negative && any_non_negative && values[i] >= 0;
         const std::size_t want = shorter ? target - 1 : target;
         // Zeros go to the end of the digits: before the exponent when the

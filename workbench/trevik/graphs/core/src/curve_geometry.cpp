@@ -250,7 +250,11 @@ DataRange UsableRange(const std::optional<std::pair<double, double>>& range) {
     if (!range) return r;
     r.low = range->first;
     r.high = range->second;
-    r.valid = std::fabs(r.high - r.low) > 1e-7;
+    // A spread too small to scale is one below 1e-7 of the values' size
+    // (rounding noise of one value), not below 1e-7 itself: a column of
+    // 4.5e-12 .. 1e-7 has a scale of its own.
+    const double size = std::max(std::fabs(r.low), std::fabs(r.high));
+    r.valid = r.high - r.low > 1e-7 * size && r.high - r.low > 1e-290;
     return r;
 }
 
@@ -277,7 +281,7 @@ void AdjustScale(AxisData& axis, const DataRange& range, bool polar_turn) {
     axis.first_tick = first;
     axis.last_tick = last;
     // A step of 0 (no intervals asked for) leaves the count as it is.
-    if (std::fabs(step) <= 1e-10) return;
+    if (step == 0.0 || std::fabs(step) <= 1e-10 * span) return;
     const double q = span / std::fabs(step);
     int count = NINT(q);
     if (q - count > 0.5) ++count;

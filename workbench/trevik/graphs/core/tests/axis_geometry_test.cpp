@@ -157,6 +157,10 @@ TEST(TickLabels, DigitsAndSigns) {
         ASSERT_NE(texts[i].find('e'), std::string::npos) << texts[i];
         EXPECT_NEAR(std::stod(texts[i]), small[i], 1e-20) << texts[i];
     }
+    // A zero among them reads "0", not a zero padded to their width.
+    const std::vector<std::string> from_zero = Labels(axis, {0, 4e-8, 8e-8, 1.2e-7});
+    EXPECT_EQ(from_zero[0], "0");
+    for (std::size_t i = 1; i < from_zero.size(); ++i) ASSERT_NE(from_zero[i].find('e'), std::string::npos) << from_zero[i];
     // Without marks every tick is labelled.
     AxisData bare = axis;
     bare.major_out = 0;

@@ -154,6 +154,18 @@ TEST(AdjustAxes, RangesOfNewData) {
     std::optional<std::pair<double, double>> flat;
     WidenRange(flat, std::vector<double>{3, 3});
     EXPECT_FALSE(UsableRange(flat).valid);
+    // Small values have a spread of their own (a column of 4.5e-12 .. 1e-7);
+    // a spread of rounding noise on large ones has none.
+    std::optional<std::pair<double, double>> small, noise;
+    WidenRange(small, std::vector<double>{1e-7, 3.2e-9, 4.5e-12});
+    WidenRange(noise, std::vector<double>{1.0, 1.0 + 1e-9});
+    EXPECT_FALSE(UsableRange(noise).valid);
+    AxisData fine{kRoleFunctionAxis, kCartesianAxis};
+    AdjustScale(fine, UsableRange(small), false);
+    EXPECT_EQ(fine.from, 4.5e-12);
+    EXPECT_EQ(fine.to, 1e-7);
+    EXPECT_DOUBLE_EQ(fine.step, 1e-8);
+    EXPECT_EQ(fine.major_count, 10);
     // A polar axis takes a full turn of the largest value.
     AxisData polar{kRoleArgumentAxis, kPolarAxis};
     AdjustScale(polar, r, true);

@@ -87,7 +87,7 @@ std::vector<double> SplineAbscissas(double first, double last, int intervals);
 // The smallest and largest valid value of some arrays.
 struct DataRange {
     double low = 0.0, high = 0.0;
-    bool valid = false;  // spread above 1e-7
+    bool valid = false;  // spread above 1e-7 of the values' size
 };
 void WidenRange(std::optional<std::pair<double, double>>& range, std::span<const double> values);
 DataRange UsableRange(const std::optional<std::pair<double, double>>& range);
