@@ -260,6 +260,8 @@ void CTDmftsFrm::OnDatabase() {
         return session_.StoreSetup(folder, item);
     };
     w.load = [this](std::vector<std::filesystem::path> files) { return session_.LoadSetup(std::move(files)); };
+    w.setup_extension = ".mdl";
+    w.other_extension = ".ini";
     wbshared::CDatabaseDlg dialog(this, frame_.Database(), std::move(w));
     dialog.exec();
 }

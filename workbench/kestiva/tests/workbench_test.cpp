@@ -1012,6 +1012,11 @@ TEST_F(KestivaWorkbench, DatabaseStoresAndLoadsASetUp) {
         auto* dialog = qobject_cast<wbshared::CDatabaseDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(dialog->objectName(), "CDatabaseKstDlg");
+        // The installation's examples: the model set-up, not the band
+        // workbench's crystals beside it.
+        select(dialog->catalogue_list(), "Examples");
+        ASSERT_EQ(dialog->item_list()->count(), 1);
+        EXPECT_EQ(dialog->item_list()->item(0)->text(), "half-filled Bethe Hubbard");
         dialog->OnCreateCatalogue();
         select(dialog->catalogue_list(), "Models");
         dialog->OnAddToCatalogue();

@@ -15,6 +15,8 @@ wbshared::DatabaseWindow band_window(CTBandsFrm& window) {
         return window.session().StoreSetup(folder, item);
     };
     w.load = [&window](std::vector<std::filesystem::path> files) { return window.session().LoadSetup(std::move(files)); };
+    w.setup_extension = ".ini";
+    w.other_extension = ".mdl";
     return w;
 }
 

@@ -348,6 +348,13 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         CDatabaseNlbDlg dialog(*window, frame->Database());
         // The user's catalogue beside the installation's examples.
         ASSERT_EQ(dialog.catalogue_list()->count(), 2);
+        // The examples hold the crystals; the DMFT model set-up beside them
+        // is not offered to a band window.
+        dialog.catalogue_list()->setCurrentItem(dialog.catalogue_list()->findItems("Examples", Qt::MatchExactly).value(0));
+        QStringList examples;
+        for (int i = 0; i < dialog.item_list()->count(); ++i) examples << dialog.item_list()->item(i)->text();
+        EXPECT_TRUE(examples.contains("fcc Cu")) << examples.join(", ").toStdString();
+        EXPECT_FALSE(examples.contains("half-filled Bethe Hubbard")) << examples.join(", ").toStdString();
         const QList<QListWidgetItem*> metals = dialog.catalogue_list()->findItems("Metals", Qt::MatchExactly);
         ASSERT_EQ(metals.size(), 1);
         dialog.catalogue_list()->setCurrentItem(metals.front());

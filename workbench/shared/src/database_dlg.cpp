@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <filesystem>
 
 #include "wbshared/case_files.h"
@@ -124,7 +125,19 @@ void CDatabaseDlg::fill_catalogues() {
 void CDatabaseDlg::fill_items() {
     if (catalogue().isEmpty()) return;
     items_->clear();
-    for (const std::string& name : database_.items(catalogue().toStdString())) items_->addItem(QString::fromStdString(name));
+    const std::string cat = catalogue().toStdString();
+    const auto holds = [&](const std::string& name, const std::string& extension) {
+        if (extension.empty()) return false;
+        for (const fs::path& file : database_.item_files(cat, name)) {
+            std::string own = file.extension().string();
+            for (char& c : own) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (own == extension) return true;
+        }
+        return false;
+    };
+    for (const std::string& name : database_.items(cat))
+        if (holds(name, window_.setup_extension) || !holds(name, window_.other_extension))
+            items_->addItem(QString::fromStdString(name));
     if (items_->count() > 0) items_->setCurrentRow(0);
 }
 

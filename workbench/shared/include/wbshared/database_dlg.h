@@ -26,6 +26,10 @@ struct DatabaseWindow {
     std::string title;     // the window's title (its blanks are removed)
     std::function<bool(const std::filesystem::path& folder, const std::string& item)> store;
     std::function<bool(std::vector<std::filesystem::path> files)> load;
+    // The extensions of the set-up file of this kind of window and of the
+    // other workbench's (".ini", ".mdl"): the catalogues list no item that
+    // holds only the other kind's set-up, since this window cannot load it.
+    std::string setup_extension, other_extension;
 };
 
 class CDatabaseDlg : public QDialog {
