@@ -105,7 +105,7 @@ bool CVisualizeMatrElsCtrl::OnVisualize() {
     if (!wbshared::SendImportData(*table)) return false;
     std::string message;
     const auto pages = views::build_spectral_pages(model, kind_, ranges, wmin_->text().toStdString(),
-                                                   wmax_->text().toStdString(), message);
+                                                   wmax_->text().toStdString(), message, sums.states);
     if (!pages) {
         platform::ask(message, platform::PromptKind::ok, platform::PromptSeverity::warning);
         return true;

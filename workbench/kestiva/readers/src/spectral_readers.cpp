@@ -78,6 +78,15 @@ void data_pass(Axis axis, int& nlast, int representation_selector, int spin_sele
         std::vector<double> values;
         values.reserve(8 * pairs);
         const double spin_weight = spin_selector == ALL ? static_cast<double>(h.nspin) : 1.0;
+        // The weight of a (spin, representation) pair; 0 for one not selected.
+        const auto weight = [&](int spin, int rep) {
+            if (representation_selector != ALL && rep != representation_selector) return 0.0;
+            if (spin_selector != ALL && spin != spin_selector) return 0.0;
+            return (representation_selector == ALL ? static_cast<double>(h.lrep[rep - 1]) : 1.0) * spin_weight;
+        };
+        sums.states = 0.0;
+        for (int spin = 1; spin <= h.nspin; ++spin)
+            for (int rep = 1; rep <= h.nrep; ++rep) sums.states += weight(spin, rep);
         for (std::size_t p = 0; p < points; ++p) {
             Statement s(file);
             sums.frequency[p] = s.real("the frequency of a point");
@@ -86,10 +95,8 @@ void data_pass(Axis axis, int& nlast, int representation_selector, int spin_sele
             std::array<double, 8> sum{};
             for (int spin = 1; spin <= h.nspin; ++spin)
                 for (int rep = 1; rep <= h.nrep; ++rep) {
-                    if (representation_selector != ALL && rep != representation_selector) continue;
-                    if (spin_selector != ALL && spin != spin_selector) continue;
-                    const double w =
-                        (representation_selector == ALL ? static_cast<double>(h.lrep[rep - 1]) : 1.0) * spin_weight;
+                    const double w = weight(spin, rep);
+                    if (w == 0.0) continue;
                     const double* v = &values[8 * ((spin - 1) * static_cast<std::size_t>(h.nrep) + (rep - 1))];
                     for (int k = 0; k < 8; ++k) sum[k] += w * v[k];
                 }

@@ -75,12 +75,40 @@ TEST(SpectralRecords, DefaultPage) {
     EXPECT_EQ(page->AxisCounts->GetVal(1, 2, 1), 2) << "Re Gff stays above zero";
     EXPECT_EQ(page->AxisRanges->GetVal(1, 1, 1, 1, 1), 0.0);
     EXPECT_EQ(page->AxisRanges->GetVal(2, 1, 1, 1, 1), 10.0);
-    EXPECT_EQ(page->AxisRanges->GetVal(1, 2, 1, 2, 1), 2.0);
-    EXPECT_EQ(page->AxisRanges->GetVal(2, 2, 1, 2, 1), 3.0);
+    // Re Gff on 2 .. 3 with a twentieth of room at both ends.
+    EXPECT_DOUBLE_EQ(page->AxisRanges->GetVal(1, 2, 1, 2, 1), 1.95);
+    EXPECT_DOUBLE_EQ(page->AxisRanges->GetVal(2, 2, 1, 2, 1), 3.05);
     EXPECT_EQ(page->Texts->GetVal(1, 1, 1), "Imaginary Frequency");
     EXPECT_EQ(page->Texts->GetVal(2, 2, 1), "Re[Gff(iw)]");
     EXPECT_EQ(page->TextAngles->GetVal(2, 2, 1), 90.0);
     EXPECT_EQ(page->TextPositions->GetVal(1, 1, 1).im, 100 + 12.0 * 2);
+}
+
+// An imaginary part keeps one sign: its axis reaches zero with room above,
+// so the gap between two Hubbard bands reads as zero with the zero line,
+// not as the frame's edge; a real part is scaled to its own range.  A
+// value summed over several states says so in its graph's label.
+TEST(SpectralRecords, ImaginaryPartsReachZeroAndSumsSayHowManyStates) {
+    for (const auto& [function, low, high, from, to] :
+         {std::tuple{0, -3.7, -0.2, -3.885, 0.185}, std::tuple{6, 0.5, 2.5, 0.0 - 0.125, 2.625},
+          std::tuple{1, 2.0, 3.0, 1.95, 3.05}, std::tuple{3, -1.0, 1.0, -1.1, 1.1}}) {
+        SCOPED_TRACE(function);
+        const std::array<double, 2> axis = function_axis_range(function, {low, high});
+        EXPECT_DOUBLE_EQ(axis[0], from);
+        EXPECT_DOUBLE_EQ(axis[1], to);
+    }
+    FunctionRanges ranges{};
+    build_spectral_table(three_points(), 2, ResultKind::rew, "t", ranges);
+    ranges[0] = {-3.7, -0.2};
+    std::string message;
+    const auto page = build_spectral_pages(default_tree(ResultKind::rew, "b"), ResultKind::rew, ranges, "-3", "3", message, 2.0);
+    ASSERT_TRUE(page) << message;
+    EXPECT_EQ(page->AxisCounts->GetVal(1, 1, 1), 3);
+    EXPECT_EQ(page->AxisTitles->GetVal(3, 1, 1, 1), "ThroughZero");
+    EXPECT_EQ(page->Texts->GetVal(3, 1, 1), "Im[Gff(w)], summed over 2 states");
+    EXPECT_EQ(page->Texts->GetVal(2, 1, 1), "Im[Gff(w)]");
+    const auto single = build_spectral_pages(default_tree(ResultKind::rew, "b"), ResultKind::rew, ranges, "-3", "3", message);
+    EXPECT_EQ(single->Texts->GetVal(3, 1, 1), "Im[Gff(w)]");
 }
 
 TEST(SpectralRecords, TreesTheUserShaped) {
@@ -134,6 +162,8 @@ TEST(SpectralRecords, TableFromAFile) {
     sums.allocate(nlast);
     readers::VIZ_IMWDATA(nlast, wfrom, wto, readers::ALL, readers::ALL, sums, error, path);
     ASSERT_EQ(error, 0);
+    // Weights 3 and 2, each counted twice (two spins) and times nspin.
+    EXPECT_EQ(sums.states, 2 * 2 * (3 + 2));
     FunctionRanges ranges{};
     const auto table = build_spectral_table(sums, nlast, ResultKind::imw, "t", ranges);
     using readers::testing::term;

@@ -27,6 +27,9 @@ struct SpectralSums {
     std::vector<double> im_gcc, re_gcc;
     std::vector<double> im_del, re_del;
     std::vector<double> im_sig, re_sig;
+    // The sum of the weights the data pass gave its (spin, representation)
+    // pairs: how many states each value sums.
+    double states = 0.0;
 
     // Sizes every array for the points 0..nlast of a size pass.
     void allocate(int nlast);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "kestiva_views/spectral_options.h"
 #include "lorvex/conversions.h"
@@ -73,9 +74,21 @@ std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::Spectr
     return table;
 }
 
+std::array<double, 2> function_axis_range(int function, const std::array<double, 2>& range) {
+    double low = range[0], high = range[1];
+    // Im G, Im Del and Im Sig keep one sign: their axis reaches zero.
+    if (function % 2 == 0) {
+        low = std::min(low, 0.0);
+        high = std::max(high, 0.0);
+    }
+    const double room = 0.05 * (high - low);
+    return {low - room, high + room};
+}
+
 std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& tree, ResultKind kind,
                                                            const FunctionRanges& ranges, const std::string& wmin,
-                                                           const std::string& wmax, std::string& message) {
+                                                           const std::string& wmax, std::string& message,
+                                                           double states) {
     double from = 0, to = 0;
     if (!read_real(wmin, from)) {
         message = "Syntax error: From:";
@@ -110,8 +123,9 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             record->LayerNames->SetVal(1, g, p, std::string());
             const int f = function_of_graph(name, kind);
             const std::string title = f >= 0 ? titles[static_cast<std::size_t>(f) + 1] : name;
-            const double ymin = f >= 0 ? ranges[static_cast<std::size_t>(f)][0] : 0.0;
-            const double ymax = f >= 0 ? ranges[static_cast<std::size_t>(f)][1] : 1.0;
+            const std::array<double, 2> yrange =
+                f >= 0 ? function_axis_range(f, ranges[static_cast<std::size_t>(f)]) : std::array<double, 2>{0.0, 1.0};
+            const double ymin = yrange[0], ymax = yrange[1];
             wbshared::AxisSpec x;
             x.role = 1;
             x.from = from;
@@ -168,6 +182,9 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             wbshared::write_text(*record, 2, g, p, label);
             label.angle = 0;
             label.colour = gray;
+            // The weights are whole numbers of states.
+            if (f >= 0 && states > 1.0)
+                label.text = title + ", summed over " + std::to_string(std::lround(states)) + " states";
             label.x = 5;
             label.y = 5.0 * k;
             wbshared::write_text(*record, 3, g, p, label);

@@ -48,10 +48,18 @@ std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::Spectr
 // one that is not a number gives no page and `message` ("Syntax error:
 // From:" or "Syntax error: To:").  A graph whose text begins (six
 // characters, any case) with none of the functions' titles gets axes but no
-// curve.
+// curve.  Each function axis holds its function's range with a twentieth
+// of room at both ends, and an imaginary part, which keeps one sign, the
+// zero as well (a gap reads as zero, not as the frame's edge).  `states`
+// is how many states the data pass summed with their weights (the
+// degeneracies, the spins): above one, each graph's label says so.
 std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& tree, ResultKind kind,
                                                            const FunctionRanges& ranges, const std::string& wmin,
-                                                           const std::string& wmax, std::string& message);
+                                                           const std::string& wmax, std::string& message,
+                                                           double states = 1.0);
+
+// The function axis's range of a function (0..7) of range `range`.
+std::array<double, 2> function_axis_range(int function, const std::array<double, 2>& range);
 
 // The function (0..7, in table order after the frequency) a graph's text
 // names, or -1.
