@@ -38,6 +38,8 @@ namespace kestiva {
 
 namespace {
 
+const char* const kInformation = "DMFT window performs dynamical mean field calculations.";
+
 namespace fs = std::filesystem;
 
 // The explorer's label of a listed property.
@@ -318,14 +320,17 @@ void CTDmftsFrm::ForgetTree() {
 }
 
 void CTDmftsFrm::show_information() {
-    platform::ask("DMFT window performs dynamical mean field calculations.", platform::PromptKind::ok,
-                  platform::PromptSeverity::information);
+    platform::ask(kInformation, platform::PromptKind::ok, platform::PromptSeverity::information);
 }
 
 void CTDmftsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
     if (item == nullptr) return;
+    // The window's own item brings the window forward and says what it does
+    // in the status bar: a message box here would swallow the double-click
+    // that follows the selection.
     if (item == window_item_) {
-        show_information();
+        wbshared::BringWindowForward(this, false);
+        frame_.SetMessageText(kInformation);
         return;
     }
     for (const auto& [property_item, title] : property_items_) {

@@ -20,6 +20,7 @@
 #include "platform/prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "wbshared/case_files.h"
+#include "wbshared/window_menus.h"
 
 namespace kestiva {
 
@@ -258,7 +259,14 @@ int CKestivaFrame::FindWindowIndex(HTREEITEM item) const {
 
 int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
     switch (code) {
-        case 1: return 1;
+        case 1: {
+            // Enter or a double-click on a DMFT window's own item brings the
+            // window forward.
+            const int i = FindWindowIndex(item);
+            if (i > 0 && items_[static_cast<std::size_t>(i)] == item)
+                wbshared::BringWindowForward(windows_[static_cast<std::size_t>(i)], true);
+            return 1;
+        }
         case 2:
         case 3: {
             const int i = FindWindowIndex(item);

@@ -1098,9 +1098,19 @@ TEST_F(KestivaWorkbench, WindowSubtreeMirrorsLevelsAndResults) {
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_EQ(frame_->ProcessTreeMessages(3, setup, nullptr), 1);
     EXPECT_EQ(prompt_.texts().back(), "3 levels(s) defined.");
-    prompt_.push_answer(PromptAnswer::ok);
+    // The window's own item: a selection says what the window does in the
+    // status bar, with no box to swallow the double-click after it, and the
+    // double-click (or Enter) makes the window the active one, over another.
+    CTDmftsFrm* other = frame_->NewDmftWindow("Other");
+    QMdiArea* area = app_->MainFrame()->GetMdiArea();
+    ASSERT_EQ(area->activeSubWindow()->widget(), other);
+    const std::size_t asked = prompt_.texts().size();
     frame_->ProcessTreeMessages(3, item, nullptr);
-    EXPECT_EQ(prompt_.texts().back(), "DMFT window performs dynamical mean field calculations.");
+    EXPECT_EQ(prompt_.texts().size(), asked);
+    EXPECT_EQ(app_->MainFrame()->GetStatusText(), "DMFT window performs dynamical mean field calculations.");
+    frame_->ProcessTreeMessages(1, item, nullptr);
+    EXPECT_EQ(area->activeSubWindow()->widget(), window);
+    EXPECT_EQ(prompt_.texts().size(), asked);
     // A value item's description.
     prompt_.push_answer(PromptAnswer::ok);
     frame_->ProcessTreeMessages(3, children(explorer, children(explorer, setup).at(1)).at(3), nullptr);

@@ -45,6 +45,8 @@ namespace nalbora {
 
 namespace {
 
+const char* const kInformation = "Bands window performs electronic structure calculations.";
+
 // A tab widget as high as its current page: Qt's is as high as its highest
 // page, which would leave the tables below a sliver of the window.
 class CurrentPageTabs : public QTabWidget {
@@ -404,8 +406,12 @@ void CTBandsFrm::refresh_property_items() {
 }
 
 void CTBandsFrm::OnTreeSelect(fenwic::HTREEITEM item) {
+    // The window's own item brings the window forward and says what it does
+    // in the status bar: a message box here would swallow the double-click
+    // that follows the selection.
     if (item != nullptr && item == window_item_) {
-        show_information();
+        wbshared::BringWindowForward(this, false);
+        frame_.SetMessageText(kInformation);
         return;
     }
     for (const auto& [property_item, title] : property_items_)
@@ -427,8 +433,7 @@ void CTBandsFrm::OnTreeRename(fenwic::HTREEITEM item) {
 }
 
 void CTBandsFrm::show_information() {
-    platform::ask("Bands window performs electronic structure calculations.", platform::PromptKind::ok,
-                  platform::PromptSeverity::information);
+    platform::ask(kInformation, platform::PromptKind::ok, platform::PromptSeverity::information);
 }
 
 void CTBandsFrm::SetTitle(const std::string& title) {

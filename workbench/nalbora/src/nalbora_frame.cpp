@@ -24,6 +24,7 @@
 #include "nalbora/case_files.h"
 #include "platform/dynamic_library.h"
 #include "platform/prompt.h"
+#include "wbshared/window_menus.h"
 
 namespace nalbora {
 
@@ -223,12 +224,7 @@ int CNalboraFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
             // window forward.
             const int i = FindBandsWindow(item);
             if (i < 1 || items_[static_cast<std::size_t>(i)] != item) return 1;
-            auto* child = qobject_cast<QMdiSubWindow*>(windows_[static_cast<std::size_t>(i)]->parentWidget());
-            if (child == nullptr) return 1;
-            if (child->isMinimized()) child->showNormal();
-            child->show();
-            child->raise();
-            if (mdi_area_ != nullptr) mdi_area_->setActiveSubWindow(child);
+            wbshared::BringWindowForward(windows_[static_cast<std::size_t>(i)], true);
             return 1;
         }
         case 2: {

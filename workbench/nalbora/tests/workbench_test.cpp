@@ -1468,15 +1468,24 @@ TEST_F(WorkbenchTest, PrepareShowsTheDialogsOfTasksWithoutOptions) {
     EXPECT_EQ(prompt_.texts().size(), asked);
 }
 
-// The window's own explorer item: selecting it tells what the window does;
-// its context menu is the window's.
+// The window's own explorer item: selecting it tells what the window does
+// in the status bar (no box that would swallow the double-click after it);
+// the double-click makes the window the active one; its context menu is
+// the window's.
 TEST_F(WorkbenchTest, TheWindowItemInformsAndOffersTheWindowMenu) {
     CNalboraFrame* frame = Mount();
-    frame->NewBandsWindow("Cu");
+    CTBandsFrm* copper = frame->NewBandsWindow("Cu");
+    CTBandsFrm* iron = frame->NewBandsWindow("Fe");
+    QMdiArea* area = app_->MainFrame()->findChild<QMdiArea*>();
+    ASSERT_EQ(area->activeSubWindow()->widget(), iron);
     const fenwic::HTREEITEM window_item = frame->GetBandsItem(1);
-    prompt_.push_answer(PromptAnswer::ok);
+    const std::size_t asked = prompt_.texts().size();
     frame->ProcessTreeMessages(glemmar::EXPLORER_SELECT, window_item, nullptr);
-    EXPECT_EQ(prompt_.texts().back(), "Bands window performs electronic structure calculations.");
+    EXPECT_EQ(prompt_.texts().size(), asked);
+    EXPECT_EQ(app_->MainFrame()->GetStatusText(), "Bands window performs electronic structure calculations.");
+    frame->ProcessTreeMessages(glemmar::EXPLORER_ACTIVATE, window_item, nullptr);
+    EXPECT_EQ(area->activeSubWindow()->widget(), copper);
+    EXPECT_EQ(prompt_.texts().size(), asked);
 
     QStringList shown, enabled;
     QTimer::singleShot(50, [&] {

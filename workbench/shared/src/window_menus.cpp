@@ -138,6 +138,18 @@ void ChildWindowMenus::Show(CMainFrame* main, bool shown) {
         if (entry) entry->setVisible(shown);
 }
 
+void BringWindowForward(QWidget* window, bool activate) {
+    if (window == nullptr) return;
+    auto* child = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    QWidget* frame = child != nullptr ? static_cast<QWidget*>(child) : window;
+    if (frame->isMinimized()) frame->showNormal();
+    frame->show();
+    frame->raise();
+    if (!activate) return;
+    if (child != nullptr && child->mdiArea() != nullptr) child->mdiArea()->setActiveSubWindow(child);
+    else frame->activateWindow();
+}
+
 void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item,
                          const std::function<void()>& information) {
     QMenu menu(window);

@@ -65,6 +65,12 @@ private:
 void TrackWindowItemMenu(QWidget* window, glemmar::CExplorerTree* explorer, fenwic::HTREEITEM window_item,
                          const std::function<void()>& information);
 
+// Brings a child window (or its MDI frame) forward from the explorer: a
+// minimised one is restored; `activate` (a double-click or Enter on its
+// item) makes it the active window too, a selection leaves the keyboard
+// with the explorer.
+void BringWindowForward(QWidget* window, bool activate);
+
 // The explorer's image of a name, registered as a plain square of the
 // colour the first time it is asked for.
 int NamedImage(glemmar::CExplorerTree* explorer, const char* name, const QColor& color);
