@@ -194,7 +194,10 @@ void CSorvaneApp::OnFileOpenProject() {
             continue;
         }
         SetProjectPath(s.folder + s.name);
-        if (!main_frame_->LoadSorvaneProject(ProjectPath)) ResetProjectPath();
+        // A project opened through the dialog is one of the recent ones, as
+        // on every desktop; one that did not load is not.
+        if (main_frame_->LoadSorvaneProject(ProjectPath)) RecentFileList->Add(ProjectPath);
+        else ResetProjectPath();
         RecentWspDir = s.folder;
         RestoreToolBars();
         return;

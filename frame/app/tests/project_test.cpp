@@ -434,6 +434,7 @@ TEST_F(ProjectTest, APluginThatFailsToMountStopsTheLoadingBeforeItsBlock) {
 TEST_F(ProjectTest, OpenChecksTheChosenName) {
     const std::string file = SavedProject("chosen.qvt");
     CMainFrame& frame = *app_->MainFrame();
+    app_->RecentFileList->Add(Path("other.qvt"));
     // ".qvt" has no title; a missing folder and a missing file are named;
     // then a name typed without extension finds "chosen.qvt".
     AnswerFileDialogs({Path(".qvt"), "/no/such/folder/x.qvt", Path("absent"), Path("chosen")});
@@ -443,8 +444,10 @@ TEST_F(ProjectTest, OpenChecksTheChosenName) {
                                                  "File not found."}));
     EXPECT_EQ(app_->ProjectPath, file);
     EXPECT_EQ(frame.GetPluginCount(), 1);
-    // Opening does not add to the recent list.
-    EXPECT_EQ(app_->RecentFileList->GetCount(), 1);
+    // The project opened is the first recent one again, listed once.
+    ASSERT_EQ(app_->RecentFileList->GetCount(), 2);
+    EXPECT_EQ((*app_->RecentFileList)[0], file);
+    EXPECT_EQ((*app_->RecentFileList)[1], Path("other.qvt"));
 }
 
 TEST_F(ProjectTest, RecentEntriesOpenAndForgetMissingFiles) {
