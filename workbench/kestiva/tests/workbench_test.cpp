@@ -1111,6 +1111,10 @@ TEST_F(KestivaWorkbench, WindowSubtreeMirrorsLevelsAndResults) {
     frame_->ProcessTreeMessages(1, item, nullptr);
     EXPECT_EQ(area->activeSubWindow()->widget(), window);
     EXPECT_EQ(prompt_.texts().size(), asked);
+    prompt_.push_answer(PromptAnswer::yes);
+    other->parentWidget()->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(frame_->GetDmftCount(), 1);
     // A value item's description.
     prompt_.push_answer(PromptAnswer::ok);
     frame_->ProcessTreeMessages(3, children(explorer, children(explorer, setup).at(1)).at(3), nullptr);
