@@ -534,6 +534,19 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     platform::ui::SetHelpHandler({});
     const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
     EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9706, base + 9784}));
+
+    // The topics F1 leads to for the model's energies give their unit and a
+    // typical value, the Bethe example's.
+    std::ifstream page(fs::path(SORVANE_STAGE_DIR) / "share" / "sorvane" / "help" / "controls.html");
+    const std::string topics(std::istreambuf_iterator<char>(page), {});
+    for (const char* id : {"c9604", "c9602", "c9609", "c9611", "c9612"}) {
+        SCOPED_TRACE(id);
+        const std::size_t at = topics.find(std::string("id=\"") + id + "\"");
+        ASSERT_NE(at, std::string::npos);
+        const std::string topic = topics.substr(at, topics.find("</dd>", at) - at);
+        EXPECT_NE(topic.find("energy unit"), std::string::npos) << topic;
+        EXPECT_NE(topic.find("Bethe example"), std::string::npos) << topic;
+    }
 }
 
 // While a DMFT window is the active child the main window has its
