@@ -151,7 +151,12 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     OnCommand(ID_PROJECT_ZORBELS, [this] { OnProjectZorbels(); });
     OnCommand(ID_HELP_SORVANE_WWW, [this] { OnHelpSorvaneWWW(); });
     // The window commands of the workbench menus act on the child windows.
-    OnCommand(ID_WINDOW_CASCADE, [this] { mdi_area_->cascadeSubWindows(); });
+    // Cascade leaves windows at their size; a wide one would reach past the
+    // area of a small main window.
+    OnCommand(ID_WINDOW_CASCADE, [this] {
+        mdi_area_->cascadeSubWindows();
+        platform::ui::FitSubWindows(mdi_area_);
+    });
     OnCommand(ID_WINDOW_TILE_HORZ, [this] { mdi_area_->tileSubWindows(); });
     OnCommand(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
     // F1 and What's This in the suite's dialogs and property sheets.

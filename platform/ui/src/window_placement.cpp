@@ -4,6 +4,8 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QScreen>
 #include <QObject>
 #include <QRect>
@@ -84,6 +86,25 @@ std::optional<QRect> SaneNormalRect(const CRect& r) {
     const std::int64_t left = std::clamp<std::int64_t>(r.left, room.left(), static_cast<std::int64_t>(room.left()) + room.width() - w);
     const std::int64_t top = std::clamp<std::int64_t>(r.top, room.top(), static_cast<std::int64_t>(room.top()) + room.height() - h);
     return QRect(static_cast<int>(left), static_cast<int>(top), w, h);
+}
+
+QRect FitInside(const QRect& geometry, const QSize& room, const QSize& minimum) {
+    if (room.width() < 200 || room.height() < 150) return geometry;
+    const int w = std::max(std::min(geometry.width(), room.width()), minimum.width());
+    const int h = std::max(std::min(geometry.height(), room.height()), minimum.height());
+    const int x = std::clamp(geometry.x(), 0, std::max(0, room.width() - w));
+    const int y = std::clamp(geometry.y(), 0, std::max(0, room.height() - h));
+    return QRect(x, y, w, h);
+}
+
+void FitSubWindows(QMdiArea* area) {
+    if (area == nullptr) return;
+    const QSize room = area->viewport()->size();
+    for (QMdiSubWindow* child : area->subWindowList()) {
+        if (!child->isVisible() || child->isMinimized() || child->isMaximized()) continue;
+        const QRect fitted = FitInside(child->geometry(), room, child->minimumSize());
+        if (fitted != child->geometry()) child->setGeometry(fitted);
+    }
 }
 
 void StorePlacement(Archive& archive, const WindowPlacement& placement) {

@@ -1424,8 +1424,14 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
     area->setActiveSubWindow(second_child);
     windows->actions().at(1)->trigger();
     EXPECT_FALSE(first_child->geometry().intersects(second_child->geometry()));
+    // Cascade in a small main window keeps both inside the area.
+    first_child->resize(1400, 900);
     windows->actions().at(0)->trigger();
     EXPECT_TRUE(first_child->geometry().intersects(second_child->geometry()));
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    for (QMdiSubWindow* child : {first_child, second_child})
+        EXPECT_TRUE(room.contains(child->geometry())) << child->geometry().width() << "x" << child->geometry().height()
+                                                      << "+" << child->x() << "+" << child->y();
     first_child->showMinimized();
     first_child->move(300, 20);
     windows->actions().at(2)->trigger();

@@ -1,8 +1,11 @@
 #include "mdi_placement.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 
 #include <algorithm>
+
+#include "platform/ui/window_placement.h"
 
 namespace trevik {
 
@@ -34,7 +37,11 @@ void MdiPlacement::Load(QMdiSubWindow& window, const WindowPlacement& placement)
     const int width = std::clamp(placement.right - placement.left, 1, 100000);
     const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
     window.showNormal();
-    window.setGeometry(placement.left, placement.top, width, height);
+    // A project saved on a larger screen: the window comes inside the area.
+    const QRect stored(placement.left, placement.top, width, height);
+    window.setGeometry(window.mdiArea() != nullptr
+                           ? platform::ui::FitInside(stored, window.mdiArea()->viewport()->size(), window.minimumSize())
+                           : stored);
     placement_ = placement;
     if (placement.show == 2 || placement.show == 6 || placement.show == 7) window.showMinimized();
     else if (placement.show == 3) window.showMaximized();

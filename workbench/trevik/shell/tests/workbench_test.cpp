@@ -321,6 +321,34 @@ TEST_F(TrevikTest, AProjectIsSavedAndReopenedWithIdenticalBytes) {
     EXPECT_EQ(StoreBlock(), first);
 }
 
+// A project saved on a large screen, opened in a main window of 800 by
+// 600: the table's window comes inside the area instead of keeping a place
+// beyond its edge; one that fits keeps its place.
+TEST_F(TrevikTest, WindowsOfAProjectFromALargerScreenComeInsideTheArea) {
+    CTrevikFrame* frame = Mount();
+    CMainFrame* main = app_->MainFrame();
+    main->showNormal();
+    main->resize(800, 600);
+    QApplication::processEvents();
+    QMdiArea* area = main->findChild<QMdiArea*>();
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    ASSERT_LT(room.width(), 800);
+    WindowPlacement far;
+    far.left = 1500;
+    far.top = 900;
+    far.right = 2500;
+    far.bottom = 1700;
+    frame->DataFrame(1)->LoadPlacement(far);
+    EXPECT_TRUE(room.contains(frame->DataFrame(1)->geometry())) << frame->DataFrame(1)->x() << "," << frame->DataFrame(1)->y();
+    WindowPlacement near;
+    near.left = 30;
+    near.top = 40;
+    near.right = 330;
+    near.bottom = 240;
+    frame->DataFrame(1)->LoadPlacement(near);
+    EXPECT_EQ(frame->DataFrame(1)->geometry(), QRect(30, 40, 300, 200));
+}
+
 // Each item of the block carries the digest of its record: bytes changed
 // inside a table's numbers, or a length field inside the record, are named
 // instead of opening as other data; a block of the form before the digests

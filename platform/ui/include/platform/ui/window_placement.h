@@ -14,6 +14,7 @@
 #include "platform/archive.h"
 #include "platform/geometry.h"
 
+class QMdiArea;
 class QWidget;
 
 namespace platform::ui {
@@ -62,6 +63,15 @@ WindowPlacement GetWindowPlacement(const QWidget* window);
 // and moved onto it.  Placements come from project files, which may be
 // damaged: an unchecked one could ask for a window of gigabytes.
 std::optional<QRect> SaneNormalRect(const CRect& rect);
+
+// A child window's rectangle inside its parent's room (an MDI area's
+// client): no larger than the room, though not below `minimum`, and moved
+// so that as much of it as fits lies inside, its top left corner first.
+// A room too small to be laid out yet (below 200 by 150) changes nothing.
+QRect FitInside(const QRect& geometry, const QSize& room, const QSize& minimum);
+// Fits every shown, normal child window of an MDI area into its client
+// (after Cascade, or when a project placed windows for a larger screen).
+void FitSubWindows(QMdiArea* area);
 
 // Gives the window the normal rectangle (made sane), then the show state of the show
 // command (SW_HIDE hides it; minimising commands minimise; SW_SHOWMAXIMIZED
