@@ -401,6 +401,28 @@ TEST_F(SessionTest, ALoadWithoutItsSettingsOrStructureChangesNothing) {
     ASSERT_TRUE(session.LoadSetup({dir.path() / "Fe.str", dir.path() / "Fe.ini"}));
     EXPECT_EQ(setup.text("ini"), "settings");
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.scs"));
+
+    // A FATFILE the user wrote as the task's input (a path, no bands) is no
+    // computed result; one with its data section is.
+    write(dir.path() / "Fe.fat", "<FILE=FATFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = dirs\n<SECTION=DIRS>\n 1\n");
+    ASSERT_TRUE(session.LoadSetup({dir.path() / "Fe.ini", dir.path() / "Fe.str", dir.path() / "Fe.fat"}));
+    EXPECT_FALSE(session.HasProperty("Fat Bands"));
+    EXPECT_FALSE(fs::exists(tmp() / "Bands01.fat"));
+
+    // A response run's PNTFILE (a q-point mesh without the <FILE=PNTFILE>
+    // line) stops the load with one message naming it, before anything of
+    // the window changes.
+    write(dir.path() / "Fe.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    const std::size_t asked = prompt.texts().size();
+    prompt.push_answer(PromptAnswer::ok);
+    EXPECT_FALSE(session.LoadSetup({dir.path() / "Fe.ini", dir.path() / "Fe.str", dir.path() / "Fe.pnt"}));
+    ASSERT_EQ(prompt.texts().size(), asked + 1);
+    EXPECT_EQ(prompt.texts().back(),
+              "PNTFILE " + (dir.path() / "Fe.pnt").string() +
+                  " has no <FILE=PNTFILE> line, which the band window's q-point table needs. It holds the q-point "
+                  "mesh nqdiv(:) of a response run, for which the band window has no table. The set-up was not "
+                  "loaded; run it from its folder with the engine as it stands.");
+    EXPECT_EQ(setup.text("ini"), "settings");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <fstream>
 
 #include "lorvex/conversions.h"
@@ -11,6 +12,7 @@
 #include "nalbora/case_files.h"
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
+#include "setup/engine_files.h"
 
 namespace nalbora {
 
@@ -165,6 +167,20 @@ std::string lower_extension(const fs::path& file) {
 
 bool is_setup_extension(const std::string& ext) {
     return ext == "ini" || ext == "str" || ext == "hop" || ext == "hub" || ext == "pnt";
+}
+
+// The fat-band and Fermi-surface results hold their bands in a
+// <SECTION=DATA>; a file of theirs without one is the task's input (its
+// path, mesh and window), which the user writes, not a computed result.
+bool is_task_file(const fs::path& file, const std::string& ext) {
+    if (ext != "fat" && ext != "frs") return false;
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (line.find("<section=data") != std::string::npos) return false;
+    }
+    return in.eof();
 }
 
 bool readable(const fs::path& file) {
@@ -650,6 +666,15 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         warn("Error while loading StrFile.");
         return false;
     }
+    // A PNTFILE the q-point table cannot take stops the load before anything
+    // is read, with one message.
+    for (const fs::path& file : files)
+        if (lower_extension(file) == "pnt")
+            if (const std::string problem = setup::PntFileProblem(file); !problem.empty()) {
+                end_status();
+                warn(problem);
+                return false;
+            }
     std::swap(files[0], files[static_cast<std::size_t>(ini)]);
     if (str == 0) str = ini;
     std::swap(files[1 % files.size()], files[static_cast<std::size_t>(str)]);
@@ -691,6 +716,9 @@ bool TBandsSession::LoadSetup(std::vector<fs::path> files) {
         } else if (ext == "pnt") {
             ok = setup_.ReadPntFile(file), kind = "PntFile";
         } else if (const std::string entry = property_title(ext); !entry.empty()) {
+            // A task file that the user wrote (a FATFILE with its path and no
+            // bands yet) has the result's name but no data: it is no result.
+            if (is_task_file(file, ext)) continue;
             kind = std::string(1, static_cast<char>(ext[0] - 'a' + 'A')) + ext.substr(1) + "File";
             show(StatusStep::set, "Loading " + case_path(ext).string());
             ok = copy_file_atomically(file, case_path(ext)) && adopt_result(ext);

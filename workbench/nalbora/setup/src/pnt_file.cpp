@@ -58,6 +58,25 @@ FileResult WritePntFile(const SetupModel& setup, const path& file) {
     return out.commit(file);
 }
 
+std::string PntFileProblem(const path& file) {
+    if (!file_exists(file)) return {};
+    std::vector<std::string> raw;
+    try {
+        raw = platform::read_text_lines(file);
+    } catch (const platform::FileError&) {
+        return {};  // the reader names the reason
+    }
+    KeyLines k(raw);
+    if (k.has_kind("pntfile")) return {};
+    std::string text = "PNTFILE " + file.string() +
+                       " has no <FILE=PNTFILE> line, which the band window's q-point table needs.";
+    bool mesh = false;
+    for (const std::string& line : raw) mesh = mesh || lower(line).find("nqdiv") != std::string::npos;
+    if (mesh)
+        text += " It holds the q-point mesh nqdiv(:) of a response run, for which the band window has no table.";
+    return text + " The set-up was not loaded; run it from its folder with the engine as it stands.";
+}
+
 FileResult ReadPntFile(SetupModel& setup, const path& file) {
     if (!file_exists(file)) return FileResult::failure({not_found_message(file)});
     std::vector<std::string> raw;

@@ -39,6 +39,11 @@ FileResult ReadHopFile(SetupModel& setup, const path& file);
 
 FileResult WritePntFile(const SetupModel& setup, const path& file);
 FileResult ReadPntFile(SetupModel& setup, const path& file);
+// Why a PNTFILE cannot be the band window's q-point table, in one message
+// naming the file: it lacks the <FILE=PNTFILE> line the table's reader
+// needs (the response runs' q-point meshes, nqdiv(:), are written so).
+// Empty when the file is missing or can be read.
+std::string PntFileProblem(const path& file);
 
 // Atom field numbers used by the writers, readers and pages.
 namespace atom_field {
