@@ -109,6 +109,10 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     setup_bar_ = new CurrentPageTabs(this);
     setup_bar_->setObjectName(QStringLiteral("CTBandsBar"));
     properties_ = new CPropertiesBar(*session_, frame.window(), setup_bar_);
+    properties_->default_path = [this] {
+        const setup::StructurePage& s = setup_model().structure;
+        return DefaultPath(s.translations, s.btoa, s.ctoa);
+    };
     properties_->SetQPointTable(ctrl_->setup().q_points);
     // Each bar scrolls when the window is narrower than the bar, so that
     // the window can be tiled and kept inside the main window.

@@ -291,6 +291,7 @@ void CPropertiesBar::OnPrepare() {
     if (row < 0) return;
     if (row == 3 || row == 8) {
         QDialog* path = row == 3 ? static_cast<QDialog*>(fat_options_.get()) : frs_options_.get();
+        if (row == 3 && session_.fat_task.points.empty() && default_path) session_.fat_task.points = default_path();
         if (row == 3) fat_options_->Refresh();
         else frs_options_->Refresh();
         path->show();

@@ -4,8 +4,12 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <vector>
+
+#include "nalbora/path_tasks.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -73,6 +77,9 @@ public:
     void SetQPointTable(setup::BZoneTable& points);
     void RefreshQPoints();
     CComputeFatDlg* FatDialog() const { return fat_options_.get(); }
+    // The path the fat-band options start from when the task has none (the
+    // lattice's usual path).
+    std::function<std::vector<PathPoint>()> default_path;
     CComputeFrsDlg* FrsDialog() const { return frs_options_.get(); }
     CComputeScfDlg* ScfDialog() const { return scf_options_.get(); }
     // The dialog of a Find position whose task takes no options, else null.

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
+#include "lorvex/expression.h"
 #include "nalbora/path_tasks.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
@@ -77,6 +79,43 @@ TEST(FatTask, BadCoordinatesAreReported) {
     EXPECT_EQ(back.ReadTaskFile(file), 0);
     EXPECT_EQ(prompt.texts().back(), "Cannot set high symmetry points.");
     EXPECT_EQ(back.points[0].label, "K");
+}
+
+// The usual path of each cubic lattice from its translations, whatever
+// their order, signs and form (numbers or expressions); nothing for a
+// lattice that is not cubic, a stretched cell or texts that do not evaluate.
+// The face-centred path's segments have the lengths the band view measures
+// on copper: 1, 1/2, sqrt(1/2), sqrt(3/4), sqrt(9/8).
+TEST(FatTask, TheUsualPathOfACubicLattice) {
+    using T = std::array<std::array<std::string, 3>, 3>;
+    const T fcc{{{"0", "1/2", "1/2"}, {"0.5", "0", "0.5"}, {"0.5", "0.5", "0.0"}}};
+    const T bcc{{{"-0.5", "0.5", "0.5"}, {"0.5", "-0.5", "0.5"}, {"0.5", "0.5", "-0.5"}}};
+    const T sc{{{"0", "0", "1"}, {"1", "0", "0"}, {"0", "1", "0"}}};
+    const T hcp{{{"1", "0", "0"}, {"-1/2", "sqrt(3)/2", "0"}, {"0", "0", "1"}}};
+    const T broken{{{"x", "0", "0"}, {"0", "1", "0"}, {"0", "0", "1"}}};
+    const auto labels = [](const std::vector<PathPoint>& path) {
+        std::string text;
+        for (const PathPoint& p : path) text += p.label;
+        return text;
+    };
+    EXPECT_EQ(labels(DefaultPath(fcc, "1.0", "1.0")), "GXWLGK");
+    EXPECT_EQ(labels(DefaultPath(bcc, "1.00000", "1")), "GHNGPH");
+    EXPECT_EQ(labels(DefaultPath(sc, "1", "1")), "GXMGRX");
+    EXPECT_TRUE(DefaultPath(hcp, "1", "1.633").empty());
+    EXPECT_TRUE(DefaultPath(sc, "1", "1.2").empty());
+    EXPECT_TRUE(DefaultPath(broken, "1", "1").empty());
+
+    const std::vector<PathPoint> path = DefaultPath(fcc, "1.0", "1.0");
+    const double expected[5] = {1.0, 0.5, std::sqrt(0.5), std::sqrt(0.75), std::sqrt(9.0 / 8.0)};
+    for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+        std::array<double, 3> a{}, b{};
+        int error = 0;
+        std::string message;
+        lorvex::UseCalc(path[i].coordinates, a, {}, {}, error, message);
+        lorvex::UseCalc(path[i + 1].coordinates, b, {}, {}, error, message);
+        ASSERT_EQ(error, 0);
+        EXPECT_NEAR(std::hypot(b[0] - a[0], b[1] - a[1], b[2] - a[2]), expected[i], 1e-12) << i;
+    }
 }
 
 TEST(FrsTask, DefaultsForEmptyRowsAndPartialReadBack) {

@@ -538,9 +538,16 @@ TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     CComputeFatDlg* dialog = bar->FatDialog();
     ASSERT_TRUE(dialog->isVisible());
     dialog->divisions()->setValue(25);
-    // The path typed as a user types it: a name, Tab, its coordinates,
-    // Return, and the next point's name lands in the Point column.
+    // A task without a path starts from the lattice's usual one (copper is
+    // face-centred cubic).
     QTableWidget* points = dialog->points();
+    QStringList labels;
+    for (int r = 0; r < points->rowCount() && points->item(r, 0) != nullptr; ++r) labels << points->item(r, 0)->text();
+    EXPECT_EQ(labels, (QStringList{"G", "X", "W", "L", "G", "K"}));
+    ASSERT_NE(points->item(5, 1), nullptr);
+    EXPECT_EQ(points->item(5, 1)->text(), "3/4, 3/4, 0");
+    // The path typed over it as a user types: a name, Tab, its coordinates,
+    // Return, and the next point's name lands in the Point column.
     dialog->activateWindow();
     points->setFocus();
     points->setCurrentCell(0, 0);
@@ -574,8 +581,10 @@ TEST_F(WorkbenchTest, ThePathDialogFeedsTheFatBandTaskFile) {
     EXPECT_EQ(points->item(1, 1)->text(), "0,1,0");
     EXPECT_EQ(points->currentRow(), 2);
     bar->compute_button()->click();
-    EXPECT_EQ(read_all(work_ / "Cu.fat"), "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
-                                             "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n1\n G-X\n0,0,0  ,  0,1,0\n");
+    EXPECT_EQ(read_all(work_ / "Cu.fat"),
+              "<FILE=FATFILE,INPUT=MODERN,TRACE=TRUE>\n" + std::string(59, '*') +
+                  "\n<SECTION=CTRL>\n nDivDir = 25\n<SECTION=DIRS>\n5\n G-X\n0,0,0  ,  0,1,0\n X-W\n0,1,0  ,  1, 1/2, 0\n"
+                  " W-L\n1, 1/2, 0  ,  1/2, 1/2, 1/2\n L-G\n1/2, 1/2, 1/2  ,  0, 0, 0\n G-K\n0, 0, 0  ,  3/4, 3/4, 0\n");
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "nalbora/path_tasks.h"
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "lorvex/conversions.h"
@@ -73,6 +75,44 @@ bool evaluates(const std::string& coordinates) {
 }
 
 }  // namespace
+
+std::vector<PathPoint> DefaultPath(const std::array<std::array<std::string, 3>, 3>& translations,
+                                   const std::string& btoa, const std::string& ctoa) {
+    // Only a cubic cell (b = c = a).
+    for (const std::string& ratio : {btoa, ctoa}) {
+        double value = 0;
+        if (lorvex::CString_to_DblVal(ratio, value) != 1 || std::fabs(value - 1.0) > 1e-9) return {};
+    }
+    // Each translation's components as magnitudes, sorted: the three cubic
+    // lattices have one pattern each, whatever the signs and the order.
+    std::array<std::array<double, 3>, 3> sorted{};
+    for (std::size_t v = 0; v < 3; ++v) {
+        std::array<double, 3> values{};
+        int error = 0;
+        std::string message;
+        lorvex::UseCalc(translations[v][0] + "," + translations[v][1] + "," + translations[v][2], values, {}, {}, error,
+                        message);
+        if (error != 0) return {};
+        for (std::size_t k = 0; k < 3; ++k) sorted[v][k] = std::fabs(values[k]);
+        std::sort(sorted[v].begin(), sorted[v].end());
+    }
+    const auto all = [&](std::array<double, 3> pattern) {
+        for (const auto& s : sorted)
+            for (std::size_t k = 0; k < 3; ++k)
+                if (std::fabs(s[k] - pattern[k]) > 1e-6) return false;
+        return true;
+    };
+    if (all({0.0, 0.5, 0.5}))
+        return {{"G", "0, 0, 0"}, {"X", "1, 0, 0"},           {"W", "1, 1/2, 0"},
+                {"L", "1/2, 1/2, 1/2"}, {"G", "0, 0, 0"}, {"K", "3/4, 3/4, 0"}};
+    if (all({0.5, 0.5, 0.5}))
+        return {{"G", "0, 0, 0"}, {"H", "1, 0, 0"}, {"N", "1/2, 1/2, 0"},
+                {"G", "0, 0, 0"}, {"P", "1/2, 1/2, 1/2"}, {"H", "1, 0, 0"}};
+    if (all({0.0, 0.0, 1.0}))
+        return {{"G", "0, 0, 0"}, {"X", "1/2, 0, 0"}, {"M", "1/2, 1/2, 0"},
+                {"G", "0, 0, 0"}, {"R", "1/2, 1/2, 1/2"}, {"X", "1/2, 0, 0"}};
+    return {};
+}
 
 int read_task_lines(const fs::path& file, const char* identifier, const char* warning, std::vector<std::string>& lines) {
     std::error_code ec;
