@@ -404,7 +404,8 @@ void CTBandsFrm::refresh_property_items() {
     const int image = wbshared::NamedImage(explorer_, "NLB_ICON_PROPERTIES", QColor(0, 0, 200));
     for (const PropertyEntry& entry : session_->properties()) {
         // The fat bands are listed as "Energy Bands" in the tree.
-        const QString label = entry.title == "Fat Bands" ? tr("Energy Bands") : QString::fromStdString(entry.title);
+        const QString label = (entry.title == "Fat Bands" ? tr("Energy Bands") : QString::fromStdString(entry.title)) +
+                              (entry.converged ? QString() : QString::fromLatin1(kNotConvergedMark));
         property_items_.emplace_back(explorer_->InsertItem(label, image, image, properties_item_), entry.title);
     }
 }

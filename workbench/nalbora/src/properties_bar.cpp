@@ -341,7 +341,7 @@ void CPropertiesBar::OnVisualize() {
         platform::ask("Select property to visualize.", platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
-    ShowResultDialog(item->text());
+    ShowResultDialog(item->data(Qt::UserRole).toString());
 }
 
 void CPropertiesBar::OnRemove() {
@@ -351,7 +351,7 @@ void CPropertiesBar::OnRemove() {
         platform::ask("Select property to remove.", platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
-    const std::string name = item->text().toStdString();
+    const std::string name = item->data(Qt::UserRole).toString().toStdString();
     // The removal deletes the result file too: the question says so.
     std::string question = "Are you sure to remove property <" + name + "> from the list?";
     for (const PropertyEntry& entry : session_.properties())
@@ -368,7 +368,12 @@ void CPropertiesBar::RefreshProperties() {
     visualize_->clear();
     for (const PropertyEntry& e : session_.properties()) {
         const QString title = QString::fromStdString(e.title);
-        visualize_->addItem(title);
+        // The item shows the result's state; its data is the title.
+        auto* item = new QListWidgetItem(title + (e.converged ? QString() : QString::fromLatin1(kNotConvergedMark)));
+        item->setData(Qt::UserRole, title);
+        if (!e.converged)
+            item->setToolTip(tr("The self-consistent loop reached its number of iterations without converging."));
+        visualize_->addItem(item);
         // A result is read again when its file changed: the pages the user
         // built in a view stay while other properties come and go.
         const QString file = QString::fromStdString(e.file.string());

@@ -1005,6 +1005,23 @@ TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     EXPECT_FALSE(fs::exists(work_ / "Cu.scs"));
     EXPECT_EQ(window->properties_bar()->visualize_list()->count(), 0);
     EXPECT_TRUE(window->properties_bar()->compute_button()->isEnabled());
+
+    // Kept on the user's Yes, the density is marked as not converged in the
+    // result list and in the explorer; it still opens by its title.
+    prompt_.push_answer(PromptAnswer::yes);
+    Compute(window);
+    ASSERT_TRUE(window->session().HasProperty("Charge Density"));
+    QListWidget* list = window->properties_bar()->visualize_list();
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "Charge Density (not converged)");
+    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toString(), "Charge Density");
+    const fenwic::HTREEITEM density = frame->GetExplorerTree()->GetChildItem(window->GetPropertiesItem());
+    ASSERT_NE(density, nullptr);
+    EXPECT_EQ(frame->GetExplorerTree()->GetItemText(density), "Charge Density (not converged)");
+    window->properties_bar()->visualize_property()->click();
+    list->setCurrentRow(0);
+    window->properties_bar()->OnVisualize();
+    EXPECT_TRUE(window->properties_bar()->ResultDialog("Charge Density")->isVisible());
 }
 
 // Terminate on an engine that is slow to stop: the question whether to wait

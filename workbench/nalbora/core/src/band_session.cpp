@@ -229,13 +229,16 @@ void TBandsSession::InitializeSetup() {
     delete_case_files(dirs_.tmp_dir, case_name());
 }
 
-void TBandsSession::AddProperty(const std::string& title, const fs::path& file) {
+void TBandsSession::AddProperty(const std::string& title, const fs::path& file, bool converged) {
     for (PropertyEntry& entry : properties_)
         if (entry.title == title) {
+            const bool mark_changed = entry.converged != converged;
             entry.file = file;
+            entry.converged = converged;
+            if (mark_changed) emit propertiesChanged();
             return;
         }
-    properties_.push_back({title, file});
+    properties_.push_back({title, file, converged});
     emit propertiesChanged();
 }
 
@@ -480,7 +483,7 @@ void TBandsSession::self_consistency_end(bool converged) {
         warn("Error during copying the file.");
     } else {
         remove_quietly(scf);
-        AddProperty("Charge Density", scs);
+        AddProperty("Charge Density", scs, converged);
     }
     if (!copy_file_atomically(hbr, hub)) {
         warn("Error during copying the file.");

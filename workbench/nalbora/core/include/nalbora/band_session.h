@@ -43,7 +43,13 @@ enum class Method { tight_binding = 0, lmto_asa = 1, full_potential = 2 };
 struct PropertyEntry {
     std::string title;
     std::filesystem::path file;
+    // False for a density the user kept although its loop reached the
+    // iteration bound: the lists mark it.
+    bool converged = true;
 };
+
+// The mark the lists add to a result that is not converged.
+inline constexpr const char* kNotConvergedMark = " (not converged)";
 
 class TBandsSession : public QObject {
     Q_OBJECT
@@ -94,7 +100,7 @@ public:
 
     // The computed properties ("Visualize Property").
     const std::vector<PropertyEntry>& properties() const { return properties_; }
-    void AddProperty(const std::string& title, const std::filesystem::path& file);
+    void AddProperty(const std::string& title, const std::filesystem::path& file, bool converged = true);
     bool HasProperty(const std::string& title) const;
     void RemoveAllProperties() { properties_.clear(); }
     // Takes a property off the list and deletes its result file silently;
