@@ -260,6 +260,17 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
         if (window->session().run().busy()) ++lines_while_running;
     });
+    // The status bar follows the loop: the iteration of its bound and the
+    // engine's charge self-consistency at the iteration's end.
+    std::vector<std::string> progress;
+    const auto shown = window->session().status;
+    window->session().status = [&](StatusStep step, const std::string& text) {
+        shown(step, text);
+        if (step == StatusStep::set && text.starts_with("SCF iteration")) {
+            progress.push_back(text);
+            EXPECT_EQ(app_->MainFrame()->GetStatusText().toStdString(), text);
+        }
+    };
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     bar->compute_button()->click();
     EXPECT_FALSE(bar->compute_button()->isEnabled());
@@ -273,6 +284,13 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_GT(lines_while_running, 100);
     EXPECT_TRUE(log.contains("Total energy convergence reached")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("ZIVAZO stopped.")) << log.toStdString();
+    ASSERT_GE(progress.size(), 2u);
+    EXPECT_EQ(progress.front(), "SCF iteration 1 of 20");
+    bool measured = false;
+    for (const std::string& text : progress)
+        measured = measured || (text.find(" of 20: charge density self-consistency ") != std::string::npos);
+    EXPECT_TRUE(measured) << progress.back();
+    window->session().status = shown;
     // The engine's lines go to the log below, never to the properties pane.
     EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
     const std::string ini = read_all(work_ / "Bands01.ini");

@@ -13,6 +13,7 @@
 #include "platform/atomic_file.h"
 #include "platform/prompt.h"
 #include "setup/engine_files.h"
+#include "setup/key_lines.h"
 
 namespace nalbora {
 
@@ -183,6 +184,18 @@ bool is_task_file(const fs::path& file, const std::string& ext) {
     return in.eof();
 }
 
+// The value of a key anywhere in the written INIFILE ("niter1 = 30" gives
+// "30"); empty when the file or the key is not there.
+std::string ini_value(const fs::path& file, std::string_view key) {
+    try {
+        setup::KeyLines keys = setup::KeyLines::read(file);
+        const setup::Section whole{0, static_cast<int>(keys.lines().size())};
+        return keys.take(whole, key).value_or("");
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
 bool readable(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     return in.good() && fs::is_regular_file(file);
@@ -200,6 +213,7 @@ std::string property_title(std::string_view extension) {
 TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::lineArrived);
+    connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::follow_progress);
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TBandsSession::on_run_ended);
     energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
@@ -398,8 +412,34 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     launch.abort_file = QString::fromStdString(case_path("abr").string());
     if (log_output) launch.output_file = QString::fromStdString(output_file);
     launch.end_command_id = task.end_command_id;
+    following_ = task.task == Task::self_consistency;
+    iteration_ = 0;
+    iteration_bound_ = ini_value(case_path("ini"), "niter1");
+    criterion_ = ini_value(case_path("ini"), "epsrho");
     token_ = run_.start(launch);
     return token_ != 0;
+}
+
+void TBandsSession::follow_progress(const QString& line) {
+    if (!following_ || !status) return;
+    const QString text = line.trimmed();
+    if (text.startsWith(QStringLiteral("ITERATION "))) {
+        bool ok = false;
+        const int n = text.mid(10).trimmed().toInt(&ok);
+        if (!ok) return;
+        iteration_ = n;
+        status(StatusStep::set, "SCF iteration " + std::to_string(n) +
+                                    (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_));
+        return;
+    }
+    static const QString kMeasure = QStringLiteral("Charge Density Self-Consistency=");
+    if (!text.startsWith(kMeasure) || iteration_ == 0) return;
+    const QString value = text.mid(kMeasure.size()).trimmed().section(QLatin1Char(' '), 0, 0);
+    std::string shown = "SCF iteration " + std::to_string(iteration_) +
+                        (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_) +
+                        ": charge density self-consistency " + value.toStdString();
+    if (!criterion_.empty()) shown += " (criterion " + criterion_ + ")";
+    status(StatusStep::set, shown);
 }
 
 void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {

@@ -133,6 +133,10 @@ signals:
 
 private:
     void on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit);
+    // The status bar follows a self-consistent loop: its iteration (of the
+    // INIFILE's niter1) and the charge self-consistency the engine prints
+    // at its end (against epsrho).
+    void follow_progress(const QString& line);
     bool density_prerequisite(Task task);
     bool launch(const TaskInfo& task, JobAnswer answer);
     void result_handler(Task task);
@@ -148,6 +152,9 @@ private:
     SetupFiles& setup_;
     wbshared::EngineRun run_;
     std::uint64_t token_ = 0;
+    bool following_ = false;
+    int iteration_ = 0;
+    std::string iteration_bound_, criterion_;
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
 };
