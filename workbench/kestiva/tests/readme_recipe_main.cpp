@@ -128,6 +128,14 @@ int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     for (QMdiSubWindow* w : area->subWindowList())
         if (!before.contains(w->windowTitle())) added << w->windowTitle();
     std::printf("scene workbench windows: %s\n", added.join(QStringLiteral(", ")).toUtf8().constData());
+    // A picture of the page to look at, when asked for.
+    if (const char* shot = std::getenv("KESTIVA_RECIPE_SHOT"))
+        for (QMdiSubWindow* w : area->subWindowList())
+            if (w->windowTitle() == QStringLiteral("ReW Page of Dmft01")) {
+                w->showMaximized();
+                for (int i = 0; i < 10; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                w->grab().save(QString::fromLocal8Bit(shot));
+            }
     return added == QStringList{QStringLiteral("ReW Data of Dmft01"), QStringLiteral("ReW Page of Dmft01")} ? 0 : 15;
 }
 
