@@ -263,9 +263,9 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     // The status bar follows the loop: the iteration of its bound and the
     // engine's charge self-consistency at the iteration's end.
     std::vector<std::string> progress;
-    const auto shown = window->session().status;
+    const auto shown_before = window->session().status;
     window->session().status = [&](StatusStep step, const std::string& text) {
-        shown(step, text);
+        shown_before(step, text);
         if (step == StatusStep::set && text.starts_with("SCF iteration")) {
             progress.push_back(text);
             EXPECT_EQ(app_->MainFrame()->GetStatusText().toStdString(), text);
@@ -290,7 +290,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     for (const std::string& text : progress)
         measured = measured || (text.find(" of 20: charge density self-consistency ") != std::string::npos);
     EXPECT_TRUE(measured) << progress.back();
-    window->session().status = shown;
+    window->session().status = shown_before;
     // The engine's lines go to the log below, never to the properties pane.
     EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());
     const std::string ini = read_all(work_ / "Bands01.ini");
