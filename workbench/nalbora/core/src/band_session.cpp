@@ -413,7 +413,6 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     if (log_output) launch.output_file = QString::fromStdString(output_file);
     launch.end_command_id = task.end_command_id;
     following_ = task.task == Task::self_consistency;
-    iteration_ = 0;
     iteration_bound_ = ini_value(case_path("ini"), "niter1");
     criterion_ = ini_value(case_path("ini"), "epsrho");
     token_ = run_.start(launch);
@@ -427,15 +426,19 @@ void TBandsSession::follow_progress(const QString& line) {
         bool ok = false;
         const int n = text.mid(10).trimmed().toInt(&ok);
         if (!ok) return;
-        iteration_ = n;
         status(StatusStep::set, "SCF iteration " + std::to_string(n) +
                                     (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_));
         return;
     }
+    // The measure, another figure and the number of the iteration it ends.
     static const QString kMeasure = QStringLiteral("Charge Density Self-Consistency=");
-    if (!text.startsWith(kMeasure) || iteration_ == 0) return;
-    const QString value = text.mid(kMeasure.size()).trimmed().section(QLatin1Char(' '), 0, 0);
-    std::string shown = "SCF iteration " + std::to_string(iteration_) +
+    if (!text.startsWith(kMeasure)) return;
+    const QStringList fields = text.mid(kMeasure.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    bool ok = false;
+    const int n = fields.isEmpty() ? 0 : fields.back().toInt(&ok);
+    if (!ok || fields.size() < 2) return;
+    const QString value = fields.front();
+    std::string shown = "SCF iteration " + std::to_string(n) +
                         (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_) +
                         ": charge density self-consistency " + value.toStdString();
     if (!criterion_.empty()) shown += " (criterion " + criterion_ + ")";

@@ -22,12 +22,14 @@ void Normal(WindowPlacement& p, const QRect& r) {
 
 void MdiPlacement::Remember(const QMdiSubWindow& window) {
     if (window.isMinimized() || window.isMaximized() || !window.isVisible()) return;
+    if (fitted_.isValid() && window.geometry() == fitted_) return;
     Normal(placement_, window.geometry());
 }
 
 WindowPlacement MdiPlacement::Store(const QMdiSubWindow& window) const {
     WindowPlacement placement = placement_;
-    if (!window.isMinimized() && !window.isMaximized()) Normal(placement, window.geometry());
+    const bool moved_in = fitted_.isValid() && window.geometry() == fitted_;
+    if (!window.isMinimized() && !window.isMaximized() && !moved_in) Normal(placement, window.geometry());
     placement.show = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
     return placement;
 }
@@ -39,10 +41,14 @@ void MdiPlacement::Load(QMdiSubWindow& window, const WindowPlacement& placement)
     window.showNormal();
     // A project saved on a larger screen: the window comes inside the area.
     const QRect stored(placement.left, placement.top, width, height);
-    window.setGeometry(window.mdiArea() != nullptr
-                           ? platform::ui::FitInside(stored, window.mdiArea()->viewport()->size(), window.minimumSize())
-                           : stored);
+    // Only a window that lies wholly outside is moved: one that shows a part
+    // can be dragged back, and keeps the place it was saved at.
+    const QSize room = window.mdiArea() != nullptr ? window.mdiArea()->viewport()->size() : QSize();
+    const bool unreachable = room.isValid() && !QRect(QPoint(0, 0), room).intersects(stored);
+    const QRect inside = unreachable ? platform::ui::FitInside(stored, room, window.minimumSize()) : stored;
+    window.setGeometry(inside);
     placement_ = placement;
+    fitted_ = inside != stored ? inside : QRect();
     if (placement.show == 2 || placement.show == 6 || placement.show == 7) window.showMinimized();
     else if (placement.show == 3) window.showMaximized();
 }

@@ -3,6 +3,8 @@
 // geometry, remembered while it is neither minimised nor maximised, and how
 // it is shown.
 
+#include <QRect>
+
 #include "trevik/project_block.h"
 
 class QMdiSubWindow;
@@ -18,6 +20,9 @@ public:
 
 private:
     WindowPlacement placement_;
+    // Where Load put a window it had to bring inside the area: while the
+    // window stays there, the placement read is written back unchanged.
+    QRect fitted_;
 };
 
 }  // namespace trevik

@@ -322,8 +322,8 @@ TEST_F(TrevikTest, AProjectIsSavedAndReopenedWithIdenticalBytes) {
 }
 
 // A project saved on a large screen, opened in a main window of 800 by
-// 600: the table's window comes inside the area instead of keeping a place
-// beyond its edge; one that fits keeps its place.
+// 600: the table's window, which would lie wholly beyond the area's edge,
+// comes inside; one that shows keeps its place.
 TEST_F(TrevikTest, WindowsOfAProjectFromALargerScreenComeInsideTheArea) {
     CTrevikFrame* frame = Mount();
     CMainFrame* main = app_->MainFrame();

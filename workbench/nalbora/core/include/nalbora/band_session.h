@@ -153,7 +153,6 @@ private:
     wbshared::EngineRun run_;
     std::uint64_t token_ = 0;
     bool following_ = false;
-    int iteration_ = 0;
     std::string iteration_bound_, criterion_;
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
