@@ -1034,7 +1034,7 @@ TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(frame->GetExplorerTree()->GetItemText(density), "Charge Density (not converged)");
     window->properties_bar()->visualize_property()->click();
-    window->grab().save(QStringLiteral("output/nalbora_unconverged_density.png"));
+    window->grab().save(QStringLiteral(SORVANE_STAGE_DIR "/../tests/output/nalbora_unconverged_density.png"));
     window->properties_bar()->visualize_property()->click();
     list->setCurrentRow(0);
     window->properties_bar()->OnVisualize();
