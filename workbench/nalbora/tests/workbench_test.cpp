@@ -1034,6 +1034,9 @@ TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(frame->GetExplorerTree()->GetItemText(density), "Charge Density (not converged)");
     window->properties_bar()->visualize_property()->click();
+    if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(tabs->count() - 1);
+    window->parentWidget()->resize(900, 600);
+    QCoreApplication::processEvents();
     window->grab().save(QStringLiteral(SORVANE_STAGE_DIR "/../tests/output/nalbora_unconverged_density.png"));
     window->properties_bar()->visualize_property()->click();
     list->setCurrentRow(0);
