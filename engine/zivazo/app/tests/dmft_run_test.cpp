@@ -29,6 +29,7 @@
 #include <memory>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -1212,6 +1213,75 @@ TEST(LmtoDmft, WithoutInteractionTheSusceptibilityTaskGivesTheLdaFile) {
 worst = std::max(worst, std::abs(dmft[i] - lda[i]));
         EXPECT_LE(worst, c.tolerance * largest) << "largest " << largest;
     }
+}
+
+// The transport task on the LMTO bands under the real-axis DMFT scheme:
+// the window problem of every point at each transport frequency holds the
+// self-energy of HUBFILE's window (here every band) and TRAFILE's damtra
+// as a constant -i gamma on every window state.  Without interaction
+// (Hubbard-I with f0 = 0 on the 3d shell) and at the band run's Fermi
+// level, the kernel is the band transport's with the same broadening, and
+// it falls as the Lorentzian broadening gives: at the level, as 1 / gamma
+// (measured: 2 % from gamma = 0.01 to 0.02 Ry on this 6^3 mesh).  The
+// transport mesh, HUBFILE's real-axis mesh too, runs from -0.02 to 0.02 Ry
+// about the level; the kernel is read at its middle point.
+TEST(LmtoDmft, UnderTheRealAxisSchemeTheTransportKernelIsTheBandsOneAndFallsAsTheBroadening) {
+    using Record = std::array<double, 11>;
+    auto transport = [](const std::string& tag, double gamma, const std::string& hub) {
+        Folder run("cu_transport_" + tag);
+        copy_example(run, "cu", kCopperAsa);
+        std::ostringstream tra;
+        tra << "<FILE=TRAFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = tra\n nomgtra = 4\n wmintra = -0.02\n"
+            << " wmaxtra = 0.02\n damtra = " << gamma << "\n winbot = 0.1\n wintop = 0.1\n k-grid = gbas\n"
+            << " ndiv(:) = 6 6 6\n";
+        run.write("cu.tra", tra.str());
+        run.write("cu.ctr", std::string("cu\nini+str+scs") + (hub.empty() ? "" : "+hub") + "\ntra\n");
+        if (!hub.empty()) run.write("cu.hub", hub);
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+        std::istringstream in(read_file(run.path("cu.tra")));
+        std::string line;
+        // The records of a section, one a frequency of the mesh.
+        auto section = [&](const char* name) {
+            while (std::getline(in, line) && line.find(name) == std::string::npos) {
+            }
+            std::getline(in, line);  // the mesh record
+            std::vector<Record> rows(5);
+            for (Record& r : rows)
+                for (double& v : r) in >> v;
+            return rows;
+        };
+        const std::vector<Record> kernel = section("<SECTION=DATA>");
+        const std::vector<Record> avel = section("<SECTION=AVEL>");
+        EXPECT_EQ(kernel[2][0], 0.0);
+        // Under the DMFT scheme the window problem is HUBFILE's window of
+        // every band.
+        if (!hub.empty()) {
+            EXPECT_NE(zivazo.out().find(" Bands window: # of bands for DMFT run (nef) =   9"), std::string::npos) << zivazo.out();
+        }
+        const double level = hub.empty() ? last_number_after(zivazo.out(), " EF,TOS,DOS==") : 0.0;
+        return std::tuple{kernel, avel, level};
+    };
+    const auto [band, band_avel, level] = transport("lda", 0.01, "");
+    ASSERT_GT(band[2][2], 1.0);
+    std::ostringstream chem;
+    chem.precision(17);
+    chem << level;
+    const std::string hub = "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = rea-dmft\n ncrl = 1\n<SECTION=MESH>\n"
+                            " temp = 0.002\n chem = " + chem.str() + "\n kfrm = keep\n<SECTION=GLOC>\n keysum = ttrs\n"
+                            "<SECTION=ITER>\n ndit = 1\n<SECTION=CORR>\n cstate = Cu@1::3d\n solver = sunhub1\n f0 = 0.0\n"
+                            " implev = sunlev\n sigmai = sunnimp\n";
+    const auto [same, same_avel, unused_level] = transport("rea", 0.01, hub);
+    for (std::size_t w = 0; w < band.size(); ++w)
+        for (std::size_t e = 0; e < 11; ++e) {
+            EXPECT_NEAR(same[w][e], band[w][e], 1e-6 * band[2][2]) << w << " " << e;
+            EXPECT_NEAR(same_avel[w][e], band_avel[w][e], 1e-6 * band_avel[2][2]) << w << " " << e;
+        }
+    const auto [wider, wider_avel, unused] = transport("rea_wide", 0.02, hub);
+    // Twice the broadening, half the kernel at the level; isotropic.
+    EXPECT_NEAR(same[2][2] / wider[2][2], 2.0, 0.05);
+    for (std::size_t a = 1; a < 3; ++a) EXPECT_NEAR(wider[2][2 + 4 * a], wider[2][2], 1e-4 * wider[2][2]);
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

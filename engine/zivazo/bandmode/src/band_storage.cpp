@@ -57,7 +57,6 @@ struct MissingTask {
 
 bool never(const TaskReadContext&) { return false; }
 bool always(const TaskReadContext&) { return true; }
-bool tight_binding(const TaskReadContext& ctx) { return ctx.method == 4; }
 const std::array<MissingTask, 7> MISSING_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETGRF(p, c, t, t.green); },
@@ -252,21 +251,14 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         missing.read(files.path(missing.code), in.task_context, task);
     }
     // The transport task's bands need a lifetime: the real-axis
-    // self-energy of the tight-binding DMFT cycle, or the constant
-    // broadening of TRAFILE.
+    // self-energy of the DMFT cycle, or the constant broadening of TRAFILE.
     if (task.tasks.tra != 0) {
-        const bool tight = tight_binding(in.task_context);
-        if (!tight && hub_scheme >= 3)
-            engine::TERMINATE("The transport task of the LMTO bands with the self-energy of a DMFT scheme is not "
-                              "available in this build.");
         if (hub_scheme == 3 || hub_scheme == 4 || hub_scheme == 6)
             engine::TERMINATE("The transport task (TRAFILE) needs the self-energy on the real axis: give HUBFILE "
                               "scheme = rea-dmft.");
         if (hub_scheme != 5 && !(task.transport.damtra > 0.0))
-            engine::TERMINATE(tight ? "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
-                                      "TRAFILE, or the real-axis self-energy of a HUBFILE with scheme = rea-dmft."
-                                    : "The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
-                                      "TRAFILE.");
+            engine::TERMINATE("The transport task (TRAFILE) needs a broadening of the bands: damtra > 0 in "
+                              "TRAFILE, or the real-axis self-energy of a HUBFILE with scheme = rea-dmft.");
     }
     if (task_kind("fat", true).status != 0) {
         widen();

@@ -664,18 +664,20 @@ struct RealAxisWindow::Parts {
     dmft::PassContext c;
     int slot = -1;  // the mesh point whose self-energy is set
 
-    Parts(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb)
-        : bands(model_bands(run, d, ftb)),
-          c{d.hub, d.hub_in, bands, pass, dmft::METHOD_FTB, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
+    Parts(zivazo::RunState& run, BandModeRun& d, dmft::BandPassResults b, int method, int ntborb)
+        : bands(std::move(b)),
+          c{d.hub, d.hub_in, bands, pass, method, [&run] { zivazo::CHECK_ABORT(run); }, &run.files.memory,
             zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, "")} {
-        pass.z.ntborb = ftb.basis.ntbs;
+        pass.z.ntborb = ntborb;
         dmft::set_band_window(c);
         dmft::VUR_ALLOCATE(c, 'A');
     }
 };
 
 RealAxisWindow::RealAxisWindow(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb)
-    : p_(std::make_unique<Parts>(run, d, ftb)) {}
+    : p_(std::make_unique<Parts>(run, d, model_bands(run, d, ftb), dmft::METHOD_FTB, ftb.basis.ntbs)) {}
+RealAxisWindow::RealAxisWindow(zivazo::RunState& run, BandModeRun& d, BandPassWork& work)
+    : p_(std::make_unique<Parts>(run, d, lmto_bands(run, d, work), dmft::METHOD_ASA, 0)) {}
 RealAxisWindow::~RealAxisWindow() { dmft::VUR_ALLOCATE(p_->c, 'D'); }
 int RealAxisWindow::first_band() const { return p_->pass.z.iblow; }
 int RealAxisWindow::last_band() const { return p_->pass.z.ibtop; }

@@ -205,30 +205,13 @@ bool ftb_transport_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     const int nspin = d.ini.nspin, norbs = d.ini.norbs, nbnd = ftb.nbnd();
     TransportBands tb;
     tb.bands = model_task_bands(d, ftb);
-    const double damping = d.task.transport.damtra;
     std::unique_ptr<RealAxisWindow> dmft;
     if (d.hub.ctrl.scheme == zivazo::hub::SCHEME_REA) {
         dmft = std::make_unique<RealAxisWindow>(run, d, ftb);
-        const std::vector<double>& mesh = dmft->mesh();
-        const std::vector<double>& omg = d.task.transport.mesh.omega;
-        // HUBFILE's reader lays the real-axis mesh on the transport mesh.
-        for (int i = 0; i <= d.task.transport.mesh.n; ++i)
-            if (at(i) >= mesh.size() || std::abs(mesh[at(i)] - omg[at(i)]) > 1e-10)
-                engine::stop_in("FTB_TRANSP", {"The real-axis mesh of HUBFILE is not the transport mesh of TRAFILE."});
-        tb.chempot = d.hub.mesh.chem;
-        tb.ibbot = dmft->first_band();
-        tb.ibtop = dmft->last_band();
-        tb.hermit = d.hub.gloc.hermit;
-        tb.keysum = d.hub.gloc.keysum;
-        RealAxisWindow* w = dmft.get();
-        const int nb = tb.ibtop - tb.ibbot + 1;
-        tb.matrices = [w, damping, nb, nspin](int k, int iw, std::span<transport::cplx> h, std::span<transport::cplx> o) {
-            w->matrices(k, iw, h, o);
-            for (int r = 0; r < nspin * nb; ++r) h[at(r) + at(nspin * nb) * at(r)] -= transport::cplx(0.0, damping);
-        };
+        real_axis_bands(tb, *dmft, d, "FTB_TRANSP");
     } else {
         // The plain bands with a lifetime 1 / (2 damtra).
-        broadened_bands(tb, damping);
+        broadened_bands(tb, d.task.transport.damtra);
     }
     const int no = ftb.nbnd();
     tb.vectors.band_vectors = [&ftb, no, nspin, norbs](int k) {

@@ -1,5 +1,7 @@
 #include "bandmode/lmto_optics.h"
 
+#include "bandmode/dmft_step.h"
+
 #include "bandmode/optics_run.h"
 #include "bandmode/transport_run.h"
 #include "bands/band_arrays.h"
@@ -164,12 +166,23 @@ bool lmto_optics_step(zivazo::RunState& run, BandModeRun& d, const LmtoOpticsInp
             optics::OPT_GETKPT(t, vm, k);
         });
     if (transport) {
-        // LMT_TRANSP: the plain bands with the constant broadening of
-        // TRAFILE, the states in the rows of the gradient matrix.
+        // LMT_TRANSP: the bands with the real-axis self-energy of the DMFT
+        // scheme in HUBFILE's window, or the plain bands with the constant
+        // broadening of TRAFILE; the states in the rows of the gradient
+        // matrix.
         TransportBands tb;
         tb.bands = b;
         tb.bands.ef_start = *in.ef;
-        broadened_bands(tb, d.task.transport.damtra);
+        std::unique_ptr<RealAxisWindow> window;
+        if (d.hub.ctrl.scheme == zivazo::hub::SCHEME_REA) {
+            if (!in.work)
+                engine::TERMINATE("internal error: lmto_optics_step: the real-axis self-energy needs the band pass the "
+                                  "Bands step kept.");
+            window = std::make_unique<RealAxisWindow>(run, d, *in.work);
+            real_axis_bands(tb, *window, d, "LMT_TRANSP");
+        } else {
+            broadened_bands(tb, d.task.transport.damtra);
+        }
         const int nspin = s.nspin, norbs = s.norbs;
         tb.vectors.band_vectors = [&vm, nspin, norbs, nband](int k) { return optics::lmto_state_matrix(vm, nspin, norbs, nband, k); };
         const int nf = nspin * nband;

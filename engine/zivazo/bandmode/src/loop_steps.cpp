@@ -574,7 +574,8 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         const potpar::SphericalPotentialInput spheres =
             iteration_potential(data.meshes, state->arrays.layout, state->arrays.comps, state->arrays.potential);
         LmtoOpticsInput in{&state->orbitals, &state->parameters, &spheres, state->sums.arrays.get(), state->optics_vectors.get(),
-                           &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef};
+                           &state->bloch_sums, zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".bnd"), &state->ef,
+                           state->kept_pass ? state->kept_pass->work.get() : nullptr, &state->dmft};
         return lmto_optics_step(run, data, in);
     };
     s.with_band_pass = [&run, &data, state](const std::function<void(const LmtoOpticsInput&)>& use) {

@@ -1,5 +1,7 @@
 #include "bandmode/transport_run.h"
 
+#include "bandmode/dmft_step.h"
+
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
 #include "runcontrol/file_table.h"
@@ -32,6 +34,30 @@ void broadened_bands(TransportBands& b, double damping) {
                 h[r + order * r] = transport::cplx(table(s + nspin * (n - 1), k), -damping);
                 o[r + order * r] = 1.0;
             }
+    };
+}
+
+void real_axis_bands(TransportBands& b, RealAxisWindow& window, const BandModeRun& d, const char* routine) {
+    const std::vector<double>& mesh = window.mesh();
+    const std::vector<double>& omg = d.task.transport.mesh.omega;
+    // HUBFILE's reader lays the real-axis mesh on the transport mesh.
+    for (int i = 0; i <= d.task.transport.mesh.n; ++i)
+        if (at(i) >= mesh.size() || std::abs(mesh[at(i)] - omg[at(i)]) > 1e-10)
+            engine::stop_in(routine, {"The real-axis mesh of HUBFILE is not the transport mesh of TRAFILE."});
+    b.chempot = d.hub.mesh.chem;
+    b.ibbot = window.first_band();
+    b.ibtop = window.last_band();
+    const double damping = d.task.transport.damtra;
+    // The -i damtra on the window makes its problem non-Hermitian whatever
+    // HUBFILE's hermit says: the Hermitian solver would take it for a
+    // Hermitian matrix and give wrong states.
+    b.hermit = damping != 0.0 ? 0 : d.hub.gloc.hermit;
+    b.keysum = d.hub.gloc.keysum;
+    RealAxisWindow* w = &window;
+    const int order = d.ini.nspin * (b.ibtop - b.ibbot + 1);
+    b.matrices = [w, damping, order](int k, int iw, std::span<transport::cplx> h, std::span<transport::cplx> o) {
+        w->matrices(k, iw, h, o);
+        for (int r = 0; r < order; ++r) h[at(r) + at(order) * at(r)] -= transport::cplx(0.0, damping);
     };
 }
 

@@ -102,14 +102,18 @@ private:
 // without a lattice pass.
 void impurity_model_step(zivazo::RunState& run, BandModeRun& d, DmftLoopState& st);
 
-// The window problem of the tight-binding DMFT pass on the real axis for
+// The window problem of the DMFT pass on the real axis for
 // the transport task: HUBFILE's correlated band window and, at (k, mesh
 // point iw), the window Hamiltonian and overlap with the local self-energy
 // of that mesh point (VUR_FRQSET, VUR_GETKVEC), order nspin x window bands,
 // spin blocks one after the other.
 class RealAxisWindow {
 public:
+    // On the model's bands.
     RealAxisWindow(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& ftb);
+    // On the valence panel of the LMTO band pass the Bands step kept (its
+    // projections on the correlated orbitals).
+    RealAxisWindow(zivazo::RunState& run, BandModeRun& d, BandPassWork& work);
     ~RealAxisWindow();
     RealAxisWindow(const RealAxisWindow&) = delete;
     RealAxisWindow& operator=(const RealAxisWindow&) = delete;

@@ -28,6 +28,14 @@ struct TransportBands {
 // is in the window and every energy of the table gets -i damping.
 void broadened_bands(TransportBands& b, double damping);
 
+class RealAxisWindow;
+
+// The window problem of the real-axis DMFT scheme: HUBFILE's band window
+// with the self-energy of each point of its mesh, which must be the
+// transport mesh, at the DMFT cycle's chemical potential; TRAFILE's damtra
+// adds -i damtra to every window state.  `window` outlives the task.
+void real_axis_bands(TransportBands& b, RealAxisWindow& window, const BandModeRun& d, const char* routine);
+
 // TRA_ALLOCATE "A" to "D" with TRAFILE written.
 void run_transport_task(zivazo::RunState& run, BandModeRun& d, const char* routine, const TransportBands& b);
 
