@@ -135,7 +135,7 @@ std::vector<LinkOverlaps> link_overlaps(const std::string& file) {
     return out;
 }
 
-double determinant_magnitude(std::vector<std::complex<double>> a, int n) {
+std::complex<double> determinant(std::vector<std::complex<double>> a, int n) {
     std::complex<double> det = 1.0;
     for (int i = 0; i < n; ++i) {
         int p = i;
@@ -143,15 +143,17 @@ double determinant_magnitude(std::vector<std::complex<double>> a, int n) {
             if (std::abs(a[r + n * i]) > std::abs(a[p + n * i])) p = r;
         if (p != i)
             for (int c = 0; c < n; ++c) std::swap(a[i + n * c], a[p + n * c]);
-        det *= a[i + n * i];
+        det *= p != i ? -a[i + n * i] : a[i + n * i];
         if (std::abs(a[i + n * i]) == 0.0) return 0.0;
         for (int r = i + 1; r < n; ++r) {
             const std::complex<double> f = a[r + n * i] / a[i + n * i];
             for (int c = i; c < n; ++c) a[r + n * c] -= f * a[i + n * c];
         }
     }
-    return std::abs(det);
+    return det;
 }
+
+double determinant_magnitude(const std::vector<std::complex<double>>& a, int n) { return std::abs(determinant(a, n)); }
 
 TEST(LmtoTopologyRun, PlaneWaveLinkOverlapsAreTheStatesOverlaps) {
     struct Case {
@@ -323,6 +325,94 @@ TEST(LmtoTopologyRun, LowestCopperBandHasNoWeylPoint) {
             EXPECT_NE(file.find("! # of Weyl points and their locations :      0\n"), std::string::npos) << file;
             EXPECT_EQ(file.find("! <- Weyl Point"), std::string::npos) << file;
         }
+    }
+}
+
+// The Weyl pass on the mesh the group reduces against the same pass with
+// the unit group (every mesh point diagonalised on its own): the states of
+// the points that are images of irreducible points are the irreducible
+// states turned onto them, so every link's gauge-free content is the same:
+// the magnitude of the window's determinant, and the Berry phase around each
+// face of the mesh.  The lowest band, with atomic spheres and with plane
+// waves.  The magnitudes agree to 2e-10 with atomic spheres; with plane
+// waves to 7e-4 (at W), the plane-wave expansion of the envelopes in the
+// interstitial not being carried over exactly (its error on the overlaps is
+// 2e-4 to 4e-4, see above).  The faces agree to 2e-5 rad (those of copper's
+// real states have the phase 0 or pi).  A window of several bands is left
+// out: copper's have degenerate states at their edges on this mesh.
+TEST(LmtoTopologyRun, WeylLinksOnTheReducedMeshAreThoseOfTheWholeMesh) {
+    struct Case {
+        const char* example;
+        double tolerance;  // on the magnitudes
+    };
+    const Case cases[] = {{"cu-hiq", 1e-8}, {"cu", 2e-3}};
+    constexpr int N = 4;
+    std::string converged;
+    Folder run("lmtoweylsym");
+    std::string ini;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.example);
+        if (converged != c.example) {
+            const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / c.example;
+            ini = read_file(example / "cu.ini");
+            run.write("cu.ini", ini);
+            run.write("cu.str", read_file(example / "cu.str"));
+            run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+            EngineRun scf(run, "cu", "cu.ctr");
+            ASSERT_EQ(scf.wait(), 0) << scf.out();
+            fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+            run.write("cu-top.ctr", "cu\nini+str+scs\ntop\n");
+            converged = c.example;
+        }
+        run.write("cu.top", std::string("<FILE=TOPFILE,INPUT=MODERN,TRACE=TRUE>\n****\n<SECTION=CTRL>\n scheme = weyls\n"
+                                        " k-grid = gbas\n numlow = 1\n numtop = 1\n ndiv(:) = 4 4 4\n"));
+        auto links_of = [&](const char* lgroup) {
+            run.write("cu.ini", edited(ini, {{"lgroup = Find", std::string("lgroup = ") + lgroup}}));
+            fs::remove(run.path("topology_links"));
+            EngineRun top(run, "cu", "cu-top.ctr", LINK_OVERLAPS_ZIVAZO);
+            EXPECT_EQ(top.wait(), 0) << top.out();
+            return link_overlaps(read_file(run.path("topology_links")));
+        };
+        const std::vector<LinkOverlaps> whole = links_of("Unit"), reduced = links_of("Find");
+        // 100 links along each of the three directions of the 5^3 points.
+        ASSERT_EQ(whole.size(), 300u);
+        ASSERT_EQ(reduced.size(), whole.size());
+        std::size_t images = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            const LinkOverlaps &u = whole[i], &f = reduced[i];
+            ASSERT_EQ(u.q, f.q) << i;
+            ASSERT_EQ(u.w, f.w) << i;
+            if (std::hypot(u.k[0] - f.k[0], u.k[1] - f.k[1], u.k[2] - f.k[2]) > 1e-9) ++images;
+            EXPECT_NEAR(determinant_magnitude(f.m, f.w), determinant_magnitude(u.m, u.w), c.tolerance) << "link " << i;
+        }
+        // The reduced mesh's links start at images of irreducible points.
+        EXPECT_GT(images, 50u);
+        // The links of one direction in the order of the pass: i1 fastest,
+        // the last layer along the direction left out.
+        auto link = [N](const std::vector<LinkOverlaps>& l, int q, std::array<int, 3> p) {
+            std::size_t n = static_cast<std::size_t>(q - 1) * 100;
+            for (int i3 = 0; i3 <= N; ++i3)
+                for (int i2 = 0; i2 <= N; ++i2)
+                    for (int i1 = 0; i1 <= N; ++i1) {
+                        if (i1 + (q == 1) > N || i2 + (q == 2) > N || i3 + (q == 3) > N) continue;
+                        if (std::array<int, 3>{i1, i2, i3} == p) return determinant(l[n].m, l[n].w);
+                        ++n;
+                    }
+            return std::complex<double>{};
+        };
+        auto face = [&](const std::vector<LinkOverlaps>& l, int a, int b, std::array<int, 3> p) {
+            std::array<int, 3> pa = p, pb = p;
+            ++pa[static_cast<std::size_t>(a - 1)];
+            ++pb[static_cast<std::size_t>(b - 1)];
+            const std::complex<double> u = link(l, a, p) * link(l, b, pa) * std::conj(link(l, a, pb)) * std::conj(link(l, b, p));
+            return u / std::abs(u);
+        };
+        for (const auto& [a, b] : {std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 1}})
+            for (int i3 = 0; i3 < N; ++i3)
+                for (int i2 = 0; i2 < N; ++i2)
+                    for (int i1 = 0; i1 < N; ++i1)
+                        EXPECT_LT(std::abs(face(reduced, a, b, {i1, i2, i3}) - face(whole, a, b, {i1, i2, i3})), 1e-4)
+                            << "face " << a << b << " at " << i1 << " " << i2 << " " << i3;
     }
 }
 

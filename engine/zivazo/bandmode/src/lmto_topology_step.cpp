@@ -11,6 +11,10 @@
 #include "bands/band_window.h"
 #include "bands/task_output.h"
 #include "engine/run_stop.h"
+#include "harmonics/rotation_data.h"
+#include "kmesh/group_ops.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "numkernels/space_group.h"
 #include "radial/radial_solutions.h"
 #include "responsesums/band_pair_matrix.h"
 #include "responsesums/plane_wave_spheres.h"
@@ -131,8 +135,12 @@ struct PassSpheres {
 // The three coefficient blocks of one record of the pass as the link
 // states read them: heads over (lmaxb + 1)^2, a second block they do not
 // read, tails over (lmaxt + 2)^2, each for band, spin, [component,]
-// envelope index, atom and harmonic innermost.
-topology::LmtoLinkModel link_model(BandPassWork& pass, potpar::RecordFile* all_bands, int norbs) {
+// envelope index, atom and harmonic innermost.  A point of the mesh that
+// is the image of an irreducible point under a group element gets the
+// irreducible point's coefficients turned onto it as the response k-sums
+// turn them (rotate_sphere_coefficients).
+topology::LmtoLinkModel link_model(const BandModeRun& d, BandPassWork& pass, potpar::RecordFile* all_bands, int norbs,
+                                   const std::vector<Vec3>& kpoints) {
     const potpar::OrbitalSetup& o = pass.orbitals();
     topology::LmtoLinkModel m;
     for (int a = 0; a < o.natom(); ++a) {
@@ -143,9 +151,9 @@ topology::LmtoLinkModel link_model(BandPassWork& pass, potpar::RecordFile* all_b
     const lrt_kernel::BandRecordReader read = band_record_reader(pass, all_bands);
     const int nband = pass.nband(1), nspin = o.nspin, nkap = o.nkap.at(0), natom = o.natom();
     const std::vector<int> lmax1 = m.lmax1, lmax2 = m.lmax2;
-    m.read_record = [read, nband, nspin, nkap, natom, norbs, lmax1, lmax2](int k, std::span<cplx> rec) {
-        lrt_kernel::SphereCoefficients basis, wave;
-        read(11, k, 1, nband, basis, wave);
+    const auto pack = [nband, nspin, nkap, natom, norbs, lmax1, lmax2](int k, const lrt_kernel::SphereCoefficients& basis,
+                                                                     const lrt_kernel::SphereCoefficients& wave,
+                                                                     std::span<cplx> rec) {
         std::size_t x = 0;
         for (int blk = 1; blk <= 3; ++blk)
             for (int b = 1; b <= nband; ++b)
@@ -165,6 +173,32 @@ topology::LmtoLinkModel link_model(BandPassWork& pass, potpar::RecordFile* all_b
                                 }
                             }
                     }
+    };
+    m.read_record = [read, nband, pack](int k, std::span<cplx> rec) {
+        lrt_kernel::SphereCoefficients basis, wave;
+        read(11, k, 1, nband, basis, wave);
+        pack(k, basis, wave, rec);
+    };
+    lrt_kernel::CoefficientLimits limits;
+    limits.nspin = nspin;
+    limits.norbs = norbs;
+    limits.nkap = nkap;
+    limits.lmaxb = lmax1;
+    limits.lmaxt = lmax2;
+    limits.basis_code = [&o](int l, int atom, int kappa) { return o.is_atom_basis(l, atom - 1, kappa - 1, 0) ? 1 : 0; };
+    const numkernels::SpaceGroup& group = d.group.group;
+    const harmonics::RotationData& rot = d.group.rot;
+    m.read_image = [read, nband, pack, limits, &group, &rot, &kpoints](int k, int element, std::span<cplx> rec) {
+        if (element < 1 || element > group.NGRP)
+            engine::TERMINATE("The Weyl mesh of the LMTO bands names group element " + std::to_string(element) +
+                              ", outside the group's 1.." + std::to_string(group.NGRP) + ".");
+        lrt_kernel::SphereCoefficients basis, wave;
+        read(11, k, 1, nband, basis, wave);
+        lrt_kernel::SphereCoefficients turned_basis = basis, turned_wave = wave;
+        const Vec3& kv = kpoints.at(at(k - 1));
+        lrt_kernel::rotate_sphere_coefficients(limits, lrt_kernel::image_operation(group, rot, element), {kv[0], kv[1], kv[2]}, 1,
+                                               nband, basis, wave, turned_basis, turned_wave);
+        pack(k, turned_basis, turned_wave, rec);
     };
     return m;
 }
@@ -218,7 +252,8 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
 
     topology::LmtoTopologyRun t;
     t.task = &task;
-    t.model = link_model(pass, in.all_bands, task.norbs);
+    t.model = link_model(d, pass, in.all_bands, task.norbs, kpoints);
+    const kmesh::GroupOps ops = kmesh::group_ops(d.group.rot, d.group.group);
     t.topfile = true;
     t.hub_scheme = d.ini.later.hub_scheme;
     topology::LmtoOverlapChain& c = t.chain;
@@ -257,20 +292,22 @@ TopologyStepEnd lmto_topology_step(zivazo::RunState& run, BandModeRun& d, const 
     };
     c.read_coefficients = [&](topology::TopologyTask& tk, topology::LmtoLinkCoefficients& x, int k, int g, int k1, int g1) {
         // The mesh's points come from their irreducible points by the group
-        // elements of the tables; only points that are their own
-        // representatives are carried here.
-        if (g > 1 || g1 > 1)
-            engine::TERMINATE("The Weyl mesh of the LMTO bands names group element " + std::to_string(std::max(g, g1)) +
-                              "; the link pass carries states only to the irreducible points themselves in this build.");
-        topology::TOP_GETKPT(tk, t.model, x, k, 0, k1, 0);
-        // A negative point is the time-reversed state, at minus the vector.
-        const auto end = [&kpoints](int p) {
+        // elements of the tables (0 or 1: the point itself).
+        const int e = std::max(g, 1), e1 = std::max(g1, 1);
+        topology::TOP_GETKPT(tk, t.model, x, k, 0, k1, 0, e, e1);
+        // The image of point p under element g is at M^-1 k_p; a negative
+        // point is the time-reversed state, at minus that vector.
+        const auto end = [&kpoints, &ops](int p, int g) {
             Vec3 v = kpoints.at(at(std::abs(p) - 1));
+            if (g > 1) {
+                const kmesh::Vec3 w = ops.inverse_image(g, {v[0], v[1], v[2]});
+                v = {w[0], w[1], w[2]};
+            }
             if (p < 0)
                 for (double& c : v) c = -c;
             return v;
         };
-        return topology::LinkEnds{end(k), end(k1)};
+        return topology::LinkEnds{end(k, e), end(k1, e1)};
     };
 
     TopologyMesh mesh = bind_topology_file(d, t.file, in.ef);

@@ -1,5 +1,7 @@
 #include "topology/lmto_links.h"
 
+#include "engine/run_stop.h"
+
 namespace topology {
 
 namespace {
@@ -11,7 +13,7 @@ struct Records {
     StateCoefficients b1, b2, b3;
 };
 
-Records read_point(const TopologyTask& t, const LmtoLinkModel& m, int k) {
+Records read_point(const TopologyTask& t, const LmtoLinkModel& m, int k, int element) {
     const int nspin = t.nspin, norbs = t.norbs, nd = t.ndimb();
     int n1 = 1, n3 = 1;
     for (int a = 1; a <= t.natom; ++a) {
@@ -31,7 +33,12 @@ Records read_point(const TopologyTask& t, const LmtoLinkModel& m, int k) {
         }
     count *= at(t.nbst) * at(nspin);
     std::vector<cplx> rec(count);
-    m.read_record(k, rec);
+    if (element <= 1) {
+        m.read_record(k, rec);
+    } else {
+        if (!m.read_image) engine::TERMINATE("internal error: TOP_GETKPT: no reader of the states at image points.");
+        m.read_image(k, element, rec);
+    }
     std::size_t x = 0;
     for (int blk = 1; blk <= 3; ++blk) {
         StateCoefficients& dst = blk == 1 ? r.b1 : blk == 2 ? r.b2 : r.b3;
@@ -127,9 +134,10 @@ void transfer(TopologyTask& t, const LmtoLinkModel& m, Records& rec, int k, int 
 
 }  // namespace
 
-void TOP_GETKPT(TopologyTask& t, const LmtoLinkModel& m, LmtoLinkCoefficients& x, int k1, int g1, int k2, int g2) {
-    Records a = read_point(t, m, std::abs(k1));
-    Records b = read_point(t, m, std::abs(k2));
+void TOP_GETKPT(TopologyTask& t, const LmtoLinkModel& m, LmtoLinkCoefficients& x, int k1, int g1, int k2, int g2,
+                int e1, int e2) {
+    Records a = read_point(t, m, std::abs(k1), e1);
+    Records b = read_point(t, m, std::abs(k2), e2);
     if (x.coef1x.size() == 0) {
         x.coef1x.reset(a.b3.nlm(), t.natom, t.nkap, t.nspin, t.ndimb());
         x.coef2x.reset(a.b3.nlm(), t.natom, t.nkap, t.nspin, t.ndimb());
