@@ -229,6 +229,7 @@ void rational(DmftStep& st) {
     refuse_missing(st, false);
     set_band_window(c);
     VUR_ALLOCATE(c, 'A');
+    weights_mesh_energies(c, st.weights_files ? *st.weights_files : WeightsMeshFiles{});
     bind_lattice_sums(c);
     const int nw = c.pass.z.nw;
     double mu0 = hub.mesh.chem;

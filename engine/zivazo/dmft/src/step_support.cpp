@@ -25,7 +25,7 @@ std::string scheme_name(const zivazo::hub::HubState& hub) {
 
 }  // namespace
 
-void refuse_missing(const DmftStep& s, bool weights_files) {
+void refuse_missing(const DmftStep& s, bool poles_file) {
     const auto& t = s.tasks;
     const auto& hub = s.pass.hub;
     if ((t.fat || t.dos || t.frs) && !s.files)
@@ -43,20 +43,26 @@ void refuse_missing(const DmftStep& s, bool weights_files) {
         not_available("Writing the eigenvector files (psi, psk) of the " + scheme_name(hub) + " bands of the " +
                       (s.pass.method == METHOD_FTB ? "tight-binding model" : "LMTO bands"));
     const auto& b = s.pass.bands;
-    if (!weights_files) {
-        if (t.qup == 2) not_available("The quasiparticle bands of QUPFILE as k-sum weights of the " + scheme_name(hub) + " scheme");
-        if (t.pol == 2) not_available("The Green-function poles of POLFILE as k-sum weights of the " + scheme_name(hub) + " scheme");
-    }
+    // The static schemes' poles are the quasiparticle bands of their own
+    // pass: a POLFILE would be read and ignored.
+    if (!poles_file && t.pol == 2)
+        engine::TERMINATE("The " + scheme_name(hub) + " scheme reads no POLFILE (task files, section file: polfile): its "
+                          "k-sums take the quasiparticle bands of its own pass, and QUPFILE on a finer weights mesh. "
+                          "Set polfile = none.");
     // The pass finds its poles at the points of the valence mesh only; a
-    // finer weights mesh takes the poles of its own points from POLFILE.
-    if (b.nkf != b.nkx && (!weights_files || t.pol != 2))
+    // finer weights mesh takes the poles of its own points from POLFILE,
+    // or in the static schemes the quasiparticle bands from QUPFILE.
+    const bool weights_mesh_named = poles_file ? t.pol == 2 : t.qup == 2;
+    if (b.nkf != b.nkx && !weights_mesh_named)
         engine::stop_in("VUR_DMFTSTEP",
                         {"The DMFT pass finds the poles of the Green function on the valence mesh (" + std::to_string(b.nkx) +
                              " points) only; the weights mesh has " + std::to_string(b.nkf) + " points.",
-                         weights_files ? "Name the poles on its points in POLFILE (task files, section file: polfile), or set "
-                                         "ndiw(:) equal to ndiv(:) in INIFILE."
-                                       : "Set ndiw(:) equal to ndiv(:) in INIFILE."},
-                        "ndiw(:) must equal ndiv(:) for DMFT without POLFILE");
+                         poles_file ? "Name the poles on its points in POLFILE (task files, section file: polfile), or set "
+                                      "ndiw(:) equal to ndiv(:) in INIFILE."
+                                    : "Name the quasiparticle bands on its points in QUPFILE (task files, section file: "
+                                      "qupfile), or set ndiw(:) equal to ndiv(:) in INIFILE."},
+                        poles_file ? "ndiw(:) must equal ndiv(:) for DMFT without POLFILE"
+                                   : "ndiw(:) must equal ndiv(:) for DMFT without QUPFILE");
     if (hub.meshes.zfrq.size() != static_cast<std::size_t>(hub.meshes.nfrq + 1))
         engine::stop_in("VUR_DMFTSTEP", {"The frequency mesh of HUBFILE has not been built."});
 }

@@ -88,6 +88,10 @@ void weights_mesh_energies(PassContext& c, const WeightsMeshFiles& f) {
     const auto& z = p.z;
     const bool own_mesh = z.nkf != z.nkx;
     const int nbd = z.nbd();
+    // The rational and Gutzwiller schemes have static quasiparticle bands:
+    // QUPFILE gives them at every frequency, and they read no POLFILE.
+    const int scheme = c.hub.ctrl.scheme;
+    const bool static_scheme = scheme == zivazo::hub::SCHEME_RAT || scheme == zivazo::hub::SCHEME_GUZ;
     if (own_mesh) {
         // The band pass's energies of the weights mesh, the extra states of
         // the window (none outside the rational scheme) at the top of it.
@@ -103,6 +107,13 @@ void weights_mesh_energies(PassContext& c, const WeightsMeshFiles& f) {
                 for (int e = 1; e <= nbd; ++e) p.ebndf(e, k, slot) = cplx(std::nan(""), 0.0);
     }
     VUR_GETQUP(c, f);
+    if (static_scheme) {
+        if (!own_mesh) return;
+        for (int k = 1; k <= z.nkf; ++k)
+            for (int slot = 0; slot <= z.nw + 1; ++slot)
+                for (int e = 1; e <= nbd; ++e) p.ebndf(e, k, slot) = cplx(p.ebandf(e, k), 0.0);
+        return;
+    }
     VUR_GETPOL(c, f);
     if (!own_mesh) return;
     for (int slot = 0; slot <= z.nw; ++slot)

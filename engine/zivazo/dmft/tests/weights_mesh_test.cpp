@@ -11,6 +11,7 @@
 #include "dmft/green_bands.h"
 #include "dmft/green_ksum.h"
 #include "dmft/per_k_inputs.h"
+#include "dmft/quasiparticle.h"
 #include "dmft/step_support.h"
 #include "dmft/weights_mesh_files.h"
 #include "engine/testing/run_until_stop.h"
@@ -297,6 +298,74 @@ TEST_F(WeightsMeshReaders, AFinerWeightsMeshNeedsThePolesOfPolfile) {
             const auto r = engine::testing::run_until_stop([&] { dmft::refuse_missing(step, reads); });
             EXPECT_EQ(r.stopped, !(reads && pole_file == 2)) << pole_file << " " << reads << ": " << r.printed;
         }
+    }
+}
+
+// The rational and Gutzwiller schemes take the static quasiparticle bands
+// of a finer weights mesh from QUPFILE (no POLFILE).  Without interaction
+// (no poles; unit masses) the quasiparticle bands are the band itself, so
+// the pass on the coarse mesh with the band of the fine mesh in QUPFILE
+// must give the counts and the chemical potential of the pass made on the
+// fine mesh, and the band pass's energies of that mesh (shifted here) must
+// not enter.
+void static_pass(OneBandLattice& m, const dmft::WeightsMeshFiles& f) {
+    auto& c = m.context;
+    dmft::set_band_window(c);
+    dmft::VUR_ALLOCATE(c, 'A');
+    dmft::weights_mesh_energies(c, f);
+    dmft::bind_lattice_sums(c);
+    dmft::VUR_SCRFTB(c);
+    const bool rational = c.hub.ctrl.scheme == zivazo::hub::SCHEME_RAT;
+    if (!rational) {
+        auto& mats = c.hub.mats;
+        mats.alam = mats.bemat = mats.ebmat = zivazo::hub::LocalSet(mats.sigma_w.nlm(), 1, 1, 1);
+        mats.local[zivazo::hub::BMAS](0, 1, 1, 1) = 1.0;
+        c.hub.mesh.eguz = 0.0;
+        dmft::VUR_LMTMAS(c);
+    }
+    for (int k = 1; k <= c.pass.z.nkx; ++k) {
+        if (rational) {
+            dmft::VUR_FRQSET(c, c.pass.z.nw + 1);
+            dmft::VUR_GETKVEC(c, k, 0);
+            dmft::VUR_GETKRAT(c, k, 0.0);
+        } else {
+            dmft::VUR_GETKMAT(c, k, 0);
+        }
+        dmft::VUR_GRFBND(c, k, 0, 0, 1);
+    }
+}
+
+TEST(WeightsMesh, StaticSchemesTakeTheQuasiparticleBandsOfAFinerMeshFromQupfile) {
+    constexpr int coarse = 4, fine = 8;
+    for (int scheme : {zivazo::hub::SCHEME_RAT, zivazo::hub::SCHEME_GUZ}) {
+        SCOPED_TRACE(scheme);
+        Folder folder;
+        OneBandLattice road(scheme, 2, 0.004, coarse);
+        road.bands.integration.temp = 0.0;
+        add_weights_mesh(road, fine, 0.01);
+        dmft::WeightsMeshFiles f = files_for(road, folder.dir, fine);
+        BandFile file;
+        file.points = f.kptw;
+        file.value = [&road](const std::array<double, 3>& k, int, int, int) { return cplx(road.energy(k)); };
+        file.write(folder.dir / "sc.qup");
+        f.qup = 2;
+        f.qupname = "auto";
+        static_pass(road, f);
+        OneBandLattice full(scheme, 2, 0.004, fine);
+        full.bands.integration.temp = 0.0;
+        static_pass(full, files_for(full, folder.dir, fine));
+        for (double ef : {-0.09, 0.02}) {
+            const auto a = dmft::VUR_TTRINT(road.context, ef, 0, cplx{}, 1, 0, 0);
+            const auto b = dmft::VUR_TTRINT(full.context, ef, 0, cplx{}, 1, 0, 0);
+            EXPECT_NEAR(a.tos, b.tos, 1e-10) << ef;
+            EXPECT_NEAR(a.dos, b.dos, 1e-8) << ef;
+        }
+        EXPECT_NEAR(level(road, 0.7), level(full, 0.7), 1e-9);
+        // The coarse mesh alone is further from the zone's level.
+        OneBandLattice alone(scheme, 2, 0.004, coarse);
+        alone.bands.integration.temp = 0.0;
+        static_pass(alone, files_for(alone, folder.dir, coarse));
+        EXPECT_LT(std::abs(level(road, 0.7) - kZoneLevel), std::abs(level(alone, 0.7) - kZoneLevel));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "dmft/green_bands.h"
 #include "dmft/quasiparticle.h"
 #include "dmft/step_support.h"
+#include "dmft/weights_mesh_files.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
 #include "gutzwiller/impurity_step.h"
@@ -52,6 +53,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     dmft::refuse_missing(st, false);
     dmft::set_band_window(c);
     dmft::VUR_ALLOCATE(c, 'A');
+    dmft::weights_mesh_energies(c, st.weights_files ? *st.weights_files : dmft::WeightsMeshFiles{});
     dmft::bind_lattice_sums(c);
     dmft::VUR_SCRFTB(c);
     const int nw = c.pass.z.nw;

@@ -8,10 +8,11 @@
 
 namespace dmft {
 
-// What the drivers of this build cannot do, refused before any work.
-// `weights_files`: the driver reads QUPFILE and POLFILE for the weights
-// mesh (the real- and imaginary-axis drivers).
-void refuse_missing(const DmftStep& s, bool weights_files);
+// What the drivers cannot do with the run's settings, refused before any
+// work.  Every driver reads QUPFILE for the weights mesh; `poles_file`: it
+// also reads POLFILE (the real- and imaginary-axis drivers; the rational
+// and Gutzwiller schemes' quasiparticle bands are static).
+void refuse_missing(const DmftStep& s, bool poles_file);
 
 // " Dmft Iteration " and the iteration number.
 void iteration_line(int it);

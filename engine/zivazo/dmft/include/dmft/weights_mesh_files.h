@@ -44,6 +44,8 @@ void VUR_GETPOL(PassContext& c, const WeightsMeshFiles& f);
 // When the weights mesh is not the valence mesh every pole the k-sum reads
 // must have come from POLFILE: a point and frequency it left out stops the
 // run, and the extra slot of the static problem takes the real energies.
+// The rational and Gutzwiller schemes read QUPFILE only: on a weights mesh
+// of its own its quasiparticle bands are the poles of every slot.
 void weights_mesh_energies(PassContext& c, const WeightsMeshFiles& f);
 
 }  // namespace dmft
