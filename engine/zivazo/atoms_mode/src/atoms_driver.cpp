@@ -60,6 +60,14 @@ namespace {
         tables.str("");
     };
     RATMESH(a);
+    // The loop's radial arrays on the run's memory book: the mesh (r, dr/di
+    // and the volume weight), density and potential, one radial function per
+    // conf orbital, and the mixer's input, output and two work vectors.
+    engine::MemoryHold held(&run.files.memory);
+    const double points = a.nr() + 1.0;
+    held.hold(engine::MemoryBook::megabytes(8.0 * points * (5.0 + static_cast<double>(f.conf.size())) +
+                                            16.0 * points * 4.0),
+              "RAT_RATSCF");
     RAT_STARTDEN(a, run.files.DEN_PREFIX);
     flush();
     const std::string history = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr") + "56";

@@ -356,10 +356,14 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
         }
         step_line(p, "H blocks", true);
         step_line(p, "Ex. Diag", false);
+        double vector_mb = 0.0;
         for (std::size_t bl = 0; bl < blocks.size(); ++bl) {
             const std::vector<int>& idx = blocks[bl];
             const int nb = static_cast<int>(idx.size()), j = static_cast<int>(bl);
             c.blockSize.push_back(nb);
+            if (bl >= 1 && p.log != nullptr)
+                *p.log << " Exact.Diag: block, dimension =" << kernels::format_I(j, 7) << " " << kernels::format_I(nb, 7)
+                       << "\n";
             std::vector<cplx> hb(z(nb) * z(nb)), ob(z(nb) * z(nb), cplx(0.0, 0.0));
             for (int q = 0; q < nb; ++q) {
                 ob[z(q) + z(nb) * z(q)] = 1.0;
@@ -387,6 +391,10 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
             }
             if (p.clusterFileMode >= 1)
                 clustersolver::RAT_CLSFILES_WRITE(p.clusterFileBase, n, j, dim, idx, eb, ob, p.epszip);
+            // What the sparse eigenvectors of the block take: a value and
+            // its row and column per component above epszip.
+            if (bl >= 1)
+                for (const cplx& x : ob) vector_mb += std::abs(x) > p.epszip ? 24.0 / 1048576.0 : 0.0;
             for (int q = 0; q < nb; ++q) {
                 c.e.push_back(eb[z(q)]);
                 c.block.push_back(j);
@@ -395,6 +403,8 @@ ClusterSolution RAT_CLSDIAG(const ClusterProblem& p) {
                 c.vec.push_back(std::move(v));
             }
         }
+        if (p.log != nullptr)
+            *p.log << " Eigenvectors storage:\n Disk space used (Mb) =" << kernels::format_G(vector_mb, 14, 7) << "\n";
         kept_mb += sector_mb;
         held.hold(kept_mb, "RAT_CLSDIAG_DIAG");
         step_line(p, "Ex. Diag", true);

@@ -377,8 +377,10 @@ void RAT_MIXDMF(AtomScf& a, int iter, int& conv, int mode) {
     if (acc <= s.epsrat) conv = 1;
     if (a.alpha == 1.0 && a.Mter == 1) conv = 0;
     for (std::size_t i = 0; i < np; ++i) a.rho[i] = y[i].real();
-    print(a, " Mixing, Iter-Weight=" + kernels::format_F(a.history.w[z(a.Mter)], 14, 7) + " Accuracy=" +
-                 kernels::format_F(acc, 14, 7));
+    // The Broyden weights grow past 10^6 as the loop converges: the field
+    // widens rather than fill with asterisks.
+    print(a, " Mixing, Iter-Weight=" + kernels::format_F_wide(a.history.w[z(a.Mter)], 14, 7) + " Accuracy=" +
+                 kernels::format_F_wide(acc, 14, 7));
 }
 
 }  // namespace atoms_mode

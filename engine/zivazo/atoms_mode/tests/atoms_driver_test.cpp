@@ -299,6 +299,10 @@ TEST(AtomsMode, RatscfAgainstAnIndependentProgram) {
                       std::string::npos);
             EXPECT_EQ(log.find("Slater integrals between  3p3/2"), std::string::npos);  // below -3 Ry
         }
+        // The Broyden weights pass 10^6 here: a wider field, no asterisks;
+        // the loop's arrays are on the memory book.
+        EXPECT_EQ(log.find("Iter-Weight=*"), std::string::npos) << log;
+        EXPECT_EQ(log.find(" Maximum memory allocated (Mbyte) ==  0.000000"), std::string::npos) << log;
         fs::remove_all(dir);
     }
 }
