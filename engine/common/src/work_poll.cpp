@@ -50,4 +50,23 @@ void LongLoop::step(long i) {
         write_line(" <" + routine_ + ">:: " + what_ + " " + std::to_string(i) + " of " + std::to_string(count_));
 }
 
+namespace {
+thread_local LongWorkProgress* t_progress = nullptr;
+}  // namespace
+
+LongWorkProgress::LongWorkProgress(std::string routine, std::string what, std::chrono::duration<double> period)
+    : routine_(std::move(routine)), what_(std::move(what)), clock_(period), before_(t_progress) {
+    t_progress = this;
+}
+
+LongWorkProgress::~LongWorkProgress() { t_progress = before_; }
+
+void long_work_stage(const char* stage, long i, long count) {
+    poll_long_work();
+    LongWorkProgress* p = t_progress;
+    if (p && p->clock_.due())
+        write_line(" <" + p->routine_ + ">:: " + p->what_ + ": " + stage + " " + std::to_string(i) + " of " +
+                   std::to_string(count));
+}
+
 }  // namespace engine

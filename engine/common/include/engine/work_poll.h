@@ -59,4 +59,26 @@ private:
     ProgressClock progress_;
 };
 
+// Progress of a kernel deep inside one long piece of work (the eigensolver
+// on a large sector): while a scope lives on this thread, long_work_stage()
+// prints " <routine>:: <what>: <stage> <i> of <count>" when a progress line
+// is due.  Without a scope (the band passes, whose listing has no room for
+// such lines) it only polls.
+class LongWorkProgress {
+public:
+    LongWorkProgress(std::string routine, std::string what, std::chrono::duration<double> period = std::chrono::seconds(5));
+    ~LongWorkProgress();
+    LongWorkProgress(const LongWorkProgress&) = delete;
+    LongWorkProgress& operator=(const LongWorkProgress&) = delete;
+
+private:
+    friend void long_work_stage(const char* stage, long i, long count);
+    std::string routine_, what_;
+    ProgressClock clock_;
+    LongWorkProgress* before_;
+};
+
+// The poll, and the progress line of the scope on this thread when one is due.
+void long_work_stage(const char* stage, long i, long count);
+
 }  // namespace engine

@@ -128,6 +128,10 @@ ShellSector RAT_SHLHAMDIAG(const ShellHamiltonian& h, int n, int fileMode, const
         for (int i = 0; i < nfoc; ++i) out.z[z(i) + z(nfoc) * z(i)] = 1.0;
         out.e.assign(z(nfoc), 0.0);
         int fallbk = 0;
+        // One sector of a half-filled f shell (3432 states) takes half a
+        // minute: progress lines and the abort poll come from inside.
+        const engine::LongWorkProgress progress(
+            "RAT_SHLHAMDIAG", "diagonalisation of the N = " + std::to_string(n) + " sector of " + std::to_string(nfoc) + " states");
         if (nfoc > 0 &&
             numlib::LIB_EIGEN1C(nfoc, ht, out.z, out.e, 1, 1, 1, fallbk, 0, 1.0e-7) == numlib::kEigNoConvergence)
             engine::TERMINATE("<RAT_SHLHAMDIAG>: eigensolver failed for N = " + std::to_string(n));

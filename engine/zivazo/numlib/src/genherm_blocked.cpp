@@ -5,6 +5,7 @@
 // columns at a time, the tridiagonal eigenvectors by divide and conquer, and
 // the way back a block of reflectors and a chunk of vectors at a time.
 
+#include "engine/work_poll.h"
 #include "numlib/eigen_herm.h"
 #include "numlib/eigen_herm_stages.h"
 
@@ -51,6 +52,7 @@ void reduce_to_standard(const CBlock& l, const CBlock& h) {
     // C = L^-1 Y^H: its upper triangle needs only the rows down to the
     // diagonal, which need no row below them.
     for (int j0 = 0; j0 < m; j0 += kStandardFormColumns) {
+        engine::long_work_stage("standard form, column", j0 + 1, m);
         const int j1 = std::min(m, j0 + kStandardFormColumns);
         detail::solve_lower(l.sub(0, 0, j1, j1), h.sub(0, j0, j1, j1 - j0));
     }
@@ -132,6 +134,7 @@ int EIG_GENHERM_BLOCKED(int m, std::span<cplx> h, std::span<cplx> o, std::span<d
 
     std::copy(d.begin(), d.end(), w.begin());
     std::copy(e.begin(), e.end(), e_work.begin());
+    engine::long_work_stage("tridiagonal eigenproblem, order", m, m);
     if (EIG_TRIDIVIDE(m, w.first(mm), e_work, q, dwork, iwork) != 0) {
         status = kEigQlFailed;
         if (!ql_with_vectors()) status = kEigNoConvergence;
@@ -144,8 +147,10 @@ int EIG_GENHERM_BLOCKED(int m, std::span<cplx> h, std::span<cplx> o, std::span<d
     widen_to_complex(z, mm * static_cast<std::size_t>(ncol));
     const CBlock zb{z.data(), m, ncol, m};
     detail::apply_reflectors(hb, tau, zb, cwork.data());
-    for (int c0 = 0; c0 < ncol; c0 += detail::kVectorChunk)
+    for (int c0 = 0; c0 < ncol; c0 += detail::kVectorChunk) {
+        engine::long_work_stage("vectors of the overlap, column", c0 + 1, ncol);
         detail::solve_lower_adjoint(ob, zb.sub(0, c0, m, std::min(detail::kVectorChunk, ncol - c0)));
+    }
     return status;
 }
 

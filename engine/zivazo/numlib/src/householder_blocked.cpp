@@ -1,5 +1,7 @@
 #include "householder_blocked.h"
 
+#include "engine/work_poll.h"
+
 #include "kernels/vector_extensions.h"
 
 #include <algorithm>
@@ -223,6 +225,7 @@ void tridiagonalise_lower(const CBlock& a, double* d, double* e, cplx* tau, cplx
     const CBlock w{work, m, 2 * kPanelWidth, m};
     cplx* y = work + static_cast<std::ptrdiff_t>(m) * 2 * kPanelWidth;
     for (int i0 = 0; i0 < m;) {
+        engine::long_work_stage("tridiagonal reduction, column", i0 + 1, m);
         const int left = m - i0;
         // The last columns go as one panel: nothing is left to update.
         const int width = left <= 2 * kPanelWidth ? left : kPanelWidth;
@@ -242,6 +245,7 @@ void apply_reflectors(const CBlock& a, const cplx* tau, const CBlock& z, cplx* w
     if (reflectors < 1 || z.cols < 1) return;
     const int last_start = (reflectors - 1) / kReflectorBlock * kReflectorBlock;
     for (int i0 = last_start; i0 >= 0; i0 -= kReflectorBlock) {
+        engine::long_work_stage("back-transformation, reflector", last_start - i0 + 1, reflectors);
         const int width = std::min(kReflectorBlock, reflectors - i0);
         const int rows = m - i0 - 1;  // rows i0 + 1 .. m - 1
         // The block's reflectors with their zeros and ones written out.

@@ -19,6 +19,7 @@
 // close the roots.  The new columns of Q are one matrix product (dgemm) for
 // the rows of each half.
 
+#include "engine/work_poll.h"
 #include "numlib/eigen_herm_stages.h"
 
 #include <cblas.h>
@@ -167,6 +168,7 @@ enum ColumnRows : int { top_rows = 0, both_halves = 1, bottom_rows = 2 };
 
 // Merges the solved halves [o, o + n1) and [o + n1, o + s) torn by rho, sign.
 int merge(const Piece& p, int o, int s, int n1, double rho, double sign) {
+    engine::poll_long_work();
     const double eps = DBL_EPSILON;
     const int n2 = s - n1;
     double* const qb = p.q + o + o * p.ldq;

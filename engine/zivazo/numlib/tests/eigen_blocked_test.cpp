@@ -10,10 +10,15 @@
 
 #include "eigen_fixtures.h"
 
+#include "engine/run_stop.h"
+#include "engine/testing/captured_output.h"
+#include "engine/work_poll.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -141,6 +146,43 @@ TEST(BlockedSolver, IndefiniteOverlapGoesThroughTheLowdinFallback) {
     EXPECT_NEAR(s.e[0], -static_cast<double>(n), 1e-12);
     for (std::size_t i = 1; i < n; ++i) EXPECT_NEAR(s.e[i], static_cast<double>(i), 1e-12) << i;
     EXPECT_LT(residuals(h, o, s, n).eigen, 1e-13);
+}
+
+// A large sector's diagonalisation polls the abort inside its stages and,
+// under a progress scope, says where it is; a stop thrown by the poll leaves
+// the solver.  Without a scope nothing is printed.
+TEST(BlockedSolver, PollsAndReportsProgressInsideItsStages) {
+    const std::size_t n = 200;
+    const HermitianPair p = random_pair(n, 5u);
+    std::vector<double> e(n);
+    int fallbk = 0;
+    int polls = 0;
+    {
+        engine::LongWorkPoll count([&] { ++polls; }, std::chrono::seconds(0));
+        engine::testing::CapturedOutput silent;
+        CMatrix h = p.h, o = p.o;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(static_cast<int>(n), h, o, e, 1, 1, 1, fallbk, 0, 1e-7), 0);
+        EXPECT_EQ(silent.str(), "");
+    }
+    EXPECT_GT(polls, 4);
+    {
+        engine::testing::CapturedOutput out;
+        const engine::LongWorkProgress progress("RAT_SHLHAMDIAG", "sector", std::chrono::seconds(0));
+        CMatrix h = p.h, o = p.o;
+        ASSERT_EQ(numlib::LIB_EIGEN1C(static_cast<int>(n), h, o, e, 1, 1, 1, fallbk, 0, 1e-7), 0);
+        for (const char* stage : {"standard form, column 1 of 200", "tridiagonal reduction, column 1 of 200",
+                                  "tridiagonal eigenproblem, order 200 of 200", "back-transformation, reflector 1 of 199",
+                                  "vectors of the overlap, column 1 of 200"})
+            EXPECT_NE(out.str().find(" <RAT_SHLHAMDIAG>:: sector: " + std::string(stage) + "\n"), std::string::npos)
+                << stage << "\n" << out.str();
+    }
+    int seen = 0;
+    engine::LongWorkPoll stop([&] {
+        if (++seen == polls / 2) throw engine::RunStop("Aborted.", engine::StopKind::aborted);
+    }, std::chrono::seconds(0));
+    CMatrix h = p.h, o = p.o;
+    EXPECT_THROW((void)numlib::LIB_EIGEN1C(static_cast<int>(n), h, o, e, 1, 1, 1, fallbk, 0, 1e-7), engine::RunStop);
+    EXPECT_EQ(seen, polls / 2);
 }
 
 TEST(BlockedSolver, WorkStorageIsCountedAndGivenBack) {
