@@ -117,6 +117,10 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     shel.kfrm = (k == "auto" || k == "fill" || k == "find") ? 0 : k == "keep" ? 1 : -1;
     if (shel.kfrm < 0) engine::TERMINATE("Keyword KFRM not recognized in " + std::string(file_name(file)));
     READ_CHAR(s, "temp", m.temp, label40("! Temperature of the calculation"), REWRITE);
+    // The occupations weigh with exp(-E/T): a negative temperature inverts
+    // them, and the imaginary-axis solvers only fail after their sweeps.
+    if (file != SettingsFile::mdlfile && m.temp < 0.0)  // the MDLFILE reader says it for its own loops
+        refuse(file, "DMFT", "temp", zivazo::trimmed(zivazo::real_item_text(m.temp)), "a temperature is 0 or more");
     if (file != SettingsFile::mdlfile && std::fabs(m.temp) <= 1e-10 && m.grid == 2)
         engine::TERMINATE("T should not be 0 if grid=IMAG: temp = " + zivazo::trimmed(zivazo::real_item_text(m.temp)) +
                           " in " + std::string(file_name(file)) + " " + zivazo::current_input_file());
@@ -226,9 +230,15 @@ void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSet
     sh.npld = sh.kdel == 1 ? 2 : sh.kdel == 2 ? 4 : sh.kdel == 3 ? 6 : 0;
     READ_CHAR(s, "npld", sh.npld, label40("! # of poles for hybridization"), REWRITE);
     sh.Slater.fill(0.0);
-    for (int k = 0; k <= sh.Lorb; ++k)
-        READ_CHAR(s, "f" + std::to_string(2 * k), sh.Slater[static_cast<std::size_t>(k)], label40("! Slater integrals"),
-                  REWRITE);
+    for (int k = 0; k <= sh.Lorb; ++k) {
+        const std::string key = "f" + std::to_string(2 * k);
+        double& f = sh.Slater[static_cast<std::size_t>(k)];
+        READ_CHAR(s, key, f, label40("! Slater integrals"), REWRITE);
+        // The U matrix sums products of them; beyond 1e10 Ry it overflows
+        // into inf - inf before any solver can say which key it was.
+        if (std::fabs(f) > 1e10)
+            refuse(file, "SHEL", key, zivazo::trimmed(zivazo::real_item_text(f)), "a Slater integral beyond 1e10 Ry in magnitude overflows the interaction matrix");
+    }
     zivazo::READ_ERRR(s, "SHEL");
 
     // The filling window and the level matrix follow the settings just read.
@@ -255,6 +265,7 @@ void QMC_READQMC_SETS(std::vector<Record>& records, QmcFile& f) {
     q.nsmp = 1;
     READ_CHAR(s, "nsmp", q.nsmp, label40("! # of QMC sweeps per sampling"), REWRITE);
     // Every average divides by the sign sum of at least one measurement.
+    if (q.nwup < 0) refuse(file, "SETS", "nwup", std::to_string(q.nwup), "the warm-up takes 0 sweeps or more");
     if (q.nswp < 1) refuse(file, "SETS", "nswp", std::to_string(q.nswp), "at least one measurement sweep");
     if (q.nsmp < 1) refuse(file, "SETS", "nsmp", std::to_string(q.nsmp), "at least one sweep per sampling");
     if (q.method / 10 == 2 && q.nswp < q.nsmp)

@@ -152,6 +152,10 @@ TEST_F(QmcSettingsRead, RefusedValuesNameTheirKey) {
         {kCtrl + "<section=shel>\ncstate = El@0::2p\nkstates(:) = 1 1 1 0 0 0\n", "Wrong kstates(:) pointer"},
         {kCtrl + "<section=shel>\ncrdsys = cub\n", "Coordinate system not recognized"},
         {kCtrl + "<section=sets>\nntau = 8\nbogus = 1\n", "SETS"},
+        // values that ran the sweeps before anything noticed them
+        {kCtrl + "<section=mesh>\ntemp = -0.25\n", "<SECTION=DMFT>, temp = -0.25000: a temperature is 0 or more"},
+        {kCtrl + "<section=sets>\nnwup = -1\n", "<SECTION=SETS>, nwup = -1: the warm-up takes 0 sweeps or more"},
+        {kCtrl + "<section=shel>\nf0 = 1e308\n", "<SECTION=SHEL>, f0 = 0.1+309: a Slater integral beyond 1e10 Ry"},
     };
     for (const Case& c : cases) {
         log.str("");
