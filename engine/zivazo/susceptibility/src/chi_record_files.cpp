@@ -1,7 +1,9 @@
 #include "susceptibility/chi_record_files.h"
+#include "engine/system_reason.h"
 
 #include "engine/run_stop.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -85,11 +87,13 @@ void ChiRecordFiles::transfer(RecordKind kind, int iq, int j, char mode, ChiArra
     if (mode == 'W') {
         std::fstream f(name, std::ios::binary | std::ios::in | std::ios::out | (exists ? std::ios::openmode{} : std::ios::trunc));
         const Tag tag{record, n};
+        errno = 0;
         f.seekp(offset);
         f.write(reinterpret_cast<const char*>(&tag), sizeof tag);
         f.write(reinterpret_cast<const char*>(v.data()), static_cast<std::streamsize>(n * sizeof(cplx)));
         f.close();
-        if (!f) engine::stop_in(routine, {which + " cannot be written."});
+        const int code = errno;  // a full disk shows at the flush of close()
+        if (!f) engine::stop_in(routine, {which + " cannot be written" + engine::system_reason(code)});
         return;
     }
     const std::uintmax_t size = exists ? fs::file_size(name, ec) : 0;
