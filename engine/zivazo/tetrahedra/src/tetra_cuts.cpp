@@ -312,8 +312,10 @@ std::array<double, 4> TTR_CHI1(const X4& e1, const X4& e2, double mu, double v) 
     // Parallel planes (a band shifted rigidly) never meet.
     if (uu <= 1e-24 * aa * bb || uu == 0.0) return w;
     // The point of the line nearest the origin: p0 = alpha a + beta b with
-    // a.p0 = -f0 and b.p0 = -d0.
-    const double det = aa * bb - ab * ab;
+    // a.p0 = -f0 and b.p0 = -d0.  The Gram determinant aa bb - ab^2 is
+    // |a x b|^2: taken as the difference, nearly parallel planes cancel it
+    // to 0 or below, and the point (and every weight after it) became NaN.
+    const double det = uu;
     const double alpha = (-f[0] * bb + d[0] * ab) / det, beta = (-d[0] * aa + f[0] * ab) / det;
     P3<double> p0{};
     for (int k = 0; k < 3; ++k) p0[k] = alpha * a[k] + beta * b[k];

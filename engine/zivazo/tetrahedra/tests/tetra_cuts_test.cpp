@@ -324,6 +324,30 @@ TEST(DoubleDelta, WeightsAreTheLineWhereBothSurfacesMeet) {
     EXPECT_EQ(TTR_CHI1(e1, {0.1, 0.4, -0.3, 0.2}, 0.9, 1.0), (X4{0, 0, 0, 0}));
 }
 
+// Nearly parallel planes E1 = mu and E2 = E1 (a band pair whose difference
+// grows almost like E1 - mu across the tetrahedron, as at the zone-boundary
+// q of a tight-binding band): the line is long and the weights are large,
+// never NaN, and they follow the line's own formula.
+TEST(DoubleDelta, NearlyParallelSurfacesGiveFiniteWeights) {
+    const X4 e1{0.61, -0.2, 0.05, 0.33}, tilt{0.3, -0.7, 0.2, 0.9};
+    const double mu = 0.1;
+    for (const double k : {-0.5, 0.3}) {
+        for (const double s : {1e-12, 1e-9, 1e-6, 1e-3}) {
+            X4 e2{};
+            for (int n = 0; n < 4; ++n) e2[n] = e1[n] + k * (e1[n] - mu) + s * tilt[n];
+            const X4 w = TTR_CHI1(e1, e2, mu, 0.5);
+            for (int n = 0; n < 4; ++n) {
+                EXPECT_TRUE(std::isfinite(w[n])) << k << " " << s << " corner " << n;
+                EXPECT_GE(w[n], 0.0) << k << " " << s;
+            }
+            if (s >= 1e-3) {  // the oracle's own Gram determinant holds 1e-10 here
+                const X4 ref = segment_weights(e1, e2, mu, 0.5);
+                for (int n = 0; n < 4; ++n) EXPECT_NEAR(w[n], ref[n], 1e-6 * (1 + std::fabs(ref[n]))) << k << " " << s;
+            }
+        }
+    }
+}
+
 TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
     // Where the two bands are equal on a face (their crossing runs along a
     // mesh plane) the line of both deltas lies in that face and is shared
