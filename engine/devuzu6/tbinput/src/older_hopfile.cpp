@@ -311,6 +311,13 @@ void read_line(const std::string& record, int k, OlderHopModel& m, const zivazo:
     } else if (kernels::read_values(rest, std::span<cplx>(val)) != kernels::ListStatus::ok) {
         engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF HOPPING LINE " + std::to_string(k));
     }
+    // A NaN hopping reaches the band energies and the Fermi search, which
+    // then fails on its iteration bound; it stops here, named.
+    for (const cplx& x : val)
+        if (!std::isfinite(x.real()) || !std::isfinite(x.imag()))
+            engine::stop_in("READHOP", {"HOPFILE " + zivazo::current_input_file() + ", hopping line " + std::to_string(k) +
+                                            ": the values \"" + zivazo::trimmed(rest) + "\" hold one that is not a finite number.",
+                                        "Correct the value in the file."});
     hopping::HoppingArrays& h = m.tb;
     const int i = l1 * (l1 + 1) + m1 + 1, j = l2 * (l2 + 1) + m2 + 1;
     auto put = [&](int s, int blk, cplx t, cplx o) {

@@ -386,6 +386,8 @@ TEST_F(OlderHop, FilesThatStop) {
         {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::2p{x} | 1,0,0 | 1 | 1\n", "<FindIRR> L does not belong to the basis.",
          " State l,iatom:: 1 1 is not described in the section TBAS!"},
         {ok + " nhop = 1\n! title\n X@1::1s{s}  X@1::1s{s}  0,0,0  1  1\n", "<READHOP>: WRONG Syntax", ""},
+        {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1,0,0 | nan | 0\n", " ", "Correct the value in the file."},
+        {ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1,0,0 | -1 | inf\n", " ", "Correct the value in the file."},
     };
     for (const Case& c : cases) {
         write(c.text);
@@ -397,6 +399,14 @@ TEST_F(OlderHop, FilesThatStop) {
             EXPECT_EQ(r.lines().back(), c.last_line) << c.text;
         }
     }
+    // The NaN hopping is named with its file and line, and the file stays as written.
+    const std::string with_nan = ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1,0,0 | nan | 0\n";
+    write(with_nan);
+    const auto refused = run();
+    EXPECT_NE(refused.printed.find("HOPFILE " + ctx.path + ", hopping line 1: the values \"nan   0\""), std::string::npos)
+        << refused.printed;
+    std::ifstream back(ctx.path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(back), {}), with_nan);
     // A neighbour within squared distance 1e-4 of the vector is found.
     write(ok + " nhop = 1\n! title\n X@1::1s{s} | X@1::1s{s} | 1.0099,0,0 | -1 | 0\n");
     const auto near = run();

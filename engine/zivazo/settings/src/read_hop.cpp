@@ -341,6 +341,12 @@ void read_hopp(std::vector<Record>& image, HopModel& m, const IniSettings& ini, 
             } else if (kernels::read_values(rest, std::span<cplx>(val)) != kernels::ListStatus::ok) {
                 engine::TERMINATE("<READHOP>: CANNOT READ THE VALUES OF TB-PARAMETER LINE " + std::to_string(k));
             }
+            // A NaN went on into the band problem (an eigensolver failure
+            // naming no file) and back into the rewritten file.
+            for (const cplx& x : val)
+                if (!std::isfinite(x.real()) || !std::isfinite(x.imag()))
+                    engine::TERMINATE("HOPFILE " + current_input_file() + ", tb-parameter line " + std::to_string(k) +
+                                      ": \"" + trimmed(rest) + "\" holds a value that is not a finite number.");
             // Both orbitals must be single components of basis shells before
             // anything is stored: a label without a component (or of a shell
             // outside the arrays) would address the hopping arrays out of range.

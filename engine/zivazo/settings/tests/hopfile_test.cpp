@@ -328,6 +328,16 @@ TEST_F(HopFile, BadHoppingLines) {
         ASSERT_TRUE(r.stopped) << c.lines;
         EXPECT_EQ(r.message, c.message);
     }
+    // A value that is no finite number is named with the file and line, and
+    // the file is left as written.
+    const std::string with_nan = with_states(" ntbs = 2 ; format = real", kStates) + "<section=hopp>\n" +
+                                 " nhop = 1\n\n Fe@1::0d{0} | O@2::0p{0} | 0.5,0.5,0.5 | nan | 0\n";
+    write(with_nan);
+    const auto r = run();
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.message.find(", tb-parameter line 1: \"nan 0\" holds a value that is not a finite number."),
+              std::string::npos) << r.message;
+    EXPECT_EQ(read(), with_nan);
 }
 
 TEST_F(HopFile, NoHoppingLinesListTheIrreducibleOnes) {
