@@ -6,6 +6,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
 
+#include <cmath>
 #include <fstream>
 #include <span>
 
@@ -57,6 +58,8 @@ std::vector<double> TextLines::reals(std::size_t count) {
     if (kernels::read_values(std::string_view(text).substr(0, text.find('!')), std::span<double>(v)) !=
         kernels::ListStatus::ok)
         fault(at, "\"" + text + "\" does not hold " + std::to_string(count) + " number(s).");
+    for (const double x : v)
+        if (!std::isfinite(x)) fault(at, "\"" + text + "\" holds a value that is not a finite number.");
     return v;
 }
 
@@ -67,6 +70,11 @@ std::vector<std::complex<double>> TextLines::complexes(std::size_t count) {
     if (kernels::read_values(std::string_view(text).substr(0, text.find('!')), std::span<std::complex<double>>(v)) !=
         kernels::ListStatus::ok)
         fault(at, "\"" + text + "\" does not hold " + std::to_string(count) + " complex value(s).");
+    // A NaN element went on into the dielectric matrix, whose eigensolver
+    // then failed without naming the file.
+    for (const auto& z : v)
+        if (!std::isfinite(z.real()) || !std::isfinite(z.imag()))
+            fault(at, "\"" + text + "\" holds a value that is not a finite number.");
     return v;
 }
 

@@ -220,6 +220,7 @@ TEST_F(ChiText, FilesThatDoNotFitAreRefused) {
         {edited(w1, susceptibility::frequency_line(0.001)), "FREQUENCIES MISMATCH :: the file has w ="},
         {edited("Up-Dn Dn-Up", "Up-Dn Up-Dn"), "the block header does not fit"},
         {edited(" (", " (x"), "does not hold 1 complex value(s)"},
+        {edited(" ( ", " ( NaN, 0) ! "), "holds a value that is not a finite number."},
     };
     for (const Case& c : cases) EXPECT_NE(refusal(c.path, s).find(c.message), std::string::npos) << c.message;
     EXPECT_EQ(refusal(edited(w1, susceptibility::frequency_line(4e-6)), s), "(accepted)");
