@@ -119,7 +119,7 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     READ_CHAR(s, "temp", m.temp, label40("! Temperature of the calculation"), REWRITE);
     // The occupations weigh with exp(-E/T): a negative temperature inverts
     // them, and the imaginary-axis solvers only fail after their sweeps.
-    if (file != SettingsFile::mdlfile && m.temp < 0.0)  // the MDLFILE reader says it for its own loops
+    if (file == SettingsFile::qmcfile && m.temp < 0.0)  // the MDLFILE and RATFILE readers say it for their loops
         refuse(file, "DMFT", "temp", zivazo::trimmed(zivazo::real_item_text(m.temp)), "a temperature is 0 or more");
     if (file != SettingsFile::mdlfile && std::fabs(m.temp) <= 1e-10 && m.grid == 2)
         engine::TERMINATE("T should not be 0 if grid=IMAG: temp = " + zivazo::trimmed(zivazo::real_item_text(m.temp)) +
