@@ -81,9 +81,10 @@ TEST(FatTask, BadCoordinatesAreReported) {
     EXPECT_EQ(back.points[0].label, "K");
 }
 
-// The usual path of each cubic lattice from its translations, whatever
-// their order, signs and form (numbers or expressions); nothing for a
-// lattice that is not cubic, a stretched cell or texts that do not evaluate.
+// The usual path of each cubic lattice and of the hexagonal one from the
+// translations, whatever their order, signs and form (numbers or
+// expressions); nothing for another lattice, a stretched cubic cell or texts
+// that do not evaluate.
 // The face-centred path's segments have the lengths the band view measures
 // on copper: 1, 1/2, sqrt(1/2), sqrt(3/4), sqrt(9/8).
 TEST(FatTask, TheUsualPathOfACubicLattice) {
@@ -101,7 +102,9 @@ TEST(FatTask, TheUsualPathOfACubicLattice) {
     EXPECT_EQ(labels(DefaultPath(fcc, "1.0", "1.0")), "GXWLGK");
     EXPECT_EQ(labels(DefaultPath(bcc, "1.00000", "1")), "GHNGPH");
     EXPECT_EQ(labels(DefaultPath(sc, "1", "1")), "GXMGRX");
-    EXPECT_TRUE(DefaultPath(hcp, "1", "1.633").empty());
+    EXPECT_EQ(labels(DefaultPath(hcp, "1", "1.623")), "GMKGALH");
+    const T rotated{{{"sqrt(3)/2", "1/2", "0"}, {"0", "1", "0"}, {"0", "0", "1"}}};
+    EXPECT_TRUE(DefaultPath(rotated, "1", "1.623").empty()) << "a hexagonal cell turned in the plane";
     EXPECT_TRUE(DefaultPath(sc, "1", "1.2").empty());
     EXPECT_TRUE(DefaultPath(broken, "1", "1").empty());
 

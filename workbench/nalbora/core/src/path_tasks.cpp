@@ -78,28 +78,51 @@ bool evaluates(const std::string& coordinates) {
 
 std::vector<PathPoint> DefaultPath(const std::array<std::array<std::string, 3>, 3>& translations,
                                    const std::string& btoa, const std::string& ctoa) {
-    // Only a cubic cell (b = c = a).
-    for (const std::string& ratio : {btoa, ctoa}) {
+    const auto ratio = [](const std::string& text) {
         double value = 0;
-        if (lorvex::CString_to_DblVal(ratio, value) != 1 || std::fabs(value - 1.0) > 1e-9) return {};
-    }
-    // Each translation's components as magnitudes, sorted: the three cubic
-    // lattices have one pattern each, whatever the signs and the order.
-    std::array<std::array<double, 3>, 3> sorted{};
+        return lorvex::CString_to_DblVal(text, value) == 1 ? value : -1.0;
+    };
+    const auto one = [](double value) { return std::fabs(value - 1.0) <= 1e-9; };
+    const double b = ratio(btoa), c = ratio(ctoa);
+    std::array<std::array<double, 3>, 3> vectors{};
     for (std::size_t v = 0; v < 3; ++v) {
-        std::array<double, 3> values{};
         int error = 0;
         std::string message;
-        lorvex::UseCalc(translations[v][0] + "," + translations[v][1] + "," + translations[v][2], values, {}, {}, error,
-                        message);
+        lorvex::UseCalc(translations[v][0] + "," + translations[v][1] + "," + translations[v][2], vectors[v], {}, {},
+                        error, message);
         if (error != 0) return {};
-        for (std::size_t k = 0; k < 3; ++k) sorted[v][k] = std::fabs(values[k]);
+    }
+    const auto near = [](double x, double y) { return std::fabs(x - y) <= 1e-6; };
+    // Hexagonal (any c/a): one translation along z, one along x, the third
+    // at 60 or 120 degrees to it in the plane.  The path and its points are
+    // those of the engine's hexagonal reference structure (z in units of
+    // 2 pi / c, as the engine reads them).
+    if (one(b) && c > 0) {
+        int along_z = 0, along_x = 0, slanted = 0;
+        for (const auto& t : vectors) {
+            const double x = std::fabs(t[0]), y = std::fabs(t[1]), z = std::fabs(t[2]);
+            if (near(x, 0) && near(y, 0) && near(z, 1)) ++along_z;
+            else if (near(x, 1) && near(y, 0) && near(z, 0)) ++along_x;
+            else if (near(x, 0.5) && near(y, std::sqrt(3.0) / 2) && near(z, 0)) ++slanted;
+        }
+        if (along_z == 1 && along_x == 1 && slanted == 1)
+            return {{"G", "0, 0, 0"},         {"M", "1/2, 1/(2*sqrt(3)), 0"},   {"K", "2/3, 0, 0"},
+                    {"G", "0, 0, 0"},         {"A", "0, 0, 1/2"},               {"L", "1/2, 1/(2*sqrt(3)), 1/2"},
+                    {"H", "2/3, 0, 1/2"}};
+    }
+    // The cubic lattices (b = c = a): each translation's components as
+    // magnitudes, sorted, have one pattern per lattice, whatever the signs
+    // and the order.
+    if (!one(b) || !one(c)) return {};
+    std::array<std::array<double, 3>, 3> sorted{};
+    for (std::size_t v = 0; v < 3; ++v) {
+        for (std::size_t k = 0; k < 3; ++k) sorted[v][k] = std::fabs(vectors[v][k]);
         std::sort(sorted[v].begin(), sorted[v].end());
     }
     const auto all = [&](std::array<double, 3> pattern) {
         for (const auto& s : sorted)
             for (std::size_t k = 0; k < 3; ++k)
-                if (std::fabs(s[k] - pattern[k]) > 1e-6) return false;
+                if (!near(s[k], pattern[k])) return false;
         return true;
     };
     if (all({0.0, 0.5, 0.5}))

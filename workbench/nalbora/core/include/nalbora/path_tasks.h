@@ -22,11 +22,13 @@ struct PathPoint {
     std::string coordinates;  // as typed: three numbers or expressions
 };
 
-// The usual path through the Brillouin zone of a cubic lattice, in the
-// units of the path table (2 pi / a, cartesian), from the set-up's three
-// primitive translations (texts, in units of a) and b/a, c/a: face-centred
-// G-X-W-L-G-K, body-centred G-H-N-G-P-H, simple cubic G-X-M-G-R-X.  Empty
-// for any other lattice or texts that do not evaluate.
+// The usual path through the Brillouin zone of a cubic or hexagonal
+// lattice, in the units of the path table (2 pi / a, cartesian; the third
+// component in 2 pi / c), from the set-up's three primitive translations
+// (texts, in units of a) and b/a, c/a: face-centred G-X-W-L-G-K,
+// body-centred G-H-N-G-P-H, simple cubic G-X-M-G-R-X, hexagonal with its
+// first translation along x G-M-K-G-A-L-H.  Empty for any other lattice
+// or texts that do not evaluate.
 std::vector<PathPoint> DefaultPath(const std::array<std::array<std::string, 3>, 3>& translations,
                                    const std::string& btoa, const std::string& ctoa);
 
