@@ -336,6 +336,7 @@ void dmft_step(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
 void start_orbitals(const BandModeRun& d, LoopState& st) {
     const lattice::EwaldSums sums(d.lattice_lists, d.lattice_geometry.A, d.ini.natom);
     st.orbitals = potpar::orbital_setup_from(d.ini, sums.w() * d.ini.par);
+    st.orbitals.spin_orbit_ket_energy = d.spin_orbit_ket_energy;
     potpar::set_screening_constants(st.orbitals, d.screening);
     potpar::set_start_energies(st.parameters, st.orbitals, d.ini.valence.enu, d.ini.valence.dnu);
 }

@@ -98,7 +98,8 @@ void BND_ORBPAR(const StageContext& ctx, OneCentreRecords& records, int ipan) {
                             }
                             A.LSJJ(k1, k2, l, t, s1, s2, ipan) = 0.0;
                             if (l == 0) continue;
-                            const double ebar = (A.ENU(l, t, k1, ipan, 0) + A.ENU(l, t, k2, ipan, s.nspin - 1)) / 2.0;
+                            const int kbra = s.spin_orbit_ket_energy ? k2 : k1;
+                            const double ebar = (A.ENU(l, t, kbra, ipan, 0) + A.ENU(l, t, k2, ipan, s.nspin - 1)) / 2.0;
                             for (int i = 1; i <= n; ++i) {
                                 const auto iu = static_cast<std::size_t>(i);
                                 const double r = sp.mesh.r[iu];

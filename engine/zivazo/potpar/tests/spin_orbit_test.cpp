@@ -4,6 +4,10 @@
 
 #include "potpar/spin_orbit.h"
 #include "stage_fixture.h"
+#include "../src/augmented_waves.h"
+
+#include "radial/mesh.h"
+#include "radial/quadrature.h"
 
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
@@ -140,6 +144,50 @@ TEST(SpinOrbit, RecordsReceiveXiTimesLsWithItsSelectionRules) {
     const OneCentreBlocks before = st.get(1, 0, 0, 1);
     BND_ORBPAR(st.context(), *st.records, 0);
     EXPECT_EQ(st.get(1, 0, 0, 1).jj, before.jj);
+}
+
+// The tail-tail integral between two tail energies from its definition:
+// q^2 int conj(J1) xi J2 dr with xi r^2 = (2/c^2) r dV/dr lsco / M^2,
+// M = 1 + (V + E)/c^2 (V the spin-averaged spherical potential, as -U/r),
+// by Simpson's rule in the mesh variable.  The mean energy E is, for the
+// older engine, that of the ket's tail energy at both spins, for the newer
+// one that of the bra's at spin 1 and the ket's at spin 2; the fixture's
+// linearisation energies differ by tail energy and spin, so the two differ.
+TEST(SpinOrbit, TailPairIntegralsWeighWithTheMassOfTheirMeanEnergy) {
+    for (const bool ket : {true, false}) {
+        SpinOrbitStage st(1.0);
+        st.setup.spin_orbit_ket_energy = ket;
+        BND_ORBPAR(st.context(), *st.records, 0);
+        const ParameterArrays& a = st.arrays;
+        const SortSphere& sp = st.potential.sorts[0];
+        const int n = sp.mesh.nrad;
+        const auto np = static_cast<std::size_t>(n + 1);
+        const auto waves = detail::shared_augmented_waves(st.context(), 0, 0);
+        std::vector<double> u(np), du(np);
+        for (int i = 1; i <= n; ++i)
+            u[static_cast<std::size_t>(i)] = (sp.rv[0][static_cast<std::size_t>(i)] + sp.rv[1][static_cast<std::size_t>(i)]) / 2.0;
+        u[0] = 2.0 * 29.0;
+        radial::LIB_DERIV1(u, du, n, sp.mesh.h, sp.mesh.r, sp.smt());
+        for (int l = 1; l <= 2; ++l) {
+            const double e_ket = (a.ENU(l, 0, 1, 0, 0) + a.ENU(l, 0, 1, 0, 1)) / 2.0;
+            const double e_mixed = (a.ENU(l, 0, 0, 0, 0) + a.ENU(l, 0, 1, 0, 1)) / 2.0;
+            ASSERT_GT(std::abs(e_ket - e_mixed), 0.05);
+            const double ebar = ket ? e_ket : e_mixed;
+            cplx sum = 0.0;
+            for (int i = 1; i <= n; ++i) {
+                const auto k = static_cast<std::size_t>(i);
+                const double r = sp.mesh.r[k];
+                const double mass = 1.0 + (u[k] / r + ebar) * 1.3312838e-05;
+                const double xi = 2.6625676e-05 * (u[k] / r - du[k]) / (mass * mass) * sp.mesh.dr[k];
+                const double simpson = (i == n) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+                sum += simpson * std::conj(waves->tail[waves->at(i, l, 0, 0)]) * xi * waves->tail[waves->at(i, l, 1, 0)];
+            }
+            const double q = a.QALP(l, 0);
+            const cplx want = q * q * sum * sp.mesh.h / 3.0;
+            const cplx got = a.LSJJ(0, 1, l, 0, 0, 0, 0);
+            EXPECT_LT(std::abs(got - want), 1e-9 * std::abs(want)) << (ket ? "ket" : "mixed") << " l " << l;
+        }
+    }
 }
 
 TEST(SpinOrbit, SwitchedOffScaleLeavesRecordsUnchanged) {

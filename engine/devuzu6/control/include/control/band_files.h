@@ -25,6 +25,8 @@ struct OlderBandRun : bandmode::BandModeRun {
     // Its MakeHAN stops with one text for both smoothing root searches; its
     // sphere-boundary report prints E14.7 numbers beside the sort tags.
     // In its rotation files a product of two proper rotations is proper.
+    // Its runs along lines build no k-mesh, and its spin-orbit integrals
+    // weigh with the mass at the ket's tail energy.
     OlderBandRun() {
         failed_broyden_step_stops = true;
         older_density_layout = true;
@@ -33,6 +35,7 @@ struct OlderBandRun : bandmode::BandModeRun {
         boundary_report_older_form = true;
         older_kpoint_counts = true;
         lines_without_mesh = true;
+        spin_orbit_ket_energy = true;
         stored_atoms_by_identity = true;
         proper_rotation_products = true;
     }

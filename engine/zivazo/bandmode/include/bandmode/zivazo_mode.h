@@ -115,6 +115,9 @@ struct BandModeRun {
     // The lines of a task replace the k-mesh instead of being matched onto
     // it (no maps, weights or tetrahedra in a run along lines).
     bool lines_without_mesh = false;
+    // The spin-orbit integrals take the ket's tail energy of both spins in
+    // the relativistic mass (potpar::OrbitalSetup).
+    bool spin_orbit_ket_energy = false;
     // A stored density of the same atom layout (counts and atom-to-sort
     // pointers) is carried atom by atom, whatever the positions.
     bool stored_atoms_by_identity = false;

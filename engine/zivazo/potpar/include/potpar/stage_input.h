@@ -87,6 +87,10 @@ struct OrbitalSetup {
     int norbs = 1;     // 2: spin-orbit coupling (only with nspin = 2)
     int locpro = 0;    // local projection: 0 full sphere overlaps, 1 products of the φ coefficients
     int ovrmat = 0;    // 1: envelope integrals left out of the overlap
+    // The mean energy in the relativistic mass of the spin-orbit integrals:
+    // false, of the bra's tail energy at spin 1 and the ket's at the last
+    // spin; true, of the ket's tail energy at both spins (the older engine).
+    bool spin_orbit_ket_energy = false;
     int method = 2;    // 1 atomic spheres (adds the shell term), 2 plane waves
     int lmto = 1;      // structure constants: 1 bare, 2 screened at each k-point, 3 real-space screened
     int npan = 1;
