@@ -1149,6 +1149,61 @@ TEST(LmtoDmft, WithoutInteractionTheDmftEigenvectorFilesAreThoseOfTheBandPass) {
     }
 }
 
+// The rational scheme's eigenvector records hold its pole states too: one
+// record a point (its one frequency slot), the 9 band states and the 5
+// pole states of the d shell, each with its components on the pole states
+// after the LMTO blocks.  Without residues (v = 0, the poles 100 Ry up) the
+// band states are the band pass's and hold no pole components; the pole
+// states, above every band, are pure: no LMTO coefficients and one pole
+// component of modulus 1, left and right.
+TEST(LmtoDmft, TheRationalSchemesEigenvectorFilesHoldItsPoleStates) {
+    using cplx = std::complex<double>;
+    auto psk = [&](const std::string& tag, const std::string& hub) {
+        Folder run("cupsk" + tag);
+        copy_example(run, "cu", kCopperAsa);
+        run.write("cu.ctr", std::string("cu\nini+str+scs") + (hub.empty() ? "" : "+hub") + "\ncon+psk\n");
+        if (!hub.empty()) run.write("cu.hub", hub);
+        EngineRun zivazo(run, "cu", "cu.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string bytes = read_file(run.path("cu.psk"));
+        std::vector<cplx> v(bytes.size() / sizeof(cplx));
+        std::memcpy(v.data(), bytes.data(), v.size() * sizeof(cplx));
+        return v;
+    };
+    const std::vector<cplx> band = psk("lda", "");
+    const std::vector<cplx> states = psk("rat", d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, "0.7", "keep"));
+    constexpr std::size_t nb = 9, np = 5, nt = nb + np, heads = 9, tails = 25;
+    constexpr std::size_t band_record = nb * (2 * heads + tails), half = nt * (2 * heads + tails + np);
+    const std::size_t nk = band.size() / band_record;
+    ASSERT_GT(nk, 0u);
+    ASSERT_EQ(band.size(), nk * band_record);
+    ASSERT_EQ(states.size(), nk * 2 * half);
+    double worst = 0.0;
+    for (std::size_t k = 0; k < nk; ++k)
+        for (int side = 0; side < 2; ++side) {
+            const cplx* b = &band[k * band_record];
+            const cplx* x = &states[(2 * k + static_cast<std::size_t>(side)) * half];
+            auto same = [&](cplx found, cplx expected) {
+                worst = std::max(worst, std::abs(found - (side == 0 ? expected : std::conj(expected))));
+            };
+            // The three LMTO blocks (screened heads, bare heads, tails), then
+            // the pole components.
+            std::size_t at = 0, from = 0;
+            for (const std::size_t n : {heads, heads, tails}) {
+                for (std::size_t t = 0; t < nt; ++t)
+                    for (std::size_t i = 0; i < n; ++i) same(x[at + t * n + i], t < nb ? b[from + t * n + i] : cplx{});
+                at += nt * n;
+                from += nb * n;
+            }
+            for (std::size_t t = 0; t < nt; ++t)
+                for (std::size_t q = 0; q < np; ++q) {
+                    const double m = std::abs(x[at + t * np + q]);
+                    worst = std::max(worst, std::abs(m - (t == nb + q ? 1.0 : 0.0)));
+                }
+        }
+    EXPECT_LT(worst, 1e-10);
+}
+
 // The susceptibility task under the real-axis scheme without interaction
 // (Hubbard-I with f0 = 0 on the 3d shell): the chemical potential and the
 // Fermi-surface norms of the harmonics come from the lattice Green function
