@@ -616,6 +616,45 @@ TEST(TightBindingHubbardOne, WithoutInteractionTheDmftEigenvectorFilesAreThoseOf
     }
 }
 
+// The doubles of a binary record file.
+std::vector<double> file_numbers_raw(const std::string& bytes) {
+    std::vector<double> v(bytes.size() / sizeof(double));
+    std::memcpy(v.data(), bytes.data(), v.size() * sizeof(double));
+    return v;
+}
+
+// The Gutzwiller post pass of the tight-binding loop writes its
+// quasiparticle states in the band step's layout, the orbital components of
+// every state, a record a point.  Without interaction and with unit masses
+// (graphene, ndit = 0: straight to the post pass) they are the band step's
+// states, so the files are the band step's.
+TEST(TightBindingGutzwiller, WithoutInteractionTheEigenvectorFilesAreThoseOfTheBandStep) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-graphene";
+    auto run_graphene = [&](bool guz) {
+        auto run = std::make_unique<Folder>(guz ? "tbpsiguz" : "tbpsibandguz");
+        for (const char* ext : {"str", "hop"}) run->write(std::string("graphene.") + ext, read_file(example / (std::string("graphene.") + ext)));
+        run->write("graphene.ini", edited(read_file(example / "graphene.ini"), {{"chem = 0.0", "chem = 0.0\ntemp = 0.002"}}));
+        run->write("graphene.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = guz-dmft\n ncrl = 1\n"
+                                   "<SECTION=MESH>\n temp = 0.002\n chem = 0.0\n kfrm = keep\n<SECTION=ITER>\n ndit = 0\n"
+                                   "<SECTION=CORR>\n cstate = C@1::2s\n solver = guz_sun\n f0 = 0.0\n dcount = u(ns-a)\n"
+                                   " aconst = 0.5\n kstates(:) = 1 1\n <SUBSECTION=INFO>\n guzfile=graphene.guz\n");
+        run->write("graphene.guz", read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller" / "gutz.guz"));
+        run->write("task.ctr", std::string("graphene\nini+str+hop") + (guz ? "+hub" : "") + "\npsi+psk\n");
+        EngineRun zivazo(*run, "graphene", "task.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        return run;
+    };
+    const auto band = run_graphene(false), guz = run_graphene(true);
+    const std::vector<double> b = file_numbers_raw(read_file(band->path("graphene.psk")));
+    const std::vector<double> q = file_numbers_raw(read_file(guz->path("graphene.psk")));
+    EXPECT_EQ(read_file(guz->path("graphene.psi")), read_file(guz->path("graphene.psk")));
+    ASSERT_GT(b.size(), 0u);
+    ASSERT_EQ(q.size(), b.size());
+    double worst = 0.0;
+    for (std::size_t i = 0; i < b.size(); ++i) worst = std::max(worst, std::abs(q[i] - b[i]));
+    EXPECT_LT(worst, 1e-10);
+}
+
 // The copper example with one tail energy and a coarse mesh, in the
 // atomic-sphere and in the plane-wave method: the LMTO loop's DMFT step with
 // a vanishing interaction (Hubbard-I with f0 = 0 on the 3d shell) must give

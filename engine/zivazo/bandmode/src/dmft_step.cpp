@@ -450,27 +450,36 @@ void tight_binding_dmft(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& 
     step.weights_files = &weights;
     for (int a = 0; a < d.ini.natom; ++a) step.atom_sort_names.push_back(d.ini.sorts[at(d.ini.sort_of(a))].name);
     // The states of the pass replace the band step's in the eigenvector
-    // files the run keeps (every state in both, as the band step's), one
-    // record a point and frequency slot.  The Gutzwiller post pass makes no
-    // orbital components of its states.
+    // files the run keeps (every state in both, as the band step's): the
+    // Gutzwiller quasiparticle states in the band step's own layout (the
+    // orbital components of every state, a record a point), the states of
+    // the other schemes with their conjugate-left components, one record a
+    // point and frequency slot.
     std::vector<dmft::StateFiles::Kept> kept;
     for (const auto& [code, suffix] : {std::pair{"psi", ".q15"}, std::pair{"psk", ".q11"}})
         if (d.files.status(code) == 2) kept.push_back({d.files.path(code), suffix, 1, 0});
     std::unique_ptr<dmft::StateFiles> states;
-    if (!kept.empty() && d.hub.ctrl.scheme != zivazo::hub::SCHEME_GUZ) {
+    if (!kept.empty()) {
+        const bool band_layout = d.hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ;
         const dmft::PassContext& pc = frame.pass;
-        step.states.begin = [&] {
+        step.states.begin = [&, band_layout] {
             const dmft::PassSizes& z = pc.pass.z;
             for (auto& k : kept) k.last = z.nt();
+            const std::int64_t rows = static_cast<std::int64_t>(z.nspin) * z.ntborb;
             states = std::make_unique<dmft::StateFiles>(
-                pc.scratch_prefix, kept, [&z](int first, int last) { return dmft::tight_binding_state_record_values(z, first, last); },
-                static_cast<std::int64_t>(z.nkx) * z.nslot());
+                pc.scratch_prefix, kept,
+                [&z, rows, band_layout](int first, int last) {
+                    return band_layout ? rows * z.nspin * (last - first + 1)
+                                       : dmft::tight_binding_state_record_values(z, first, last);
+                },
+                static_cast<std::int64_t>(z.nkx) * (band_layout ? 1 : z.nslot()));
             list_scratch(run, *states);
         };
         step.states.point = [](int) {};
-        step.states.write = [&states, &pc](int k, int iw) {
+        step.states.write = [&states, &pc, band_layout](int k, int iw) {
             states->write([&](potpar::RecordFile& f, int first, int last) {
-                dmft::write_tight_binding_state_record(pc, f, dmft::state_record(pc.pass.z, k, iw), first, last);
+                if (band_layout) f.write(k, pc.pass.tbcof_r);
+                else dmft::write_tight_binding_state_record(pc, f, dmft::state_record(pc.pass.z, k, iw), first, last);
             });
         };
         step.states.end = [&states] { states->save(); };

@@ -40,8 +40,8 @@ void refuse_missing(const DmftStep& s, bool poles_file) {
     // scratch copy (status 1) stays the band pass's, in the layout the
     // tasks after the pass read.
     if ((t.psi == 2 || t.psk == 2) && !s.states.bound())
-        not_available("Writing the eigenvector files (psi, psk) of the " + scheme_name(hub) + " bands of the " +
-                      (s.pass.method == METHOD_FTB ? "tight-binding model" : "LMTO bands"));
+        engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no writer of the eigenvector files "
+                          "(DmftStep::states) the run keeps.");
     const auto& b = s.pass.bands;
     // The static schemes' poles are the quasiparticle bands of their own
     // pass: a POLFILE would be read and ignored.
