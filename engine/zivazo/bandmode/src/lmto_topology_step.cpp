@@ -190,7 +190,7 @@ topology::LmtoLinkModel link_model(const BandModeRun& d, BandPassWork& pass, pot
     const harmonics::RotationData& rot = d.group.rot;
     m.read_image = [read, nband, pack, limits, &group, &rot, &kpoints](int k, int element, std::span<cplx> rec) {
         if (element < 1 || element > group.NGRP)
-            engine::TERMINATE("The Weyl mesh of the LMTO bands names group element " + std::to_string(element) +
+            engine::TERMINATE("internal error: LMT_TOPLNK: the Weyl mesh names group element " + std::to_string(element) +
                               ", outside the group's 1.." + std::to_string(group.NGRP) + ".");
         lrt_kernel::SphereCoefficients basis, wave;
         read(11, k, 1, nband, basis, wave);
