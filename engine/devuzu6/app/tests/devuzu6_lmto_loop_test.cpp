@@ -318,6 +318,7 @@ TEST(Devuzu6LmtoLoop, TheTaskFilesAreTheOlderOnesAndAreReadBack) {
     ASSERT_EQ(scf.wait(), 0) << scf.out();
     const double ef = last_number_after(scf.out(), " EF,TOS,DOS==");
     fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    std::string listing;
     const auto task = [&](const std::string& code, const std::string& input) {
         run.write("cu." + code, input);
         run.write("task.ctr", "cu\nini+str+scs\n" + code + "\n");
@@ -325,6 +326,7 @@ TEST(Devuzu6LmtoLoop, TheTaskFilesAreTheOlderOnesAndAreReadBack) {
         for (int pass = 0; pass < 2; ++pass) {
             EngineRun r = run_older(run, "cu", "task.ctr");
             EXPECT_EQ(r.wait(), 0) << r.out();
+            listing = r.out();
             const std::string text = read_file(run.path("cu." + code));
             if (pass == 1) {
                 EXPECT_EQ(text, first) << code;
@@ -371,6 +373,8 @@ TEST(Devuzu6LmtoLoop, TheTaskFilesAreTheOlderOnesAndAreReadBack) {
                            " EminDOS= 0.3000000E+00       ! Min.Energy (Ry) for DOS               \n"))
         << dos;
     EXPECT_TRUE(holds(dos, "\n nDiv(:)= 8  8  8             ! Tetrahedron mesh                      \n")) << dos;
+    // Each mesh energy's count is listed.
+    EXPECT_TRUE(holds(listing, "\n EF,TOS,DOS==      0.3000000 ")) << listing;
     const DataItems g = data_items(dos);
     // Record 1, the flags and numbers, then per energy E, N, D and 35 values.
     ASSERT_EQ(g.real.size(), 11u + 6u + 5u * 3u);

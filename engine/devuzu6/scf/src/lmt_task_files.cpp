@@ -116,8 +116,10 @@ void LMT_TASK_FILES(const OlderBandRun& d, bandmode::BandPassWork& work, const b
         s.group = &d.group.group;
         s.rotations = &d.group.rot;
         DosWeights w;
-        // Each energy rebuilds the pass's band weights (silently).
+        // Each energy rebuilds the pass's band weights: the count with its
+        // " EF,TOS,DOS==" line, then the silent per-spin totals.
         w.totals = [&work](double e, std::vector<double>& tos, std::vector<double>& dens) {
+            (void)work.count(e);
             const bands::TtrvelResult r = work.occupations(e, 1);
             for (std::size_t sp = 0; sp < tos.size(); ++sp) {
                 tos[sp] = r.toss[sp];

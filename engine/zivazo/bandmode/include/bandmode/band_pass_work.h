@@ -279,6 +279,10 @@ public:
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);
+    // BND_TTRINT at ef on panel 1's tetrahedra: the electron count and the
+    // density of states with its " EF,TOS,DOS==" line, the band weights
+    // rebuilt for ef.
+    tetrahedra::TrialCount count(double ef);
 
     // The Fermi-level pass of the band-mode response, after a pass that
     // closed its sums: the window bands of panel 1 summed anew, each state
@@ -328,7 +332,6 @@ private:
     // The inputs of the one-centre sums, made once: their l-sum keeps its
     // work space between the k-points.
     const bands::OneCentreInputs& sum_inputs();
-    tetrahedra::TrialCount count(double ef);
     tetrahedra::FineInCoarseCache& tetra_geometry();
     const lattice::Vec3& kpoint(int k, int p, int mode) const;
     void open_mesh_sums();
