@@ -18,6 +18,7 @@
 
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace devuzu6 {
 
@@ -40,6 +41,19 @@ std::string scratch_label(int u) {
     return {static_cast<char>('0' + n / 10), static_cast<char>('0' + n % 10)};
 }
 
+// The n + 2 points of a task file's energy or frequency mesh, the first
+// n + 1 evenly spaced from lo to hi (lo alone when n is 0).  A negative n
+// gives no point: the read stops naming the file and its key.
+std::vector<double> task_mesh(const char* routine, const std::string& file, const std::string& key,
+                              const char* point, int n, double lo, double hi) {
+    if (n < 0)
+        engine::stop_in(routine, {file + ": " + key + " = " + std::to_string(n) + " gives no " + point + ".",
+                                  "Set " + key + " to 0 or more in the control section."});
+    std::vector<double> mesh(static_cast<std::size_t>(n) + 2, 0.0);
+    for (int i = 0; i <= n; ++i) mesh[static_cast<std::size_t>(i)] = n == 0 ? lo : lo + i * (hi - lo) / n;
+    return mesh;
+}
+
 }  // namespace
 
 void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::GreenTaskSettings& green) {
@@ -51,13 +65,8 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
     zivazo::READ_CHAR(ctrl, "emingrf", emin, taskfiles::label("! Min.Energy (Ry) for G(E)"));
     zivazo::READ_CHAR(ctrl, "emaxgrf", emax, taskfiles::label("! Max.Energy (Ry) for G(E)"));
     taskfiles::read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
-    if (n < 0)
-        engine::stop_in("READGRF_CTRL", {"GRFFILE " + path + ": nEnrGRF = " + std::to_string(n) + " gives no energy point.",
-                                         "Set nEnrGRF to 0 or more in the control section."});
+    green.mesh.omega = task_mesh("READGRF_CTRL", "GRFFILE " + path, "nEnrGRF", "energy point", n, emin, emax);
     green.mesh.n = n;
-    green.mesh.omega.assign(static_cast<std::size_t>(n) + 2, 0.0);
-    for (int i = 0; i <= n; ++i)
-        green.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
 }
 
 void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfiles::ChiTaskSettings& chi) {
@@ -73,13 +82,8 @@ void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
         zivazo::READ_CHAR(ctrl, "ndiw(:)", std::span<int>(shared.ndiw), taskfiles::label("! Tetrahedron mesh for weights"));
     if (shared.ndiw[0] == 0) shared.ndiw = shared.ndiv;
     else if (f.set) engine::require_mesh("READCHI_CTRL", path, "ndiw(:)", shared.ndiw, 8.0);
-    if (n < 0)
-        engine::stop_in("READCHI_CTRL", {"CHIFILE " + path + ": nOmgCHI = " + std::to_string(n) + " gives no frequency.",
-                                         "Set nOmgCHI to 0 or more in the control section."});
+    chi.mesh.omega = task_mesh("READCHI_CTRL", "CHIFILE " + path, "nOmgCHI", "frequency", n, wmin, wmax);
     chi.n = n;
-    chi.mesh.omega.assign(static_cast<std::size_t>(n) + 2, 0.0);
-    for (int i = 0; i <= n; ++i)
-        chi.mesh.omega[static_cast<std::size_t>(i)] = n == 0 ? wmin : wmin + i * (wmax - wmin) / n;
 }
 
 std::array<int, 3> task_semicore_mesh(const std::array<int, 3>& ini_ndic) {
@@ -97,13 +101,10 @@ void READDOS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
     zivazo::READ_CHAR(ctrl, "emaxdos", emax, taskfiles::label("! Max.Energy (Ry) for DOS"));
     taskfiles::read_tetrahedron_mesh(ctrl, ctx.ndiv, task);
     task.ndic = task_semicore_mesh(ndic);
-    if (n < 0)
-        engine::stop_in("READDOS_CTRL", {"DOSFILE " + path + ": nEnrDOS = " + std::to_string(n) + " gives no energy point.",
-                                         "Set nEnrDOS to 0 or more in the control section."});
-    engine::require_memory("READDOS_CTRL", path, "nEnrDOS", std::to_string(n), 24.0 * (static_cast<double>(n) + 2.0));
+    if (n >= 0)
+        engine::require_memory("READDOS_CTRL", path, "nEnrDOS", std::to_string(n), 24.0 * (static_cast<double>(n) + 2.0));
+    task.edos = task_mesh("READDOS_CTRL", "DOSFILE " + path, "nEnrDOS", "energy point", n, emin, emax);
     task.nenrdos = n;
-    task.edos.assign(static_cast<std::size_t>(n) + 2, 0.0);
-    for (int i = 0; i <= n; ++i) task.edos[static_cast<std::size_t>(i)] = n == 0 ? emin : emin + i * (emax - emin) / n;
     // The older file always carries the partial densities of the basis.
     task.kgrid = taskfiles::KGRID_GBAS;
     task.fatdata = 1;
