@@ -18,9 +18,9 @@ using zivazo::hub::LocalSet;
 using cplx = std::complex<double>;
 
 // The correlated blocks in the order of the mixing vector: atom, spin-block
-// kind, spin, shell; within a block rows first (m1 outer, m2 inner).
+// kind, spin, shell.
 template <class F>
-void for_elements(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo::hub::Shell>& shells, F f) {
+void for_blocks(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo::hub::Shell>& shells, F f) {
     int last_atom = -1;
     for (std::size_t i = 0; i < shells.size(); ++i) {
         const int atom = shells[i].atom;
@@ -29,10 +29,18 @@ void for_elements(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo:
         for (int t = 1; t <= in.norbs; ++t)
             for (int s = 1; s <= in.nspin; ++s)
                 for (const auto& sh : shells)
-                    if (sh.atom == atom)
-                        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
-                            for (int m2 = -sh.l; m2 <= sh.l; ++m2) f(harmonics::lblock_index(sh.l, m1, m2), atom, s, t);
+                    if (sh.atom == atom) f(sh, atom, s, t);
     }
+}
+
+// Every element of those blocks, rows first within a block (m1 outer, m2
+// inner).
+template <class F>
+void for_elements(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo::hub::Shell>& shells, F f) {
+    for_blocks(in, shells, [&](const zivazo::hub::Shell& sh, int atom, int s, int t) {
+        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+            for (int m2 = -sh.l; m2 <= sh.l; ++m2) f(harmonics::lblock_index(sh.l, m1, m2), atom, s, t);
+    });
 }
 
 // The position in the mixing vector of every element's Hermitian partner:
@@ -42,22 +50,13 @@ void for_elements(const zivazo::hub::HubRunInputs& in, const std::vector<zivazo:
 std::vector<std::size_t> hermitian_partners(const zivazo::hub::HubRunInputs& in,
                                             const std::vector<zivazo::hub::Shell>& shells) {
     std::vector<std::size_t> partner;
-    int last_atom = -1;
-    for (std::size_t i = 0; i < shells.size(); ++i) {
-        const int atom = shells[i].atom;
-        if (atom == last_atom) continue;
-        last_atom = atom;
-        for (int t = 1; t <= in.norbs; ++t)
-            for (int s = 1; s <= in.nspin; ++s)
-                for (const auto& sh : shells) {
-                    if (sh.atom != atom) continue;
-                    const std::size_t first = partner.size(), d = static_cast<std::size_t>(2 * sh.l + 1);
-                    for (std::size_t a = 0; a < d; ++a)
-                        for (std::size_t b = 0; b < d; ++b)
-                            for (std::size_t kind = 0; kind < 5; ++kind)
-                                partner.push_back(t == 1 ? first + 5 * (b * d + a) + kind : std::string::npos);
-                }
-    }
+    for_blocks(in, shells, [&](const zivazo::hub::Shell& sh, int, int, int t) {
+        const std::size_t first = partner.size(), d = static_cast<std::size_t>(2 * sh.l + 1);
+        for (std::size_t a = 0; a < d; ++a)
+            for (std::size_t b = 0; b < d; ++b)
+                for (std::size_t kind = 0; kind < 5; ++kind)
+                    partner.push_back(t == 1 ? first + 5 * (b * d + a) + kind : std::string::npos);
+    });
     return partner;
 }
 
