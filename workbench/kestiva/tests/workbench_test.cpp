@@ -1338,6 +1338,42 @@ namespace {
 // "&Suspend" holds the log (the engine's lines wait in the pipe),
 // "&Resume" reads on from where it stopped, "&Terminate" ends the run
 // through the abort file.
+// The real engine with "Log output information" ticked.  The status bar
+// shows each iteration at once, which runs the event loop while the engine
+// writes on and ends: the end question still waits until the live log holds
+// the engine's last line, and the log file holds the whole output.
+TEST_F(KestivaWorkbench, TheLogFileAndTheLiveLogHoldTheWholeRunBeforeTheEndQuestion) {
+    CTDmftsFrm* window = BetheWindow("");
+    window->session().set_dirs(frame_->GetTmpDir(), fs::path(SORVANE_STAGE_DIR) / "bin" / "devuzu6",
+                               frame_->GetNuvrelDir());
+    window->window()->show();
+    window->tabs()->setCurrentIndex(1);
+    QTest::mouseClick(window->properties_bar()->log_output, Qt::LeftButton);
+    ASSERT_TRUE(window->properties_bar()->log_output->isChecked());
+    // Answers No to the end question and notes what the live log showed then.
+    struct Answerer : platform::Prompt {
+        CTDmftsFrm* window;
+        std::vector<std::string> texts;
+        QString log_at_question;
+        PromptAnswer Ask(std::string_view text, platform::PromptKind kind, platform::PromptSeverity) override {
+            texts.emplace_back(text);
+            if (text.find("Start visualizing") != std::string_view::npos) log_at_question = window->script()->toPlainText();
+            return kind == platform::PromptKind::ok ? PromptAnswer::ok : PromptAnswer::no;
+        }
+    } answerer;
+    answerer.window = window;
+    platform::ScopedPrompt scoped(answerer);
+    QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    pump_until([&] { return !answerer.log_at_question.isEmpty(); }, 30000);
+    ASSERT_FALSE(answerer.log_at_question.isEmpty()) << ::testing::PrintToString(answerer.texts);
+    std::ifstream in(fs::path(frame_->GetTmpDir()) / "Dmft01.out");
+    const std::string file((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(file.find("ZIVAZO stopped."), std::string::npos) << file;
+    EXPECT_GE(std::count(file.begin(), file.end(), '\n'), 100) << "more than two iterations";
+    EXPECT_EQ(answerer.log_at_question.toStdString() + "\n", file);
+    EXPECT_EQ(window->script()->toPlainText(), answerer.log_at_question);
+}
+
 TEST_F(KestivaWorkbench, SuspendResumeAndTerminateARun) {
     CTDmftsFrm* window = BetheWindow("slow");
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);

@@ -187,6 +187,32 @@ TEST_F(EngineRunTest, TheOutputFileIsReplacedOnlyWhenTheUserAgrees) {
                                                         "Output file exists and will be overwritten?"}));
 }
 
+// A line's handler that runs the event loop, as the status bar does to show
+// its text at once: the engine writes on and ends meanwhile.  Every line still
+// comes once and in order, the output file holds them all, and the end is
+// announced after the last of them.
+TEST_F(EngineRunTest, AHandlerThatRunsTheEventLoopLosesNoOutputAndTheEndComesLast) {
+    ::setenv("FAKE_ENGINE", "scf", 1);
+    const fs::path out = dir.path() / "run.out";
+    wbshared::EngineLaunch launch = launch_for(dir.path(), "Cu", FAKE_ENGINE_PATH);
+    launch.output_file = QString::fromStdString(out.string());
+    std::vector<std::string> events;
+    QObject::connect(&run, &wbshared::EngineRun::lineArrived, [&](const QString& line) {
+        events.push_back(line.toStdString());
+        if (line.startsWith(QStringLiteral(" iteration"))) pump_for(150);
+    });
+    QObject::connect(&run, &wbshared::EngineRun::runEnded, [&] { events.emplace_back("<end>"); });
+    ASSERT_GT(run.start(launch), 0u);
+    pump_until([&] { return !events.empty() && events.back() == "<end>"; });
+    ASSERT_GE(events.size(), 2u);
+    const std::vector<std::string> tail(events.begin() + 2, events.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{" iteration 1", " iteration 2", " iteration 3", " converged", "<end>"}));
+    std::ifstream copy(out);
+    std::stringstream expected;
+    for (std::size_t i = 0; i + 1 < events.size(); ++i) expected << events[i] << "\n";
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copy), {}), expected.str());
+}
+
 TEST(EngineRuns, TwoRunsAtOnceKeepTheirOwnPipesAndAnnouncements) {
     ::setenv("FAKE_ENGINE", "scf", 1);
     ScratchDir dir;

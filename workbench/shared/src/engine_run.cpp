@@ -43,6 +43,7 @@ std::uint64_t EngineRun::start(const EngineLaunch& launch) {
     last_lines_.clear();
     suspended_ = false;
     killed_ = false;
+    finish_pending_ = false;
 
     if (!launch.output_file.isEmpty()) {
         const QFileInfo info(launch.output_file);
@@ -88,8 +89,22 @@ std::uint64_t EngineRun::start(const EngineLaunch& launch) {
 }
 
 void EngineRun::drain() {
-    if (!process_ || suspended_) return;
-    take_bytes(process_->readAllStandardOutput());
+    // A line's handler may run the event loop (the status bar shows its text
+    // at once).  Output or the end of the process arriving meanwhile waits
+    // for this reading: lines keep their order, each reaches the output file,
+    // and the end comes after the last of them.
+    if (!process_ || suspended_ || draining_) return;
+    draining_ = true;
+    while (process_ && !suspended_) {
+        const QByteArray bytes = process_->readAllStandardOutput();
+        if (bytes.isEmpty()) break;
+        take_bytes(bytes);
+    }
+    draining_ = false;
+    if (finish_pending_) {
+        finish_pending_ = false;
+        on_finished(pending_exit_code_, pending_exit_status_);
+    }
 }
 
 void EngineRun::take_bytes(const QByteArray& bytes) {
@@ -227,6 +242,12 @@ void EngineRun::on_error(QProcess::ProcessError error) {
 
 void EngineRun::on_finished(int exit_code, QProcess::ExitStatus status) {
     if (state_ == State::idle) return;
+    if (draining_) {
+        finish_pending_ = true;
+        pending_exit_code_ = exit_code;
+        pending_exit_status_ = status;
+        return;
+    }
     suspended_ = false;
     drain();
     if (!current_line_.isEmpty()) {

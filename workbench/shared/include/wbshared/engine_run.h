@@ -113,6 +113,11 @@ private:
     std::deque<std::string> last_lines_;
     std::unique_ptr<QFile> output_;
     bool suspended_ = false;
+    // A reading is under way (see drain()); the process's end waits for it.
+    bool draining_ = false;
+    bool finish_pending_ = false;
+    int pending_exit_code_ = 0;
+    QProcess::ExitStatus pending_exit_status_ = QProcess::NormalExit;
     bool announce_ = false;  // the finished flag, inverted: the end is to be announced
     AbortTiming timing_;
     QTimer abort_timer_;
