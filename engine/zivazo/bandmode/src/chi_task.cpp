@@ -356,7 +356,7 @@ bands::TtrvelResult response_weights(const ResponseWeightsInput& in, BandPassWor
     cs.wgtfile = wgtfile;
     cs.wgtfile_flag = in.wgtfile_flag;
     const lrt_chi::Vec3 q{in.q[0], in.q[1], in.q[2]};
-    const double w = 0.0;
+    const double w = in.omega;
     std::vector<int> first_op;
     for (const auto& member : t.ISTAR) first_op.push_back(member.front());
     lrt_chi::PrintqInput pq =

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 namespace bandmode {
@@ -93,6 +94,17 @@ TEST(ResponseWeights, QZeroTablesAndWeightsMatchTheBandPass) {
         EXPECT_NEAR(tos, (11.0 - 2.0 * (inside.nbot - 1)) / nspin, 1e-6) << nspin;
         EXPECT_GT(pass_dos, 1.0) << nspin;
         EXPECT_NEAR(dos, pass_dos / nspin, 1e-6) << nspin;
+
+        // A phonon run's OmegaHi: the weights are made at that frequency,
+        // which the file's header keeps and PRINTQ reports.
+        r.omega = 0.002;
+        const fs::path at_omega = dir / "cu.scr40w";
+        const auto chi_w = run_until_stop([&] { response_weights(r, work, t, ef, inside.nbot, inside.ntop, at_omega); });
+        ASSERT_FALSE(chi_w.stopped) << chi_w.message;
+        const std::optional<lrt_chi::WgtHeader> h = lrt_chi::read_wgt_header(at_omega);
+        ASSERT_TRUE(h.has_value());
+        EXPECT_EQ(h->w, 0.002) << nspin;
+        EXPECT_NE(chi_w.printed.find(" Frequency       =      0.0020000 Ry"), std::string::npos) << chi_w.printed;
         fs::remove_all(dir);
     }
 }

@@ -249,7 +249,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         c.wgtfile = p.files.wgt;
         c.lwave = p.d.lrt.lwave;
         c.tbharm = p.d.lrt.tbharm;
-        c.omega = 0.0;
+        c.omega = in.omega_hi;
         c.group = &p.d.group;
         c.q = in.q;
         in.coupling_sums->bind(c, steps);

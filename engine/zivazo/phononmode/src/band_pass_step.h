@@ -46,6 +46,9 @@ struct PhononBandPassInput {
     std::span<const cplx> vint;
     // Epimat runs: the electron-phonon sums the pass fills (null: none).
     CouplingSums* coupling_sums = nullptr;
+    // OmegaHi in Ry: the frequency the weights of q were made at, by which
+    // LRT_EPIBND divides its double-delta weights (0: the static kind).
+    double omega_hi = 0.0;
 };
 
 // The pass's run-task state: the run task's, except that an fstart or

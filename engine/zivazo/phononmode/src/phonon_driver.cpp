@@ -253,12 +253,13 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         kept_pass(loop);
     };
     s.band_counts = [&run, &p, loop] { band_counts(run, p, loop); };
+    // CHITET at OmegaHi: the pairs' weights of the susceptibility at that
+    // frequency, and the double-delta weights LRT_EPIBND divides by it.
     s.weights = [&run, &p, loop, st](double omega_hi) {
-        if (omega_hi != 0.0)
-            engine::TERMINATE("<PHONONS>:: the weights above frequency zero (OmegaHi) are not available in this build.");
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
         in.q = st->tables.q;
+        in.omega = omega_hi;
         in.wgtfile_flag = p.files.WGTFLAG;
         st->fermi = bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, p.d.window.nbfirst,
                                                p.d.window.nblast, p.files.wgt);
@@ -282,8 +283,6 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     // DelBnd on the kept pass, its band records and the tables of q; then
     // the core and screening steps of the pairs' output densities.
     s.band_pass = [&run, &p, loop, st](double omega_hi) {
-        if (omega_hi != 0.0)
-            engine::TERMINATE("<PHONONS>:: the band pass above frequency zero (OmegaHi) is not available in this build.");
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         PhononBandPassInput in;
         in.run = &p;
@@ -293,6 +292,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         in.symcpl = &st->symcpl;
         in.work = st->response.get();
         in.memory = &run.files.memory;
+        in.omega_hi = omega_hi;
         in.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
         if (p.control.MODE == phonon_ptb::kModeDynmat) {
             in.band_terms = &st->band_terms;

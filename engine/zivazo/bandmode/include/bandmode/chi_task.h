@@ -80,6 +80,7 @@ struct ResponseWeightsInput {
     int lwave = 0, tbharm = 1;                 // LRTFILE "lwave" and its harmonics
     engine::MemoryBook* memory = nullptr;
     kmesh::Vec3 q{};                           // the wave vector, Cartesian, units 2 pi / A
+    double omega = 0.0;                        // the frequency of the weights, Ry (the phonon run's OmegaHi)
     // The phonon and magnon runs' WGTFILE flag: 0 or 1, the file is made;
     // 2, a kept file is taken when its header fits the run, else made again.
     int wgtfile_flag = 0;
@@ -121,7 +122,8 @@ private:
     kmesh::QTables tables_;
 };
 
-// "ChiTet": CHITET at the input's q and frequency 0 over the window bands
+// "ChiTet": CHITET at the input's q and frequency (0 but in a phonon run
+// with OmegaHi) over the window bands
 // first..last of `pass` at the Fermi level ef, written to `wgtfile` (or kept
 // there, with the input's flag 2, when it was made for this run), then
 // PRINTQ, which checks the file against the run and its band table against
