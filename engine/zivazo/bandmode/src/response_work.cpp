@@ -218,22 +218,34 @@ lrt_chi::ResponseFileSet& ResponseWork::open_files() {
     x.q = in_.q;
     x.name = [this](int my, int iptb, int unit) { return file_name(my, iptb, unit); };
     // A phonon run of the matrix-element mode (epimat) takes its start
-    // densities from stored q-points.  The stored point is the run's own q:
-    // the working file of each part takes part D of the main file its
-    // fstart left (an interpolation over other stored points of the q mesh
-    // is not available in this build, and a missing file stops its reader).
+    // densities from stored q-points: interpolated over the corners of the
+    // q-mesh tetrahedron that holds the run's q (LRT_INTDRO, LRT_INTDPS)
+    // when the run has the mesh, else part D of the main file its own q's
+    // fstart left.  Either goes into part D of the pair's working file.
     if (in_.scheme == lrt_scf::kPhonons && in_.run_mode == 5)
         x.interpolate = [this](int my, int iptb, char part) {
             using Set = lrt_chi::ResponseFileSet;
+            const lrt_chi::ResponseFileSetup& set = files_->setup();
+            const lattice::Vec3 q{set.q[0], set.q[1], set.q[2]};
             if (part == 'S') {
                 lrt_chi::DroFiles& f = files_->dro(my, iptb);
                 f.call(Set::kDro2, 'I');
-                f.call(Set::kDro, 'R', 'A');
+                if (in_.stored)
+                    lrt_scf::put_record(lrt_scf::LRT_INTDRO(my, iptb, q, *in_.stored, set.spheres), set.spheres, f.layout());
+                else
+                    f.call(Set::kDro, 'R', 'A');
                 f.call(Set::kDro2, 'W', 'D');
             } else {
                 lrt_chi::DpsFiles& f = files_->dps(my, iptb);
                 f.call(Set::kDps2, 'I');
-                f.call(Set::kDps, 'R', 'A');
+                if (in_.stored) {
+                    if (!in_.plane_waves) engine::TERMINATE("<LRT_INTDPS>:: the run's plane-wave list is not at hand.");
+                    lrt_scf::put_record(lrt_scf::LRT_INTDPS(my, iptb, q, *in_.stored, set.waves, *in_.plane_waves,
+                                                            in_.translations),
+                                        set.waves, in_.plane_waves->NPLW, f.layout());
+                } else {
+                    f.call(Set::kDps, 'R', 'A');
+                }
                 f.call(Set::kDps2, 'W', 'D');
             }
         };
@@ -516,8 +528,11 @@ void ResponseWork::mix(int i, int callcode) {
     m.letter = [this](int my) { return letter_of(in_.letter, my); };
     m.ground = in_.ground;
     // The output against the input before the Broyden stage replaces the
-    // output: the convergence test of LRT_NEWDPS needs both.
-    if (callcode == 2 && i >= 1) lrt_chi::LRT_RESIDUALS(update_inputs(), open_files().spheres(), tables_);
+    // output: the convergence test of LRT_NEWDPS needs both.  Runs on stored
+    // densities (dynmat, epimat) make no test, and an epimat run whose start
+    // was interpolated has no input file of its own q to read.
+    const bool stored_run = in_.run_mode == 4 || in_.run_mode == 5;
+    if (callcode == 2 && i >= 1 && !stored_run) lrt_chi::LRT_RESIDUALS(update_inputs(), open_files().spheres(), tables_);
     broyden_->MIXDBRD(i, callcode, m, broyden_settings_, open_files());
     hold_step_pairs("MIXDBRD");
 }

@@ -184,4 +184,35 @@ SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredIn
     return sum;
 }
 
+void put_record(const SphereRecord& r, const lrt_chi::SphereSizes& sizes, lrt_chi::DroLayout& d) {
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(sizes);
+    const char parts[3] = {'D', 'T', 'G'};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 1; c <= sizes.norbs; ++c)
+            for (int s = 1; s <= sizes.nspin; ++s)
+                for (int a = 1; a <= sizes.natom; ++a) {
+                    const int t = shape.sort(a);
+                    const int lv = sizes.lmaxv[static_cast<std::size_t>(t - 1)], nr = sizes.nrad[static_cast<std::size_t>(t - 1)];
+                    for (int L = 1; L <= (lv + 1) * (lv + 1); ++L)
+                        for (int p = 0; p <= nr; ++p)
+                            d.rad(parts[k], p, L, a, s, c) = r.radial[static_cast<std::size_t>(k)][shape.radial(p, L, a, s, c)];
+                    const int ne = lrt_chi::lblocked_length(sizes.lmaxb[static_cast<std::size_t>(t - 1)]);
+                    for (int e = 1; e <= ne; ++e)
+                        d.mat(parts[k], e, a, s, c) = r.local[static_cast<std::size_t>(k)][shape.local(e - 1, a, s, c)];
+                }
+    std::vector<cplx>& plz = d.plz();
+    for (std::size_t j = 0; j < plz.size() && j < r.plz.size(); ++j) plz[j] = r.plz[j];
+}
+
+void put_record(const InterstitialRecord& r, const lrt_chi::PlaneWaveSizes& sizes, int nplw, lrt_chi::DpsLayout& d) {
+    const int ns = sizes.nspin, no = sizes.norbs;
+    const char parts[3] = {'D', 'T', 'G'};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 1; c <= no; ++c)
+            for (int s = 1; s <= ns; ++s)
+                for (int g = 0; g <= nplw; ++g)
+                    d.at(parts[k], g, s, c) =
+                        r.part[static_cast<std::size_t>(k)][static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))];
+}
+
 }  // namespace lrt_scf

@@ -283,6 +283,10 @@ void symmetrise_pass_density(const PhononModeRun& p, const kmesh::QTables& q, co
                              int mode, bandmode::ResponseWork& work) {
     ResponseFileSet* files = work.files();
     if (!files) engine::TERMINATE("<PHN_SYMDRO>:: the phonon band pass found no open response files to symmetrise.");
+    // A matrix-element run (epimat) keeps the density it started from, and
+    // its start may be interpolated from other q-points: its q has no main
+    // file of its own to read the previous density from.
+    if (mode == 5) return;
     const scfsetup::GroupSetup& group = p.d.group;
     const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(files->setup().spheres);
     int lmax = 0;

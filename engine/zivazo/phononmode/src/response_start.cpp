@@ -1,4 +1,5 @@
 #include "response_start.h"
+#include "stored_points.h"
 
 #include "bandmode/iteration_arrays.h"
 #include "density/valence_density.h"
@@ -186,6 +187,7 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     };
     in.scheme = lrt_scf::kPhonons;
     in.run_mode = p.control.MODE;
+    if (p.control.MODE == 5) in.stored = stored_points(p);
     in.lplz = lplz;
     in.polarizability = std::move(polarizability);
     const supercond::LinearResponseSettings* lrt = &p.d.lrt;

@@ -20,6 +20,7 @@
 #include "lrt_chi/response_update.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
+#include "lrt_scf/stored_densities.h"
 #include "lrt_scf/xc_response.h"
 #include "lrt_setup/response_storage.h"
 #include "responsesums/little_group.h"
@@ -154,6 +155,13 @@ struct ResponseWorkInput {
     const scfsetup::GroupSetup* group = nullptr;
     std::array<std::array<double, 3>, 3> translations{};
     std::function<double()> renormalisation;
+
+    // A phonon matrix-element run (epimat) on a q-point mesh: the stored
+    // points, the mesh's operations and the location of q on the mesh, from
+    // which each pair's start density is interpolated.  Null where the
+    // q-points were listed (no mesh tables): the run's q is then a stored
+    // point itself, and its own stored density is the start.
+    std::shared_ptr<const lrt_scf::StoredInputs> stored;
 };
 
 // The band pass's first-order density of perturbation (my, iptb), the band

@@ -93,4 +93,10 @@ SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in
 // LRT_INTDRO: the weighted sum of the corners of q, as LRT_INTDPS.
 SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in, const lrt_chi::SphereSizes& sizes);
 
+// The records into the handlers' buffers: all three parts over the ranges
+// of the sizes (and the pair's polarizability values), so that a write of
+// part D puts the interpolated start density on the file.
+void put_record(const SphereRecord& r, const lrt_chi::SphereSizes& sizes, lrt_chi::DroLayout& d);
+void put_record(const InterstitialRecord& r, const lrt_chi::PlaneWaveSizes& sizes, int nplw, lrt_chi::DpsLayout& d);
+
 }  // namespace lrt_scf
