@@ -1334,6 +1334,14 @@ TEST(LmtoDmft, UnderTheRealAxisSchemeTheTransportKernelIsTheBandsOneAndFallsAsTh
         EngineRun zivazo(run, "cu", "cu.ctr");
         EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
         EXPECT_NE(zivazo.out().find(" No SCF loop"), std::string::npos) << zivazo.out();
+        // HUBFILE's meshes are the transport mesh's five points: no spline
+        // of them is refused, and the rewritten SIGR table holds those five.
+        EXPECT_EQ(zivazo.out().find("SPLIN3"), std::string::npos) << zivazo.out();
+        if (!hub.empty()) {
+            const std::string rewritten = read_file(run.path("cu.hub"));
+            EXPECT_NE(rewritten.find("iOmg =       4 ; wOmg =  0.2000000E-01"), std::string::npos) << rewritten;
+            EXPECT_EQ(rewritten.find("iOmg =       5"), std::string::npos) << rewritten;
+        }
         std::istringstream in(read_file(run.path("cu.tra")));
         std::string line;
         // The records of a section, one a frequency of the mesh.
@@ -1376,6 +1384,27 @@ TEST(LmtoDmft, UnderTheRealAxisSchemeTheTransportKernelIsTheBandsOneAndFallsAsTh
     // Twice the broadening, half the kernel at the level; isotropic.
     EXPECT_NEAR(same[2][2] / wider[2][2], 2.0, 0.05);
     for (std::size_t a = 1; a < 3; ++a) EXPECT_NEAR(wider[2][2 + 4 * a], wider[2][2], 1e-4 * wider[2][2]);
+    // A constant -0.02i Ry on the 3d shell's states from HUBFILE's SIGR
+    // table broadens the states of the window that hold 3d character: the
+    // kernel at the level falls, and a table on the five transport points
+    // gives what its two-point form gives (the spline of a constant).
+    auto sigr = [&](const std::vector<double>& frequencies) {
+        std::string table = hub + "<SECTION=SIGR>\n nMsi = " + std::to_string(frequencies.size() - 1) + "\n";
+        for (std::size_t k = 0; k < frequencies.size(); ++k) {
+            std::ostringstream block;
+            block << " cState=Cu@1::3d ; iOmg = " << k << " ; wOmg = " << frequencies[k] << "\n! REAL,Up-Up\n";
+            for (int i = 0; i < 5; ++i) block << " 0 0 0 0 0\n";
+            block << "! IMAG,Up-Up\n";
+            for (int i = 0; i < 5; ++i)
+                for (int j = 0; j < 5; ++j) block << (i == j ? " -0.02" : " 0") << (j == 4 ? "\n" : "");
+            table += block.str();
+        }
+        return table;
+    };
+    const auto [two_points, two_avel, unused_two] = transport("rea_sigr2", 0.01, sigr({-2.0, 2.0}));
+    const auto [five_points, five_avel, unused_five] = transport("rea_sigr5", 0.01, sigr({-0.02, -0.01, 0.0, 0.01, 0.02}));
+    EXPECT_LT(two_points[2][2], 0.8 * same[2][2]);
+    for (std::size_t w = 0; w < band.size(); ++w) EXPECT_NEAR(five_points[w][2], two_points[w][2], 1e-6 * same[2][2]) << w;
 }
 
 // The DMFT pass's DOSFILE, FATFILE and FRSFILE of the copper run without

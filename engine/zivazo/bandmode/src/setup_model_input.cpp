@@ -5,8 +5,10 @@
 #include "hubfile/write_hub.h"
 #include "keyinput/records.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <string>
 
 namespace bandmode {
 
@@ -46,9 +48,17 @@ void read_hub(zivazo::RunState& run, BandModeRun& d) {
     in.fill = ini.fill;
     in.method = ini.method;
     in.run_mode = run.MODE_CODE;
-    // The real-axis mesh of a transport run is the transport mesh.
+    // The real-axis mesh of a transport run is the transport mesh: its
+    // points 0..n, without the spare slot that the task mesh carries.
     in.tra = d.task.tasks.tra != 0;
-    if (in.tra) in.tra_grid = d.task.transport.mesh.omega;
+    if (in.tra) {
+        const auto& mesh = d.task.transport.mesh;
+        const std::size_t points = at(std::max(mesh.n + 1, 0));
+        if (points > mesh.omega.size())
+            engine::TERMINATE("internal error: read_hub was given a transport mesh of " + std::to_string(mesh.n + 1) +
+                              " points that holds " + std::to_string(mesh.omega.size()) + ".");
+        in.tra_grid.assign(mesh.omega.begin(), mesh.omega.begin() + static_cast<std::ptrdiff_t>(points));
+    }
     in.hubfile_status = d.files.status("hub");
     in.hbrfile_status = d.files.status("hbr") == 2 ? 2 : 0;
     in.hubfile = d.files.path("hub");

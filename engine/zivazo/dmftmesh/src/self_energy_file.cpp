@@ -195,6 +195,10 @@ RegridResult regrid_series(std::span<const double> x, std::span<const cplx> y, s
     if (r.i1 > r.i2) engine::TERMINATE(range_text);
     auto xs = [&](int k) { return x[static_cast<std::size_t>(k)]; };
     auto ys = [&](int k) { return y[static_cast<std::size_t>(k)]; };
+    // The range above is read from the ends, and the spline refuses (and
+    // leaves its output untouched) a mesh that does not increase.
+    for (int k = 1; k <= nmsi; ++k)
+        if (!(xs(k) > xs(k - 1))) engine::TERMINATE(range_text);
     if (nmsi >= 3) {
         std::vector<double> part(w.begin() + r.i1, w.begin() + r.i2 + 1);
         std::vector<cplx> out(part.size());

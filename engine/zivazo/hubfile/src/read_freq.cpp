@@ -13,7 +13,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <locale>
+#include <sstream>
+#include <string>
 
 namespace zivazo::hub {
 
@@ -54,6 +58,14 @@ int correlated_index(const std::vector<int>& atoms, int atom) {
     for (std::size_t j = 0; j < atoms.size(); ++j)
         if (atoms[j] == atom) return static_cast<int>(j + 1);
     return 0;
+}
+
+// A frequency as the reader's messages give it: its shortest round-trip form.
+std::string frequency_text(double w) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(10) << w;
+    return text.str();
 }
 
 void zero_frequency_sets(HubMatrices& m) {
@@ -179,6 +191,18 @@ void read_tables(std::vector<Record>& records, const HubRunInputs& in, HubState&
             if (std::isnan(table[k]))
                 bad_value(axis.upper[pass], axis.index_key, std::to_string(k), "No block gives this input frequency.",
                           "Missing frequency block in HUBFILE");
+        // The regrid reads the table's range from its ends and fits a spline
+        // through it: frequencies that do not increase with their index
+        // would be dropped by the fit or give a wrong range.
+        for (std::size_t k = 1; k < table.size(); ++k)
+            if (!(table[k] > table[k - 1])) {
+                const std::string index = axis.matsubara ? "iMsb" : "iOmg", frequency = axis.matsubara ? "wMsb" : "wOmg";
+                bad_value(axis.upper[pass], frequency, frequency_text(table[k]),
+                          "The input frequencies must increase with " + index + ": " + index + " = " +
+                              std::to_string(k) + " is not above " + index + " = " + std::to_string(k - 1) + " (" +
+                              frequency_text(table[k - 1]) + ").",
+                          axis.wrong_grid);
+            }
         if (!axis.matsubara) {
             for (const auto& sh : shells)
                 for (int k = 0; k <= nmsi; ++k) {

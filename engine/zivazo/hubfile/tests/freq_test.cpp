@@ -190,6 +190,48 @@ TEST_F(Freq, RealAxisTablesOfTwoAndThreePointsFollowTheirPolynomial) {
     }
 }
 
+// The regrid takes a table's range from its ends and fits a spline through
+// it, which refuses nodes that do not increase and then writes nothing: such
+// a table would be dropped as a zero self-energy.  The reader refuses it,
+// naming the section, the frequency and the index, and leaves HUBFILE as it
+// was.  The first case is the table a run once wrote with a spare point at 0
+// after the top of the transport mesh.
+TEST_F(Freq, InputFrequenciesThatDoNotIncreaseAreRefused) {
+    in.temp = 0.01;
+    struct Case {
+        const char* section;  // sigr or sigw
+        std::vector<double> x;
+        std::string said;
+    } cases[] = {
+        {"sigr", {-0.02, -0.01, 0.0, 0.01, 0.02, 0.0},
+         "<SECTION=SIGR>, wOmg = 0\nThe input frequencies must increase with iOmg: iOmg = 5 is not above iOmg = 4 "
+         "(0.02)."},
+        {"sigr", {1.0, -1.0}, "<SECTION=SIGR>, wOmg = -1\nThe input frequencies must increase with iOmg: iOmg = 1 is not above iOmg = 0 (1)."},
+        {"sigw", {0.1, 0.3, 0.3, 0.5}, "<SECTION=SIGW>, wMsb = 0.3\nThe input frequencies must increase with iMsb: iMsb = 2"},
+    };
+    for (const auto& c : cases) {
+        const bool real = std::string(c.section) == "sigr";
+        auto file = real ? one_state("rea-dmft", {}, {"nomg = 8 ; dist = linear ; wmin = -2 ; wmax = 2"})
+                         : one_state("ima-dmft", {}, {"nmsb = 4 ; dist = linear"});
+        std::vector<std::string> section{std::string("<section=") + c.section + ">", " nmsi = " + std::to_string(c.x.size() - 1)};
+        for (std::size_t k = 0; k < c.x.size(); ++k) {
+            section.push_back(std::string(" cState=Fe@1::3d ; ") + (real ? "iOmg = " : "iMsb = ") + std::to_string(k) +
+                              (real ? " ; wOmg = " : " ; wMsb = ") + exact_text(c.x[k]));
+            append(section, diagonal_block(0.5));
+        }
+        append(file, section);
+        write_hub(file);
+        const auto before = hub_lines();
+        st = HubState{};
+        std::string printed;
+        EXPECT_EQ(read_stops(&printed), real ? "<HUB_READHUB_SIGR> : Wrong grid" : "<HUB_READHUB_SIGW> : Wrong grid");
+        EXPECT_NE(printed.find("HUBFILE " + in.hubfile), std::string::npos) << printed;
+        EXPECT_NE(printed.find(c.said), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("SPLIN3"), std::string::npos) << printed;
+        EXPECT_EQ(hub_lines(), before);
+    }
+}
+
 TEST_F(Freq, FrequencyBlocksNamingOtherShellsOrIndicesAreRefused) {
     in.temp = 0.01;
     struct Case {
