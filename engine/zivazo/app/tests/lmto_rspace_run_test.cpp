@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -104,6 +106,40 @@ TEST(LmtoRealSpace, ValenceBandsAreThoseOfTheScreenedReciprocalSums) {
         EXPECT_NEAR(rspace[p][0], screened[p][0], 1e-4) << p;
         for (std::size_t b = 0; b < 6; ++b) EXPECT_NEAR(rspace[p][b], screened[p][b], 1e-4) << p << " " << b;
     }
+
+    // The optics task: its velocities take the basis columns of the
+    // structure constants from the same cluster sums (the columns one moment
+    // above the basis from the reciprocal-space sums).  The dielectric
+    // tensor of the 8^3 mesh agrees with the screened run's within 0.2 % of
+    // its largest value (the bands above 1 Ry differ most), the two head
+    // records within 3e-5 and 7.5e-4 of their values (measured); with the
+    // bare constants in the basis columns it would be another spectrum.
+    auto optics = [&](const std::string& lmto, const std::string& runmode) {
+        band_run(lmto, "fat", "1.75");  // the INIFILE of this representation
+        run.write("cu.opt", "<FILE=OPTFILE,INPUT=MODERN>\n<SECTION=CTRL>\n scheme = optics\n nomgopt = 20\n"
+                            " wminopt = 0.0\n wmaxopt = 1.0\n meshopt = linear\n k-grid = gbas\n ndiv(:) = 8 8 8\n");
+        run.write("opt.ctr", "cu\nini+str+scs\n" + runmode + "\n");
+        EngineRun r(run, "cu", "opt.ctr");
+        EXPECT_EQ(r.wait(), 0) << r.out();
+        const std::string text = read_file(run.path("cu.opt"));
+        std::istringstream in(text.substr(text.find("<SECTION=DATA>")));
+        std::string line;
+        std::getline(in, line);
+        std::getline(in, line);  // the mesh record
+        std::vector<double> values;
+        for (double v; in >> v;) values.push_back(v);
+        return values;
+    };
+    const std::vector<double> screened_optics = optics("Screened", "opt"), rspace_optics = optics("Rspace", "opt+ftr");
+    ASSERT_EQ(rspace_optics.size(), screened_optics.size());
+    ASSERT_EQ(screened_optics.size(), 18u + 21u * 10u);  // two head records of 9, then 21 frequencies
+    double largest = 0.0;
+    for (double v : screened_optics) largest = std::max(largest, std::abs(v));
+    EXPECT_GT(largest, 5.0);
+    for (std::size_t i = 0; i < 18; ++i)
+        EXPECT_NEAR(rspace_optics[i], screened_optics[i], 2e-3 * std::abs(screened_optics[i]) + 1e-12) << i;
+    for (std::size_t i = 18; i < screened_optics.size(); ++i)
+        EXPECT_NEAR(rspace_optics[i], screened_optics[i], 5e-3 * largest) << i;
 }
 
 }  // namespace

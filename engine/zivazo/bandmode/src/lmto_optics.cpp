@@ -14,6 +14,7 @@
 #include "potpar/basis_positions.h"
 #include "potpar/bloch_sums.h"
 #include "potpar/parameter_stage.h"
+#include "potpar/real_space_screening.h"
 #include "potpar/screening_transformation.h"
 #include "runcontrol/step_gate.h"
 
@@ -27,7 +28,10 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // The structure constants of the band-list points with the columns of one
 // moment above the basis (and their energy derivatives): from the Bloch
-// sums the loop kept, or summed here.
+// sums the loop kept, or summed here.  In the real-space screened
+// representation the basis columns are then the Bloch sums of the
+// clusters' screened constants (SCRSTR), as in the band pass; the columns
+// above the basis keep the reciprocal-space sums.
 class OpticsStructureConstants {
 public:
     OpticsStructureConstants(const potpar::StageContext& ctx, const BandModeRun& d, potpar::BlochSumCache* kept,
@@ -35,11 +39,15 @@ public:
         : d_(d), kept_(kept), ewald_(d.lattice_lists, d.lattice_geometry.A, ctx.setup.natom()),
           bs_{&d.lattice_lists, &ewald_, &d.gaunt.GAUNT, ctx.setup.avw},
           expansion_(ctx, bs_, 0, 1), scratch_(scratch) {
-        // The velocities take the columns of one moment above the basis,
-        // which the clusters' screened constants do not hold.
-        if (ctx.setup.lmto == 3)
-            engine::TERMINATE("The optics task of the LMTO bands with lmto = rspace is not available in this build: "
-                              "use lmto = screened.");
+        if (ctx.setup.lmto == 3) {
+            if (d.screened.records.empty())
+                engine::TERMINATE("internal error: OpticsStructureConstants: lmto = rspace without the screened "
+                                  "constants of the screening step (FTRFILE).");
+            real_space_.valence = &d.screened;
+            real_space_.clusters = &d.env;
+            real_space_.step = &d.screening_step;
+            real_space_.positions = d.screening_step.TAU;
+        }
         sk_.allocate(ctx.setup.lmaxtmax, ctx.setup.lmaxbmax, ctx.setup.natom(), ctx.setup.nkapmax, true);
     }
     ~OpticsStructureConstants() {
@@ -61,6 +69,7 @@ public:
         }
         expansion_.apply(ctx, source, sk_);
         potpar::STRALP(ctx, sk_, 0);
+        potpar::SCRSTR(ctx, real_space_, kp, sk_, 0);
         return sk_;
     }
 
@@ -74,6 +83,7 @@ private:
     std::unique_ptr<potpar::RecordFile> records_;
     int last_ = -1;  // the point STRSUM summed last
     potpar::StructureConstants sk_;
+    potpar::RealSpaceScreening real_space_;  // lmto = rspace only
 };
 
 // What the optics task and the momentum pass share: the valence panel's
