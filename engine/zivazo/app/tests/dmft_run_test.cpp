@@ -1161,15 +1161,27 @@ TEST(LmtoDmft, WithoutInteractionTheDmftEigenvectorFilesAreThoseOfTheBandPass) {
         std::memcpy(v.data(), bytes.data(), v.size() * sizeof(cplx));
         return v;
     };
-    for (const auto& [method, edits] : {std::pair{"asa", &kCopperAsa}, std::pair{"plw", &kCopperPlw}}) {
-        SCOPED_TRACE(method);
-        const auto lda = run_copper(*edits, false);
-        const auto ima = run_copper(*edits, true);
+    // With copper's 3p states in a panel of their own, the band pass's
+    // PSKFILE holds the records of both panels (the 3p panel's after the
+    // valence panel's, with the same points and record length) and the
+    // DMFT pass's those of its states, the valence panel's.
+    const Edits semicore = with(kCopperAsa, {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\n"
+                                                                    "esem = (-5.0,0.0)\n<subsection=lmto>"}});
+    struct Case {
+        const char* method;
+        const Edits* edits;
+        std::size_t panels;
+    };
+    for (const Case& c : {Case{"asa", &kCopperAsa, 1}, Case{"plw", &kCopperPlw, 1}, Case{"asa 3p panel", &semicore, 2}}) {
+        SCOPED_TRACE(c.method);
+        const auto lda = run_copper(*c.edits, false);
+        const auto ima = run_copper(*c.edits, true);
         const std::vector<cplx> band = values(read_file(lda->path("cu.psk")));
         const std::vector<cplx> states = values(read_file(ima->path("cu.psk")));
         EXPECT_EQ(read_file(ima->path("cu.psi")), read_file(ima->path("cu.psk")));
-        const std::size_t record = 9 * (2 * 9 + 25), nk = band.size() / record;  // 9 bands of s, p, d heads and tails
-        ASSERT_EQ(band.size(), nk * record);
+        // 9 bands of s, p, d heads and tails; nk points a panel
+        const std::size_t record = 9 * (2 * 9 + 25), nk = band.size() / (c.panels * record);
+        ASSERT_EQ(band.size(), c.panels * nk * record);
         ASSERT_GT(nk, 0u);
         ASSERT_EQ(states.size() % (2 * record), 0u);
         const std::size_t slots = states.size() / (2 * record * nk);

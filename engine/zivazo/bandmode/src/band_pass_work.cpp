@@ -305,14 +305,10 @@ std::vector<dmft::StateFiles::Kept> BandPassWork::kept_state_files(int extra_sta
     std::vector<dmft::StateFiles::Kept> kept;
     if (!in_.psi_file.empty() && window_coefficients_)
         kept.push_back({in_.psi_file, ".q15", solver_settings_.ibot[0], solver_settings_.itop[0]});
-    if (!in_.psk_file.empty() && all_band_coefficients_bytes_ > 0) {
-        // PSKFILE holds the records of every panel; the DMFT pass has states
-        // of the valence panel only.
-        if (in_.setup->npan != 1)
-            engine::TERMINATE("The eigenvector file PSKFILE of the DMFT bands with more than one energy panel is not "
-                              "available in this build (the DMFT pass makes the states of the valence panel only).");
+    // The band pass's PSKFILE holds the records of every panel; the DMFT
+    // pass's holds those of its states, which are the valence panel's.
+    if (!in_.psk_file.empty() && all_band_coefficients_bytes_ > 0)
         kept.push_back({in_.psk_file, ".q11", 1, counts_.nband[0] + extra_states});
-    }
     return kept;
 }
 
