@@ -415,6 +415,10 @@ void CMainFrame::BeginWaitTimer(const QString& text) {
     ContinueWaitTimer(text);
 }
 
+void CMainFrame::ShowStatusText(const QString& text) {
+    if (status_text_ != nullptr) status_text_->setText(text);
+}
+
 void CMainFrame::ContinueWaitTimer(const QString& text) {
     if (status_text_ != nullptr) status_text_->setText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -111,6 +111,10 @@ public:
     void ContinueWaitTimer(const QString& text);
     // A non-empty text is shown for 2 s first (scaled by SetWaitScale).
     void EndWaitTimer(const QString& text);
+    // The message pane's text alone, for news that the event loop brings
+    // (a running engine's progress): it does not run the event loop, which
+    // is reading the engine's output at that moment.
+    void ShowStatusText(const QString& text);
     // Scales the pauses of EndWaitTimer (tests use 0).
     void SetWaitScale(double scale) noexcept { wait_scale_ = scale; }
 

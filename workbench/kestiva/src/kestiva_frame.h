@@ -68,6 +68,8 @@ public:
     fenwic::HTREEITEM GetRootItem() const { return root_item_; }
     void BeginStatusMessage(const std::string& text);
     void SetMessageText(const std::string& text);
+    // A running engine's progress: the text alone (see CMainFrame::ShowStatusText).
+    void ShowProgressText(const std::string& text);
     void EndStatusMessage(const std::string& text);
 
     // Opens a DMFT window; an empty title gives "Dmft NN" from a running

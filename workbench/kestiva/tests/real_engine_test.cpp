@@ -80,7 +80,7 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     ASSERT_EQ(ReadMdlFile(fs::path(EXAMPLES_DIR) / "devuzu6-hubbard" / "hubbard.mdl", session_.setup), 1);
     std::vector<std::string> told;
     session_.status = [&told](StatusStep step, const std::string& text) {
-        if (step == StatusStep::set) told.push_back(text);
+        if (step == StatusStep::progress) told.push_back(text);
     };
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::imaginary);

@@ -295,6 +295,10 @@ void CNalboraFrame::BeginStatusMessage(const std::string& text) {
     if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->BeginWaitTimer(QString::fromStdString(text));
 }
 
+void CNalboraFrame::ShowProgressText(const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ShowStatusText(QString::fromStdString(text));
+}
+
 void CNalboraFrame::SetMessageText(const std::string& text) {
     if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ContinueWaitTimer(QString::fromStdString(text));
 }

@@ -66,6 +66,8 @@ public:
     // for a moment before the idle text returns).
     void BeginStatusMessage(const std::string& text);
     void SetMessageText(const std::string& text);
+    // A running engine's progress: the text alone (see CMainFrame::ShowStatusText).
+    void ShowProgressText(const std::string& text);
     void EndStatusMessage(const std::string& text);
     CNalboraCustom& GetCustom() { return *custom_; }
 

@@ -266,7 +266,7 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const auto shown_before = window->session().status;
     window->session().status = [&](StatusStep step, const std::string& text) {
         shown_before(step, text);
-        if (step == StatusStep::set && text.starts_with("SCF iteration")) progress.push_back(text);
+        if (step == StatusStep::progress && text.starts_with("SCF iteration")) progress.push_back(text);
     };
     prompt_.push_answer(PromptAnswer::yes);  // Make the calculated density the default?
     bar->compute_button()->click();

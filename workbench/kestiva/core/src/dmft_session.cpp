@@ -200,7 +200,7 @@ void TDmftsSession::follow_progress(const QString& line) {
     if (!loops.empty()) text += " of " + loops;
     text += ": accuracy " + line.mid(at + 9).trimmed().toStdString();
     if (!setup.epsmdl.empty()) text += " (criterion " + setup.epsmdl + ")";
-    tell(StatusStep::set, text);
+    tell(StatusStep::progress, text);
 }
 
 void TDmftsSession::restore_kept(Axis axis) {

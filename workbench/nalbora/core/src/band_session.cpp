@@ -426,7 +426,7 @@ void TBandsSession::follow_progress(const QString& line) {
         bool ok = false;
         const int n = text.mid(10).trimmed().toInt(&ok);
         if (!ok) return;
-        status(StatusStep::set, "SCF iteration " + std::to_string(n) +
+        status(StatusStep::progress, "SCF iteration " + std::to_string(n) +
                                     (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_));
         return;
     }
@@ -442,7 +442,7 @@ void TBandsSession::follow_progress(const QString& line) {
                         (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_) +
                         ": charge density self-consistency " + value.toStdString();
     if (!criterion_.empty()) shown += " (criterion " + criterion_ + ")";
-    status(StatusStep::set, shown);
+    status(StatusStep::progress, shown);
 }
 
 void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {

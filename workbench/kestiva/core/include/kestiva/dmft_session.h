@@ -41,8 +41,9 @@ inline constexpr const char* REW_PROPERTY = "Spectral functions at ReW";
 // The extensions of a set-up's files in the temporary directory.
 const std::vector<std::string>& setup_extensions();
 
-// What a long operation tells the status bar.
-enum class StatusStep { begin, set, end };
+// What a long operation tells the status bar; `progress` is a running
+// engine's news, shown without running the event loop.
+enum class StatusStep { begin, set, end, progress };
 
 class TDmftsSession : public QObject {
     Q_OBJECT
@@ -53,7 +54,7 @@ public:
     ModelSetup setup;
     bool log_output = false;
     std::string output_file;
-    // Also told (StatusStep::set) each iteration of a running loop.
+    // Also told (StatusStep::progress) each iteration of a running loop.
     std::function<void(StatusStep step, const std::string& text)> status;
 
     // The window's title; its blanks are removed for the file names.

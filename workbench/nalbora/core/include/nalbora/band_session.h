@@ -33,8 +33,9 @@ struct BandDirs {
 enum class JobAnswer { run_now = 1, prepare_only = 2, cancel = 3 };
 
 // What a long operation tells the status bar: its start (with the wait
-// cursor), its progress, its end.
-enum class StatusStep { begin, set, end };
+// cursor), its progress, its end; `progress` is a running engine's news,
+// shown without running the event loop.
+enum class StatusStep { begin, set, end, progress };
 
 // Method choice of the properties bar ("Choose method for calculation:").
 enum class Method { tight_binding = 0, lmto_asa = 1, full_potential = 2 };
