@@ -5,7 +5,7 @@
 #include "atoms_mode/atoms_driver.h"
 #include "bandmode/zivazo_mode.h"
 #include "phononmode/phonon_driver.h"
-#include "supercond/magnon_mode.h"
+#include "magnonmode/magnon_driver.h"
 #include "supercond/supra_mode.h"
 #include "engine/run_stop.h"
 #include "flexmode/flex_driver.h"
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
         drivers[zivazo::MODE_FLEX] = flexmode::FLEX_DRIVER;
         drivers[zivazo::MODE_SUPRA] = supercond::SUPRA_DRIVER;
         drivers[zivazo::MODE_PHONONS] = phononmode::PHONON_DRIVER;
-        drivers[zivazo::MODE_MAGNONS] = supercond::MAGNON_DRIVER;
+        drivers[zivazo::MODE_MAGNONS] = magnonmode::MAGNON_DRIVER;
         zivazo::ZIVAZO_MAIN(run, drivers);
     });
 }

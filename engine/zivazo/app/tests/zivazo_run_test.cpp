@@ -2127,15 +2127,15 @@ TEST(ZivazoPhononMode, FstartAtXLeavesAConvergedPairAlone) {
 }
 
 // The magnon mode reads its control strings, INIFILE, STRFILE, LRTFILE, its
-// task list and makes its file plan, then stops at the response pass this
-// build lacks; copper is not spin-polarised, so only the charge component v
-// can be asked for.
-TEST(ZivazoMagnonMode, SetUpRunsToTheResponsePass) {
+// task list and makes its file plan, and needs the stored ground state;
+// copper is not spin-polarised, so only the charge component v can be asked
+// for.
+TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
     struct Case {
         std::string runmode, says;
     };
     const Case cases[] = {
-        {"magnons: fstart+1+0+all+v", " The magnon response pass is not available in this build."},
+        {"magnons: fstart+1+0+all+v", "is not named in INPINFO"},
         {"magnons: fstart+1+0+all+mn", " <MAG_RUNTASK> :: CANNOT DO CHI_SPIN IF NSPIN=1"},
         {"magnons: fstart+1+0+3+v", "PTBtask 3"},
         {"phonons:+magnons:", " RUNMODE string not recognized!"},
@@ -2148,6 +2148,69 @@ TEST(ZivazoMagnonMode, SetUpRunsToTheResponsePass) {
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << c.runmode;
         EXPECT_NE(child.out().find(c.says), std::string::npos) << c.runmode << "\n" << child.out();
+    }
+}
+
+// The scalar field of the magnon mode on copper (the phonon tests' coarse
+// set-up): at X the field exp(i q.r) and its image at q + G go through
+// DelPot (the applied field and the potential of the induced density),
+// the magnon band pass, the symmetrisation and the printout, and the
+// response converges.  In the first iteration the induced density is
+// still zero, so the potential is the field alone and its printed Fourier
+// component over the cell volume is 1 (eps^-1 = 1); the converged density
+// screens it (chi < 0, 0 < eps^-1 < 1).  At Gamma the field is a uniform
+// shift of the potential, which at a fixed electron count changes no
+// density: chi and the total potential stay 0.
+TEST(ZivazoMagnonMode, CopperScalarFieldScreensAtXAndAUniformShiftChangesNothing) {
+    Folder run("cu_magnons");
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    copy_example(run, "cu", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                  {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=magnons\n<section=pols>\n"
+                        " pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    // The v-row value of column v (real part) of every printed block of a kind.
+    auto column_v = [](const std::string& out, const std::string& kind) {
+        std::vector<double> values;
+        for (auto at = out.find(kind); at != std::string::npos; at = out.find(kind, at + 1)) {
+            const auto row = out.find("\n v ", at);
+            if (row == std::string::npos) break;
+            values.push_back(std::stod(out.substr(row + 1 + 72, 11)));
+        }
+        return values;
+    };
+    struct Case {
+        int iq;
+        bool screened;
+    };
+    for (const Case c : {Case{3, true}, Case{1, false}}) {
+        run.write("m.ctr", "cu\nini+str+scs+lrt+pnt\nmagnons: fstart+" + std::to_string(c.iq) + "+0+all+v\n");
+        EngineRun mag(run, "cu", "m.ctr");
+        const int status = mag.wait();
+        const std::string out = mag.out();
+        ASSERT_EQ(status, 0) << out;
+        ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
+        EXPECT_NE(out.find("***** DelBnd   finished"), std::string::npos);
+        const std::vector<double> chi = column_v(out, "COMPLEX SUSCEPTIBILITY"), eps = column_v(out, "COMPLEX EPSILON");
+        ASSERT_GE(eps.size(), 2u) << out;
+        ASSERT_EQ(chi.size(), eps.size());
+        if (c.screened) {
+            EXPECT_NEAR(eps.front(), 1.0, 1e-3) << "iteration 1: the applied field alone";
+            EXPECT_LT(chi.back(), -0.5) << out;
+            EXPECT_GT(eps.back(), 0.1);
+            EXPECT_LT(eps.back(), 0.9);
+        } else {
+            for (std::size_t k = 0; k < eps.size(); ++k) {
+                EXPECT_EQ(chi[k], 0.0) << k;
+                EXPECT_EQ(eps[k], 0.0) << k;
+            }
+        }
     }
 }
 

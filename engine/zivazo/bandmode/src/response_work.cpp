@@ -404,9 +404,20 @@ void ResponseWork::potential(int) {
         d.report.comps = in_.density_file->comps;
         d.report.spheres = in_.spheres;
     }
+    if (geo.scheme == lrt_scf::kMagnons) {
+        // The pairs of the run are the computed (component, plane wave)
+        // fields, each while its counter runs; the field is applied anew in
+        // every iteration, before the induced density is read.
+        d.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };
+        d.field = in_.field;
+        d.splitting = in_.splitting;
+    }
     // The input column charges the screening step measures its residual from.
     if (in_.polarizability) d.report.iplz = in_.polarizability->gcol;
-    d.remove_level = geo.scheme == lrt_scf::kBandResponse && lattice::norm(in_.q) == 0.0;
+    // A magnon run's scalar field at q = 0 holds the same constant (its
+    // plane wave G = 0 is a uniform shift), which at a fixed electron count
+    // changes no density; the spin fields' level is zero over the spins.
+    d.remove_level = (geo.scheme == lrt_scf::kBandResponse || geo.scheme == lrt_scf::kMagnons) && lattice::norm(in_.q) == 0.0;
     d.letter = [this](int my) { return letter_of(in_.letter, my); };
     if (const auto& added = test_hooks().response_potential)
         d.added_potential = [&added, &geo](int, int, lrt_scf::FirstOrderFields& f) { added(geo, f); };

@@ -6,6 +6,7 @@
 #include "phononmode/phonon_response.h"
 #include "phononmode/phonon_setup.h"
 #include "phononmode/qpoint_image.h"
+#include "phononmode/response_band_counts.h"
 #include "band_pass_step.h"
 #include "response_start.h"
 
@@ -155,32 +156,11 @@ void displacements(const PhononModeRun& p, DriverState& st) {
     phonon_ptb::QVECTOR(natom, st.symcpl);
 }
 
-// The filled and Fermi bands: at the Fermi level (within 1e-7 Ry), then
-// in the energy window of INIFILE, whose bands become the run's window
-// unless the run only gathers the coupling sums (epimat), which compares
-// them with the window INIFILE gave.
+// The filled and Fermi bands of the kept pass's first panel.
 void band_counts(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoopSteps& loop) {
     const bandmode::LmtoOpticsInput kept = kept_pass(loop);
-    const bands::BandTable table = kept.work->panel1_bands();
-    const double ef = *kept.ef;
-    bandmode::FermiWindow& w = p.d.window;
-    zivazo::print_line(run, "");
-    zivazo::print_line(run, "*** EPI Setup: # of filled and Fermi bands");
-    const bands::BandWindow fermi = bands::GET_BAND_WINDOW2(table, ef, -1e-7, 1e-7);
-    if (p.control.MODE == 5 && (fermi.ntop != w.nblast || fermi.nbot != w.nbfirst)) {
-        zivazo::print_line(run, " WARNING: check # of bands crossing Ef  :::");
-        zivazo::print_line(run, " From INIFILE: # of fully filled bands (nff) =" + kernels::format_I(w.nbfirst - 1, 4));
-        zivazo::print_line(run, " From INIFILE: # of bands crossing  EF (nef) =" +
-                                    kernels::format_I(w.nblast - w.nbfirst + 1, 4));
-    }
-    zivazo::print_line(run, "");
-    zivazo::print_line(run, "*** PHN Setup: # of filled and Fermi bands");
-    const bands::BandWindow window = bands::GET_BAND_WINDOW2(table, ef, -p.d.ini.window, p.d.ini.window);
-    if (p.control.MODE != 5) {
-        w.nblast = window.ntop;
-        w.nbfirst = window.nbot;
-        w.nbcross = window.nwin;
-    }
+    response_band_counts(run, p.d.window, kept.work->panel1_bands(), *kept.ef, p.d.ini.window, p.control.MODE, "EPI",
+                         "PHN");
 }
 
 // The steps of the response iteration this build does not have yet: each

@@ -41,6 +41,8 @@ namespace {
 struct Entry {
     bool empty;
     const char* name;
+    bool phonons_only = false;
+    const char* magnon_name = nullptr;  // the magnon mode's own piece in its place
 };
 
 // The entries in the order the run needs them; the stages end after
@@ -64,17 +66,17 @@ std::vector<Entry> entries(const PhononResponseSteps& s) {
         {empty(s.chemical_potential), "the chemical potential of the ground state"},
         {empty(s.band_counts), "the band counts"},
         {empty(s.weights), "ChiTet"},
-        {empty(s.polarizability), "PolarZ"},
+        {empty(s.polarizability), "PolarZ", true},
         {empty(s.response_start), "the response start (first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS)"},
-        {empty(s.starting_gradients), "PHN_INIDRO/PHN_INIDPS/PHN_INIDSV"},
+        {empty(s.starting_gradients), "PHN_INIDRO/PHN_INIDPS/PHN_INIDSV", true},
         {empty(s.mix), "MIXDBRD"},
         {empty(s.iteration_ground_state), "the ground state of each iteration"},
         {empty(s.potential), "DelPot"},
-        {empty(s.band_pass), "DelBnd (PHN_DELBND)"},
+        {empty(s.band_pass), "DelBnd (PHN_DELBND)", false, "DelBnd (MAG_DELBND)"},
         {empty(s.core), "LrtCor"},
         {empty(s.screening), "ScrPot"},
-        {empty(s.dynamical_matrix), "DynMat (BNDMAT, PHN_DYNEIG)"},
-        {empty(s.result_files), "WRIPHN/WRIEPI"},
+        {empty(s.dynamical_matrix), "DynMat (BNDMAT, PHN_DYNEIG)", true},
+        {empty(s.result_files), "WRIPHN/WRIEPI", false, "MAG_PRTDRO/MAG_PRTDSV"},
         {empty(s.update), "LRT_NEWDRO/LRT_NEWDPS"},
         {empty(s.qpoint), "the current q-point"},
     };
@@ -82,26 +84,38 @@ std::vector<Entry> entries(const PhononResponseSteps& s) {
 
 // Before stage `stage` (0..5) starts: when one of its entries is empty, the
 // run stops naming every empty entry from the stage on.
-void require_stage(const PhononResponseSteps& s, int stage) {
+void require_stage(const PhononResponseSteps& s, int stage, bool magnons) {
     const std::size_t first = stage == 0 ? 0 : kStageEnds[stage - 1];
     const std::vector<Entry> all = entries(s);
     bool complete = true;
-    for (std::size_t k = first; k < kStageEnds[stage]; ++k) complete = complete && !all[k].empty;
+    for (std::size_t k = first; k < kStageEnds[stage]; ++k)
+        complete = complete && (!all[k].empty || (magnons && all[k].phonons_only));
     if (complete) return;
-    const std::vector<std::string> missing = missing_phonon_steps(s, first);
+    const std::vector<std::string> missing = missing_phonon_steps(s, first, magnons);
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    engine::TERMINATE("The phonon response pass is not available in this build; missing: " + list + ".");
+    engine::TERMINATE(std::string(magnons ? "The magnon" : "The phonon") +
+                      " response pass is not available in this build; missing: " + list + ".");
 }
 
 }  // namespace
 
-std::vector<std::string> missing_phonon_steps(const PhononResponseSteps& s, std::size_t from) {
+std::vector<std::string> missing_phonon_steps(const PhononResponseSteps& s, std::size_t from, bool magnons) {
     std::vector<std::string> missing;
     const std::vector<Entry> all = entries(s);
     for (std::size_t k = from; k < all.size(); ++k)
-        if (all[k].empty) missing.emplace_back(all[k].name);
+        if (all[k].empty && !(magnons && all[k].phonons_only))
+            missing.emplace_back(magnons && all[k].magnon_name ? all[k].magnon_name : all[k].name);
     return missing;
+}
+
+double magnon_omega_hi(std::string_view field) {
+    const std::string_view t = trim(field);
+    int mev = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), mev);
+    if (field.empty() || field[0] == ' ' || t.empty() || ec != std::errc() || end != t.data() + t.size())
+        engine::TERMINATE("<MAGNONS>:: OmegaHi \"" + std::string(field) + "\" is not an integer in meV!");
+    return mev / 1000.0 / 13.6058;
 }
 
 int phonon_qpoint_number(std::string_view qvec) {
@@ -138,9 +152,10 @@ std::string phonon_iteration_line(int i, const std::array<double, 3>& q) {
 
 void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const PhononResponseSteps& s) {
     const int iq = phonon_qpoint_number(v.QVEC);
-    const double omega_hi = phonon_omega_hi(v.OMEGAHI);
+    const double omega_hi = v.magnons ? magnon_omega_hi(v.OMEGAHI) : phonon_omega_hi(v.OMEGAHI);
+    const bool m = v.magnons;
 
-    require_stage(s, 0);
+    require_stage(s, 0, m);
     zivazo::timed_step(run, "StrMsh", s.structure_constants);
     zivazo::timed_step(run, "ScrCon", s.screening_constants);
     zivazo::timed_step(run, "DelStr", [&] {
@@ -149,7 +164,7 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     });
     if (run.lift <= 1) zivazo::PRINT_HEADING(run, "No band structure calculation");
 
-    require_stage(s, 1);
+    require_stage(s, 1, m);
 
     s.ground_density();
     zivazo::timed_step(run, "FulPot", s.full_potential);
@@ -158,7 +173,7 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     zivazo::timed_step(run, "DMFT", s.dmft);
     if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No Phonon Spectrum Calculation");
 
-    require_stage(s, 2);
+    require_stage(s, 2, m);
 
     zivazo::timed_step(run, "FullRHO", s.full_rho);
     zivazo::timed_step(run, "RenCOR", s.ren_cor);
@@ -167,14 +182,14 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     zivazo::timed_step(run, "ChiTet", [&] { s.weights(omega_hi); });
     if (run.lift <= 3) zivazo::PRINT_HEADING(run, "No SCF-loop");
 
-    require_stage(s, 3);
-    zivazo::timed_step(run, "PolarZ", s.polarizability);
+    require_stage(s, 3, m);
+    if (!m) zivazo::timed_step(run, "PolarZ", s.polarizability);
 
-    require_stage(s, 4);
+    require_stage(s, 4, m);
     s.response_start();
-    s.starting_gradients();
+    if (!m) s.starting_gradients();
 
-    require_stage(s, 5);
+    require_stage(s, 5, m);
 
     const std::string rule(63, '=');
     for (int i = 1; i <= v.niter; ++i) {
@@ -189,7 +204,7 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
         zivazo::timed_step(run, "DelBnd", [&] { s.band_pass(omega_hi); });
         zivazo::timed_step(run, "LrtCor", s.core);
         zivazo::timed_step(run, "ScrPot", s.screening);
-        zivazo::timed_step(run, "DynMat", s.dynamical_matrix);
+        if (!m) zivazo::timed_step(run, "DynMat", s.dynamical_matrix);
         s.result_files();
         s.mix(i, 2);
         if (s.update(i)) zivazo::PRINT_HEADING(run, "Density convergence reached");
@@ -197,7 +212,7 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
     }
     // Runs on stored converged densities (dynmat, epimat) are done when the
     // count is reached; a density run that reaches it has not converged.
-    const bool stored = v.MODE == 4 || v.MODE == 5;
+    const bool stored = (!m && v.MODE == 4) || v.MODE == 5;
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded",
                           stored ? engine::StopKind::normal : engine::StopKind::not_converged);
 }

@@ -81,6 +81,11 @@ struct ResponseWorkInput {
     // The ground state's plane-wave density, auxiliary charge and moments,
     // which the phonon scheme's moving spheres carry (phonon runs only).
     const lrt_scf::GroundCharge* ground = nullptr;
+    // The magnon scheme's applied field of each pair and the ground-state
+    // spin splitting the "plwave1" and "plwave2" fields act through (magnon
+    // runs only).
+    std::function<lrt_scf::AppliedField(int my, int iptb)> field;
+    const lrt_scf::GroundSplitting* splitting = nullptr;
 
     int plzmax = 30;                          // LRTFILE "plzmax"
     std::vector<std::string> unit_paths;      // the run's scratch paths of units 1..99

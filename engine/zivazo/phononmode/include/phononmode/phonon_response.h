@@ -66,19 +66,31 @@ struct PhononResponseSteps {
 };
 
 // The names of the empty entries from entry `from` on, in the order the
-// run needs them.
-std::vector<std::string> missing_phonon_steps(const PhononResponseSteps& steps, std::size_t from = 0);
+// run needs them (those of the magnon mode without the entries it has not).
+std::vector<std::string> missing_phonon_steps(const PhononResponseSteps& steps, std::size_t from = 0,
+                                              bool magnons = false);
 
 struct PhononResponseValues {
     std::string QVEC;              // the q-point label, an integer as text
     std::string OMEGAHI = "0.0thz";  // the upper frequency with its unit
     int niter = 0;                 // the response iteration count of LRTFILE
-    // The run mode: fstart 1, rstart 2, update 3, dynmat 4, epimat 5.  An
-    // fstart, rstart or update run that reaches the iteration count without
-    // convergence ends as not converged; dynmat and epimat runs, which work
-    // on stored converged densities, end normally there.
+    // The run mode: fstart 1, rstart 2, update 3, dynmat 4, epimat 5 (the
+    // magnon mode: fstart 1, rstart 2, eeimat 5).  An fstart, rstart or
+    // update run that reaches the iteration count without convergence ends
+    // as not converged; dynmat, epimat and eeimat runs, which work on stored
+    // converged densities, end normally there.
     int MODE = 1;
+    // The magnon mode runs the same sequence with its own differences: its
+    // OmegaHi is an integer in meV, it has no PolarZ step and no starting
+    // gradients, and each iteration ends with its printout of the induced
+    // density and potential (result_files) in place of the DynMat step.
+    bool magnons = false;
 };
+
+// The magnon upper frequency in Ry: the field holds an integer in meV
+// (blanks after it allowed), divided by 1000 and by 13.6058.  A field that
+// begins with a blank or holds no integer stops the run naming it.
+double magnon_omega_hi(std::string_view field);
 
 // The q-point number of the label (a positive integer, blanks around it
 // allowed); anything else stops the run naming the label.

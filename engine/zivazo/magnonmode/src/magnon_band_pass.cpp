@@ -1,0 +1,269 @@
+#include "magnonmode/magnon_band_pass.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/images_of_q.h"
+#include "bandmode/plane_wave_setup.h"
+#include "bandmode/response_pass_sums.h"
+#include "bandmode/response_records.h"
+#include "bandmode/response_sphere_setup.h"
+#include "engine/memory_book.h"
+#include "engine/run_stop.h"
+#include "lrt_chi/magnon_band_pass.h"
+#include "lrt_kernel/band_coefficients.h"
+#include "responsesums/little_group.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace magnonmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+using lrt_chi::ResponseFileSet;
+using lrt_kernel::cplx;
+
+// What one field keeps through a panel: the first-order potential it is
+// summed in, the radial records and the set-up of the panel, the response
+// sums over them and the pair's first-order matrices.
+struct FieldPass {
+    lrt_chi::ResponsePair potential;
+    lrt_setup::ResponseArrays records;
+    bandmode::ResponseSphereSetup setup;
+    std::filesystem::path radial_file;
+    std::unique_ptr<bandmode::ResponsePassSums> sums;
+    lrt_kernel::PairMatrix dv, dov;
+};
+
+void remove_file(const std::filesystem::path& f) {
+    std::error_code ec;
+    std::filesystem::remove(f, ec);
+}
+
+// The run-task state of the pass's kernel: the matrix-element task keeps 5,
+// the density runs take the state of a run on given potentials (2).
+int kernel_state(int run_mode) { return run_mode == 5 ? 5 : 2; }
+
+// LRT_SYMDRHO and MAG_SYMDPS on the working files: every active field's
+// part D (the pass's sums over the irreducible points) read, the fields
+// rebuilt from the unsymmetrised ones, and written back as part D.
+void symmetrise_fields(const MagnonModeRun& m, lrt_kernel::MagnonSymmetry g, bandmode::ResponseWork& work) {
+    ResponseFileSet& files = *work.files();
+    g.val_renorm = work.renormalisation();
+    const responsesums::SphereRecordShape s = responsesums::sphere_record_shape(files.setup().spheres);
+    const std::size_t nslot = g.ptb_task.size();
+    auto active = [&](auto&& f) {
+        for (int iptb = 1; iptb <= g.nptb; ++iptb)
+            for (int my = -1; my <= 2; ++my)
+                if (g.task(my, iptb) > 0) f(my, iptb, lrt_kernel::perturbation_slot(my, iptb));
+    };
+    lrt_kernel::PerturbationSpheres rho;
+    rho.radial.resize(nslot);
+    rho.local.resize(nslot);
+    active([&](int my, int iptb, std::size_t n) {
+        lrt_chi::DroFiles& dro = files.dro(my, iptb);
+        dro.call(ResponseFileSet::kDro2, 'R', 'D');
+        lrt_kernel::sphere_part(dro.layout(), 'D', s, rho.radial[n], rho.local[n]);
+    });
+    lrt_kernel::LRT_SYMDRHO(s, g, rho);
+    active([&](int my, int iptb, std::size_t n) {
+        lrt_chi::DroFiles& dro = files.dro(my, iptb);
+        lrt_kernel::set_sphere_part(dro.layout(), 'D', s, rho.radial[n], rho.local[n]);
+        dro.call(ResponseFileSet::kDro2, 'W', 'D');
+    });
+
+    const lrt_chi::PlaneWaveSizes& w = files.setup().waves;
+    if (w.nplw < 0) return;
+    if (m.d.plw.NPLW != w.nplw)
+        engine::TERMINATE("<SYMDPS>:: the run has " + std::to_string(m.d.plw.NPLW + 1) +
+                          " plane waves; the response files hold " + std::to_string(w.nplw + 1) + ".");
+    std::vector<std::vector<cplx>> dps(nslot);
+    active([&](int my, int iptb, std::size_t n) {
+        lrt_chi::DpsFiles& f = files.dps(my, iptb);
+        f.call(ResponseFileSet::kDps2, 'R', 'D');
+        lrt_kernel::plane_wave_part(f.layout(), 'D', w.nplw, w.nspin, w.norbs, dps[n]);
+    });
+    lrt_kernel::MAG_SYMDPS({&m.d.plw, m.d.lattice_geometry.A}, w.nspin, w.norbs, g, dps);
+    active([&](int my, int iptb, std::size_t n) {
+        lrt_chi::DpsFiles& f = files.dps(my, iptb);
+        lrt_kernel::set_plane_wave_part(f.layout(), 'D', w.nplw, w.nspin, w.norbs, dps[n]);
+        f.call(ResponseFileSet::kDps2, 'W', 'D');
+    });
+}
+
+}  // namespace
+
+lrt_kernel::MagnonSymmetry magnon_symmetry(const MagnonModeRun& m, const kmesh::QTables& q,
+                                           const std::vector<lrt_kernel::ImageOperation>& images,
+                                           const std::function<bool(int my, int iptb)>& active) {
+    const supercond::LinearResponseSettings& lrt = m.d.lrt;
+    const supercond::LrtIterationTables& it = lrt.iter;
+    if (q.ISTAR.empty() || images.size() != q.ISTAR[0].size())
+        engine::TERMINATE("<LRT_SYMDRHO>:: the image data do not match the group of q.");
+    if (it.mymin != -1 || it.ncomp != 4 || lrt.nptb > it.nptb || lrt.pair_table.size() != at(16 * it.nptb * it.nptb))
+        engine::TERMINATE("<LRT_SYMDRHO>:: the coupling table of the fields is not laid out for components -1..2.");
+    lrt_kernel::MagnonSymmetry g;
+    g.runtask_state = m.control.MODE;
+    g.pfield = lrt.pfield;
+    g.poltask = std::string{lrt.mylabel[0], lrt.mylabel[1], lrt.mylabel[2]};
+    g.pol_axes = lrt.basis[7];
+    g.nptb = it.nptb;
+    const numkernels::SpaceGroup& group = m.d.group.group;
+    for (std::size_t k = 0; k < images.size(); ++k) {
+        const lrt_kernel::ImageOperation& im = images[k];
+        lrt_kernel::StarOperation op;
+        op.rot = im.lmat;
+        // Axial quantities (the spin of a field) follow the rotation's
+        // blocks; they are read only with spinor orbitals.
+        op.axial = im.lmat;
+        op.uspin = im.spin;
+        op.rot_atom = im.atom;
+        for (const auto& t : im.shift) op.rot_shift.push_back({t[0], t[1], t[2]});
+        op.op_trans = group.taugrp(q.ISTAR[0][k]);
+        g.ops.push_back(std::move(op));
+    }
+    g.ptb_task.assign(at(4 * it.nptb), 0);
+    for (int iptb = 1; iptb <= lrt.nptb; ++iptb)
+        for (int my = -1; my <= 2; ++my)
+            if (it.niter[it.at(my, iptb)] > 0 && active(my, iptb)) g.ptb_task[lrt_kernel::perturbation_slot(my, iptb)] = 1;
+    g.ptb_couple = lrt.pair_table;
+    const int nops = static_cast<int>(g.ops.size());
+    g.ptb_opmap.assign(at(nops * it.nptb), 0);
+    g.ptb_qvec.assign(at(it.nptb), {0.0, 0.0, 0.0});
+    if (m.ptb.nl != nops && lrt.nptb > 0)
+        engine::TERMINATE("<LRT_SYMDRHO>:: the fields' rotation table holds " + std::to_string(m.ptb.nl) +
+                          " operations; the group of q has " + std::to_string(nops) + ".");
+    for (int iptb = 1; iptb <= lrt.nptb; ++iptb) {
+        const auto& v = m.ptb.V.at(at(iptb - 1));
+        g.ptb_qvec[at(iptb - 1)] = {v[0], v[1], v[2]};
+        for (int o = 1; o <= nops; ++o) g.ptb_opmap[at((o - 1) + nops * (iptb - 1))] = m.ptb.rot(o, iptb);
+    }
+    g.qvec = {q.q[0], q.q[1], q.q[2]};
+    return g;
+}
+
+void magnon_band_pass(const MagnonBandPassInput& in) {
+    if (!in.run || !in.pass || !in.all_bands || !in.q || !in.work)
+        engine::TERMINATE("<MAG_DELBND>:: the magnon band pass was started without the band pass, its records, the "
+                          "tables of q or the response files.");
+    const MagnonModeRun& m = *in.run;
+    bandmode::BandPassWork& pass = *in.pass;
+    bandmode::ResponseWork& work = *in.work;
+    ResponseFileSet* files = work.files();
+    if (!files) engine::TERMINATE("<MAG_DELBND>:: the magnon band pass found no open response files.");
+    const int nplw = files->setup().waves.nplw;
+    const bandmode::PlaneWaveSetup* waves = pass.plane_wave_setup();
+    if (nplw >= 0 && (!waves || !waves->active() || waves->nplw != nplw))
+        engine::TERMINATE("<MAG_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
+                          " plane waves; the band pass has no plane-wave set-up of that size.");
+    if (pass.orbitals().npan != 1)
+        engine::TERMINATE("<MAG_DELBND>:: the magnon band pass of " + std::to_string(pass.orbitals().npan) +
+                          " energy panels is not available in this build (one panel only).");
+
+    const int mode = kernel_state(m.control.MODE);
+    const int first = m.d.window.nbfirst, last = m.d.window.nblast;
+    const lrt_kernel::CoefficientTables tables =
+        bandmode::coefficient_tables(pass, in.all_bands, m.d.kmesh, *in.q, m.d.group, mode, first, last);
+    const engine::MemoryCharge tables_held(
+        in.memory, engine::MemoryBook::megabytes(static_cast<double>(tables.bytes())), "MAG_DELBND");
+    std::vector<int> lmaxv;
+    for (const auto& sort : m.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
+
+    // The fields the pass computes: those of the run still iterating.
+    const supercond::LrtIterationTables& it = m.d.lrt.iter;
+    const int nptb = m.d.lrt.nptb;
+    auto computed = [&](int my, int iptb) {
+        return iptb >= 1 && iptb <= nptb && it.niter[it.at(my, iptb)] > 0 && work.activity(my, iptb) > 0;
+    };
+    std::vector<std::unique_ptr<FieldPass>> fields(at(4 * nptb));
+    const lrt_setup::ResponseDims dims = bandmode::response_pass_dims(pass, lmaxv, mode);
+    for (int iptb = 1; iptb <= nptb; ++iptb)
+        for (int my = -1; my <= 2; ++my) {
+            if (!computed(my, iptb)) continue;
+            auto f = std::make_unique<FieldPass>();
+            f->records.LRT_ALLOCATE('A', dims, in.memory);
+            f->radial_file = work.file_name(my, iptb, 41);
+            fields[lrt_kernel::perturbation_slot(my, iptb)] = std::move(f);
+        }
+    auto field = [&fields](int my, int iptb) -> FieldPass& { return *fields.at(lrt_kernel::perturbation_slot(my, iptb)); };
+
+    const responsesums::SphereRecordShape shape = work.pass_sphere_shape();
+    lrt_kernel::CoefficientPair pair;
+    lrt_chi::MagnonPassSteps s;
+    s.clear_densities = [&work](int my, int iptb) { work.clear_pass_density(my, iptb); };
+    s.panel_parameters = [&pass](int ipan) { pass.response_parameters(ipan); };
+    s.read_potentials = [&](int my, int iptb) { work.read_pass_potential(my, iptb, field(my, iptb).potential); };
+    s.setup = [&](int my, int iptb, int ipan) {
+        FieldPass& f = field(my, iptb);
+        bandmode::PanelResponseInput p;
+        p.pass = &pass;
+        p.tables = &tables;
+        p.potential = &f.potential;
+        p.lmaxv = lmaxv;
+        p.delrad = m.d.lrt.delrad;
+        p.runtask_state = mode;
+        p.radial_file = f.radial_file;
+        p.wgtfile = m.files.wgt;
+        p.q = in.q->q;
+        p.broad = m.d.ini.broad;
+        p.shape = shape;
+        p.nplw = nplw;
+        p.first_band = first;
+        p.last_band = last;
+        p.lrt_scheme = lrt_scf::kMagnons;
+        p.memory = in.memory;
+        f.sums.reset();
+        f.sums = bandmode::panel_response_sums(p, ipan, f.records, f.setup);
+    };
+    s.coefficients = [&](int j, int k, int ipan) { lrt_kernel::LRT_GETCOEF(tables, j, k, ipan, pair); };
+    s.kernel = [&](int my, int iptb, int j, int k, int ipan) {
+        FieldPass& f = field(my, iptb);
+        f.sums->pair_matrices(pair, ipan, f.dv, f.dov);
+        f.sums->interstitial_matrices(pair, j, k, ipan, f.dv);
+    };
+    s.dos_change = [&](int my, int iptb, int j, int k, int) {
+        FieldPass& f = field(my, iptb);
+        f.sums->add_pair(pair, j, k, f.dv, f.dov);
+    };
+    s.accumulate_density = [&](int my, int iptb, int) {
+        FieldPass& f = field(my, iptb);
+        std::vector<cplx> radial, local;
+        f.sums->sphere_density(radial, local);
+        const std::vector<cplx> dps = f.sums->interstitial_density();
+        f.sums.reset();
+        work.add_pass_density(my, iptb, radial, local, dps);
+    };
+    s.delete_records = [&](int my, int iptb, int) {
+        FieldPass& f = field(my, iptb);
+        f.sums.reset();
+        remove_file(f.radial_file);
+    };
+    s.symmetrise = [&] {
+        int lmax = 0;
+        for (int l : shape.lmaxv) lmax = std::max(lmax, l);
+        for (int l : shape.lmaxb) lmax = std::max(lmax, l);
+        const std::vector<lrt_kernel::ImageOperation> images =
+            bandmode::images_of_q(m.d.group, *in.q, lmax, "LRT_SYMDRHO", "first-order density");
+        const lrt_kernel::MagnonSymmetry g =
+            magnon_symmetry(m, *in.q, images, [&](int my, int iptb) { return work.activity(my, iptb) > 0; });
+        symmetrise_fields(m, g, work);
+    };
+
+    lrt_chi::MagnonPassShape shape_of_pass;
+    shape_of_pass.mode = m.control.MODE;
+    shape_of_pass.nptb = nptb;
+    shape_of_pass.activity = [&](int my, int iptb) { return computed(my, iptb) ? 1 : 0; };
+    shape_of_pass.nkpan = {tables.nkpt.at(0)};
+    shape_of_pass.nreduced = in.q->NSTAR;
+    shape_of_pass.reduction = [q = in.q](int k, int j) { return q->kstar(k, j); };
+    shape_of_pass.constants_flag = -1;  // the band pass's structure constants stay with the run
+    lrt_chi::MAG_DELBND(shape_of_pass, s);
+    for (const auto& f : fields)
+        if (f) remove_file(f->radial_file);
+}
+
+}  // namespace magnonmode

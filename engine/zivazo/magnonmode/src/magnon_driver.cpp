@@ -1,0 +1,255 @@
+#include "magnonmode/magnon_driver.h"
+
+#include "magnonmode/magnon_band_pass.h"
+#include "magnonmode/magnon_fields.h"
+#include "magnonmode/magnon_printout.h"
+#include "magnonmode/magnon_setup.h"
+
+#include "bandmode/band_pass_work.h"
+#include "bandmode/chi_task.h"
+#include "bandmode/iteration_arrays.h"
+#include "bandmode/lmto_loop.h"
+#include "bandmode/lmto_optics.h"
+#include "bandmode/loop_steps.h"
+#include "bandmode/response_work.h"
+#include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
+#include "phonon_ptb/polarizability_set.h"
+#include "phononmode/phonon_response.h"
+#include "phononmode/qpoint_image.h"
+#include "phononmode/response_band_counts.h"
+#include "runcontrol/run_state.h"
+#include "supercond/linear_response_settings.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+
+namespace magnonmode {
+
+namespace {
+
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
+// What the bound steps share over the run: the tables of the q-point, the
+// ground state's spin splitting the fields may act through and the
+// response files of the computed fields.
+struct DriverState {
+    int iq = 0;
+    kmesh::QTables tables;
+    lrt_scf::GroundSplitting splitting;
+    std::unique_ptr<bandmode::ResponseWork> response;
+};
+
+// The band pass the Bands step kept, with the run's Fermi level.
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
+    bandmode::LmtoOpticsInput kept;
+    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
+    if (!kept.work || !kept.ef) engine::TERMINATE("<MAGNONS>:: the ground state's band pass was not kept.");
+    return kept;
+}
+
+// The q-point iq of the run's q-point list (units of 2 pi / ALAT).
+std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
+    if (iq < 1 || iq > d.qpoints.nqpnt || at(iq) > d.qpoints.qpnt.size())
+        engine::TERMINATE("<MAGNONS>:: q-point" + kernels::format_I(iq, 4) + " is not in the q-point list of the run (" +
+                          std::to_string(d.qpoints.nqpnt) + " points; PNTFILE in INPINFO gives them)!");
+    const auto& q = d.qpoints.qpnt[at(iq - 1)];
+    return {q[0], q[1], q[2]};
+}
+
+// PLWPTB and MAG_SYMPTB over the group of q: the plane waves q + G of the
+// fields and which (component, plane wave) pairs the symmetry couples.
+void perturbations(MagnonModeRun& m, const DriverState& st) {
+    bandmode::BandModeRun& d = m.d;
+    if (st.tables.ISTAR.empty()) engine::TERMINATE("<MAGNONS>:: the tables of q hold no group of q.");
+    phonon_ptb::PlaneWaveCoordinatesInput c;
+    c.q = st.tables.q;
+    c.pw = &d.plw;
+    c.t = d.lattice_geometry.A;
+    c.group = &d.kmesh_ops;
+    c.igrpq = st.tables.ISTAR[0];
+    supercond::PLWPTB(c, d.lrt, m.ptb);
+    if (d.lrt.pfield / 10 != 0)
+        engine::TERMINATE("<MAGNONS>:: the local-orbital fields (LRTFILE pfield = locorb0, locorb1, locorb2) are not "
+                          "available in this build.");
+    if (d.lrt.nptb < 1)
+        engine::TERMINATE("<MAGNONS>:: the run's q has no plane-wave field (PLWPTB found none: the run needs plane "
+                          "waves, INIFILE fulpot = PLW).");
+    kmesh::GroupOps little;
+    for (int g : st.tables.ISTAR[0]) little.rotl1.push_back(d.kmesh_ops.rotl1.at(at(g - 1)));
+    supercond::MAG_SYMPTB(st.tables.q, m.ptb, little, d.ini.norbs, d.lrt);
+}
+
+// The computed pairs: the fields PLWPTB found whose iteration limit the
+// task left above zero, the plane wave outer.
+std::vector<lrt_chi::PairKey> computed_pairs(const MagnonModeRun& m) {
+    const supercond::LrtIterationTables& it = m.d.lrt.iter;
+    std::vector<lrt_chi::PairKey> pairs;
+    for (int iptb = 1; iptb <= m.d.lrt.nptb; ++iptb)
+        for (int my = -1; my <= 2; ++my)
+            if (it.niter[it.at(my, iptb)] > 0) pairs.emplace_back(my, iptb);
+    return pairs;
+}
+
+// The file work of the response at the shortest image of q: every computed
+// field on the names of the file plan, coupled as MAG_SYMPTB found, each
+// with its applied field.
+std::unique_ptr<bandmode::ResponseWork> magnon_response_work(zivazo::RunState& run, const MagnonModeRun& m,
+                                                             const bandmode::LmtLoopSteps& loop, DriverState& st) {
+    if (!loop.response_work_input || !loop.iteration_arrays)
+        engine::TERMINATE("<MAGNONS>:: the band loop offers no response file work.");
+    bandmode::ResponseWorkInput in = loop.response_work_input();
+    in.pairs = computed_pairs(m);
+    if (in.pairs.empty()) engine::TERMINATE("<MAGNONS>:: the task computes none of the run's fields.");
+    in.nptb = m.d.lrt.nptb;
+    in.my_lowest = -1;
+    in.my_highest = 2;
+    in.q = st.tables.q;
+    in.names = [&m](int my, int iptb, int unit) { return magnon_file(m, my, iptb, unit); };
+    const supercond::LinearResponseSettings* lrt = &m.d.lrt;
+    in.coupling = [lrt](int my, int iptb, int my1, int iptb1) {
+        const supercond::LrtIterationTables& it = lrt->iter;
+        const std::size_t n = at(it.ncomp * it.nptb);
+        return lrt->pair_table[it.at(my, iptb) + n * it.at(my1, iptb1)];
+    };
+    in.scheme = lrt_scf::kMagnons;
+    in.run_mode = m.control.MODE;
+    in.letter = [lrt](int my) { return lrt->label(my); };
+    in.memory = &run.files.memory;
+    in.keep_q_tables = true;
+    // The magnon run has no PolarZ step, so no polarizability set of q
+    // exists to screen the output densities with: ScrPot works unscreened.
+    in.lplz = 0;
+    in.field = [&m](int my, int iptb) { return applied_field(m, my, iptb); };
+    const bandmode::IterationArrays& a = loop.iteration_arrays();
+    st.splitting = {&a.potential.V_MT, &a.comps, &a.potential.V_PW, &m.d.plw, &m.d.gaunt.GAUNT};
+    in.splitting = &st.splitting;
+    return std::make_unique<bandmode::ResponseWork>(std::move(in));
+}
+
+}  // namespace
+
+void MAGNON_DRIVER(zivazo::RunState& run) {
+    MagnonModeRun m;
+    MAG_SETUP(run, m);
+    phononmode::PhononResponseValues v;
+    v.QVEC = m.control.Qvector;
+    v.OMEGAHI = m.control.OmegaHi;
+    v.niter = m.d.lrt.niter1;
+    v.MODE = m.control.MODE;
+    v.magnons = true;
+
+    // The structure and the ground state come from the band mode's loop
+    // steps on the same set-up, as in the phonon mode; the Bands step keeps
+    // its pass for the band counts, the weights and the response pass.
+    m.d.keep_band_pass = true;
+    m.d.keep_all_bands = true;
+    const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, m.d);
+    auto st = std::make_shared<DriverState>();
+    phononmode::PhononResponseSteps s;
+    s.structure_constants = loop.strmsh;
+    s.screening_constants = loop.scrcon;
+    s.q_mesh = [&run, &m, st](int iq) {
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
+        // The pass works at the shortest image of q, whose plane-wave sets
+        // follow the representative; the q-point as typed stays in the
+        // report.
+        const std::array<double, 3> q = phononmode::shortest_qpoint(qpoint_of(m.d, iq), in.b);
+        in.q = {q[0], q[1], q[2]};
+        st->iq = iq;
+        st->tables = bandmode::response_q_tables(in);
+    };
+    s.displacements = [&m, st](int) { perturbations(m, *st); };
+    s.qpoint = [&m, st] { return qpoint_of(m.d, st->iq); };
+    s.ground_density = [loop] {
+        loop.ldiagavg_setup();
+        loop.read_density(1);
+    };
+    s.full_potential = loop.full_pot;
+    s.release_density = loop.release_density;
+    s.bands = loop.bands;
+    s.dmft = loop.dmft;
+    s.full_rho = loop.full_rho;
+    s.ren_cor = loop.ren_cor;
+    // Without correlated self-energies the Fermi search of the Bands step
+    // is the ground state's chemical potential.
+    s.chemical_potential = [&m, loop] {
+        if (m.d.ini.later.hub_scheme > 2)
+            engine::TERMINATE("<MAGNONS>:: the chemical potential of a DMFT scheme (HUBFILE scheme" +
+                              kernels::format_I(m.d.ini.later.hub_scheme, 2) + ") is not available in this build.");
+        kept_pass(loop);
+    };
+    s.band_counts = [&run, &m, loop] {
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        phononmode::response_band_counts(run, m.d.window, kept.work->panel1_bands(), *kept.ef, m.d.ini.window,
+                                         m.control.MODE, "EEI", "MAG");
+    };
+    s.weights = [&run, &m, loop, st](double omega_hi) {
+        if (omega_hi != 0.0)
+            engine::TERMINATE("<MAGNONS>:: the weights above frequency zero (OmegaHi) are not available in this build.");
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
+        in.q = st->tables.q;
+        in.wgtfile_flag = m.files.WGTFLAG;
+        bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, m.d.window.nbfirst, m.d.window.nblast,
+                                   m.files.wgt);
+    };
+    s.response_start = [&run, &m, loop, st] {
+        st->response = magnon_response_work(run, m, loop, *st);
+        bandmode::ResponseWork& w = *st->response;
+        w.open_densities();
+        w.open_potentials();
+        w.restart_files();
+        w.update(0);
+    };
+    s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
+    s.iteration_ground_state = loop.ground_state_again;
+    // DelPot over the ground state of the iteration, read back from the
+    // density file the iteration's ground-state steps wrote: the applied
+    // field of each pair plus the potential of its induced density.
+    s.potential = [st](int i) {
+        st->response->read_ground_density();
+        st->response->potential(i);
+    };
+    // DelBnd on the kept pass, its band records and the tables of q.
+    s.band_pass = [&run, &m, loop, st](double omega_hi) {
+        if (omega_hi != 0.0)
+            engine::TERMINATE("<MAGNONS>:: the band pass above frequency zero (OmegaHi) is not available in this build.");
+        const bandmode::LmtoOpticsInput kept = kept_pass(loop);
+        MagnonBandPassInput in;
+        in.run = &m;
+        in.pass = kept.work;
+        in.all_bands = kept.vectors;
+        in.q = &st->tables;
+        in.work = st->response.get();
+        in.memory = &run.files.memory;
+        magnon_band_pass(in);
+    };
+    s.core = [st] { st->response->core(); };
+    s.screening = [st] { st->response->screening(); };
+    s.update = [st](int i) { return st->response->update(i); };
+    // MAG_PRTDRO and MAG_PRTDSV: the susceptibility and eps^-1 blocks of
+    // the fields after ScrPot, before the density update.
+    s.result_files = [&run, &m, loop, st] {
+        bandmode::ResponseWork& w = *st->response;
+        const supercond::LrtIterationTables& it = m.d.lrt.iter;
+        PrintoutInput p;
+        p.geo = &w.geometry();
+        p.spheres = &loop.iteration_arrays().spheres;
+        p.fields.assign(m.ptb.V.begin(), m.ptb.V.begin() + m.d.lrt.nptb);
+        p.q = st->tables.q;
+        p.labels = m.d.lrt.mylabel;
+        p.basis = m.d.lrt.basis[0];
+        p.pfield = m.d.lrt.pfield;
+        p.omega = 0.0;
+        p.active = [&w, &it](int my, int iptb) { return it.niter[it.at(my, iptb)] > 0 && w.activity(my, iptb) > 0; };
+        p.read = [&w](int my, int iptb, lrt_scf::FirstOrderFields& f) { w.first_order(my, iptb, f); };
+        p.print = [&run](const std::string& line) { zivazo::print_line(run, line); };
+        MAG_PRTDRO(p);
+        MAG_PRTDSV(p);
+    };
+    phononmode::PHN_RESPONSE(run, v, s);
+}
+
+}  // namespace magnonmode

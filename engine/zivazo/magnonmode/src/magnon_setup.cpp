@@ -1,0 +1,64 @@
+#include "magnonmode/magnon_setup.h"
+
+#include "engine/run_stop.h"
+#include "runcontrol/run_state.h"
+#include "supercond/linear_response_settings.h"
+#include "supercond/response_frame.h"
+
+#include <string>
+
+namespace magnonmode {
+
+namespace {
+
+bool names(const std::string& inpinfo, const char* code) { return inpinfo.find(code) != std::string::npos; }
+
+// The band mode's file table as the set-up steps and the ground state read
+// it: INIFILE and STRFILE, the input files INPINFO names, HUBFILE and
+// CONFILE as the magnon file plan settled them, the stored ground-state
+// density (read, never written), the band pass's PSIFILE and PSKFILE
+// switches and the run's scratch names.
+void band_file_table(const zivazo::RunState& run, MagnonModeRun& m) {
+    const std::string project = zivazo::trimmed(run.project);
+    bandmode::BandRunFiles& t = m.d.files;
+    t = {};
+    for (const char* code : {"ini", "str", "scs", "pnt"})
+        t.kinds[code] = {project + "." + code, names(run.INPINFO, code) ? 2 : 0};
+    t.kinds["hub"] = {m.files.hub, m.files.HUBFLAG};
+    t.kinds["con"] = {m.files.con, m.files.CONFLAG};
+    t.kinds["scf"] = {project + ".scf", 0};
+    t.kinds["psi"] = {project + ".psi", m.files.psi_switch};
+    t.kinds["psk"] = {project + ".psk", m.files.psk_switch};
+    t.scratch = m.files.scratch;
+}
+
+}  // namespace
+
+void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
+    bandmode::SetupSteps steps = bandmode::band_setup_steps();
+    steps[0].work = {};  // MakeATM: no ATMFILE in this mode
+    for (std::size_t k : {9u, 12u, 14u}) steps[k].name = {};  // MakeENV, ReadHOP, MakeUPG are not steps here
+    bandmode::SetupInputPhase phase;
+    phase.gated = false;
+    phase.control_strings = [&m](zivazo::RunState& r) { supercond::MAG_CTRLINF(r.INPINFO, r.RUNMODE, m.control); };
+    phase.mode_file = [&m](zivazo::RunState& r, bandmode::BandModeRun& d) {
+        supercond::READLRT(r, d.ini, m.control.MODE, d.lrt);
+        supercond::check_response_frame(r, d.ini);
+        if (d.lrt.scheme != supercond::LRT_MAGNONS)
+            engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
+        supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);
+    };
+    phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {
+        r.lift = lift;
+        supercond::MAG_STORAGE(r, m.control, d.ini, d.lrt, m.files);
+        supercond::require_stored_density(r);
+        band_file_table(r, m);
+        // All bands of panel 1 take part unless the run only gathers the
+        // interaction matrices.
+        if (m.files.open_band_window) d.window = {1, d.window.nband, d.window.nband, d.window.nband};
+        lift = r.lift;
+    };
+    bandmode::SCF_SETUP(run, m.d, steps, phase);
+}
+
+}  // namespace magnonmode
