@@ -1,7 +1,7 @@
 // A run on several threads writes the same files as on one: the k-point
 // loops give each thread its own points and sum in k-point order.  Each
 // example runs on one thread and on the counts of its case (OMP_NUM_THREADS
-// 2 and 4, 2 and 7, 2, 4 and 7, or 12), on a small mesh whose point count
+// 2 and 4, 2 and 7, 2, 4 and 7, 2, 4, 7 and 16, or 12), on a small mesh whose point count
 // the thread counts do not divide; every file of the run folder must be
 // byte-identical, the listing too once its CPU times, clock times, folder
 // and memory figures (which grow with the threads' work storage) are taken
@@ -339,9 +339,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "zivazo",
                    {2, 7}},
         // Cu in the simple cubic cell of four atoms: its band problems split
-        // by the cell's translations, its points made side by side.
+        // by the cell's translations, its points made side by side.  Its 4
+        // points on 7 and 16 threads: the threads without a point work
+        // inside the points' set-up and sums.
         cu_supercell("cu_four_atom_cell", 4, "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n",
-                     "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "3 3 3", "36 36 36", {2, 4, 7}),
+                     "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n", "3 3 3", "36 36 36", {2, 4, 7, 16}),
         // The hopping file of the same cell's screened atomic-sphere bands
         // from the free atoms: it takes each point's matrices before they are
         // solved, which a point of a batch holds apart from the band arrays

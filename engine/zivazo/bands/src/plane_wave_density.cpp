@@ -31,7 +31,7 @@ constexpr double kAddedElementWork = 8.0;
 void PlaneWaveBandSums::book() {
     std::size_t values = columns_.capacity() + product_.capacity() + plane_product_.capacity();
     for (const Plane& p : planes_) values += p.d.capacity() + p.pending[0].capacity() + p.pending[1].capacity();
-    for (const Record& r : records_) values += r.values.capacity();
+    for (const Record& r : records_) values += r.values.capacity() + r.orbital.capacity() + r.plane_wave.capacity();
     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(sizeof(cplx) * values)), "BND_TOSINT");
 }
 
@@ -173,8 +173,28 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         x.rows = rows;
         for (int row : rows)
             if (row < 0 || row >= n) throw std::logic_error("PlaneWaveBandSums: an orbital row outside the record");
+        std::vector<int> sorted = rows;
+        std::sort(sorted.begin(), sorted.end());
+        if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+            throw std::logic_error("PlaneWaveBandSums: an orbital row twice in a record");
         x.values.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(n + ngexp + 1));
         file.read(record, x.values);
+        // The orbitals' elements of the record, each where a point's
+        // product holds its term: every addition is then the same one, in
+        // the same order, as into the record itself.
+        const std::size_t un = static_cast<std::size_t>(n), uno = rows.size();
+        x.orbital.resize(uno * uno);
+        for (std::size_t y = 0; y < uno; ++y)
+            for (std::size_t o = 0; o < uno; ++o)
+                x.orbital[o + uno * y] = x.values[static_cast<std::size_t>(rows[o]) + un * static_cast<std::size_t>(rows[y])];
+        if (!rows_follow_each_other(rows)) {
+            const cplx* cplw = x.values.data() + un * un;
+            const std::size_t nph = static_cast<std::size_t>(ngexp + 1);
+            x.plane_wave.resize(uno * nph);
+            for (std::size_t g = 0; g < nph; ++g)
+                for (std::size_t o = 0; o < uno; ++o)
+                    x.plane_wave[o + uno * g] = cplw[static_cast<std::size_t>(rows[o]) + un * g];
+        }
         r = &x;
         book();
     }
@@ -216,24 +236,24 @@ void PlaneWaveBandSums::add_orbital_terms(potpar::RecordFile& file, long long re
         const std::size_t x0 = static_cast<std::size_t>(block) * potpar::kProductRowBlock;
         const std::size_t x1 = std::min(uno, x0 + potpar::kProductRowBlock);
         if (orbital_task) {
-            // AINT(r, r2) += sum over states of q(r) c(r2), the lower triangle.
+            // AINT(r, r2) += sum over states of q(r) c(r2), into the
+            // orbitals' block: all of it, of which the flush puts back the
+            // lower triangle (r2 <= r) only.
             if (!orbital_made) orbital.block(block);
+            cplx* to = r->orbital.data();
             for (std::size_t y = 0; y < uno; ++y)
-                for (std::size_t x = x0; x < x1; ++x) {
-                    const std::size_t rx = static_cast<std::size_t>(rows[x]), ry = static_cast<std::size_t>(rows[y]);
-                    if (ry <= rx) r->values[rx + un * ry] += orbital_product[x + uno * y];
-                }
+                for (std::size_t x = x0; x < x1; ++x) to[x + uno * y] += orbital_product[x + uno * y];
             return;
         }
         if (!plane_wave_made) plane_wave.block(block);
         if (consecutive) return;
+        cplx* to = r->plane_wave.data();
         for (std::size_t g = 0; g < static_cast<std::size_t>(nph); ++g)
-            for (std::size_t x = x0; x < x1; ++x) cplw[static_cast<std::size_t>(rows[x]) + un * g] += plane_wave_product[x + uno * g];
+            for (std::size_t x = x0; x < x1; ++x) to[x + uno * g] += plane_wave_product[x + uno * g];
     };
-    // An element added into the record is a load and a store in arrays of
-    // megabytes, scattered by the rows: it costs about as much as several
-    // complex products (on the 16-atom cell 0.8 ms a point for its 155 000
-    // elements, one thread), counted as kAddedElementWork of them.
+    // An element added is a load and a store in blocks of megabytes: it
+    // costs about as much as several complex products, counted as
+    // kAddedElementWork of them.
     const double added = static_cast<double>(uno) * static_cast<double>(uno + (consecutive ? 0 : nph));
     const double products = (orbital_made ? 0.0 : orbital.products()) + (plane_wave_made ? 0.0 : plane_wave.products()) +
                             kAddedElementWork * added;
@@ -276,9 +296,26 @@ void PlaneWaveBandSums::flush(BandPassArrays& a, const PlaneWaveSumInputs& in) {
             }
         }
     }
-    for (const Record& r : records_) r.file->write(r.number, r.values);
+    for (Record& r : records_) {
+        put_back(r);
+        r.file->write(r.number, r.values);
+    }
     records_.clear();
     book();
+}
+
+void PlaneWaveBandSums::put_back(Record& r) {
+    const std::size_t un = static_cast<std::size_t>(r.n), uno = r.rows.size();
+    for (std::size_t y = 0; y < uno; ++y)
+        for (std::size_t x = 0; x < uno; ++x) {
+            const std::size_t rx = static_cast<std::size_t>(r.rows[x]), ry = static_cast<std::size_t>(r.rows[y]);
+            if (ry <= rx) r.values[rx + un * ry] = r.orbital[x + uno * y];
+        }
+    if (r.plane_wave.empty()) return;
+    cplx* cplw = r.values.data() + un * un;
+    const std::size_t nph = static_cast<std::size_t>(r.ngexp + 1);
+    for (std::size_t g = 0; g < nph; ++g)
+        for (std::size_t x = 0; x < uno; ++x) cplw[static_cast<std::size_t>(r.rows[x]) + un * g] = r.plane_wave[x + uno * g];
 }
 
 bool PlaneWaveBandSums::empty() const {

@@ -960,7 +960,8 @@ namespace {
 // rest of the record keeps what it held.  Summed in place over many states
 // (more than one block of the library's product) the sums may take another
 // order, so each is checked to rounding: a few units in the last place of the
-// magnitudes it adds up, whatever their order.
+// magnitudes it adds up, whatever their order.  The states of several points
+// added before the flush sum in the record as those of one.
 TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
     const int n = 6, ngexp = 3;
     const std::size_t un = n, len = un * (un + ngexp + 1);
@@ -971,21 +972,28 @@ TEST_F(PlaneWaves, OrbitalTermsLandInTheRowsOfTheirOrbitals) {
         for (cplx& x : v) x = cplx(u(g), u(g));
         return v;
     };
+    // `points`: the k-points whose states are added one after the other
+    // before the flush, each with states of its own.
     struct Layout {
         std::vector<int> rows;
         std::size_t ns;
+        int points = 1;
     };
-    const std::vector<Layout> layouts = {
-        {{1, 2, 3}, 3}, {{0, 1, 2, 3, 4, 5}, 3}, {{4, 0, 2}, 3}, {{5}, 3}, {{1, 2, 3}, 1000}, {{4, 0, 2}, 1000}};
-    for (const auto& [rows, ns] : layouts) {
+    const std::vector<Layout> layouts = {{{1, 2, 3}, 3},    {{0, 1, 2, 3, 4, 5}, 3}, {{4, 0, 2}, 3},    {{5}, 3},
+                                         {{1, 2, 3}, 1000}, {{4, 0, 2}, 1000},       {{1, 2, 3}, 3, 3}, {{4, 0, 2}, 3, 3}};
+    for (const auto& [rows, per_point, points] : layouts) {
         std::filesystem::create_directories(dir);
         potpar::RecordFile file((dir / "u19").string(), static_cast<std::int64_t>(16 * len), 2);
         const std::vector<cplx> start = random(len);
         file.write(2, start);
-        const std::size_t no = rows.size();
+        const std::size_t no = rows.size(), ns = per_point * static_cast<std::size_t>(points);
         const std::vector<cplx> q = random(no * ns), c = random(no * ns), partner = random((ngexp + 1) * ns);
         PlaneWaveBandSums sums;
-        sums.add_orbital_terms(file, 2, n, ngexp, rows, ns, q.data(), c.data(), partner.data());
+        for (int k = 0; k < points; ++k) {
+            const std::size_t s0 = per_point * static_cast<std::size_t>(k);
+            sums.add_orbital_terms(file, 2, n, ngexp, rows, per_point, q.data() + no * s0, c.data() + no * s0,
+                                   partner.data() + (ngexp + 1) * s0);
+        }
         BandArrayCounts counts;
         BandPassArrays a(counts);
         PlaneWaveSumInputs in;

@@ -95,7 +95,15 @@ private:
         int n = 0, ngexp = 0;
         std::vector<int> rows;     // 0-based rows of the orbitals
         std::vector<cplx> values;  // AINT(n, n), then CPLW(n, 0..ngexp)
+        // The orbitals' block of AINT, (orbitals, orbitals) in the orbitals'
+        // order, and where their rows are apart the orbitals' rows of CPLW,
+        // (orbitals, 0..ngexp): taken from `values` at the first use and
+        // put back at the flush, so that each point adds into one dense
+        // block instead of into the rows of a record of the whole basis.
+        std::vector<cplx> orbital, plane_wave;
     };
+    // The dense blocks of `r` back into its values.
+    static void put_back(Record& r);
     Plane& plane_of(std::size_t plane, std::size_t nph, bool hermitian);
     // The waiting columns of one sign (0 positive, 1 negative) into D.
     void multiply_pending(Plane& p, int side);
