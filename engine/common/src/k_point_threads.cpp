@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 // The thread settings of the BLAS the build links (SORVANE_BLAS): BLIS's
@@ -191,6 +193,145 @@ int k_point_threads() {
 
 namespace {
 
+// One loop of run_points: its indices, handed out in increasing order, and
+// the threads that take part in it.
+struct PointLoop {
+    const std::function<void(int index, int thread)>* body = nullptr;
+    int count = 0;
+    int threads = 1;  // takers of points at most, the caller's slot 0 among them
+    int team = 1;     // threads at most; those above `threads` take blocks only
+    bool share = false;
+    std::atomic<int> next{0};
+    std::atomic<int> first_failed{0};
+    std::vector<std::exception_ptr> failed;
+    BlockDesk desk;
+    int slots = 1;   // slots given out (under the pool's lock)
+    int joined = 0;  // workers in the loop (under the pool's lock)
+};
+
+// The indices of `loop` on the thread of slot `me` (a taker of points
+// below loop.threads), then its blocks.
+void take_points(PointLoop& loop, int me) {
+    BlockDesk* const outer = loop_desk;
+    loop_desk = loop.share ? &loop.desk : nullptr;
+    const int count = loop.count;
+    for (int i = me < loop.threads ? loop.next.fetch_add(1) : count; i < count; i = loop.next.fetch_add(1)) {
+        if (i > loop.first_failed.load(std::memory_order_relaxed)) continue;
+        try {
+            (*loop.body)(i, me);
+        } catch (...) {
+            loop.failed[static_cast<std::size_t>(i)] = std::current_exception();
+            int seen = loop.first_failed.load();
+            while (i < seen && !loop.first_failed.compare_exchange_weak(seen, i)) {
+            }
+        }
+    }
+    if (me < loop.threads) {
+        std::lock_guard<std::mutex> hold(loop.desk.lock);
+        if (--loop.desk.running == 0) loop.desk.changed.notify_all();
+    }
+    if (loop.share) help_with_blocks(loop.desk);
+    loop_desk = outer;
+}
+
+// The k-point loops' threads: started when a loop first needs them and kept
+// for the run, so that each keeps its thread-local work buffers from loop
+// to loop.  A loop wakes only as many of them as it has room for, and
+// waits only for those that joined it: a worker that wakes after the loop's
+// points are all taken goes back to sleep without being waited for, which
+// on a busy machine, where a woken thread may wait long for a processor,
+// is most of what a loop's end would otherwise wait for.
+class PointPool {
+public:
+    // Runs `loop` on the calling thread and on up to loop.team - 1
+    // workers; returns when every index has ended.  While another thread's
+    // loop holds the pool, the loop runs on the calling thread alone.
+    void run(PointLoop& loop) {
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            if (loop_ != nullptr || busy_) {
+                hold.unlock();
+                loop.threads = loop.team = 1;
+                take_points(loop, 0);
+                return;
+            }
+            busy_ = true;
+            while (static_cast<int>(workers_.size()) < loop.team - 1) {
+                Worker& w = *workers_.emplace_back(std::make_unique<Worker>());
+                w.thread = std::thread([this, &w] { work(w); });
+            }
+            loop_ = &loop;
+            // Always the first workers: the others' buffers stay as they are.
+            for (int w = 0; w < loop.team - 1; ++w) workers_[static_cast<std::size_t>(w)]->called = true;
+        }
+        for (int w = 0; w < loop.team - 1; ++w) workers_[static_cast<std::size_t>(w)]->wake.notify_one();
+        take_points(loop, 0);
+        std::unique_lock<std::mutex> hold(lock_);
+        // No worker joins once the loop is withdrawn.
+        loop_ = nullptr;
+        for (auto& w : workers_) w->called = false;
+        ended_.wait(hold, [&loop] { return loop.joined == 0; });
+        busy_ = false;
+    }
+
+private:
+    struct Worker {
+        std::thread thread;
+        std::condition_variable wake;
+        bool called = false;  // by the loop in the pool (under the pool's lock)
+    };
+
+    void work(Worker& me) {
+        in_pool = true;
+        std::unique_lock<std::mutex> hold(lock_);
+        for (;;) {
+            me.wake.wait(hold, [&me] { return me.called; });
+            me.called = false;
+            PointLoop& loop = *loop_;
+            // A plain loop whose points are all taken has nothing for a
+            // late worker; a sharing one has its points' blocks while any
+            // point is still worked on (the desk counts the threads still
+            // taking points).
+            bool joins = loop.slots < loop.team && (loop.share || loop.next.load() < loop.count);
+            if (joins) {
+                std::lock_guard<std::mutex> desk(loop.desk.lock);
+                joins = loop.desk.running > 0;
+                if (joins && loop.slots < loop.threads) ++loop.desk.running;
+            }
+            if (!joins) continue;
+            const int me = loop.slots++;
+            ++loop.joined;
+            hold.unlock();
+            take_points(loop, me);
+            hold.lock();
+            if (--loop.joined == 0) ended_.notify_all();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable ended_;
+    std::vector<std::unique_ptr<Worker>> workers_;
+    PointLoop* loop_ = nullptr;  // the loop workers may join
+    bool busy_ = false;          // a loop runs, withdrawn or not
+    static thread_local bool in_pool;
+
+public:
+    static bool on_worker() { return in_pool; }
+};
+
+thread_local bool PointPool::in_pool = false;
+
+// The pool lives as long as the process: its workers sleep in it when the
+// process ends, and are never joined.
+PointPool& point_pool() {
+    static PointPool* const pool = new PointPool;
+    return *pool;
+}
+
+// Whether the calling thread is inside a loop of the pool (as a worker or
+// as the loop's caller): a loop there runs as a team of one.
+thread_local int loop_depth = 0;
+
 void run_points(int count, int threads, const std::function<void(int index, int thread)>& body, bool share) {
     if (count <= 0) return;
     threads = std::max(1, std::min(threads, count));
@@ -198,54 +339,33 @@ void run_points(int count, int threads, const std::function<void(int index, int 
         for (int i = 0; i < count; ++i) body(i, 0);
         return;
     }
-    std::vector<std::exception_ptr> failed(static_cast<std::size_t>(count));
-    std::atomic<int> first_failed{count};
-    std::atomic<int> next{0};
-    // The team is always the whole pool, the threads above `threads` idle
-    // through it: libgomp ends the pool's threads that a smaller team leaves
-    // out, and the next full team starts new ones, each with empty
-    // thread-local work buffers.  A band step whose loops are of every size
-    // made and ended hundreds of threads that way, and their buffers' first
-    // touch was a good part of its time.  The indices are handed out in
-    // increasing order, so a failed index stops every higher one not yet
-    // taken, as the one-thread loop would.
-    const int team = std::max(threads, k_point_threads());
-    BlockDesk desk;
-    desk.running = threads;
-#pragma omp parallel num_threads(team)
-    {
-        const int me = omp_get_thread_num();
-        // A loop within a point (a team of one) posts to its own desk, or
-        // to none: its points' blocks then run on their own thread.
-        BlockDesk* const outer = loop_desk;
-        loop_desk = share ? &desk : nullptr;
-        // The runtime may give a smaller team than asked for (always one
-        // thread inside another loop): only its threads take points.
-        const int takers = std::min(threads, omp_get_num_threads());
-        if (me == 0 && takers < threads) {
-            std::lock_guard<std::mutex> hold(desk.lock);
-            desk.running -= threads - takers;
-        }
-        if (me < takers) {
-            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-                if (i > first_failed.load(std::memory_order_relaxed)) continue;
-                try {
-                    body(i, me);
-                } catch (...) {
-                    failed[static_cast<std::size_t>(i)] = std::current_exception();
-                    int seen = first_failed.load();
-                    while (i < seen && !first_failed.compare_exchange_weak(seen, i)) {
-                    }
-                }
-            }
-            std::lock_guard<std::mutex> hold(desk.lock);
-            if (--desk.running == 0) desk.changed.notify_all();
-        }
-        if (share) help_with_blocks(desk);
-        loop_desk = outer;
+    // The indices are handed out in increasing order, so a failed index
+    // stops every higher one not yet taken, as the one-thread loop would.
+    PointLoop loop;
+    loop.body = &body;
+    loop.count = count;
+    loop.share = share;
+    loop.first_failed = count;
+    loop.failed.resize(static_cast<std::size_t>(count));
+    loop.desk.running = 1;  // the caller; each worker that joins adds itself
+    // A loop within a point runs on its own thread: the others are the
+    // outer loop's.
+    const bool nested = loop_depth > 0 || PointPool::on_worker();
+    loop.threads = nested ? 1 : threads;
+    // The threads above a sharing loop's takers wait for its points'
+    // blocks: the whole pool works on a loop of fewer points than threads.
+    loop.team = nested ? 1 : share ? std::max(threads, k_point_threads()) : threads;
+    ++loop_depth;
+    try {
+        if (nested) take_points(loop, 0);
+        else point_pool().run(loop);
+    } catch (...) {
+        --loop_depth;
+        throw;
     }
-    const int f = first_failed.load();
-    if (f < count) std::rethrow_exception(failed[static_cast<std::size_t>(f)]);
+    --loop_depth;
+    const int f = loop.first_failed.load();
+    if (f < count) std::rethrow_exception(loop.failed[static_cast<std::size_t>(f)]);
 }
 
 }  // namespace

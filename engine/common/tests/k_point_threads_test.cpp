@@ -135,17 +135,23 @@ TEST(KPointThreads, ASmallerLoopKeepsThePoolsThreads) {
 
 // The blocks of each point, posted from every point of a loop at once (and
 // from a loop inside a point, whose team is one thread), each run once into
-// its own slot; outside a loop they run in order on the calling thread.
+// its own slot; outside a loop they run in order on the calling thread.  On
+// four threads, so that the loops of fewer points have threads that take
+// blocks only, and every point still runs.
 TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
     struct Case {
         int points, threads, blocks;
         bool inner_loop;
     };
     for (const Case c : {Case{1, 4, 5, false}, Case{2, 4, 7, false}, Case{6, 4, 10, false}, Case{3, 2, 1, false},
-                         Case{5, 3, 0, false}, Case{3, 4, 6, true}}) {
+                         Case{5, 3, 0, false}, Case{3, 4, 6, true}, Case{40, 2, 3, false}, Case{40, 3, 3, true}}) {
         std::vector<std::atomic<int>> runs(static_cast<std::size_t>(c.points * c.blocks));
         std::vector<int> slot(runs.size(), -1);
         auto point_blocks = [&](int i) {
+            // Long enough that the points outlast the other threads' waking.
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
             engine::parallel_blocks(c.blocks, [&, i](int b) {
                 const auto at = static_cast<std::size_t>(i * c.blocks + b);
                 ++runs[at];
@@ -168,6 +174,7 @@ TEST(KPointBlocks, EveryBlockOfEveryPointRunsOnceIntoItsOwnSlot) {
                 EXPECT_EQ(slot[at], 100 * i + b);
             }
     }
+    omp_set_num_threads(before);
     std::vector<int> order;
     engine::parallel_blocks(4, [&](int b) { order.push_back(b); });
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3}));
