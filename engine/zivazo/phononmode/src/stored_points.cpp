@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 #include "lrt_kernel/band_coefficients.h"
+#include "phononmode/qpoint_image.h"
+#include "scfsetup/setup_inputs.h"
 #include "supercond/file_plan.h"
 #include "supercond/mesh_interpolation.h"
 
@@ -24,7 +26,11 @@ std::shared_ptr<const lrt_scf::StoredInputs> stored_points(const PhononModeRun& 
                               static_cast<std::size_t>(pnt.ncdiv[2] + 1);
     if (pnt.ncpnt < 1 || pnt.cmap.v.size() < nodes || pnt.cops.v.size() < nodes) return nullptr;
     auto in = std::make_shared<lrt_scf::StoredInputs>();
-    for (int i = 0; i < pnt.ncpnt; ++i) in->points.q.push_back(pnt.cpnt[static_cast<std::size_t>(i)]);
+    // Each stored point's fstart worked at the shortest image of its q, and
+    // wrote that q into its files' headers: the corner is read and turned
+    // about the same image.
+    const std::array<Vec3, 3> b = scfsetup::kmesh_input(p.d.ini, p.d.str, p.d.group).B;
+    for (int i = 0; i < pnt.ncpnt; ++i) in->points.q.push_back(shortest_qpoint(pnt.cpnt[static_cast<std::size_t>(i)], b));
     in->points.dro_stem = stem(p.d.lrt.drofiles, "dro");
     in->points.dps_stem = stem(p.d.lrt.dpsfiles, "dps");
 
