@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -442,6 +443,82 @@ TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
         const double exact_weighted = exact * (c.q[1] * c.q[1] / 4.0 + r2 * (1.0 - c.q[1] * c.q[1] / q2) / 2.0);
         EXPECT_NEAR(total / exact, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
         EXPECT_NEAR(weighted / exact_weighted, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+    }
+}
+
+// The free-electron sheets of an fcc metal with three electrons (the
+// spheres |k + G|^2 = kF^2 folded into the zone, k in 2 pi / a): summed
+// over every pair of sheets at k and k + q, the corner weights of the zone's
+// tetrahedra add up to the zone share of the unfolded integral,
+// sum over Q = q + G of pi / (2 |Q|) for |Q| < 2 kF, divided by the zone's
+// volume 4 (reference/free_electron_fcc.py).  The sheets meet at every
+// angle, from crossing to nearly touching (|Q| = 2.06 against 2 kF = 2.26),
+// as the bands of aluminium do.  Each sheet is one smooth band here: sorted
+// into bands, the sheets' kinks where they cross (the zone faces) are
+// interpolated across by the tetrahedra, and the same sums are then off by
+// several per cent on these meshes, O(h) and unevenly with the mesh.
+TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
+    struct Case {
+        int n;
+        std::array<double, 3> q;
+        double reference;
+    };
+    const Case cases[] = {
+        {16, {0, 0, 0.5}, 3.6182913780891003},
+        {24, {0, 0, 0.5}, 3.6182913780891003},
+        {24, {0.25, 0.25, 0}, 3.7557709587320229},
+    };
+    constexpr int T[6][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
+    const double b[3][3] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
+    const double kF = std::cbrt(3.0 * std::numbers::pi * std::numbers::pi * 12.0) / (2.0 * std::numbers::pi), mu = kF * kF;
+    std::vector<std::array<double, 3>> sheets;  // the G whose sphere reaches the Fermi level in the zone
+    for (int i = -2; i <= 2; ++i)
+        for (int j = -2; j <= 2; ++j)
+            for (int l = -2; l <= 2; ++l) {
+                std::array<double, 3> g{};
+                for (int d = 0; d < 3; ++d) g[d] = i * b[0][d] + j * b[1][d] + l * b[2][d];
+                if (g[0] * g[0] + g[1] * g[1] + g[2] * g[2] <= 9.1) sheets.push_back(g);
+            }
+    auto straddles = [mu](const X4& e) {
+        return std::min({e[0], e[1], e[2], e[3]}) <= mu && std::max({e[0], e[1], e[2], e[3]}) >= mu;
+    };
+    for (const auto& c : cases) {
+        const int N = c.n;
+        const double v = 1.0 / (6.0 * N * N * N);
+        auto energy = [&](const std::array<int, 3>& p, const std::array<double, 3>& shift, const std::array<double, 3>& g) {
+            double e = 0.0;
+            for (int d = 0; d < 3; ++d) {
+                const double k = (p[0] * b[0][d] + p[1] * b[1][d] + p[2] * b[2][d]) / N + shift[d] + g[d];
+                e += k * k;
+            }
+            return e;
+        };
+        double total = 0.0;
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j)
+                for (int l = 0; l < N; ++l)
+                    for (const auto& t : T) {
+                        std::vector<X4> ek, ekq;
+                        for (const auto& g : sheets) {
+                            X4 e1{}, e2{};
+                            for (int u = 0; u < 4; ++u) {
+                                const std::array<int, 3> p{i + t[u][0], j + t[u][1], l + t[u][2]};
+                                e1[u] = energy(p, {0, 0, 0}, g);
+                                e2[u] = energy(p, c.q, g);
+                            }
+                            if (straddles(e1)) ek.push_back(e1);
+                            if (straddles(e2)) ekq.push_back(e2);
+                        }
+                        for (const X4& e1 : ek)
+                            for (const X4& e2 : ekq) {
+                                if (!bands_may_cross(e1, e2)) continue;
+                                const X4 w = TTR_CHI1(e1, e2, mu, v);
+                                total += w[0] + w[1] + w[2] + w[3];
+                            }
+                    }
+        EXPECT_NEAR(total / c.reference, 1.0, 0.005) << N << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
     }
 }
 
