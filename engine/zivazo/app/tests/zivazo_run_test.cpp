@@ -2156,6 +2156,35 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
     }
 }
 
+// What the magnon response of this build lacks stops the run at set-up,
+// naming it: the interaction-matrix task, and the spinor orbitals the
+// transverse fields need (with one spin channel those fields are refused
+// by the task reader).
+TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
+    struct Case {
+        const char* inpinfo;
+        const char* task;
+        Edits ini;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"ini+str+scs+lrt+pnt", "eeimat+1+0+all+n", {}, "the interaction-matrix task eeimat (EEIFILE) is not available"},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
+    };
+    for (const Case& c : cases) {
+        Folder run("fe_magnons_refused");
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
+        run.write("fe.ini", edited(read_file(run.path("fe.ini")), c.ini));
+        run.write("fe.scs", "");
+        run.write("m.ctr", std::string("fe\n") + c.inpinfo + "\nmagnons: " + c.task + "\n");
+        EngineRun mag(run, "fe", "m.ctr");
+        EXPECT_EQ(mag.wait(), 1) << c.task;
+        EXPECT_NE(mag.out().find(c.says), std::string::npos) << c.task << "\n" << mag.out();
+        EXPECT_EQ(mag.out().find("MakeATM"), std::string::npos) << "stopped before the set-up steps";
+    }
+}
+
 // The scalar field of the magnon mode on copper (the phonon tests' coarse
 // set-up): at X the field exp(i q.r) and its image at q + G go through
 // DelPot (the applied field and the potential of the induced density),
@@ -2217,6 +2246,47 @@ TEST(ZivazoMagnonMode, CopperScalarFieldScreensAtXAndAUniformShiftChangesNothing
             }
         }
     }
+}
+
+// The longitudinal spin field n of bcc Fe at q = 0 (the example
+// fe-magnons on an 8^3 mesh).  A uniform field is a rigid shift of the
+// spin bands, V_up + h and V_dn - h, at a fixed electron count: in the
+// first iteration, before the induced density acts, the moment changes by
+// -4 N_up N_dn / (N_up + N_dn) per Ry with the densities of states at the
+// Fermi level that the run's weights print, and the charge not at all (it
+// did by 25 electrons per Ry before the Fermi level moved with the field).
+// The converged response enhances the change (the example compares it with
+// the ground state's own moment under an applied field, bext).
+TEST(ZivazoMagnonMode, IronUniformFieldShiftsTheSpinBandsAtAFixedCharge) {
+    Folder run("fe_magnons");
+    copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr", "chi-g.ctr"});
+    run.write("fe.ini", edited(read_file(run.path("fe.ini")), Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 8 8 8"}}));
+    {
+        EngineRun ground(run, "fe", "fe-scf.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+        EXPECT_GT(last_number_after(ground.out(), "Total magnetization found in elementary cell is"), 2.0);
+    }
+    fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+    EngineRun mag(run, "fe", "chi-g.ctr");
+    ASSERT_EQ(mag.wait(), 0) << mag.out();
+    const std::string out = mag.out();
+    ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
+    // Rows n and v of column n (real parts) of every susceptibility block.
+    std::vector<double> n, v;
+    for (auto at = out.find("COMPLEX SUSCEPTIBILITY"); at != std::string::npos;
+         at = out.find("COMPLEX SUSCEPTIBILITY", at + 1)) {
+        n.push_back(std::stod(out.substr(out.find("\n n ", at) + 1 + 26, 11)));
+        v.push_back(std::stod(out.substr(out.find("\n v ", at) + 1 + 26, 11)));
+    }
+    ASSERT_GE(n.size(), 2u) << out;
+    const double up = numbers_after(out, "UP-states: TEST,TOSK,DOSK==", 2).at(0);
+    const double dn = numbers_after(out, "DN-states: TEST,TOSK,DOSK==", 2).at(0);
+    // DOSK is per spin of the two (the states of one spin count 1 of 2).
+    const double rigid = -4.0 * (2 * up) * (2 * dn) / (2 * up + 2 * dn);
+    EXPECT_NEAR(n.front(), rigid, 2e-3 * std::abs(rigid)) << "first iteration";
+    for (double c : v) EXPECT_EQ(c, 0.0);
+    EXPECT_LT(n.back(), 1.2 * n.front()) << "the exchange field enhances the response";
 }
 
 }  // namespace

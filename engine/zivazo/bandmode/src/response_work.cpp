@@ -574,6 +574,8 @@ void ResponseWork::set_polarizability(int lplz, std::shared_ptr<const lrt_chi::P
 void ResponseWork::fermi_correction() {
     lrt_chi::FermiCorrectionInputs f;
     f.geo = &geometry();
+    f.q = in_.q;
+    f.nptb = in_.nptb;
     f.my_lowest = in_.my_lowest;
     f.my_highest = in_.my_highest;
     f.activity = [this](int my, int iptb) { return counter(activity_, my, iptb); };

@@ -66,7 +66,7 @@ void subtract(DroLayout& d, DpsLayout& w, DroLayout& gd, DpsLayout& gw, cplx c, 
 }
 
 bool at_gamma(const FermiCorrectionInputs& in) {
-    return in.geo->scheme == lrt_scf::kBandResponse &&
+    return (in.geo->scheme == lrt_scf::kBandResponse || in.geo->scheme == lrt_scf::kMagnons) &&
            std::sqrt(in.q[0] * in.q[0] + in.q[1] * in.q[1] + in.q[2] * in.q[2]) <= 1e-14;
 }
 

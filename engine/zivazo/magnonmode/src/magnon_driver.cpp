@@ -41,6 +41,8 @@ struct DriverState {
     std::unique_ptr<bandmode::ResponseWork> response;
 };
 
+bool at_gamma(const DriverState& st) { return lattice::norm(st.tables.q) == 0.0; }
+
 // The band pass the Bands step kept, with the run's Fermi level.
 bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
     bandmode::LmtoOpticsInput kept;
@@ -201,7 +203,13 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         w.open_densities();
         w.open_potentials();
         w.restart_files();
+        // At q = 0 the fields change the density at a fixed electron count:
+        // the Fermi level moves with them, and the Fermi-level density of
+        // the ground state's pass (part G of the files proper, which the
+        // start has just made) is what the move adds to each field's output
+        // density (LrtFrm, after LrtCor).
         w.update(0);
+        if (at_gamma(*st)) w.fermi_density();
     };
     s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
     s.iteration_ground_state = loop.ground_state_again;
@@ -226,7 +234,12 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         in.memory = &run.files.memory;
         magnon_band_pass(in);
     };
-    s.core = [st] { st->response->core(); };
+    // Without the Fermi level's move a uniform Zeeman field of bcc Fe
+    // changed the charge of the cell by 25 electrons per Ry.
+    s.core = [st] {
+        st->response->core();
+        if (at_gamma(*st)) st->response->fermi_correction();
+    };
     s.screening = [st] { st->response->screening(); };
     s.update = [st](int i) { return st->response->update(i); };
     // MAG_PRTDRO and MAG_PRTDSV: the susceptibility and eps^-1 blocks of

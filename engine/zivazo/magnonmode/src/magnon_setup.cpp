@@ -47,6 +47,17 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         if (d.lrt.scheme != supercond::LRT_MAGNONS)
             engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
         supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);
+        // The response of this build has one spin channel: the transverse
+        // fields (m and p, x and y, a, b and c), which couple the spins,
+        // need the spinor orbitals' second channel through the whole pass.
+        if (d.ini.norbs == 2)
+            engine::TERMINATE("<MAG_SETUP>:: the magnon response with spinor orbitals (INIFILE " + zivazo::trimmed(d.ini.ini_name) +
+                              " key norbs = 2), which the transverse fields need, is not available in this build.");
+        // The interaction-matrix task sums the matrices of its fields over
+        // the Fermi surface (MAG_EEIKPT) for a file this build cannot write.
+        if (m.control.MODE == 5)
+            engine::TERMINATE("<MAG_SETUP>:: the interaction-matrix task eeimat (EEIFILE) is not available in this "
+                              "build; fstart and rstart are.");
     };
     phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {
         r.lift = lift;

@@ -43,7 +43,8 @@ struct FermiCorrectionInputs {
     FermiCharges* kept = nullptr;
 };
 
-// Nothing for schemes other than the band-mode response or for q ≠ 0.  The
+// Nothing for schemes other than the band-mode and magnon responses or for
+// q ≠ 0.  The
 // charges of part G are taken from `in.kept` when it holds the pair's and
 // entered there otherwise; the Coulomb state is left with those of part D
 // either way.
