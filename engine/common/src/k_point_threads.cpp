@@ -1,7 +1,6 @@
 #include "engine/k_point_threads.h"
 
 #include <omp.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -394,16 +393,6 @@ double thread_min_work(const char* setting) {
 int threads_for_work(double products, int tasks) {
     static const double min_work = thread_min_work(std::getenv("SORVANE_THREAD_MIN_WORK"));
     return products >= min_work ? std::max(1, std::min(k_point_threads(), tasks)) : 1;
-}
-
-void rest_idle_threads(char** argv) {
-    if (std::getenv("OMP_WAIT_POLICY") || std::getenv("GOMP_SPINCOUNT")) return;
-    if (k_point_threads() <= 1) return;
-    if (::setenv("OMP_WAIT_POLICY", "PASSIVE", 1) != 0) return;
-    ::execv("/proc/self/exe", argv);
-    // Not restarted: the threads keep the runtime's default, and whatever
-    // the run starts sees the environment it was given.
-    ::unsetenv("OMP_WAIT_POLICY");
 }
 
 void blas_on_calling_thread() {

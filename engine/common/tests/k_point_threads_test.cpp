@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <omp.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -297,6 +298,30 @@ TEST(KPointThreads, OtherExceptionsCrossTheLoopAsTheyAre) {
                      if (i == 5) throw std::bad_alloc();
                  }),
                  std::bad_alloc);
+}
+
+// Between two loops the pool's threads sleep: the process takes no
+// processor time while its calling thread waits.  (A thread that spun while
+// it waits would take the processors other work needs on a busy machine.)
+TEST(KPointThreads, IdleThreadsSleepBetweenLoops) {
+    const int before = omp_get_max_threads();
+    omp_set_num_threads(4);
+    const auto cpu_seconds = [] {
+        rusage use{};
+        getrusage(RUSAGE_SELF, &use);
+        return static_cast<double>(use.ru_utime.tv_sec + use.ru_stime.tv_sec) +
+               1e-6 * static_cast<double>(use.ru_utime.tv_usec + use.ru_stime.tv_usec);
+    };
+    for (const bool sharing : {false, true}) {
+        const auto body = [](int, int) { std::this_thread::sleep_for(std::chrono::milliseconds(2)); };
+        if (sharing) engine::sharing_points(8, 4, body);
+        else engine::parallel_points(8, 4, body);
+        const double start = cpu_seconds();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // Three threads spinning for the whole wait would take 0.9 s.
+        EXPECT_LT(cpu_seconds() - start, 0.1) << (sharing ? "after a sharing loop" : "after a plain loop");
+    }
+    omp_set_num_threads(before);
 }
 
 TEST(KPointThreads, TheCountStaysWithinTheProcessors) {

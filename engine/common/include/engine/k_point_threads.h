@@ -76,19 +76,6 @@ int threads_for_work(double products, int tasks);
 // default.
 double thread_min_work(const char* setting);
 
-// Lets the threads of the k-point loops sleep, not spin, while the main
-// thread works alone between two loops.  The OpenMP runtime reads its wait
-// policy once, when the program is loaded, and by default its idle threads
-// spin for a while at every wait: on a run whose points are made one after
-// the other between the loops, and on a busy machine, they take the
-// processors the work needs.  Called first thing in main: when more than one
-// thread would run and the user set neither OMP_WAIT_POLICY nor
-// GOMP_SPINCOUNT, the program starts itself again (same process, same
-// arguments) with OMP_WAIT_POLICY=PASSIVE; a choice the user made stays.
-// Returns only when the program goes on as it is (the restart was not
-// needed, or it failed).
-void rest_idle_threads(char** argv);
-
 // BLAS runs on the thread that calls it; the k-point loops have their own
 // threads.  OpenBLAS otherwise takes its thread count from OMP_NUM_THREADS
 // and splits some of its products and factorisations by that count, which

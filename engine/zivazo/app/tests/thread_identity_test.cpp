@@ -16,8 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
 #include <cstdlib>
 #include <map>
 #include <optional>
@@ -412,64 +410,5 @@ INSTANTIATE_TEST_SUITE_P(
                    "devuzu6",
                    {2, 7}}),
     [](const auto& info) { return info.param.name; });
-
-// The OpenMP runtime describes its settings on standard error each time the
-// program is loaded (OMP_DISPLAY_ENV); the values of `name`, one per load.
-std::vector<std::string> displayed(const std::string& err, const std::string& name) {
-    std::vector<std::string> values;
-    const std::regex line("  " + name + " = '([^']*)'");
-    for (auto it = std::sregex_iterator(err.begin(), err.end(), line); it != std::sregex_iterator(); ++it)
-        values.push_back((*it)[1]);
-    return values;
-}
-
-// Idle threads sleep between the k-point loops unless the user chose how
-// they wait: the program then restarts itself once with the passive policy,
-// in the same process, and its arguments and exit status are those of the
-// run.  A refused command line is the shortest run that shows it.
-TEST(ThreadWaitPolicy, IdleThreadsSleepUnlessTheUserChose) {
-    struct Case {
-        std::string threads, policy, spincount;
-        std::vector<std::string> loads_policy, loads_spincount;
-    };
-    const std::vector<Case> cases = {
-        {"2", "", "", {"PASSIVE", "PASSIVE"}, {"300000", "0"}},  // restarted, spins no more
-        {"1", "", "", {"PASSIVE"}, {"300000"}},                   // one thread: nothing waits
-        {"2", "ACTIVE", "", {"ACTIVE"}, {}},                      // the user's policy stays
-        {"2", "", "1000", {"PASSIVE"}, {"1000"}},                 // and so does the user's spin count
-    };
-    // On one processor no thread waits either.
-    cpu_set_t mask;
-    CPU_ZERO(&mask);
-    const bool one_processor = sched_getaffinity(0, sizeof mask, &mask) == 0 && CPU_COUNT(&mask) < 2;
-    Folder cwd("wait");
-    for (Case c : cases) {
-        if (one_processor && c.loads_policy.size() == 2) {
-            c.loads_policy.resize(1);
-            c.loads_spincount.resize(1);
-        }
-        const std::string what = "OMP_NUM_THREADS=" + c.threads + " OMP_WAIT_POLICY=" + c.policy +
-                                 " GOMP_SPINCOUNT=" + c.spincount;
-        RunEnvironment env({{"OMP_NUM_THREADS", c.threads},
-                            {"OMP_WAIT_POLICY", c.policy},
-                            {"GOMP_SPINCOUNT", c.spincount},
-                            {"OMP_DISPLAY_ENV", "verbose"}});
-        EngineRun child({"a|b"}, cwd.dir);
-        EXPECT_EQ(child.wait(), 2) << what;
-        const std::string err = child.err();
-        // The message once: the program that gave way to its restart printed nothing.
-        const std::string all = child.out() + err;
-        const std::string message = "wrong command line passed";
-        const auto first = all.find(message);
-        EXPECT_NE(first, std::string::npos) << what << "\n" << all;
-        if (first != std::string::npos) {
-            EXPECT_EQ(all.find(message, first + 1), std::string::npos) << what;
-        }
-        EXPECT_EQ(displayed(err, "OMP_WAIT_POLICY"), c.loads_policy) << what << "\n" << err;
-        if (!c.loads_spincount.empty()) {
-            EXPECT_EQ(displayed(err, "GOMP_SPINCOUNT"), c.loads_spincount) << what;
-        }
-    }
-}
 
 }  // namespace

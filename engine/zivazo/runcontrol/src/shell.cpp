@@ -130,7 +130,6 @@ std::optional<int> start_run(int argc, const char* const* argv, RunState& run) {
 }
 
 std::optional<int> start_engine_process(int argc, char** argv, RunState& run) {
-    engine::rest_idle_threads(argv);
     engine::blas_on_calling_thread();
     engine::keep_freed_pages();
     if (auto refused = start_run(argc, argv, run)) return refused;
