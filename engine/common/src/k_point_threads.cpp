@@ -204,7 +204,6 @@ struct PointLoop {
     std::atomic<int> first_failed{0};
     std::vector<std::exception_ptr> failed;
     BlockDesk desk;
-    int slots = 1;   // slots given out (under the pool's lock)
     int joined = 0;  // workers in the loop (under the pool's lock)
 };
 
@@ -257,6 +256,7 @@ public:
             busy_ = true;
             while (static_cast<int>(workers_.size()) < loop.team - 1) {
                 Worker& w = *workers_.emplace_back(std::make_unique<Worker>());
+                w.slot = static_cast<int>(workers_.size());
                 w.thread = std::thread([this, &w] { work(w); });
             }
             loop_ = &loop;
@@ -278,6 +278,10 @@ private:
         std::thread thread;
         std::condition_variable wake;
         bool called = false;  // by the loop in the pool (under the pool's lock)
+        // Its slot in every loop it joins: a slot's work arrays (the
+        // callers' arrays by slot) stay with one thread, as its own
+        // thread-local ones do, and so in one heap of the allocator.
+        int slot = 0;
     };
 
     void work(Worker& me) {
@@ -291,17 +295,16 @@ private:
             // late worker; a sharing one has its points' blocks while any
             // point is still worked on (the desk counts the threads still
             // taking points).
-            bool joins = loop.slots < loop.team && (loop.share || loop.next.load() < loop.count);
+            bool joins = me.slot < loop.team && (loop.share || loop.next.load() < loop.count);
             if (joins) {
                 std::lock_guard<std::mutex> desk(loop.desk.lock);
                 joins = loop.desk.running > 0;
-                if (joins && loop.slots < loop.threads) ++loop.desk.running;
+                if (joins && me.slot < loop.threads) ++loop.desk.running;
             }
             if (!joins) continue;
-            const int me = loop.slots++;
             ++loop.joined;
             hold.unlock();
-            take_points(loop, me);
+            take_points(loop, me.slot);
             hold.lock();
             if (--loop.joined == 0) ended_.notify_all();
         }
