@@ -315,9 +315,10 @@ TEST(SemicorePanel, MagnesiumTwoPTailsBeyondTheSphereAreInTheInterstitial) {
 // the 2p panel misses the relativistic shift of six 2p electrons and its
 // total energy lies 72 mRy above the core run's.  With both relativistic the
 // semicore run lies 5.6 mRy above the core run at the engine's spheres (Mg
-// 2.189 bohr, where 0.027 core electrons lie beyond the sphere) and 2.1 mRy
-// above with an Mg sphere of 2.4 bohr: what is left is the core tail that the
-// core run counts inside the sphere, and it shrinks with the sphere.  (While
+// 2.189 bohr, where 0.027 core electrons lie beyond the sphere) and less
+// above with an Mg sphere of 2.4 bohr (and an O sphere of 1.58 that touches
+// it): what is left is the core tail that the core run counts inside the
+// sphere, and it shrinks with the sphere.  (While
 // the semicore tails beyond the sphere were left out of the interstitial,
 // the differences were 3.3 and 0.7 mRy.)
 TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
@@ -327,15 +328,18 @@ TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
                                 {"name = O\nznuc = 8", "name = O\nznuc = 8\nlrtv = semi"}};
     struct Case {
         const char* mg_sphere;  // "?": the engine's
-        double tolerance;       // Ry
+        const char* o_sphere;
+        double tolerance;  // Ry
     };
-    const std::vector<Case> cases = {{"?", 7e-3}, {"2.4", 3e-3}};
+    const std::vector<Case> cases = {{"?", "?", 7e-3}, {"2.4", "1.58", 3e-3}};
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
     for (const Case& c : cases) {
         Edits core = relativistic;
         core.push_back({"name = Mg\nznuc = 12\nlrtv = semi\nsmts = ?",
                         std::string("name = Mg\nznuc = 12\nlrtv = semi\nsmts = ") + c.mg_sphere});
+        core.push_back({"name = O\nznuc = 8\nlrtv = semi\nsmts = ?",
+                        std::string("name = O\nznuc = 8\nlrtv = semi\nsmts = ") + c.o_sphere});
         Edits semicore = core;
         semicore.push_back({"<subsection=lmto>\nmqn(:) = 3 3 3",
                             "<subsection=semi>\nnsem = 1\nlsem = 2p\nesem = (-3.5,0.0)\n<subsection=lmto>\nmqn(:) = 3 3 3"});

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace scfsetup {
 
@@ -27,6 +29,50 @@ constexpr double FOUR_PI_3 = 4.1887902047863905;
 std::string position_line(const lattice::Vec3& t, const std::string& name) {
     return " Position : (" + kernels::format_G(t[0], 12, 5) + "," + kernels::format_G(t[1], 12, 5) + "," +
            kernels::format_G(t[2], 12, 5) + ") " + kernels::format_A(name, 10);
+}
+
+// The full-potential method divides the cell into spheres and the space
+// between them: spheres that overlap count the charge of the overlap twice
+// and leave the interstitial representation without its region.  A pair
+// overlapping by more than 2.5 % of its distance stops the run (at 3 % the
+// energy is off by tens of mRy); one by more than a thousandth is reported,
+// as a frozen displacement with the radii of the ideal cell gives (2 % for
+// an atom moved by 0.1 bohr between touching spheres).
+void check_overlapping_spheres(const RadiiInput& in, const std::vector<double>& smt) {
+    const int natom = in.natom();
+    auto sort_of = [&](int atom) { return static_cast<std::size_t>(in.is[static_cast<std::size_t>(atom - 1)] - 1); };
+    auto name = [&](int atom) {
+        std::string text = in.name[sort_of(atom)];
+        text.erase(text.find_last_not_of(' ') + 1);
+        return std::to_string(atom) + " (" + text + ")";
+    };
+    const double rmax = *std::max_element(smt.begin(), smt.end());
+    bool told = false;
+    for (int i = 1; i <= natom; ++i) {
+        const auto& ti = in.tau[static_cast<std::size_t>(i - 1)];
+        std::vector<lattice::Vec3> rel;
+        for (const auto& t : in.tau) rel.push_back(t - ti);
+        const auto sites = lattice::SITEGEN((smt[sort_of(i)] + rmax) / in.par, in.tran, rel);
+        for (std::size_t k = 0; k < sites.sites.size(); ++k) {
+            const int j = sites.isite[k];
+            const double d = in.par * lattice::norm(sites.sites[k]);
+            if (d < 1e-8 || j < i) continue;
+            const double ri = smt[sort_of(i)], rj = smt[sort_of(j)], overlap = ri + rj - d;
+            if (overlap <= 1e-3 * d || (told && overlap <= 2.5e-2 * d)) continue;
+            const std::string first = "The muffin-tin spheres of atom " + name(i) +
+                                      (j == i ? " and its lattice image" : " and atom " + name(j)) + " overlap by" +
+                                      kernels::format_F(overlap, 8, 4) + " a.u.:";
+            const std::string second = "radii" + kernels::format_F(ri, 8, 4) + " and" + kernels::format_F(rj, 8, 4) +
+                                       " a.u. at a distance of" + kernels::format_F(d, 8, 4) + " a.u.";
+            if (overlap <= 2.5e-2 * d) {
+                engine::warning_from("MAKESMT", {first, second});
+                told = true;
+                continue;
+            }
+            engine::stop_in("MAKESMT", {first, second, "The full-potential method needs spheres that do not overlap:",
+                                        "take smaller radii (key smts of INIFILE)."});
+        }
+    }
 }
 
 double wigner_seitz_radius(const RadiiInput& in) {
@@ -189,6 +235,7 @@ SphereRadii MAKESMT(const RadiiInput& in) {
     } else {
         out.SMT = out.SMTS;
     }
+    if (in.method == 2) check_overlapping_spheres(in, out.SMT);  // plane waves
     for (std::size_t s = 0; s < ns; ++s)
         if (out.SMT[s] <= 0.5 && out.SMT_AUTO)
             engine::stop_in("MAKESMT", {"MT-sphere is found to be too small (less than 0.5 a.u)",

@@ -131,6 +131,46 @@ TEST_F(SphereRadiiTest, ImpurityMethodUsesWignerSeitzSpheresAndSortsWithoutAtoms
     EXPECT_NE(stop.printed.find("MT-sphere is found to be too small"), std::string::npos) << stop.printed;
 }
 
+// Rock salt with given radii: nearest pairs at a/2 = 5.04 a.u.  Plane waves
+// stop when a pair overlaps by more than 2.5 % of its distance, naming
+// both atoms, the overlap, the radii and the distance, and warn beyond a
+// thousandth; atomic spheres overlap by design.
+TEST_F(SphereRadiiTest, OverlappingSpheresStopThePlaneWaveMethodNamingThePair) {
+    auto in = monatomic(FCC, 10.08);
+    in.nsort = 2;
+    in.is = {1, 2};
+    in.znuc.push_back(29.0);
+    in.name = {"Na        ", "Cl        "};
+    in.tau.push_back({0.5, 0.0, 0.0});
+    const std::string pair = "The muffin-tin spheres of atom 1 (Na) and atom 2 (Cl) overlap by";
+    struct Case {
+        double r2;
+        int method;
+        bool stops, warns;
+        const char* overlap;
+    } cases[] = {
+        {2.74, 2, false, false, ""},                        // touching
+        {2.744, 2, false, false, ""},                       // 0.004 a.u.
+        {2.77, 2, false, true, "  0.0300 a.u.:"},         // 0.6 %: a frozen displacement
+        {2.84, 2, false, true, "  0.1000 a.u.:"},         // 2 %
+        {2.9, 2, true, false, "  0.1600 a.u.:"},          // 3 %
+        {2.9, 1, false, false, ""},                         // atomic spheres
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.r2) + " method " + std::to_string(c.method));
+        in.smts = {2.3, c.r2};
+        in.method = c.method;
+        const auto stop = run_until_stop([&] { MAKESMT(in); });
+        EXPECT_EQ(stop.stopped, c.stops) << stop.printed;
+        const std::string told = stop.printed + stop.message;
+        EXPECT_EQ(told.find(pair + c.overlap) != std::string::npos, c.stops || c.warns) << told;
+        EXPECT_EQ(told.find("Warning from <MAKESMT>:") != std::string::npos, c.warns) << told;
+        if (c.stops) {
+            EXPECT_NE(told.find("radii  2.3000 and  2.9000 a.u. at a distance of  5.0400 a.u."), std::string::npos) << told;
+        }
+    }
+}
+
 TEST(CutToPrintedPrecisionTest, KeepsWhatTheTenCharacterFormShowsInSixColumns) {
     EXPECT_DOUBLE_EQ(cut_to_printed_precision(2.3456789), 2.345);
     EXPECT_DOUBLE_EQ(cut_to_printed_precision(12.345678), 12.34);
