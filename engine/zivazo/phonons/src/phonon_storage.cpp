@@ -134,15 +134,22 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     f.dro = names(lrt.drofiles, "dro");
     f.dps = names(lrt.dpsfiles, "dps");
     if (c.MODE != 5) {
+        // A fresh start makes the first-order files anew: every one that an
+        // earlier run left is named, so that all of them can go at once.
+        std::string first_kind, left;
         for (auto [list, id] : {std::pair{&f.dro, "DROFILE"}, std::pair{&f.dps, "DPSFILE"}})
             for (const std::string& name : *list) {
                 const bool present = exists(name);
-                if (present && c.MODE == 1) supercond::refuse_existing(id, name);
+                if (present && c.MODE == 1) {
+                    if (first_kind.empty()) first_kind = id;
+                    left += (left.empty() ? "" : "\n") + std::string(id) + " " + name + " is there from an earlier run.";
+                }
                 if (!present && c.MODE == 2) {
                     engine::write_line("<STORAGE>:: " + std::string(id) + " DOES NOT EXIST, MODE IS SET TO ONE");
                     c.MODE = 1;
                 }
             }
+        if (!first_kind.empty()) engine::stop_in("STORAGE", {left}, "<STORAGE>:: " + first_kind + " EXIST, DELETE IT !");
     }
 
     // The listing: standard output, or the named output file made anew.

@@ -234,6 +234,8 @@ TEST_F(PhononStorage, ModeDecisions) {
     const Case cases[] = {
         {1, {"dro3m01"}, "<STORAGE>:: DROFILE EXIST, DELETE IT !", 1},
         {1, {"dps3m01"}, "<STORAGE>:: DPSFILE EXIST, DELETE IT !", 1},
+        // every first-order file left over is named, the first kind in the stop
+        {1, {"dro3m01", "dps3m01"}, "<STORAGE>:: DROFILE EXIST, DELETE IT !", 1},
         {4, {"phn3"}, "<STORAGE>:: PHNFILE EXIST, DELETE IT !", 4},
         {5, {"epi3"}, "<STORAGE>:: EPIFILE EXIST, DELETE IT !", 5},
         // epimat names the stored densities it starts from, left to their
@@ -260,10 +262,13 @@ TEST_F(PhononStorage, ModeDecisions) {
         }
         // A file the run would make anew is named in the stop.
         if (says.find("EXIST, DELETE IT !") != std::string::npos) {
-            const std::string kind = says.substr(says.find(":: ") + 3, 7);
-            EXPECT_NE(s.printed.find(kind + " " + (dir / k.present[0]).string() + " is there from an earlier run."),
-                      std::string::npos)
-                << s.printed;
+            for (const std::string& name : k.present) {
+                const std::string kind = name.rfind("dro", 0) == 0 ? "DROFILE" : name.rfind("dps", 0) == 0 ? "DPSFILE"
+                                                                                   : says.substr(says.find(":: ") + 3, 7);
+                EXPECT_NE(s.printed.find(kind + " " + (dir / name).string() + " is there from an earlier run."),
+                          std::string::npos)
+                    << s.printed;
+            }
         }
         EXPECT_EQ(c.MODE, k.mode_after) << k.mode << " " << k.present.size();
         if (k.mode == 2 && k.present.empty()) {
