@@ -139,6 +139,30 @@ void CConfigurationDlg::Refresh() {
     scratch_->setText(QString::fromStdString(frame_.App().TmpDir));
 }
 
+namespace {
+
+// The window-manager plug-ins of the installation's module folder: its
+// modules less the shared libraries the programs link (named lib*.so by the
+// linker's rule) and the special-functions library, which the project's
+// function table loads.
+QStringList PluginModuleNames() {
+    QStringList names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(platform::module_directory(), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (it->path().extension() != ".so" || name.rfind("lib", 0) == 0) continue;
+        if (QString::fromStdString(it->path().stem().string()).compare(QLatin1String("Zorbels"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!it->is_regular_file(error)) continue;
+        names << QString::fromStdString(name);
+    }
+    names.sort(Qt::CaseInsensitive);
+    return names;
+}
+
+}  // namespace
+
 void CConfigurationDlg::OnConfigurationNameChange() {
     const std::string new_name = name_->text().toStdString();
     const std::string old_name = frame_.GetConfigurationName();
@@ -160,7 +184,10 @@ void CConfigurationDlg::OnMountDll() {
     CSorvaneApp& app = frame_.App();
     FileDialogRequest request;
     request.title = QStringLiteral("Open");
-    request.filter = QStringLiteral("Plug-in Modules (*.so)|*.so|All Files (*.*)|*.*||");
+    const QStringList plugins = PluginModuleNames();
+    request.filter = plugins.isEmpty() ? QStringLiteral("Plug-in Modules (*.so)|*.so|All Files (*.*)|*.*||")
+                                       : QStringLiteral("Plug-in Modules (%1)|%2|All Files (*.*)|*.*||")
+                                             .arg(plugins.join(' '), plugins.join(';'));
     std::string modules = platform::module_directory().string();
     lorvex::CheckPathSyntax(modules);
     request.initial_dir = QString::fromStdString(modules);

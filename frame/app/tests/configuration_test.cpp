@@ -2,6 +2,8 @@
 // dialog, dismounting, the default configuration, and the scratch
 // directory, which is applied only when confirmed and usable.
 
+#include <fstream>
+
 #include <QLineEdit>
 #include <QListWidget>
 #include <QTest>
@@ -95,6 +97,24 @@ TEST_F(ConfigurationTest, MountsChosenModulesOnceAndStoresTheSortedListAsDefault
     EXPECT_EQ(settings.GetProfileInt("Default Configuration", "nSorvaneDll", 0), 2);
     EXPECT_EQ(settings.GetProfileString("Default Configuration", "szSorvaneDll1", ""), "TestBenchC.dll");
     EXPECT_EQ(settings.GetProfileString("Default Configuration", "szSorvaneDll2", ""), "TestWorkbench.dll");
+}
+
+// The file dialog lists the installation's plug-ins by name: not the shared
+// libraries the programs link nor the special-functions library beside them.
+TEST_F(ConfigurationTest, MountOffersOnlyThePluginModules) {
+    CConfigurationDlg& dialog = Dialog();
+    const std::filesystem::path linked = platform::module_directory() / "libStrayLinked.so";
+    std::ofstream(linked) << "not a plug-in\n";
+    QString filter;
+    app_->SetFileDialogHook([&filter](const FileDialogRequest& request) {
+        filter = request.filter;
+        return std::optional<std::string>();
+    });
+    dialog.OnMountDll();
+    std::filesystem::remove(linked);
+    EXPECT_EQ(filter.toStdString(),
+              "Plug-in Modules (TestBenchB.so TestBenchC.so TestNoInit.so TestWorkbench.so)|"
+              "TestBenchB.so;TestBenchC.so;TestNoInit.so;TestWorkbench.so|All Files (*.*)|*.*||");
 }
 
 TEST_F(ConfigurationTest, ModulesOutsideTheInstallationAreNotMounted) {

@@ -180,7 +180,7 @@ TEST_F(DmftSession, RefusedStartsAndTheAbort) {
     session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
     prompt_.push_answer(PromptAnswer::no);
     EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
-    EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exists. Recompute?");
+    EXPECT_EQ(prompt_.texts().back(), "Calculated spectral functions already exist. Recompute?");
     EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
 
     // A second start while one runs does nothing, silently; the abort ends

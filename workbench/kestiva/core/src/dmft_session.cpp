@@ -146,7 +146,7 @@ bool TDmftsSession::OnCompute(Axis axis) {
         // Only a listed result is this window's; anything else under its
         // name is left over from a run that wrote none.
         if (HasProperty(property_of(axis))) {
-            if (!ask_yes("Calculated spectral functions already exists. Recompute?")) return false;
+            if (!ask_yes("Calculated spectral functions already exist. Recompute?")) return false;
             // The listed result stays until this run has written its own.
             fs::rename(result, kept, ec);
             if (ec) {

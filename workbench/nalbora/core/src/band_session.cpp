@@ -76,7 +76,7 @@ constexpr std::array<TaskRules, 16> kRules = {{
      "Calculated DOS already exists. Recompute?", false, "DOSFILE", 5, 4},
     {Task::bands, "fat", "In order to calculate the bands you must first perform\n",
      "a self-consistent calculation of the charge density.", nullptr, nullptr,
-     "Calculated bands already exists. Recompute?", false, "FATFILE", 5, 4},
+     "Calculated bands already exist. Recompute?", false, "FATFILE", 5, 4},
     {Task::fermi_surface, "frs", "In order to calculate Fermi surface you must first perform\n", nullptr, nullptr,
      nullptr, "Calculated Fermi surface already exists. Recompute?", false, "FRSFILE", 5, 4},
     {Task::full_potential, "pot", "In order to calculate full potential you must first perform\n", nullptr,
