@@ -92,6 +92,9 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
 
     mdi_area_ = new QMdiArea(this);
     mdi_area_->setObjectName(QStringLiteral("MdiArea"));
+    // New and restored windows open inside the area, even when the main
+    // window is smaller than the screen they were made for.
+    platform::ui::KeepNewSubWindowsInside(mdi_area_);
     setCentralWidget(mdi_area_);
     setAcceptDrops(true);
 

@@ -6,8 +6,13 @@
 #include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QObject>
+#include <QTimer>
+#include <QVariant>
+
+#include <vector>
 #include <QRect>
 #include <QWidget>
 
@@ -72,6 +77,69 @@ QRect WindowRoom() {
     return room;
 }
 
+constexpr const char* FITTED_PROPERTY = "sorvaneFittedInside";
+constexpr const char* KEEPER_NAME = "sorvaneSubWindowKeeper";
+constexpr const char* KEPT_GEOMETRY_PROPERTY = "sorvaneKeptInsideGeometry";
+
+// Fits each child window of an MDI area into the area's client once, after
+// its first show: the area and the code that made the window (a size set
+// after adding it, a placement read from a project) have placed it by then.
+class SubWindowKeeper : public QObject {
+public:
+    explicit SubWindowKeeper(QMdiArea* area) : QObject(area), area_(area) {
+        setObjectName(QString::fromLatin1(KEEPER_NAME));
+        area->viewport()->installEventFilter(this);
+        for (QMdiSubWindow* child : area->subWindowList()) child->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == area_->viewport()) {
+            if (event->type() == QEvent::ChildAdded) {
+                // A child is announced before its own constructor has run, so
+                // its kind is looked at when it is shown.
+                QObject* child = static_cast<QChildEvent*>(event)->child();
+                if (child->isWidgetType()) child->installEventFilter(this);
+            } else if (event->type() == QEvent::Resize && !waiting_.empty()) {
+                std::vector<QPointer<QMdiSubWindow>> waiting;
+                waiting.swap(waiting_);
+                for (const QPointer<QMdiSubWindow>& child : waiting)
+                    if (child) Fit(child);
+            }
+            return false;
+        }
+        if (event->type() == QEvent::Show) {
+            auto* child = qobject_cast<QMdiSubWindow*>(watched);
+            if (child != nullptr && !child->property(FITTED_PROPERTY).toBool()) {
+                QPointer<QMdiSubWindow> guarded(child);
+                QTimer::singleShot(0, this, [this, guarded] {
+                    if (guarded) Fit(guarded);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    void Fit(QMdiSubWindow* child) {
+        if (child->property(FITTED_PROPERTY).toBool() || !child->isVisible()) return;
+        const QSize room = area_->viewport()->size();
+        if (room.width() < 200 || room.height() < 150) {
+            waiting_.emplace_back(child);
+            return;
+        }
+        child->setProperty(FITTED_PROPERTY, true);
+        if (child->isMinimized() || child->isMaximized()) return;
+        const QRect fitted = FitInside(child->geometry(), room, child->minimumSize());
+        if (fitted == child->geometry()) return;
+        child->setGeometry(fitted);
+        child->setProperty(KEPT_GEOMETRY_PROPERTY, child->geometry());
+    }
+
+    QMdiArea* area_;
+    std::vector<QPointer<QMdiSubWindow>> waiting_;
+};
+
 }  // namespace
 
 std::optional<QRect> SaneNormalRect(const CRect& r) {
@@ -105,6 +173,18 @@ void FitSubWindows(QMdiArea* area) {
         const QRect fitted = FitInside(child->geometry(), room, child->minimumSize());
         if (fitted != child->geometry()) child->setGeometry(fitted);
     }
+}
+
+void KeepNewSubWindowsInside(QMdiArea* area) {
+    if (area != nullptr && area->findChild<QObject*>(QString::fromLatin1(KEEPER_NAME), Qt::FindDirectChildrenOnly) == nullptr)
+        new SubWindowKeeper(area);
+}
+
+std::optional<QRect> KeptInsideGeometry(const QWidget* window) {
+    if (window == nullptr) return std::nullopt;
+    const QVariant kept = window->property(KEPT_GEOMETRY_PROPERTY);
+    if (!kept.isValid()) return std::nullopt;
+    return kept.toRect();
 }
 
 void StorePlacement(Archive& archive, const WindowPlacement& placement) {

@@ -118,6 +118,62 @@ TEST_F(MdiPlacement, EmptyRectangleKeepsGeometryAndHideHides) {
     EXPECT_EQ(child->geometry(), QRect(10, 20, 300, 200));
 }
 
+// Windows placed for a larger area, wholly or partly beyond its edges, or
+// wider than it, come inside after their first show; one placed inside keeps
+// its place; a window shown before the area is laid out comes inside at the
+// area's first usable size; afterwards the user may move a window anywhere.
+TEST(MdiKeepInside, NewAndRestoredWindowsComeInsideOnceAfterTheirFirstShow) {
+    QMdiArea area;
+    platform::ui::KeepNewSubWindowsInside(&area);
+    area.resize(120, 100);  // not laid out yet
+    area.show();
+    QMdiSubWindow* early = area.addSubWindow(new QLabel("early"));
+    early->setGeometry(400, 300, 200, 150);
+    early->show();
+    QApplication::processEvents();
+    area.resize(600, 400);
+    QApplication::processEvents();
+    const QRect room(QPoint(0, 0), area.viewport()->size());
+    EXPECT_TRUE(room.contains(early->geometry())) << early->x() << "," << early->y();
+
+    struct Case {
+        const char* what;
+        QRect placed;
+        QSize minimum;
+        QRect expected;  // null: anywhere inside
+    };
+    const Case cases[] = {
+        {"inside", QRect(30, 40, 300, 200), QSize(), QRect(30, 40, 300, 200)},
+        {"wholly beyond the right", QRect(900, 50, 300, 200), QSize(), QRect()},
+        {"partly beyond the right", QRect(room.width() - 100, 50, 300, 200), QSize(),
+         QRect(room.width() - 300, 50, 300, 200)},
+        {"partly beyond the left", QRect(-150, 50, 300, 200), QSize(), QRect(0, 50, 300, 200)},
+        {"wider than the area", QRect(-50, 10, 900, 200), QSize(), QRect(0, 10, room.width(), 200)},
+        {"held wider than the area", QRect(-50, 10, 900, 200), QSize(800, 100), QRect(0, 10, 800, 200)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* label = new QLabel("window");
+        if (c.minimum.isValid()) label->setMinimumSize(c.minimum);
+        QMdiSubWindow* child = area.addSubWindow(label);
+        child->setGeometry(c.placed);
+        child->show();
+        QApplication::processEvents();
+        if (c.expected.isNull())
+            EXPECT_TRUE(room.contains(child->geometry())) << child->x() << "," << child->y();
+        else if (c.minimum.isValid())
+            EXPECT_EQ(child->geometry().topLeft(), c.expected.topLeft());
+        else
+            EXPECT_EQ(child->geometry(), c.expected);
+        // The user's own move afterwards stays.
+        child->move(room.width() - 20, 10);
+        child->hide();
+        child->show();
+        QApplication::processEvents();
+        EXPECT_EQ(child->x(), room.width() - 20);
+    }
+}
+
 TEST(WindowPlacementTopLevel, RoundTripsThroughATopLevelWindow) {
     QLabel window("dialog");
     WindowPlacement placement;

@@ -7,7 +7,8 @@
 // loaded through "&Database...", "&Compute" on both axes ("Find Property") runs the
 // staged engine, both results must be listed, and "&Visualize Using
 // Currently Selected Options" of the real-axis dialog must open its table
-// and plot page in the scene workbench.  Exit status 0 when all of it works.
+// and plot page in the scene workbench, and every window must lie inside the
+// MDI area.  Exit status 0 when all of it works.
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QListWidget>
@@ -57,6 +58,28 @@ QPushButton* button(const QWidget* parent, const char* text) {
     for (QPushButton* b : parent->findChildren<QPushButton*>())
         if (b->text() == QString::fromUtf8(text)) return b;
     return nullptr;
+}
+
+// The MDI windows that reach past the area's edges, by title; a window
+// larger than the area counts only when its top left corner is not inside.
+QStringList windows_outside(const QMdiArea* area) {
+    QStringList outside;
+    const QRect room(QPoint(0, 0), area->viewport()->size());
+    for (const QMdiSubWindow* w : area->subWindowList()) {
+        if (!w->isVisible() || w->isMaximized() || w->isMinimized()) continue;
+        const QRect g = w->geometry();
+        const bool fits = g.width() <= room.width() && g.height() <= room.height();
+        if (fits ? !room.contains(g) : (g.x() != 0 && g.x() + g.width() > room.width()) || g.x() < 0 || g.y() < 0)
+            outside << QStringLiteral("%1 at %2,%3 %4x%5 in %6x%7")
+                           .arg(w->windowTitle())
+                           .arg(g.x())
+                           .arg(g.y())
+                           .arg(g.width())
+                           .arg(g.height())
+                           .arg(room.width())
+                           .arg(room.height());
+    }
+    return outside;
 }
 
 bool pick(QListWidget* list, const char* text) {
@@ -128,6 +151,10 @@ int run_example(QWidget* window, platform::ScriptedPrompt& prompt) {
     for (QMdiSubWindow* w : area->subWindowList())
         if (!before.contains(w->windowTitle())) added << w->windowTitle();
     std::printf("scene workbench windows: %s\n", added.join(QStringLiteral(", ")).toUtf8().constData());
+    if (const QStringList outside = windows_outside(area); !outside.isEmpty()) {
+        std::printf("windows past the area's edges: %s\n", outside.join(QStringLiteral("; ")).toUtf8().constData());
+        return 16;
+    }
     // A picture of the page to look at, when asked for.
     if (const char* shot = std::getenv("KESTIVA_RECIPE_SHOT"))
         for (QMdiSubWindow* w : area->subWindowList())

@@ -20,16 +20,21 @@ void Normal(WindowPlacement& p, const QRect& r) {
 
 }  // namespace
 
+bool MdiPlacement::MovedIn(const QMdiSubWindow& window) const {
+    if (fitted_.isValid() && window.geometry() == fitted_) return true;
+    const std::optional<QRect> kept = platform::ui::KeptInsideGeometry(&window);
+    return loaded_ && kept && window.geometry() == *kept;
+}
+
 void MdiPlacement::Remember(const QMdiSubWindow& window) {
     if (window.isMinimized() || window.isMaximized() || !window.isVisible()) return;
-    if (fitted_.isValid() && window.geometry() == fitted_) return;
+    if (MovedIn(window)) return;
     Normal(placement_, window.geometry());
 }
 
 WindowPlacement MdiPlacement::Store(const QMdiSubWindow& window) const {
     WindowPlacement placement = placement_;
-    const bool moved_in = fitted_.isValid() && window.geometry() == fitted_;
-    if (!window.isMinimized() && !window.isMaximized() && !moved_in) Normal(placement, window.geometry());
+    if (!window.isMinimized() && !window.isMaximized() && !MovedIn(window)) Normal(placement, window.geometry());
     placement.show = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
     return placement;
 }
@@ -41,13 +46,15 @@ void MdiPlacement::Load(QMdiSubWindow& window, const WindowPlacement& placement)
     window.showNormal();
     // A project saved on a larger screen: the window comes inside the area.
     const QRect stored(placement.left, placement.top, width, height);
-    // Only a window that lies wholly outside is moved: one that shows a part
-    // can be dragged back, and keeps the place it was saved at.
+    // A window that reaches past the area, wholly or in part, is moved in;
+    // the placement it was saved at is kept for the project until the user
+    // moves it.
     const QSize room = window.mdiArea() != nullptr ? window.mdiArea()->viewport()->size() : QSize();
-    const bool unreachable = room.isValid() && !QRect(QPoint(0, 0), room).intersects(stored);
-    const QRect inside = unreachable ? platform::ui::FitInside(stored, room, window.minimumSize()) : stored;
+    const bool outside = room.isValid() && !QRect(QPoint(0, 0), room).contains(stored);
+    const QRect inside = outside ? platform::ui::FitInside(stored, room, window.minimumSize()) : stored;
     window.setGeometry(inside);
     placement_ = placement;
+    loaded_ = true;
     fitted_ = inside != stored ? inside : QRect();
     if (placement.show == 2 || placement.show == 6 || placement.show == 7) window.showMinimized();
     else if (placement.show == 3) window.showMaximized();

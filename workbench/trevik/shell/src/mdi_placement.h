@@ -23,6 +23,10 @@ private:
     // Where Load put a window it had to bring inside the area: while the
     // window stays there, the placement read is written back unchanged.
     QRect fitted_;
+    bool loaded_ = false;
+    // The window lies where it was brought inside the area, by Load or, for
+    // an area not laid out at Load, by the area's keeper afterwards.
+    bool MovedIn(const QMdiSubWindow& window) const;
 };
 
 }  // namespace trevik

@@ -56,6 +56,10 @@ protected:
         app_ = std::make_unique<CSorvaneApp>();
         app_->SetPauseScale(0);
         app_->InitInstance({});
+        // A main window of a desktop's size (the offscreen screen is 800 by
+        // 600): the tests place windows where a user's screen has room, and
+        // windows beyond the area would be brought inside it.
+        app_->MainFrame()->resize(1600, 1200);
         asked_at_start_ = prompt_.requests().size();
     }
 

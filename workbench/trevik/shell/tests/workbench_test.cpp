@@ -322,8 +322,9 @@ TEST_F(TrevikTest, AProjectIsSavedAndReopenedWithIdenticalBytes) {
 }
 
 // A project saved on a large screen, opened in a main window of 800 by
-// 600: the table's window, which would lie wholly beyond the area's edge,
-// comes inside; one that shows keeps its place.
+// 600: the table's window, wholly or partly beyond the area's edge, comes
+// inside and the project keeps the place it was saved at; one that lies
+// inside keeps its place.
 TEST_F(TrevikTest, WindowsOfAProjectFromALargerScreenComeInsideTheArea) {
     CTrevikFrame* frame = Mount();
     CMainFrame* main = app_->MainFrame();
@@ -333,20 +334,34 @@ TEST_F(TrevikTest, WindowsOfAProjectFromALargerScreenComeInsideTheArea) {
     QMdiArea* area = main->findChild<QMdiArea*>();
     const QRect room(QPoint(0, 0), area->viewport()->size());
     ASSERT_LT(room.width(), 800);
-    WindowPlacement far;
-    far.left = 1500;
-    far.top = 900;
-    far.right = 2500;
-    far.bottom = 1700;
-    frame->DataFrame(1)->LoadPlacement(far);
-    EXPECT_TRUE(room.contains(frame->DataFrame(1)->geometry())) << frame->DataFrame(1)->x() << "," << frame->DataFrame(1)->y();
-    WindowPlacement near;
-    near.left = 30;
-    near.top = 40;
-    near.right = 330;
-    near.bottom = 240;
-    frame->DataFrame(1)->LoadPlacement(near);
-    EXPECT_EQ(frame->DataFrame(1)->geometry(), QRect(30, 40, 300, 200));
+    struct Case {
+        const char* what;
+        int left, top, width, height;
+        bool moved;
+    };
+    const Case cases[] = {
+        {"wholly beyond", 1500, 900, 1000, 800, true},
+        {"partly beyond the right", room.width() - 100, 40, 300, 200, true},
+        {"inside", 30, 40, 300, 200, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WindowPlacement placed;
+        placed.left = c.left;
+        placed.top = c.top;
+        placed.right = c.left + c.width;
+        placed.bottom = c.top + c.height;
+        frame->DataFrame(1)->LoadPlacement(placed);
+        QApplication::processEvents();
+        const QRect now = frame->DataFrame(1)->geometry();
+        EXPECT_TRUE(room.contains(now)) << now.x() << "," << now.y() << " " << now.width() << "x" << now.height();
+        if (!c.moved) {
+            EXPECT_EQ(now, QRect(c.left, c.top, c.width, c.height));
+        }
+        const WindowPlacement stored = frame->DataFrame(1)->StorePlacement();
+        EXPECT_EQ(stored.left, c.left);
+        EXPECT_EQ(stored.right, c.left + c.width);
+    }
 }
 
 // Each item of the block carries the digest of its record: bytes changed

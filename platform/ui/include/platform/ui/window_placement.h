@@ -72,6 +72,15 @@ QRect FitInside(const QRect& geometry, const QSize& room, const QSize& minimum);
 // Fits every shown, normal child window of an MDI area into its client
 // (after Cascade, or when a project placed windows for a larger screen).
 void FitSubWindows(QMdiArea* area);
+// From now on, each child window of the MDI area is fitted into its client
+// once, just after it is first shown (new windows and windows a project
+// restores, whether wholly or partly outside); an area not laid out yet fits
+// them at its first usable size.  Afterwards the user may move them anywhere.
+void KeepNewSubWindowsInside(QMdiArea* area);
+// The geometry the keeper gave a window when it brought it inside; nothing
+// when the keeper did not move it.  A workbench that restores placements
+// writes the one it read back while the window stays there.
+std::optional<QRect> KeptInsideGeometry(const QWidget* window);
 
 // Gives the window the normal rectangle (made sane), then the show state of the show
 // command (SW_HIDE hides it; minimising commands minimise; SW_SHOWMAXIMIZED
