@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "engine/testing/unique_temp_path.h"
@@ -176,6 +178,60 @@ TEST_F(RealEngine, TheSolversOfferedAreTheEnginesOwn) {
             << solver << "\n" << log() << ::testing::PrintToString(answerer.texts);
     }
     EXPECT_EQ(offered, 3);
+}
+
+
+// The spectral weight of the data pass with every level and spin summed is
+// the model's number of states ndeg: -1/pi times the integral of Im Gff over
+// the real axis.  The half-filled Bethe model of the examples, ndeg = 2,
+// once as one spin channel (one level of degeneracy 2) and once as two
+// (each spin a level of degeneracy 1, the engine's rule nspin x sum lrep =
+// ndeg): both give 2, up to the tails beyond the window.
+TEST_F(RealEngine, SummedSpectralWeightIsTheNumberOfStatesWithOneOrTwoSpins) {
+    std::ifstream in(fs::path(EXAMPLES_DIR) / "devuzu6-hubbard" / "hubbard.mdl");
+    const std::string example((std::istreambuf_iterator<char>(in)), {});
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const std::size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+    std::string one = replaced(replaced(replaced(example, " Nmse = 60", " Nmse = 400"), " Wmin = -3.0", " Wmin = -4.0"),
+                               " Wmax = 3.0", " Wmax = 4.0");
+    const std::string head = one.substr(0, one.find("<SECTION=CORR>"));
+    const std::string corr = one.substr(one.find("<SECTION=CORR>"));
+    const std::string two = replaced(replaced(head, " nspin = 1", " nspin = 2"), " symmet = SUN", " symmet = CRF") +
+                            replaced(replaced(corr, "tlev = band", "tlev = band-up"), "lrep = 2", "lrep = 1") +
+                            replaced(replaced(corr, "tlev = band", "tlev = band-dn"), "lrep = 2", "lrep = 1");
+    for (const auto& [what, text] : {std::pair{"one spin", one}, std::pair{"two spins", two}}) {
+        SCOPED_TRACE(what);
+        const fs::path model = tmp_ / "model.mdl";
+        std::ofstream(model) << text;
+        session_.RemoveAllProperties();
+        session_.setup = ModelSetup{};
+        ASSERT_EQ(ReadMdlFile(model, session_.setup), 1);
+        prompt_.push_answer(PromptAnswer::no);
+        run(Axis::imaginary);
+        prompt_.push_answer(PromptAnswer::no);
+        run(Axis::real);
+        ASSERT_TRUE(session_.HasProperty(REW_PROPERTY)) << log();
+        const std::string rew = (tmp_ / "Bethe01.rew").string();
+        int nlast = -1;
+        double wfrom = 0, wto = 0;
+        readers::VIZ_REWINFO(nlast, wfrom, wto, rew);
+        ASSERT_EQ(nlast, 400);
+        readers::SpectralSums sums;
+        sums.allocate(nlast);
+        int error = 1;
+        readers::VIZ_REWDATA(nlast, wfrom, wto, readers::ALL, readers::ALL, sums, error, rew);
+        ASSERT_EQ(error, 0);
+        double weight = 0;
+        for (int p = 0; p < nlast; ++p)
+            weight -= 0.5 * (sums.frequency[p + 1] - sums.frequency[p]) * (sums.im_gff[p] + sums.im_gff[p + 1]);
+        weight /= M_PI;
+        EXPECT_NEAR(weight, 2.0, 0.06);
+        EXPECT_DOUBLE_EQ(sums.states, 2.0);
+    }
 }
 
 }  // namespace

@@ -77,12 +77,15 @@ void data_pass(Axis axis, int& nlast, int representation_selector, int spin_sele
         const std::size_t pairs = static_cast<std::size_t>(h.nrep) * static_cast<std::size_t>(h.nspin);
         std::vector<double> values;
         values.reserve(8 * pairs);
-        const double spin_weight = spin_selector == ALL ? static_cast<double>(h.nspin) : 1.0;
         // The weight of a (spin, representation) pair; 0 for one not selected.
+        // A level's degeneracy lrep counts its states within one spin channel
+        // (the engine holds nspin x the sum of lrep = ndeg), so the sum over
+        // every level and spin is the sum over the model's states; each spin
+        // enters once, and a second factor nspin would count the spins twice.
         const auto weight = [&](int spin, int rep) {
             if (representation_selector != ALL && rep != representation_selector) return 0.0;
             if (spin_selector != ALL && spin != spin_selector) return 0.0;
-            return (representation_selector == ALL ? static_cast<double>(h.lrep[rep - 1]) : 1.0) * spin_weight;
+            return representation_selector == ALL ? static_cast<double>(h.lrep[rep - 1]) : 1.0;
         };
         sums.states = 0.0;
         for (int spin = 1; spin <= h.nspin; ++spin)

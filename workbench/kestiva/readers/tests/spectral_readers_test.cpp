@@ -102,8 +102,8 @@ TEST_F(SpectralReaders, SizePassesProposeTheLimits) {
 }
 
 // Weights of the data pass: lrep(r) when every representation is summed,
-// times nspin when every spin is summed (the engine's spin sum is kept as it
-// is: both spins enter, each multiplied by nspin).
+// and each spin once when every spin is summed (the sum over the model's
+// states; the known-answer check is RealEngine's summed spectral weight).
 TEST_F(SpectralReaders, DataPassWeights) {
     SpectralFileShape shape;
     shape.imaginary = false;
@@ -121,10 +121,10 @@ TEST_F(SpectralReaders, DataPassWeights) {
         double weight[2][2];
     };
     const Case cases[] = {
-        {ALL, ALL, {{2 * 3, 2 * 2}, {2 * 3, 2 * 2}}},
+        {ALL, ALL, {{3, 2}, {3, 2}}},
         {2, 1, {{0, 1}, {0, 0}}},
         {ALL, 2, {{0, 0}, {3, 2}}},
-        {1, ALL, {{2, 0}, {2, 0}}},
+        {1, ALL, {{1, 0}, {1, 0}}},
         {3, ALL, {{0, 0}, {0, 0}}},
         {ALL, 3, {{0, 0}, {0, 0}}},
     };

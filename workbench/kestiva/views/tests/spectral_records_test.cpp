@@ -162,14 +162,14 @@ TEST(SpectralRecords, TableFromAFile) {
     sums.allocate(nlast);
     readers::VIZ_IMWDATA(nlast, wfrom, wto, readers::ALL, readers::ALL, sums, error, path);
     ASSERT_EQ(error, 0);
-    // Weights 3 and 2, each counted twice (two spins) and times nspin.
-    EXPECT_EQ(sums.states, 2 * 2 * (3 + 2));
+    // Weights 3 and 2, each counted once per spin.
+    EXPECT_EQ(sums.states, 2 * (3 + 2));
     FunctionRanges ranges{};
     const auto table = build_spectral_table(sums, nlast, ResultKind::imw, "t", ranges);
     using readers::testing::term;
-    // Im Gff of point 3: 2 * (3 t(r=1) + 2 t(r=2)) summed over both spins.
+    // Im Gff of point 3: 3 t(r=1) + 2 t(r=2) summed over both spins.
     double expect = 0;
-    for (int s = 1; s <= 2; ++s) expect += 2 * (3 * term(3, s, 1, 1) + 2 * term(3, s, 2, 1));
+    for (int s = 1; s <= 2; ++s) expect += 3 * term(3, s, 1, 1) + 2 * term(3, s, 2, 1);
     double cell = 0;
     ASSERT_EQ(lorvex::CString_to_DblVal(table->Cells->GetVal(3, 2), cell), 1);
     EXPECT_NEAR(cell, expect, 1e-6);
