@@ -1,8 +1,9 @@
 // The band workbench's block of a project file as the workbench reads it:
 // the mark, form and count of band windows, then per window its title, its
-// set-up record and its result files with their digests.  A block it
+// set-up record and its result files with their digests and convergence
+// marks.  A block it
 // cannot take is refused with ArchiveError, never a crash.  The seeds are a
-// block of two windows in form 2 and one in form 1 (written into
+// block of two windows in form 3, one in form 2 and one in form 1 (written into
 // SORVANE_FUZZ_SEEDS when that is set).
 #include "fuzz_support.h"
 #include "platform/archive.h"
@@ -34,6 +35,7 @@ void write_block(const std::filesystem::path& file, std::int32_t form) {
                 const std::uint64_t digest = platform::StoredBytesDigest(dos);
                 out << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu) << static_cast<std::uint32_t>(digest >> 32);
             }
+            if (form >= 3) out << static_cast<std::int32_t>(0);
         }
     }
     const std::vector<std::uint8_t>& bytes = out.bytes();
@@ -45,7 +47,8 @@ void write_block(const std::filesystem::path& file, std::int32_t form) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* seeds = std::getenv("SORVANE_FUZZ_SEEDS")) {
-        write_block(std::filesystem::path(seeds) / "two_windows.blk", 2);
+        write_block(std::filesystem::path(seeds) / "two_windows.blk", 3);
+        write_block(std::filesystem::path(seeds) / "form2.blk", 2);
         write_block(std::filesystem::path(seeds) / "form1.blk", 1);
     }
     return 0;

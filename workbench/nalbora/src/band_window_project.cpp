@@ -27,7 +27,8 @@ CTBandsFrm::SavedState CTBandsFrm::current_state() {
     // set-up until it is written: they go into it first.
     if (setup_files_.before_write) setup_files_.before_write();
     SavedState state{ctrl_->setup(), session_->title(), {}};
-    for (const PropertyEntry& entry : session_->properties()) state.properties.push_back(entry.title);
+    for (const PropertyEntry& entry : session_->properties())
+        state.properties.push_back(entry.title + (entry.converged ? "" : kNotConvergedMark));
     return state;
 }
 
@@ -38,17 +39,21 @@ void CTBandsFrm::MarkSaved() { saved_ = current_state(); }
 void CTBandsFrm::StoreProjectRecord(platform::Archive& archive) {
     if (setup_files_.before_write) setup_files_.before_write();
     setup::StoreSetupRecord(archive, ctrl_->setup());
-    std::vector<std::pair<std::string, std::string>> results;
+    struct Result {
+        std::string extension, bytes;
+        bool converged;
+    };
+    std::vector<Result> results;
     for (const PropertyEntry& entry : session_->properties()) {
         std::ifstream in(entry.file, std::ios::binary);
         if (!in) continue;  // a result whose file went is no result any more
-        results.emplace_back(extension_of(entry.file), std::string(std::istreambuf_iterator<char>(in), {}));
+        results.push_back({extension_of(entry.file), std::string(std::istreambuf_iterator<char>(in), {}), entry.converged});
     }
     archive << static_cast<std::int32_t>(results.size());
-    for (const auto& [extension, bytes] : results) {
-        const std::uint64_t digest = platform::StoredBytesDigest(bytes);
-        archive << extension << bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)
-                << static_cast<std::uint32_t>(digest >> 32);
+    for (const Result& result : results) {
+        const std::uint64_t digest = platform::StoredBytesDigest(result.bytes);
+        archive << result.extension << result.bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)
+                << static_cast<std::uint32_t>(digest >> 32) << static_cast<std::int32_t>(result.converged ? 1 : 0);
     }
 }
 
@@ -60,7 +65,7 @@ void CTBandsFrm::LoadProjectRecord(platform::Archive& archive, std::int32_t form
             damaged.push_back("the result file " + GetTitle() + "." + result.extension + " of the band window " + GetTitle());
             continue;
         }
-        session_->RestoreResult(result.extension, result.bytes);
+        session_->RestoreResult(result.extension, result.bytes, result.converged);
     }
     refresh_editors();
     MarkSaved();

@@ -697,8 +697,8 @@ TEST_F(WorkbenchTest, AProjectKeepsItsBandWindowsWithTheirSetUps) {
 
 // A result file stored in the project carries the digest of its bytes:
 // 64 bytes overwritten inside it are found when the project opens, named
-// with the window and the file, and the rest opens.  A block of the form
-// before digests still loads.
+// with the window and the file, and the rest opens.  Blocks of the forms
+// before still load.
 TEST_F(WorkbenchTest, ADamagedStoredResultIsNamedAndTheRestOpens) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");
@@ -723,15 +723,18 @@ TEST_F(WorkbenchTest, ADamagedStoredResultIsNamedAndTheRestOpens) {
     const auto at = std::search(damaged.begin(), damaged.end(), probe.begin(), probe.end());
     ASSERT_NE(at, damaged.end());
     std::fill(at, at + 64, std::uint8_t{'#'});
-    // The form before digests: version 1, no digest after the bytes.
-    std::vector<std::uint8_t> earlier(good.begin(), good.end() - 8);
+    // The forms before: 2 without the convergence mark after the digest, 1
+    // without the digest either.
     const std::size_t version_at = 1 + std::string("Nalbora Bands Windows").size();
-    ASSERT_EQ(earlier[version_at], 2);
-    earlier[version_at] = 1;
+    ASSERT_EQ(good[version_at], 3);
+    std::vector<std::uint8_t> form2(good.begin(), good.end() - 4), form1(good.begin(), good.end() - 12);
+    form2[version_at] = 2;
+    form1[version_at] = 1;
     const std::vector<Case> cases{
         {"as saved", good, true},
         {"damaged", damaged, false},
-        {"earlier form", earlier, true},
+        {"form 2", form2, true},
+        {"form 1", form1, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -1033,6 +1036,21 @@ TEST_F(WorkbenchTest, ARunEndingUnconvergedIsReportedAsSuch) {
     const fenwic::HTREEITEM density = frame->GetExplorerTree()->GetChildItem(window->GetPropertiesItem());
     ASSERT_NE(density, nullptr);
     EXPECT_EQ(frame->GetExplorerTree()->GetItemText(density), "Charge Density (not converged)");
+    // The mark is kept with the project.
+    {
+        platform::Archive out = platform::Archive::storing();
+        StoreSorvaneWnd(out);
+        RemoveSorvaneWnd();
+        frame = Mount();
+        platform::Archive in = platform::Archive::loading(out.bytes());
+        LoadSorvaneWnd(in);
+        ASSERT_EQ(frame->GetBandsCount(), 1);
+        window = frame->GetBandsWindow(1);
+        list = window->properties_bar()->visualize_list();
+        ASSERT_EQ(list->count(), 1);
+        EXPECT_EQ(list->item(0)->text(), "Charge Density (not converged)");
+        EXPECT_EQ(IsSorvaneWndModified(), 0);
+    }
     window->properties_bar()->visualize_property()->click();
     if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(tabs->count() - 1);
     window->parentWidget()->resize(900, 600);

@@ -616,7 +616,7 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     return true;
 }
 
-bool TBandsSession::adopt_result(const std::string& ext) {
+bool TBandsSession::adopt_result(const std::string& ext, bool converged) {
     const std::string entry = property_title(ext);
     if (entry.empty()) return false;
     // The options of the task come back from the result's control part.
@@ -625,11 +625,11 @@ bool TBandsSession::adopt_result(const std::string& ext) {
         if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
     if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
     if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
-    if (ok) AddProperty(entry, case_path(ext));
+    if (ok) AddProperty(entry, case_path(ext), converged);
     return ok;
 }
 
-bool TBandsSession::RestoreResult(const std::string& extension, const std::string& bytes) {
+bool TBandsSession::RestoreResult(const std::string& extension, const std::string& bytes, bool converged) {
     if (property_title(extension).empty()) return false;
     try {
         platform::replace_file_atomically(case_path(extension), bytes);
@@ -637,7 +637,7 @@ bool TBandsSession::RestoreResult(const std::string& extension, const std::strin
         warn(error.what());
         return false;
     }
-    return adopt_result(extension);
+    return adopt_result(extension, converged);
 }
 
 std::vector<fs::path> TBandsSession::native_files(const fs::path& chosen) {

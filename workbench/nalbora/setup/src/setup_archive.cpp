@@ -191,6 +191,13 @@ std::vector<StoredResult> LoadStoredResults(platform::Archive& archive, std::int
             const std::uint64_t high = archive.read_uint32();
             result.intact = platform::StoredBytesDigest(result.bytes) == (low | (high << 32));
         }
+        if (form >= 3) {
+            const std::int32_t converged = archive.read_int32();
+            if (converged != 0 && converged != 1)
+                throw platform::ArchiveError(archive.name() + ": " + std::to_string(converged) +
+                                             " is not a convergence mark of the result " + result.extension);
+            result.converged = converged == 1;
+        }
         results.push_back(std::move(result));
     }
     return results;

@@ -167,6 +167,22 @@ TEST(BandWindowsBlock, TheHeaderAndTheResultsAreReadAndTheirFaultsTold) {
     EXPECT_EQ(results[0].bytes, bytes);
     EXPECT_TRUE(results[0].intact);
     EXPECT_FALSE(results[1].intact);
+    // Form 3 adds each result's convergence mark: 1 or 0, nothing else.
+    for (const std::int32_t mark : {1, 0, 2}) {
+        platform::Archive marked = platform::Archive::storing();
+        marked << static_cast<std::int32_t>(1) << "scs" << bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu)
+               << static_cast<std::uint32_t>(digest >> 32) << mark;
+        platform::Archive read = loaded(marked);
+        if (mark == 2) {
+            EXPECT_THROW(LoadStoredResults(read, 3), platform::ArchiveError);
+            continue;
+        }
+        const std::vector<StoredResult> kept = LoadStoredResults(read, 3);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_TRUE(kept[0].intact);
+        EXPECT_EQ(kept[0].converged, mark == 1);
+    }
+    EXPECT_TRUE(results[0].converged) << "results before form 3 count as converged";
     platform::Archive many = platform::Archive::storing();
     many << static_cast<std::int32_t>(101);
     platform::Archive too_many = loaded(many);

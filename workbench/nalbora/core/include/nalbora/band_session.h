@@ -119,7 +119,7 @@ public:
     // written into the working folder and listed as its property, with the
     // options of its task read back from it.  False when it is no result
     // or cannot be written.
-    bool RestoreResult(const std::string& extension, const std::string& bytes);
+    bool RestoreResult(const std::string& extension, const std::string& bytes, bool converged = true);
     // "Go Native": the files of `chosen`'s folder whose title, blanks removed
     // and in lower case, is that of the chosen file.
     static std::vector<std::filesystem::path> native_files(const std::filesystem::path& chosen);
@@ -146,7 +146,7 @@ private:
     void update_handler(Task task);
     // Lists the result file of the case with this extension as its
     // property, with its task's options read from it.
-    bool adopt_result(const std::string& extension);
+    bool adopt_result(const std::string& extension, bool converged = true);
 
     BandDirs dirs_;
     std::string title_;

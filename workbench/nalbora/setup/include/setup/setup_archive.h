@@ -27,8 +27,10 @@ void LoadSetupRecord(platform::Archive& archive, SetupModel& setup);
 // per window its title, its set-up record and its result files.  A block
 // without windows (or of an earlier build) has no mark at all.
 inline constexpr const char* kBandWindowsMark = "Nalbora Bands Windows";
-// Form 2 stores a digest with each result file; form 1 is still read.
-inline constexpr std::int32_t kBandWindowsForm = 2;
+// Form 2 stores a digest with each result file, form 3 also whether the
+// run that wrote it converged; forms 1 and 2 are still read (their results
+// count as converged).
+inline constexpr std::int32_t kBandWindowsForm = 3;
 
 struct BandWindowsHeader {
     std::int32_t form = 0;
@@ -38,13 +40,14 @@ struct BandWindowsHeader {
 // a form this build does not read or a count that is none.
 BandWindowsHeader LoadBandWindowsHeader(platform::Archive& archive);
 
-// A result file of a band window as stored: its extension and bytes, and
+// A result file of a band window as stored: its extension and bytes,
 // whether the bytes still match the digest stored with them (always so in
-// form 1, which has none).
+// form 1, which has none) and whether its run converged (so before form 3).
 struct StoredResult {
     std::string extension;
     std::string bytes;
     bool intact = true;
+    bool converged = true;
 };
 // Reads the result files that follow a band window's set-up record.
 // Throws platform::ArchiveError on a count that is none or a short record.
