@@ -130,7 +130,10 @@ private:
         }
         child->setProperty(FITTED_PROPERTY, true);
         if (child->isMinimized() || child->isMaximized()) return;
-        const QRect fitted = FitInside(child->geometry(), room, child->minimumSize());
+        // Never below what the window's layout needs: a window wider than the
+        // area keeps its left edge in view rather than squeezing its controls.
+        const QSize minimum = child->minimumSize().expandedTo(child->minimumSizeHint());
+        const QRect fitted = FitInside(child->geometry(), room, minimum);
         if (fitted == child->geometry()) return;
         child->setGeometry(fitted);
         child->setProperty(KEPT_GEOMETRY_PROPERTY, child->geometry());

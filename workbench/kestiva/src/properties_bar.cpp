@@ -342,7 +342,9 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
     grid->addWidget(find_list, 0, 2);
     grid->addWidget(computed, 0, 3);
 
-    auto* buttons = new QHBoxLayout;
+    // Two rows of buttons, so that the bar fits the main window of a new
+    // profile without squeezing their labels.
+    auto* buttons = new QGridLayout;
     const struct {
         QPushButton** button;
         const char* text;
@@ -360,12 +362,14 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
         {&visualize, "&Visualize...", 9729, "Visualize Property", "Visualize property which has been calculated."},
         {&remove, "R&emove...", 9730, "Remove Property", "Remove property which has been calculated from the list."},
     };
+    int placed = 0;
     for (const auto& b : kButtons) {
         *b.button = new QPushButton(tr(b.text), this);
         platform::ui::SetControlId(*b.button, b.id);
         (*b.button)->setToolTip(tr(b.tip));
         (*b.button)->setStatusTip(tr(b.status));
-        buttons->addWidget(*b.button);
+        buttons->addWidget(*b.button, placed / 4, placed % 4);
+        ++placed;
     }
     grid->addLayout(buttons, 1, 1, 1, 3);
 
