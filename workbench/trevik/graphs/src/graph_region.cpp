@@ -228,6 +228,33 @@ void CGraphWnd::Load(platform::Archive& archive, const std::string& what) {
     layer_counter = archive.read_int32();
 }
 
+bool CGraphWnd::HasProjectExtras() const {
+    for (int i = 1; i <= layer_count(); ++i)
+        if (layer(i)->shares_axes) return true;
+    return false;
+}
+
+void CGraphWnd::StoreProjectExtras(platform::Archive& archive) const {
+    archive << static_cast<std::int32_t>(layer_count());
+    for (int i = 1; i <= layer_count(); ++i) archive << static_cast<std::int32_t>(layer(i)->shares_axes ? 1 : 0);
+}
+
+void CGraphWnd::LoadProjectExtras(platform::Archive& archive, const std::string& what) {
+    const std::int32_t n = archive.read_int32();
+    if (n != layer_count())
+        throw platform::ArchiveError(what + ": the axis sharing names " + std::to_string(n) + " layers, the graph has " +
+                                     std::to_string(layer_count()));
+    std::vector<bool> shares;
+    for (std::int32_t i = 1; i <= n; ++i) {
+        const std::int32_t flag = archive.read_int32();
+        if (flag != 0 && flag != 1)
+            throw platform::ArchiveError(what + ", layer " + std::to_string(i) + ": " + std::to_string(flag) +
+                                         " is not an axis sharing mark");
+        shares.push_back(flag == 1);
+    }
+    for (int i = 1; i <= n; ++i) layer(i)->shares_axes = shares[static_cast<std::size_t>(i - 1)];
+}
+
 void CGraphWnd::ImportData(const ImportedGraph& graph, int, const ImportedSource& source) {
     DeleteLayers(0);
     layer_counter = 0;

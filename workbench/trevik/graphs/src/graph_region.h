@@ -62,6 +62,10 @@ public:
     void CopyTo(CRegionWnd& target) const override;
     void Store(platform::Archive& archive) const override;
     void Load(platform::Archive& archive, const std::string& what) override;
+    // Which layers share their axes (the overlaid layers of a hand-over).
+    bool HasProjectExtras() const override;
+    void StoreProjectExtras(platform::Archive& archive) const override;
+    void LoadProjectExtras(platform::Archive& archive, const std::string& what) override;
     void ImportData(const ImportedGraph& graph, int label, const ImportedSource& source) override;
     void ShowContextMenu(HTREEITEM item) override;
     void ActivateTreeItem(HTREEITEM item) override;

@@ -314,7 +314,8 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
 // A band page as the band workbench hands it over: the bands in layer 1
 // and the orbital weights in layer 2, laid over each other on the same
 // scales.  The scale typed into either layer's axis sheet moves both, so
-// the weights stay on their bands; a layer added by hand keeps its own.
+// the weights stay on their bands, also after the project is saved and
+// opened again; a layer added by hand keeps its own.
 TEST_F(GraphTest, OverlaidLayersOfAHandOverShareTheirAxes) {
     NewPage();
     SineTable();
@@ -389,6 +390,34 @@ TEST_F(GraphTest, OverlaidLayersOfAHandOverShareTheirAxes) {
     type_scale(graph->layer(1)->axis(2), "-2", "2");
     EXPECT_EQ(graph->layer(2)->axis(2)->data.to, 2.0);
     EXPECT_EQ(mine->axis(2)->data.to, own_to);
+
+    // Saved and opened again, the two layers still share and the third not.
+    const std::vector<std::uint8_t> saved = Reopen();
+    EXPECT_EQ(StoreBlock(), saved);
+    graph = static_cast<CGraphWnd*>(Editor(2)->region(1));
+    ASSERT_EQ(graph->layer_count(), 3);
+    type_scale(graph->layer(2)->axis(2), "-3", "3");
+    EXPECT_EQ(graph->layer(1)->axis(2)->data.to, 3.0);
+    EXPECT_EQ(graph->layer(3)->axis(2)->data.to, own_to);
+}
+
+// A block of version 3.1, whose items end with their windows' records,
+// opens as before and is written again in the current version.
+TEST_F(GraphTest, ABlockOfTheVersionBeforeRegionExtrasOpens) {
+    NewPage();
+    BindSine(AddGraph(kRegionGraph, CRect{1000, 1000, 9000, 9000}), SineTable());
+    const std::vector<std::uint8_t> current = StoreBlock();
+    ASSERT_EQ(std::string(current.begin() + 1, current.begin() + 4), "3.2");
+    std::vector<std::uint8_t> earlier = current;
+    earlier[3] = '1';
+    RemoveSorvaneWnd();
+    workbench_ = Mount();
+    platform::Archive in = platform::Archive::loading(earlier);
+    LoadSorvaneWnd(in);
+    EXPECT_TRUE(in.at_end());
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), 1);
+    EXPECT_EQ(static_cast<CGraphWnd*>(Editor()->region(1))->layer(1)->curve_count(), 1);
+    EXPECT_EQ(StoreBlock(), current);
 }
 
 TEST_F(GraphTest, PolarCurvesGoRoundTheCentre) {

@@ -7,7 +7,10 @@
 #include <QMenuBar>
 #include <QPointer>
 
+#include <vector>
+
 #include "glemmar/import_objects.h"
+#include "platform/archive.h"
 #include "trevik/pages/page_import.h"
 #include "page_clipboard.h"
 #include "page_ctrl.h"
@@ -173,6 +176,32 @@ public:
         auto* page = static_cast<CPlot2DFrm*>(window);
         page->StoreWindowPlacement(archive);
         page->view()->StorePage(archive);
+    }
+    // The regions that keep something beside their records: their count,
+    // then each one's number on the page and what it keeps.
+    void StoreExtras(QWidget* window, platform::Archive& archive) override {
+        const CPageCtrl& editor = *static_cast<CPlot2DFrm*>(window)->view()->editor();
+        std::vector<int> keeping;
+        for (int i = 1; i <= editor.count(); ++i)
+            if (editor.region(i) != nullptr && editor.region(i)->HasProjectExtras()) keeping.push_back(i);
+        if (keeping.empty()) return;
+        archive << static_cast<std::int32_t>(keeping.size());
+        for (const int i : keeping) {
+            archive << static_cast<std::int32_t>(i);
+            editor.region(i)->StoreProjectExtras(archive);
+        }
+    }
+    void LoadExtras(QWidget* window, platform::Archive& archive, const std::string& what) override {
+        const CPageCtrl& editor = *static_cast<CPlot2DFrm*>(window)->view()->editor();
+        const std::int32_t n = archive.read_int32();
+        if (n < 1 || n > editor.count())
+            throw platform::ArchiveError(what + ": " + std::to_string(n) + " is not a count of its regions");
+        for (std::int32_t k = 0; k < n; ++k) {
+            const std::int32_t i = archive.read_int32();
+            if (i < 1 || i > editor.count() || editor.region(i) == nullptr)
+                throw platform::ArchiveError(what + ": " + std::to_string(i) + " is not one of its regions");
+            editor.region(i)->LoadProjectExtras(archive, what + ", region " + std::to_string(i));
+        }
     }
     void Receive(QWidget* window, const glemmar::CImportConnection& record, int index) override {
         const auto* pages = dynamic_cast<const glemmar::CImportPage*>(&record);

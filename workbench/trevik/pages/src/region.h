@@ -74,6 +74,11 @@ public:
     virtual void CopyTo(CRegionWnd& /*target*/) const {}
     virtual void Store(platform::Archive& /*archive*/) const {}
     virtual void Load(platform::Archive& /*archive*/, const std::string& /*what*/) {}
+    // What a region keeps in a project beside its record (read and written
+    // after the page's records); nothing unless it says so.
+    virtual bool HasProjectExtras() const { return false; }
+    virtual void StoreProjectExtras(platform::Archive& /*archive*/) const {}
+    virtual void LoadProjectExtras(platform::Archive& /*archive*/, const std::string& /*what*/) {}
     // A region received with a page: `label` 0 for the graph itself, 1 ..
     // for the graph's texts.
     virtual void ImportData(const ImportedGraph& /*graph*/, int /*label*/, const ImportedSource& /*source*/) {}

@@ -479,6 +479,7 @@ void CTrevikFrame::StoreWorkbench(platform::Archive& archive) {
                 archive << entry.name;
                 platform::Archive record = platform::Archive::storing();
                 handlers_[index(kind)]->Store(entry.frame, record);
+                handlers_[index(kind)]->StoreExtras(entry.frame, record);
                 WriteDigestedRecord(archive, record.bytes());
             }
         }
@@ -507,6 +508,7 @@ void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind, 
         QWidget* window = NewWindow(kind, name);
         if (window == nullptr) throw platform::ArchiveError(what + ": the window could not be made");
         handler->Load(window, record, what);
+        if (!record.at_end()) handler->LoadExtras(window, record, what);
         CheckRecordEnd(record, what);
     }
     running_[index(kind)] = ReadRunningNumber(archive, kind);

@@ -41,6 +41,11 @@ public:
     // The window's records of the project block (after its name).
     virtual void Load(QWidget* window, platform::Archive& archive, const std::string& what) = 0;
     virtual void Store(QWidget* window, platform::Archive& archive) = 0;
+    // What the window keeps after those records in a digested item (its
+    // record is read whole, so an item of an earlier block simply ends
+    // first): nothing unless the kind says so.
+    virtual void StoreExtras(QWidget* /*window*/, platform::Archive& /*archive*/) {}
+    virtual void LoadExtras(QWidget* /*window*/, platform::Archive& /*archive*/, const std::string& /*what*/) {}
     // Builds item `index` of a page or scene hand-over record into the
     // window.
     virtual void Receive(QWidget* /*window*/, const glemmar::CImportConnection& /*record*/, int /*index*/) {}

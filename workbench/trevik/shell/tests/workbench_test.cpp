@@ -109,7 +109,7 @@ TEST_F(TrevikTest, AnEmptyBlockIsTheVersionAndTenCounts) {
     delete frame->DataFrame(1)->view()->parentWidget();
     const std::vector<std::uint8_t> bytes = StoreBlock();
     ASSERT_EQ(bytes.size(), 44u);
-    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "3.1");
+    EXPECT_EQ(std::string(bytes.begin() + 1, bytes.begin() + 4), "3.2");
     std::int32_t values[10];
     std::memcpy(values, bytes.data() + 4, 40);
     EXPECT_EQ(std::vector<std::int32_t>(values, values + 10), (std::vector<std::int32_t>{0, 1, 0, 0, 0, 0, 0, 0, 0, 0}));

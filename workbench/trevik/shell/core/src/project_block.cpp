@@ -69,7 +69,7 @@ std::int32_t ReadRunningNumber(platform::Archive& archive, WindowKind kind) {
 }
 
 BlockForm BlockFormOf(const std::string& version) {
-    return version == kBlockVersion ? BlockForm::digested : BlockForm::plain;
+    return version == kBlockVersion || version == kDigestedBlockVersion ? BlockForm::digested : BlockForm::plain;
 }
 
 void WriteDigestedRecord(platform::Archive& archive, const std::vector<std::uint8_t>& record) {

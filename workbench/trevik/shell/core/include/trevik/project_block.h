@@ -20,7 +20,11 @@ class Archive;
 
 namespace trevik {
 
-inline constexpr const char* kBlockVersion = "3.1";
+inline constexpr const char* kBlockVersion = "3.2";
+// Digested blocks whose items carry nothing after their window's records;
+// from 3.2 on a plot page's item may add what its regions keep beside their
+// records (the axes the layers of a hand-over share).
+inline constexpr const char* kDigestedBlockVersion = "3.1";
 // Blocks written before the items carried their digest; they are read in
 // their own form.
 inline constexpr const char* kPlainBlockVersion = "3.0";
@@ -31,7 +35,7 @@ inline constexpr const char* kPlainBlockVersion = "3.0";
 // half), so that bytes damaged in the project file are told apart from the
 // bytes that were saved.
 enum class BlockForm { plain, digested };
-// The form a block of this version was written in: digested from 3.1 on,
+// The form a block of this version was written in: digested in 3.1 and 3.2,
 // every other version as before.
 BlockForm BlockFormOf(const std::string& version);
 
