@@ -168,9 +168,10 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     panes_->setMinimumHeight(3 * fontMetrics().lineSpacing());
     split->addWidget(top);
     split->addWidget(script_);
-    // The tables take most of the height, the log the rest.
+    // The tables take the larger part of the height, the log the rest: at
+    // the main window's first size it shows a run's last lines, not one.
     split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 1);
+    split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
     connect(setup_bar_, &QTabWidget::currentChanged, this, &CTBandsFrm::show_tab);
 

@@ -101,9 +101,11 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     // sight at once, the computed ones below.
     auto* lists = new QVBoxLayout;
     columns->addLayout(lists, 3);
+    // No higher than that: the bar above the window's panes is as high as
+    // its page, and taller lists would leave the live log a line or two.
     const auto rows_high = [](QListWidget* list, int rows) {
-        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        list->setMinimumHeight(rows * (list->fontMetrics().lineSpacing() + 2) + 2 * list->frameWidth() + 4);
+        list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        list->setFixedHeight(rows * (list->fontMetrics().lineSpacing() + 2) + 2 * list->frameWidth() + 4);
     };
     rows_high(find_, static_cast<int>(std::size(kFind)));
     rows_high(visualize_, 4);
