@@ -132,7 +132,8 @@ TEST(BandWindowsBlock, TheHeaderAndTheResultsAreReadAndTheirFaultsTold) {
         std::int32_t form, count;
         const char* error;  // nullptr: read
     };
-    const Case cases[] = {{2, 3, nullptr}, {1, 0, nullptr}, {3, 1, "stored in form 3"}, {0, 1, "stored in form 0"},
+    const Case cases[] = {{3, 3, nullptr},          {2, 3, nullptr}, {1, 0, nullptr}, {4, 1, "stored in form 4"},
+                          {0, 1, "stored in form 0"},
                           {2, -1, "-1 is not a count of band windows"}, {2, 1001, "1001 is not a count"}};
     for (const Case& c : cases) {
         platform::Archive out = platform::Archive::storing();
