@@ -2156,10 +2156,10 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
     }
 }
 
-// What the magnon response of this build lacks stops the run at set-up,
-// naming it: the interaction-matrix task, and the spinor orbitals the
-// transverse fields need (with one spin channel those fields are refused
-// by the task reader).
+// What the magnon response of this build lacks stops the run before the
+// response run starts, naming it: the interaction-matrix task, the spinor
+// orbitals the transverse fields need (with one spin channel those fields
+// are refused by the task reader), and a frequency above zero.
 TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
     struct Case {
         const char* inpinfo;
@@ -2171,6 +2171,7 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
         {"ini+str+scs+lrt+pnt", "eeimat+1+0+all+n", {}, "the interaction-matrix task eeimat (EEIFILE) is not available"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
+        {"ini+str+scs+lrt+pnt", "fstart+1+20+all+n", {}, "the response above frequency zero (OmegaHi 20 meV)"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_refused");
@@ -2181,7 +2182,7 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
         EngineRun mag(run, "fe", "m.ctr");
         EXPECT_EQ(mag.wait(), 1) << c.task;
         EXPECT_NE(mag.out().find(c.says), std::string::npos) << c.task << "\n" << mag.out();
-        EXPECT_EQ(mag.out().find("MakeATM"), std::string::npos) << "stopped before the set-up steps";
+        EXPECT_EQ(mag.out().find("StrMsh"), std::string::npos) << "stopped before the response run";
     }
 }
 
@@ -2194,7 +2195,9 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
 // component over the cell volume is 1 (eps^-1 = 1); the converged density
 // screens it (chi < 0, 0 < eps^-1 < 1).  At Gamma the field is a uniform
 // shift of the potential, which at a fixed electron count changes no
-// density: chi and the total potential stay 0.
+// density: chi and the total potential stay 0.  A run stopped at its
+// iteration count (exit 3) goes on with rstart from its stored densities to
+// the uninterrupted run's values.
 TEST(ZivazoMagnonMode, CopperScalarFieldScreensAtXAndAUniformShiftChangesNothing) {
     Folder run("cu_magnons");
     const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
@@ -2206,8 +2209,11 @@ TEST(ZivazoMagnonMode, CopperScalarFieldScreensAtXAndAUniformShiftChangesNothing
         ASSERT_TRUE(converged(ground.out())) << ground.out();
     }
     fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=magnons\n<section=pols>\n"
-                        " pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n<section=file>\n outfile=STDOUT\n");
+    auto lrtfile = [&run](const std::string& iter) {
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=magnons\n<section=iter>\n" + iter +
+                                "<section=pols>\n pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n<section=file>\n outfile=STDOUT\n");
+    };
+    lrtfile("");
     run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
     // The v-row value of column v (real part) of every printed block of a kind.
     auto column_v = [](const std::string& out, const std::string& kind) {
@@ -2239,6 +2245,21 @@ TEST(ZivazoMagnonMode, CopperScalarFieldScreensAtXAndAUniformShiftChangesNothing
             EXPECT_LT(chi.back(), -0.5) << out;
             EXPECT_GT(eps.back(), 0.1);
             EXPECT_LT(eps.back(), 0.9);
+            // Stopped after three iterations, then restarted.
+            for (const char* kind : {"dro", "dps"}) fs::remove(run.path(std::string(kind) + "3p1w0v"));
+            for (const char* kind : {"dro", "dps"}) fs::remove(run.path(std::string(kind) + "3p2w0v"));
+            lrtfile(" niter1=3\n");
+            EngineRun stopped(run, "cu", "m.ctr");
+            EXPECT_EQ(stopped.wait(), 3) << stopped.out();
+            lrtfile("");
+            run.write("r.ctr", "cu\nini+str+scs+lrt+pnt\nmagnons: rstart+3+0+all+v\n");
+            EngineRun restarted(run, "cu", "r.ctr");
+            ASSERT_EQ(restarted.wait(), 0) << restarted.out();
+            EXPECT_EQ(restarted.out().find("MODE IS SET TO ONE"), std::string::npos) << restarted.out();
+            // Both converged to the density accuracy: the printed four
+            // digits agree to the last one.
+            EXPECT_NEAR(column_v(restarted.out(), "COMPLEX SUSCEPTIBILITY").back(), chi.back(), 2e-3);
+            EXPECT_NEAR(column_v(restarted.out(), "COMPLEX EPSILON").back(), eps.back(), 2e-4);
         } else {
             for (std::size_t k = 0; k < eps.size(); ++k) {
                 EXPECT_EQ(chi[k], 0.0) << k;

@@ -187,9 +187,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         phononmode::response_band_counts(run, m.d.window, kept.work->panel1_bands(), *kept.ef, m.d.ini.window,
                                          m.control.MODE, "EEI", "MAG");
     };
-    s.weights = [&run, &m, loop, st](double omega_hi) {
-        if (omega_hi != 0.0)
-            engine::TERMINATE("<MAGNONS>:: the weights above frequency zero (OmegaHi) are not available in this build.");
+    s.weights = [&run, &m, loop, st](double) {
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
         in.q = st->tables.q;
@@ -221,9 +219,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         st->response->potential(i);
     };
     // DelBnd on the kept pass, its band records and the tables of q.
-    s.band_pass = [&run, &m, loop, st](double omega_hi) {
-        if (omega_hi != 0.0)
-            engine::TERMINATE("<MAGNONS>:: the band pass above frequency zero (OmegaHi) is not available in this build.");
+    s.band_pass = [&run, &m, loop, st](double) {
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         MagnonBandPassInput in;
         in.run = &m;
