@@ -298,7 +298,7 @@ CPropertiesBar::CPropertiesBar(QWidget* parent, const std::string& log_name) : Q
         for (int s = 0; s < 4; ++s)
             if (QStandardItem* entry = entries->item(s); entry != nullptr && !solver_available(s)) {
                 entry->setEnabled(false);
-                entry->setToolTip(tr("The engine has no %1 solver in this build.").arg(tr(kSolvers[s])));
+                entry->setToolTip(tr("%1 selects none of the engine's model solvers.").arg(tr(kSolvers[s])));
             }
     solver->setCurrentIndex(-1);
     solver_layout->addWidget(solver);

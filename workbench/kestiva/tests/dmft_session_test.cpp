@@ -248,7 +248,7 @@ TEST_F(DmftSession, ASolverTheEngineLacksStartsNothing) {
     session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_FALSE(session_.OnCompute(Axis::imaginary));
-    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"The impurity solver QMC Method is not available in this build."});
+    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"The impurity solver QMC Method (MDLFILE solver = qmcm) selects none of the engine's model solvers: choose Hubbard I, SBMF method or Rat.Interpolation."});
     EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "old\n");
     EXPECT_FALSE(fs::exists(tmp_ / "Bethe01.mdl"));
     EXPECT_FALSE(session_.run().busy());

@@ -737,7 +737,7 @@ TEST_F(KestivaWorkbench, OnlyTheEnginesSolversCanBeChosen) {
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_FALSE(window->OnComputeImw());
     ASSERT_EQ(prompt_.texts().size(), asked + 1);
-    EXPECT_EQ(prompt_.texts().back(), "The impurity solver QMC Method is not available in this build.");
+    EXPECT_EQ(prompt_.texts().back(), "The impurity solver QMC Method (MDLFILE solver = qmcm) selects none of the engine's model solvers: choose Hubbard I, SBMF method or Rat.Interpolation.");
 
     // A run that fails keeps the listed result and says why it stopped.
     solver->setCurrentIndex(SOLVER_HUB1);

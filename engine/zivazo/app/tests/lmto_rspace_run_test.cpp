@@ -33,11 +33,14 @@ std::vector<std::vector<double>> fat_bands(const std::string& path) {
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     EXPECT_GT(lines.size(), 8u) << path;
-    // Line 2 holds the band count as its fourth number; the points follow
-    // the seven head lines, each the k-vector and the energies.
-    std::istringstream head(lines.at(2));
-    int x = 0, nb = 0;
+    // Line 1 holds the spin count as its third number, line 2 the band
+    // count as its fourth; the points follow the seven head lines, each the
+    // k-vector and the energies of every band and spin.
+    std::istringstream counts(lines.at(1)), head(lines.at(2));
+    int nspin = 0, x = 0, nb = 0;
+    counts >> x >> x >> nspin;
     head >> x >> x >> x >> nb;
+    nb *= nspin;
     std::vector<double> numbers;
     for (std::size_t i = 8; i < lines.size(); ++i) {
         std::istringstream r(lines[i]);
@@ -49,6 +52,49 @@ std::vector<std::vector<double>> fat_bands(const std::string& path) {
         bands.emplace_back(numbers.begin() + static_cast<std::ptrdiff_t>(p + 3),
                            numbers.begin() + static_cast<std::ptrdiff_t>(p + per_point));
     return bands;
+}
+
+// The same comparison for bcc iron, spin-polarised, on its converged
+// density (8^3 mesh) with the cluster of 1.75 a: the bands below 1 Ry of both
+// spins at Gamma, H, P and a general point agree within 1.4e-4 Ry, those
+// above within 1.5e-3 Ry (measured when this test was written).
+TEST(LmtoRealSpace, IronsSpinBandsAreThoseOfTheScreenedReciprocalSums) {
+    Folder run("lmto_rspace_fe");
+    copy_example(run, "fe", {{"lmto = Bare", "lmto = Screened"}, {"20 20 20", "8 8 8"}});
+    {
+        EngineRun scf(run, "fe", "fe.ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+    }
+    fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+    const std::string ini = read_file(run.path("fe.ini"));
+    auto bands = [&](const std::string& lmto, const std::string& runmode) {
+        std::string edited_ini = ini;
+        const auto at = edited_ini.find("lmto = ");
+        edited_ini.replace(at, edited_ini.find('\n', at) - at, "lmto = " + lmto);
+        const auto sasa = edited_ini.find("\nsasa = ");
+        edited_ini.insert(edited_ini.find('\n', sasa + 1), "\nrloc = 1.75");
+        run.write("fe.ini", edited_ini);
+        run.write("fe.fat", "<FILE=FATFILE,INPUT=MODERN>\n<section=ctrl>\nk-grid = klst\nfatdata = none\n"
+                            "winbot = 3.0\nwintop = 3.0\n<section=klst>\n4\n0 0 0\n1 0 0\n0.5 0.5 0.5\n0.3 0.1 0.2\n");
+        run.write("fat.ctr", "fe\nini+str+scs\n" + runmode + "\n");
+        EngineRun r(run, "fe", "fat.ctr");
+        EXPECT_EQ(r.wait(), 0) << r.out();
+        return fat_bands(run.path("fe.fat"));
+    };
+    const auto screened = bands("Screened", "fat"), rspace = bands("Rspace", "fat+ftr");
+    ASSERT_EQ(screened.size(), 4u);
+    ASSERT_EQ(rspace.size(), 4u);
+    std::size_t below = 0;
+    for (std::size_t p = 0; p < 4; ++p) {
+        ASSERT_EQ(screened[p].size(), 18u);  // 9 bands of each spin
+        ASSERT_EQ(rspace[p].size(), 18u);
+        for (std::size_t b = 0; b < 18; ++b) {
+            const bool low = screened[p][b] < 1.0;
+            below += low ? 1 : 0;
+            EXPECT_NEAR(rspace[p][b], screened[p][b], low ? 2e-4 : 2e-3) << p << " " << b;
+        }
+    }
+    EXPECT_GT(below, 40u);
 }
 
 TEST(LmtoRealSpace, ValenceBandsAreThoseOfTheScreenedReciprocalSums) {

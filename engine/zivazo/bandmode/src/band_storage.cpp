@@ -44,43 +44,38 @@ struct Searches {
     bool in_runmode(std::string_view code) { return cut(runmode, code); }
 };
 
-// The task files of the post-SCF tasks, in the order they are read.  A
-// task whose pass this build lacks (for the run's method) has its control
-// part read, so that a fault in it is reported, and then stops the run.
-struct MissingTask {
+// The task files of the post-SCF tasks, in the order they are read.
+struct PostScfTask {
     std::string_view code;
     std::string_view what;
     void (*read)(const std::string& path, const TaskReadContext& ctx, BandTaskSettings& task);
     int TaskSwitches::*flag;
-    bool (*available)(const TaskReadContext& ctx);
 };
 
-bool never(const TaskReadContext&) { return false; }
-bool always(const TaskReadContext&) { return true; }
-const std::array<MissingTask, 7> MISSING_TASKS{{
+const std::array<PostScfTask, 7> POST_SCF_TASKS{{
     {"grf", "Green-function task (GRFFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETGRF(p, c, t, t.green); },
-     &TaskSwitches::grf, never},
+     &TaskSwitches::grf},
     {"hyb", "hybridisation task (HYBFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETHYB(p, c, t, t.green); },
-     &TaskSwitches::hyb, never},
+     &TaskSwitches::hyb},
     {"img", "spectral-image task (IMGFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETIMG(p, c, t, t.image); },
-     &TaskSwitches::img, never},
+     &TaskSwitches::img},
     {"opt", "optics task of the LMTO bands (OPTFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETOPT(p, c, t, t.optics); },
-     &TaskSwitches::opt, always},
+     &TaskSwitches::opt},
     {"hiq", "susceptibility task (HIQFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GETHIQ(p, c, t, t.chi); },
-     &TaskSwitches::hiq, always},
+     &TaskSwitches::hiq},
     {"top", "topology task (TOPFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) { taskfiles::GET_GETTOP(p, c, t, t.topology); },
-     &TaskSwitches::top, always},
+     &TaskSwitches::top},
     {"tra", "transport task (TRAFILE)",
      [](const std::string& p, const TaskReadContext& c, BandTaskSettings& t) {
          taskfiles::GET_GETTRA(p, c, t, t.transport);
      },
-     &TaskSwitches::tra, always},
+     &TaskSwitches::tra},
 }};
 
 }  // namespace
@@ -232,23 +227,21 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         const zivazo::InputFileScope scope(files.path("dos"));
         GET_GETDOS(files.path("dos"), in.task_context, task);
     }
-    for (const auto& missing : MISSING_TASKS) {
-        if (task_kind(missing.code, missing.code == "img").status == 0) continue;
-        task.tasks.*missing.flag = 1;
-        if (missing.code == "hyb") task.green.grf = task.tasks.grf;
+    for (const auto& t : POST_SCF_TASKS) {
+        if (task_kind(t.code, t.code == "img").status == 0) continue;
+        task.tasks.*t.flag = 1;
+        if (t.code == "hyb") task.green.grf = task.tasks.grf;
         // The DMFT step writes the Green-function, hybridisation and image
         // files (the scheme check lets a DMFT scheme through only where the
-        // step exists).  A task this build cannot run is refused before its
-        // file is read: its meshes would be sized for nothing.
-        const bool dmft_output = missing.code == "grf" || missing.code == "hyb" || missing.code == "img";
+        // step exists); without one the task is refused before its file is
+        // read: its meshes would be sized for nothing.
+        const bool dmft_output = t.code == "grf" || t.code == "hyb" || t.code == "img";
         if (dmft_output && hub_scheme < 3)
-            engine::TERMINATE("The " + std::string(missing.what) +
+            engine::TERMINATE("The " + std::string(t.what) +
                               " runs in the DMFT pass: it needs a DMFT scheme in HUBFILE (scheme = ima-dmft, "
                               "rat-dmft, rea-dmft or guz-dmft) and hub in INPINFO.");
-        if (!(dmft_output && hub_scheme >= 3) && !missing.available(in.task_context))
-            engine::TERMINATE("The " + std::string(missing.what) + " is not available in this build.");
-        const zivazo::InputFileScope scope(files.path(missing.code));
-        missing.read(files.path(missing.code), in.task_context, task);
+        const zivazo::InputFileScope scope(files.path(t.code));
+        t.read(files.path(t.code), in.task_context, task);
     }
     // The transport task's bands need a lifetime: the real-axis
     // self-energy of the DMFT cycle, or the constant broadening of TRAFILE.

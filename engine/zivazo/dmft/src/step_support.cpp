@@ -17,8 +17,6 @@ namespace dmft {
 
 namespace {
 
-[[noreturn]] void not_available(const std::string& what) { engine::TERMINATE(what + " is not available in this build."); }
-
 std::string scheme_name(const zivazo::hub::HubState& hub) {
     return hub.ctrl.scheme == zivazo::hub::SCHEME_RAT ? "rat-dmft" : hub.ctrl.scheme == zivazo::hub::SCHEME_GUZ ? "guz-dmft" : "DMFT";
 }
@@ -32,7 +30,9 @@ void refuse_missing(const DmftStep& s, bool poles_file) {
         engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no task files (DmftStep::files) "
                           "for its fat-band, density-of-states and Fermi-surface outputs.");
     if (s.files && s.files->forms_characters() && s.pass.method != METHOD_FTB && !s.files->open_coefficients)
-        not_available("The partial characters of the LMTO bands of the DMFT pass (fatdata in FATFILE or DOSFILE: VUR_LMTFAT)");
+        engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no reader of the band-pass "
+                          "coefficients (PassTaskFiles::open_coefficients) for the partial characters of its LMTO "
+                          "bands (VUR_LMTFAT).");
     if (s.files && s.files->frs() && s.files->task->frsvec == 2 && s.files->spin.values.empty())
         engine::TERMINATE("internal error: refuse_missing: the DMFT pass was given no spin fields of its bands "
                           "(PassTaskFiles::spin) for FRSFILE (vecdata = spin).");

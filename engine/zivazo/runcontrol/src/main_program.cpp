@@ -15,8 +15,8 @@ ModeDrivers available_mode_drivers() {
     ModeDrivers drivers;
     for (int code = 1; code <= 9; ++code) {
         drivers[static_cast<std::size_t>(code)] = [code](RunState&) {
-            engine::TERMINATE("Run mode " + std::string(mode_name(code)) + " (code " +
-                              std::to_string(code) + ") is not available in this build.");
+            engine::TERMINATE("internal error: ZIVAZO_MAIN: no driver is bound for run mode " +
+                              std::string(mode_name(code)) + " (code " + std::to_string(code) + ").");
         };
     }
     return drivers;

@@ -97,12 +97,12 @@ TEST(MainProgram, HandsTheRunToTheDriverOfTheChosenMode) {
     EXPECT_EQ(stop->kind(), engine::StopKind::fatal);
 }
 
-TEST(MainProgram, ModesWithoutADriverInThisBuildSaySo) {
+TEST(MainProgram, AModeWithoutABoundDriverIsAnInternalError) {
     RunFixture f("unavailable");
     f.use_control_file("case\nqmc\nscf\n");
     auto stop = stop_of([&] { zivazo::ZIVAZO_MAIN(f.run, zivazo::available_mode_drivers()); });
     ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->message(), "Run mode qmc (code 7) is not available in this build.");
+    EXPECT_EQ(stop->message(), "internal error: ZIVAZO_MAIN: no driver is bound for run mode qmc (code 7).");
     EXPECT_EQ(stop->kind(), engine::StopKind::fatal);
 }
 

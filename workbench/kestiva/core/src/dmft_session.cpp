@@ -41,6 +41,7 @@ const char* extension_of(Axis axis) { return axis == Axis::imaginary ? "imw" : "
 // Where a listed result waits while a run of its axis computes the next.
 const char* kept_extension_of(Axis axis) { return axis == Axis::imaginary ? "imw.kept" : "rew.kept"; }
 const char* const kSolverTitles[] = {"Hubbard I", "SBMF method", "Rat.Interpolation", "QMC Method"};
+const char* const kSolverWords[] = {"hub1", "sbmf", "irat", "qmcm"};
 const char* property_of(Axis axis) { return axis == Axis::imaginary ? IMW_PROPERTY : REW_PROPERTY; }
 
 std::string lower(std::string text) {
@@ -122,7 +123,11 @@ bool TDmftsSession::OnCompute(Axis axis) {
         return false;
     }
     if (setup.solver >= 0 && setup.solver < 4 && !solver_available(setup.solver)) {
-        warn(std::string("The impurity solver ") + kSolverTitles[setup.solver] + " is not available in this build.");
+        // The engine's model file takes hub1, sbmf and irat; the word qmcm
+        // selects none of its solvers, and the run would give the model
+        // without its self-energy.
+        warn(std::string("The impurity solver ") + kSolverTitles[setup.solver] + " (MDLFILE solver = " + kSolverWords[setup.solver] +
+             ") selects none of the engine's model solvers: choose Hubbard I, SBMF method or Rat.Interpolation.");
         return false;
     }
     // Everything the engine would stop on is checked before a file is touched.

@@ -66,7 +66,7 @@ void CPageCtrl::LoadRegions(platform::Archive& archive, const std::string& what)
         const std::string name = archive.read_string();
         const std::string region_what = at + " (\"" + name + "\")";
         if (FindRegionKind(kind) == nullptr)
-            RefuseRecord(region_what, "regions of kind " + std::to_string(kind) + " are not available in this build");
+            RefuseRecord(region_what, "internal error: LoadRegions: no region kind " + std::to_string(kind) + " is registered");
         AddRegion(kind, rect, 1, name);
         const int index = count();
         RegionEntry& e = entries_[static_cast<std::size_t>(index)];

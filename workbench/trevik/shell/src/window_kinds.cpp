@@ -23,10 +23,10 @@ WindowKindCreator FindWindowKind(WindowKind kind) { return creators()[static_cas
 std::string KindNotAvailable(WindowKind kind) {
     switch (kind) {
         case WindowKind::data_table: return {};
-        case WindowKind::scene: return "Scenes are not available in this build.";
-        case WindowKind::plot_page: return "Plot pages are not available in this build.";
-        case WindowKind::form: return "Form windows are not available in this build.";
-        case WindowKind::fits: return "Fits windows are not available in this build.";
+        case WindowKind::scene: return "internal error: FindWindowKind: no creator of scenes is registered.";
+        case WindowKind::plot_page: return "internal error: FindWindowKind: no creator of plot pages is registered.";
+        case WindowKind::form: return "internal error: FindWindowKind: no creator of form windows is registered.";
+        case WindowKind::fits: return "internal error: FindWindowKind: no creator of fits windows is registered.";
     }
     return {};
 }

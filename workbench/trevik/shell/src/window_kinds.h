@@ -70,7 +70,8 @@ using WindowKindCreator = std::function<std::unique_ptr<WindowKindHandler>()>;
 void RegisterWindowKind(WindowKind kind, WindowKindCreator creator);
 // The registered creator, empty when the kind is not in this build.
 WindowKindCreator FindWindowKind(WindowKind kind);
-// "Plot pages are not available in this build." and its siblings.
+// "internal error: FindWindowKind: no creator of plot pages is registered."
+// and its siblings (the plug-in registers every kind).
 std::string KindNotAvailable(WindowKind kind);
 
 }  // namespace trevik

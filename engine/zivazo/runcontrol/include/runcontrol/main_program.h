@@ -14,8 +14,9 @@ using ModeDriver = std::function<void(RunState&)>;
 // Drivers indexed by MODE_CODE 1 to 9 (entry 0 unused).
 using ModeDrivers = std::array<ModeDriver, 10>;
 
-// Drivers of this build: every mode ends the run through TERMINATE with a
-// message naming the mode as not available, until its driver lands.
+// Placeholders for the drivers: each ends the run through TERMINATE naming
+// its mode as unbound.  The engine's main binds every mode's driver over
+// them; a test binds only the ones it drives.
 ModeDrivers available_mode_drivers();
 
 // Runs the main program.  Ends through TERMINATE in every ordinary run;

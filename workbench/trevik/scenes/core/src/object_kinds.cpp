@@ -79,7 +79,9 @@ std::unique_ptr<CGlyphWnd> CreateSceneObject(int kind, CSceneCtrl* owner, CScene
 std::string ObjectKindNotAvailable(int kind) {
     const ObjectKindInfo* info = FindObjectKind(kind);
     if (info == nullptr) return "Object kind " + std::to_string(kind) + " is not a kind of scene object.";
-    return std::string(info->plural) + " are not available in this build.";
+    // The plug-in links the library of every kind; only a build that left
+    // one out gets here.
+    return "internal error: CreateSceneObject: no creator of " + std::string(info->plural) + " is registered.";
 }
 
 }  // namespace trevik

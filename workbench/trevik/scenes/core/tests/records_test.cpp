@@ -143,7 +143,7 @@ TEST_F(SceneTest, DamagedObjectListsAreRefusedNamingTheObject) {
         {count_at, -1, "does not fit"},
         {count_at + 4 + 16, 9, "the state 9"},                       // state
         {count_at + 4 + 20, 11, "is not a kind of scene object"},    // kind
-        {count_at + 4 + 20, kGraphKind, "Cartesian graphs are not available"},
+        {count_at + 4 + 20, kGraphKind, "no creator of Cartesian graphs is registered"},  // its library not linked
     };
     for (const Case& c : cases) {
         PlainSceneServices host((root_ / "share").string() + "/");

@@ -177,7 +177,7 @@ void DataConnection::Load(platform::Archive& archive, const TableDirectory& tabl
 void DataConnection::LoadFits(platform::Archive& archive, int last_fit, const std::string& what) {
     if (last_fit < 0) return;
     ConnectionFits* list = fits();
-    if (list == nullptr) damaged(what, "the record holds fits, and fits are not available in this build.");
+    if (list == nullptr) damaged(what, "the record holds fits, and no fits list is bound (internal error: DataConnection::LoadFits).");
     list->Load(archive, last_fit, what);
 }
 

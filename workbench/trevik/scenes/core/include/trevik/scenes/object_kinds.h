@@ -1,8 +1,8 @@
 #pragma once
 // The kinds of scene objects: their codes, import keywords, default names
 // and explorer icons, and the creators that make an object of a kind.  The
-// folders that build a kind register its creator; a kind without one is
-// "not available in this build".
+// folders that build a kind register its creator; the plug-in links them
+// all, so a kind without one is an internal error.
 
 #include <functional>
 #include <memory>
@@ -52,7 +52,8 @@ void RegisterObjectKind(int kind, ObjectCreator creator);
 bool IsObjectKindAvailable(int kind);
 // The new object, or null when the kind is not in this build.
 std::unique_ptr<CGlyphWnd> CreateSceneObject(int kind, CSceneCtrl* owner, CSceneWnd* container);
-// "Cartesian graphs are not available in this build." and its siblings.
+// "internal error: CreateSceneObject: no creator of Cartesian graphs is
+// registered." and its siblings (a kind whose library is not linked).
 std::string ObjectKindNotAvailable(int kind);
 
 }  // namespace trevik
