@@ -1663,6 +1663,30 @@ TEST(ExactDiagonalisationStep, SolvesTheImpurityOnceAndWritesItsSelfEnergy) {
     }
 }
 
+// The same step under the Gutzwiller scheme (the tight-binding Gutzwiller
+// example with method imp): its shell's solver codes (guz_sun) call no
+// solver in the impurity step, so the step runs once and HUBFILE is written
+// with the shell's matrices as they came, the Gutzwiller masses still 1.
+TEST(ExactDiagonalisationStep, UnderTheGutzwillerSchemeTheShellHasNoSolverThere) {
+    Folder run("exdguz");
+    copy_example_files(run, "tb-gutzwiller", {"gutz.str", "gutz.hop", "gutz.hub", "gutz.guz", "gutz.ctr"});
+    run.write("gutz.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller" / "gutz.ini"),
+                                 {{"fulpot = FTB", "fulpot = IMP"}}));
+    EngineRun zivazo(run, "gutz", "gutz.ctr");
+    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find(" Exact diagonalization finished\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("***** DMFT     started"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
+    const std::string hub = read_file(run.path("gutz.hub"));
+    const auto masses = hub.find("<SECTION=BMAS>");
+    ASSERT_NE(masses, std::string::npos) << hub;
+    std::istringstream block(hub.substr(hub.find('\n', hub.find("REAL", masses)) + 1));
+    double mass = 0.0;
+    block >> mass;
+    EXPECT_EQ(mass, 1.0) << hub;
+}
+
 // The Dos(E) file of the shell's cluster in the same step, with the bath
 // taken from the model's hoppings (bathlev fixhop, solved by clsdr2): the
 // site and its six neighbours, all levels 0, the bond t.  The shell couples

@@ -30,10 +30,6 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-[[noreturn]] void not_available(const std::string& what) {
-    engine::TERMINATE(what + " is not available in this build.");
-}
-
 int kpoints(const std::vector<std::vector<lattice::Vec3>>& lists, int p) {
     return at(p - 1) < lists.size() ? static_cast<int>(lists[at(p - 1)].size()) : 0;
 }
@@ -279,7 +275,10 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     if (in.frcpul != 0) {
         // The force sums are those of the plane-wave method: its interstitial
         // terms need the plane-wave envelopes.
-        if (!plane_waves) not_available("The Pulay force sums without the plane-wave method");
+        // The settings check refuses forces with atomic spheres (TESTINP),
+        // and the response set-up refuses atomic spheres.
+        if (!plane_waves)
+            engine::TERMINATE("internal error: BandPassWork: Pulay force sums without the plane-wave method.");
         PulaySumInput f;
         f.setup = in.setup;
         f.potential = in.potential;

@@ -27,15 +27,17 @@ int band_hub_scheme(const std::string& hubfile, int method) {
     // rea and guz run in the DMFT step of the tight-binding loop and in that
     // of the LMTO loop, with the atomic-sphere and the plane-wave method
     // (which adds the interstitial band sums).  The exact-diagonalisation
-    // step (method imp) solves the impurity model of every DMFT scheme once.
+    // step (method imp) solves the impurity model of every DMFT scheme once;
+    // under the Gutzwiller scheme its shells have no solver there, and the
+    // step hands their matrices on to HUBFILE as they are.
     const bool guz = scheme == zivazo::hub::SCHEME_GUZ;
-    const bool dmft = (method == 3 && zivazo::hub::dmft_scheme(scheme)) ||
-                      ((method == 4 || method == 1 || method == 2) && (zivazo::hub::dmft_scheme(scheme) || guz));
+    const bool dmft = (method == 3 || method == 4 || method == 1 || method == 2) && (zivazo::hub::dmft_scheme(scheme) || guz);
     const bool static_scheme = scheme == zivazo::hub::SCHEME_LDA || scheme == zivazo::hub::SCHEME_LDAC ||
                                scheme == zivazo::hub::SCHEME_LDAU;
+    // The settings reader refuses a method word outside asa, plw, imp, ftb.
     if (!static_scheme && !dmft)
-        engine::TERMINATE(std::string("The correlated-electron scheme ") + kWords.at(at(scheme)) +
-                          " of HUBFILE in the band mode is not available in this build.");
+        engine::TERMINATE(std::string("internal error: band_hub_scheme: the correlated-electron scheme ") +
+                          kWords.at(at(scheme)) + " of HUBFILE with method code " + std::to_string(method) + ".");
     return scheme;
 }
 
