@@ -233,8 +233,8 @@ TEST(TightBindingGraphene, DosOnLinesStopsAtOnce) {
     run.write("graphene.ctr", "graphene\nini+str+hop\ndos\n");
     EngineRun zivazo(run, "graphene", "graphene.ctr");
     EXPECT_EQ(zivazo.wait(), 1);
-    EXPECT_NE(zivazo.out().find(" The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube "
-                                "is not available in this build."),
+    EXPECT_NE(zivazo.out().find(" The density-of-states output BND_WRIDOS on k-point lines or lists is not available "
+                                "in this build."),
               std::string::npos)
         << zivazo.out();
     EXPECT_EQ(zivazo.out().find("FTBands  started"), std::string::npos);

@@ -70,38 +70,43 @@ std::vector<DosRecord> dos_records(const std::string& path, int count) {
     return out;
 }
 
+// The drawing cube of a DOS task alone leaves the run its own mesh: the
+// same records as gbas.
 TEST(TightBindingTaskFiles, SquareLatticeDosCountsTheBandAndFollowsTheZoneSum) {
-    Folder run("tbsquaredos");
-    copy_square(run, "dos");
-    run.write("square.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = gbas\n ndiv(:) = 128 128 1\n"
-                            " fatdata = none\n nenrdos = 11\n emindos = -1.1\n emaxdos = 1.1\n");
-    EngineRun zivazo(run, "square", "square.ctr");
-    ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
-    const std::vector<DosRecord> r = dos_records(run.path("square.dos"), 12);
-    ASSERT_EQ(r.size(), 12u);
-    // Below and above the band: no state, and the band's two (both spins).
-    EXPECT_NEAR(r.front().tos, 0.0, 1e-10);
-    EXPECT_NEAR(r.front().dos, 0.0, 1e-10);
-    EXPECT_NEAR(r.back().tos, 2.0, 1e-10);
-    EXPECT_NEAR(r.back().dos, 0.0, 1e-10);
-    // Per spin: N(E) of a zone sum and the closed-form density (the
-    // tetrahedra of the 128 x 128 mesh meet them to 6.2e-5 and 1 %; on 64 x 64
-    // the count is 2.6e-4 off, four times as much, as linear tetrahedra give).
-    struct Reference {
-        double e, n, rho;
-    };
-    const Reference reference[] = {
-        {-0.9, 0.0326660, 0.3352954}, {-0.7, 0.1037270, 0.3774499}, {-0.5, 0.1847850, 0.4370014},
-        {-0.3, 0.2808410, 0.5324982}, {-0.1, 0.4049420, 0.7488927}, {0.1, 0.5950580, 0.7488927},
-        {0.3, 0.7191590, 0.5324982},  {0.5, 0.8152150, 0.4370014},  {0.7, 0.8962730, 0.3774499},
-        {0.9, 0.9673340, 0.3352954},
-    };
-    for (std::size_t i = 0; i < std::size(reference); ++i) {
-        const DosRecord& d = r[i + 1];
-        const Reference& ref = reference[i];
-        ASSERT_NEAR(d.e, ref.e, 1e-7);
-        EXPECT_NEAR(0.5 * d.tos, ref.n, 1e-4) << d.e;
-        EXPECT_NEAR(0.5 * d.dos, ref.rho, 0.01 * ref.rho) << d.e;
+    for (const char* grid : {"gbas", "cube"}) {
+        SCOPED_TRACE(grid);
+        Folder run(std::string("tbsquaredos_") + grid);
+        copy_square(run, "dos");
+        run.write("square.dos", std::string("<FILE=DOSFILE,INPUT=MODERN>\n<SECTION=CTRL>\n k-grid = ") + grid +
+                                    "\n ndiv(:) = 128 128 1\n fatdata = none\n nenrdos = 11\n emindos = -1.1\n emaxdos = 1.1\n");
+        EngineRun zivazo(run, "square", "square.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::vector<DosRecord> r = dos_records(run.path("square.dos"), 12);
+        ASSERT_EQ(r.size(), 12u);
+        // Below and above the band: no state, and the band's two (both spins).
+        EXPECT_NEAR(r.front().tos, 0.0, 1e-10);
+        EXPECT_NEAR(r.front().dos, 0.0, 1e-10);
+        EXPECT_NEAR(r.back().tos, 2.0, 1e-10);
+        EXPECT_NEAR(r.back().dos, 0.0, 1e-10);
+        // Per spin: N(E) of a zone sum and the closed-form density (the
+        // tetrahedra of the 128 x 128 mesh meet them to 6.2e-5 and 1 %; on 64 x 64
+        // the count is 2.6e-4 off, four times as much, as linear tetrahedra give).
+        struct Reference {
+            double e, n, rho;
+        };
+        const Reference reference[] = {
+            {-0.9, 0.0326660, 0.3352954}, {-0.7, 0.1037270, 0.3774499}, {-0.5, 0.1847850, 0.4370014},
+            {-0.3, 0.2808410, 0.5324982}, {-0.1, 0.4049420, 0.7488927}, {0.1, 0.5950580, 0.7488927},
+            {0.3, 0.7191590, 0.5324982},  {0.5, 0.8152150, 0.4370014},  {0.7, 0.8962730, 0.3774499},
+            {0.9, 0.9673340, 0.3352954},
+        };
+        for (std::size_t i = 0; i < std::size(reference); ++i) {
+            const DosRecord& d = r[i + 1];
+            const Reference& ref = reference[i];
+            ASSERT_NEAR(d.e, ref.e, 1e-7);
+            EXPECT_NEAR(0.5 * d.tos, ref.n, 1e-4) << d.e;
+            EXPECT_NEAR(0.5 * d.dos, ref.rho, 0.01 * ref.rho) << d.e;
+        }
     }
 }
 

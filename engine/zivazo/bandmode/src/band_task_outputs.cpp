@@ -21,11 +21,18 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
-void refuse_unwritten_tasks(const BandTaskSettings& t) {
-    // Integrating a DOS needs the tetrahedra of the run's own mesh; lines,
-    // lists of k-points and the drawing cube have none.
-    if (t.tasks.dos != 0 && t.kgrid != KGRID_GBAS)
-        not_available("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube");
+void refuse_unwritten_tasks(const BandTaskSettings& t, bool mesh_has_weights) {
+    // Integrating a DOS needs the tetrahedra of the run's own mesh: lines and
+    // lists of k-points have none.  A drawing cube is integrated where its
+    // mesh is the run's (a DOS task alone, or a cube that is the reciprocal
+    // cell); a shifted cube of a fat-band or Fermi-surface task carries no
+    // weights.
+    if (t.tasks.dos != 0 && t.kgrid != KGRID_GBAS && t.kgrid != KGRID_CUBE)
+        not_available("The density-of-states output BND_WRIDOS on k-point lines or lists");
+    if (t.tasks.dos != 0 && t.kgrid == KGRID_CUBE && !mesh_has_weights)
+        engine::TERMINATE("The density-of-states output BND_WRIDOS on a drawing cube that is not a reciprocal cell is not "
+                          "available in this build: its mesh carries no tetrahedron weights. Run the DOS task on its own "
+                          "or with k-grid = gbas.");
 }
 
 bands::WriterStructure writer_structure(const BandModeRun& d) {
@@ -74,7 +81,7 @@ BandTaskOutputs::BandTaskOutputs(const BandModeRun& d, BandPassWork& work, const
                                  const std::string& scratch)
     : run_(d), work_(work), parameters_(parameters) {
     const BandTaskSettings& t = d.task;
-    refuse_unwritten_tasks(t);
+    refuse_unwritten_tasks(t, d.kmesh.has_weights);
     if (t.tasks.fat < 1 && t.tasks.dos < 1 && t.tasks.frs < 1) return;
     work.form_all_vectors();
     structure_ = writer_structure(d);

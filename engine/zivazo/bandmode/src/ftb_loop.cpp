@@ -37,7 +37,7 @@ void refuse_missing(const zivazo::RunState& run, const BandModeRun& d) {
         engine::TERMINATE("internal error: refuse_missing: the tight-binding loop has no self-consistency for "
                           "HUBFILE scheme code " + std::to_string(d.hub.ctrl.scheme) + ".");
     // The band step writes the DOS on the tetrahedra of the zone only.
-    refuse_unwritten_tasks(d.task);
+    refuse_unwritten_tasks(d.task, d.kmesh.has_weights);
     if (!d.hop.read) engine::TERMINATE("The tight-binding method needs the hopping file: add hop to INPINFO.");
 }
 

@@ -54,7 +54,7 @@ private:
 // What the task writers cannot be given yet, refused before a band step
 // spends its time on the bands: a DOS on k-point lines, lists or the
 // drawing cube, which have no tetrahedra.
-void refuse_unwritten_tasks(const BandTaskSettings& task);
+void refuse_unwritten_tasks(const BandTaskSettings& task, bool mesh_has_weights);
 
 // The one-centre radial overlaps of the valence panel as the orbital
 // characters of its bands use them.
