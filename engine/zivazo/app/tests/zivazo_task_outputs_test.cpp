@@ -455,8 +455,8 @@ TEST_F(TaskOutputs, DensityOfStatesOnAListIsRefused) {
     folder_->write("list.ctr", "cu\nini+str+scs\ndos\n");
     EngineRun run(*folder_, "cu", "list.ctr");
     EXPECT_EQ(run.wait(), 1);
-    EXPECT_NE(run.out().find("The density-of-states output BND_WRIDOS on k-point lines, lists or the drawing cube is "
-                             "not available in this build."),
+    EXPECT_NE(run.out().find("The density-of-states output BND_WRIDOS on k-point lines or lists is not available in "
+                             "this build."),
               std::string::npos)
         << run.out();
     EXPECT_EQ(read_file(path("cu.dos")), task);

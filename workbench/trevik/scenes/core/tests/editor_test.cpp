@@ -180,7 +180,8 @@ TEST_F(EditorTest, ToolsMakeTheirKindAndReturnToTheArrow) {
     EXPECT_NEAR(scene_->Object(1)->OffsetZ.Evaluate(0), 0.8, 1e-12);
     prompt_.push_answer(platform::PromptAnswer::ok);
     EXPECT_EQ(scene_->CreateObject(kGraphTool, {20, 20, 40, 40}), 0);
-    EXPECT_EQ(prompt_.texts().back(), "Cartesian graphs are not available in this build.");
+    // The core library alone links no graph kind.
+    EXPECT_EQ(prompt_.texts().back(), "internal error: CreateSceneObject: no creator of Cartesian graphs is registered.");
 }
 
 // A text object whose editor makes its box twice as wide as high.
