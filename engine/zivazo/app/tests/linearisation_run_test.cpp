@@ -530,27 +530,16 @@ TEST(ConductionStates, TheMgOExampleConvergesToTheGapOfTheAllElectronReference) 
     EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, 4.640, 0.05);
 }
 
-// examples/mgo with the README's settings for small spheres: Mg 2s and 2p as
-// band states of the valence panel (a third tail energy of -2.0 Ry whose Mg
-// block holds the n = 2 s and p orbitals, O a copy of its second block) and
-// the envelopes' plane waves at their own k + G out to 10 zone radii.  At
-// the all-electron reference's spheres 1.8/1.4 the gap at Gamma is that of
-// the reference (4.655 eV, RGKMAX 8.4) within 0.05 eV, and at the example's
-// 2.10/1.72 it stays at the reference's 4.640 eV.  With the shells in the
-// core 0.11 of their electrons lie beyond the 1.8 bohr Mg sphere and are
-// counted inside it; the conduction state, Mg 3s with O 3s, then lies
-// 4 mRy too high against O 2s and the gap is 0.08 eV too wide.  (A copy of
-// O's first block would not do what it seems: the enu(:) keys are taken in
-// order, one per tail energy, wherever they stand, so the copy's enu(:)
-// would go to the second tail energy and the copy would take the preset.)
+// examples/mgo's own input, whose Mg 2s and 2p are band states of the
+// valence panel (a tail energy of -2.0 Ry whose Mg block holds the n = 2 s
+// and p orbitals) and whose envelopes' plane waves are taken at their own
+// k + G out to 10 zone radii.  At the all-electron reference's spheres
+// 1.8/1.4 the gap at Gamma is that of the reference (4.655 eV, RGKMAX 8.4),
+// and at the example's 2.10/1.72 the reference's 4.640 eV.  With the shells
+// in the core 0.11 of their electrons lie beyond the 1.8 bohr Mg sphere and
+// are counted inside it; the conduction state, Mg 3s with O 3s, then lies
+// 4 mRy too high against O 2s and the gap is 0.08 eV too wide.
 TEST(ConductionStates, WithTheMgShellsAsBandStatesTheMgOGapIsTheReferencesAtBothRadiusSets) {
-    const Edits shells_and_plane_waves = {
-        {"nkap = 2\nek(:) = (0.5,0.0) (-1.0,0.0)", "nkap = 3\nek(:) = (0.5,0.0) (-1.0,0.0) (-2.0,0.0)"},
-        {"mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\n",
-         "mqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 3 3 3\nbas(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 0\nmnu(:) = 1 1 1\n"},
-        {"mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\n",
-         "mqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\nmqn(:) = 2 2 3\nbas(:) = 1 1 1\nmnu(:) = 1 1 1\n"},
-        {"keyt = on\n", "keyt = on\nbzm = 10\n"}};
     struct Case {
         const char* mg;
         const char* o;
@@ -560,9 +549,7 @@ TEST(ConductionStates, WithTheMgShellsAsBandStatesTheMgOGapIsTheReferencesAtBoth
     std::vector<std::unique_ptr<Folder>> folders;
     std::vector<std::unique_ptr<EngineRun>> runs;
     for (const Case& c : cases) {
-        Edits edits = shells_and_plane_waves;
-        edits.push_back({"smts = 2.10", std::string("smts = ") + c.mg});
-        edits.push_back({"smts = 1.72", std::string("smts = ") + c.o});
+        const Edits edits = {{"smts = 2.10", std::string("smts = ") + c.mg}, {"smts = 1.72", std::string("smts = ") + c.o}};
         folders.push_back(std::make_unique<Folder>(std::string("mgo_shells_") + c.mg));
         copy_example(*folders.back(), "mgo", edits);
         runs.push_back(std::make_unique<EngineRun>(*folders.back(), "mgo", "mgo.ctr"));
@@ -576,7 +563,7 @@ TEST(ConductionStates, WithTheMgShellsAsBandStatesTheMgOGapIsTheReferencesAtBoth
         EXPECT_NE(out.find("\n Charge density convergence reached\n"), std::string::npos) << out;
         // the shells are band states: no core electrons are left to leak out of the Mg sphere
         EXPECT_EQ(out.find("core electrons lie beyond the sphere of " + std::string(cases[i].mg)), std::string::npos);
-        EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, cases[i].reference_gap, 0.05);
+        EXPECT_NEAR(last_number_after(out, "dielectric gap value is") * kRydbergEv, cases[i].reference_gap, 0.03);
     }
 }
 
