@@ -8,6 +8,12 @@
 
 #include "engine_runs.h"
 #include "engine/testing/file_numbers.h"
+#include "readers/band_readers.h"
+#include "readers/dos_readers.h"
+#include "readers/fat_readers.h"
+#include "readers/frs_readers.h"
+#include "readers/harmonics_change.h"
+#include "readers/pdos_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -413,6 +419,150 @@ TEST(Devuzu6LmtoLoop, TheTaskFilesAreTheOlderOnesAndAreReadBack) {
     for (int b = 0; b < nb; ++b)
         EXPECT_NEAR(v[9 + static_cast<std::size_t>(b)], energy(3, b), 5e-5 * std::max(1.0, std::abs(energy(3, b))))
             << "band " << b + 1 << " at L";
+}
+
+// The band workbench's readers on the task files the LMTO loop writes in
+// the older layouts, copper (one spin, 8^3) and iron (two spins, 8^3), both
+// converged with atomic spheres:
+// - FATFILE along G-X-L (copper) or G-H (iron): the energies at G of each
+//   spin are the all-electron reference levels within 30 mRy (the older
+//   file lists the spins' energies spin fastest, iron's 0.12 Ry exchange
+//   splitting shows a mix-up), and the d weights of the five d bands at G
+//   lie above 0.95;
+// - DOSFILE in the d band: the partial densities of states are the real
+//   matrices of the file, all orbitals together between 0.7 and 1 of each
+//   spin's total; in cubic harmonics the three t2g entries are equal, so
+//   are the two eg entries, and the d sum is that in spherical harmonics
+//   (the off-diagonal elements enter the change of harmonics);
+// - FRSFILE, the vector switch absent: the velocities are those of the
+//   file, band 1's x velocity at an inner point the central difference of
+//   its energies along the first axis.
+TEST(Devuzu6LmtoLoop, TheBandWorkbenchReadsTheOlderTaskFiles) {
+    namespace rd = nalbora::readers;
+    struct Case {
+        std::string name;
+        Edits edits;
+        int nspin;
+        std::vector<Point> path;
+    };
+    const Case cases[] = {
+        {"cu", {{"fulpot = PLW", "fulpot = ASA"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}, 1, kFcc},
+        {"fe", {{"ndiv(:) = 20 20 20", "ndiv(:) = 8 8 8"}}, 2, {kGamma, {"H", "1 0 0"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder run("devuzu6_lmto_viz_" + c.name);
+        Edits edits{{"lift = struc", "lift = scf"}};
+        edits.insert(edits.end(), c.edits.begin(), c.edits.end());
+        copy_older_example(run, c.name, edits);
+        EngineRun scf = run_older(run, c.name, c.name + ".ctr");
+        ASSERT_EQ(scf.wait(), 0) << scf.out();
+        const double ef = last_number_after(scf.out(), " EF,TOS,DOS==");
+        fs::copy_file(run.path(c.name + ".scf"), run.path(c.name + ".scs"), fs::copy_options::overwrite_existing);
+        run.write(c.name + ".fat", older_fat_task(c.path));
+        run.write(c.name + ".dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = " +
+                                       std::to_string(ef) + "\n");
+        run.write(c.name + ".frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n ndiv(:) = 8 8 8\n");
+        for (const char* tasks : {"fat", "dos", "frs"}) {
+            run.write("task.ctr", c.name + "\nini+str+scs\n" + tasks + "\n");
+            EngineRun r = run_older(run, c.name, "task.ctr");
+            ASSERT_EQ(r.wait(), 0) << r.out();
+        }
+        const auto ns = static_cast<std::size_t>(c.nspin);
+        std::string why;
+        int error = -1, natom = 0;
+        // One atom in the global frame, s to d of each spin selected.
+        const std::vector<double> directions{0, 0, 1}, angles{0};
+        const std::vector<int> inversions{0}, selection(9 * ns, 1);
+        const rd::AtomFrames frames{directions, angles, inversions};
+
+        const std::string fat = run.path(c.name + ".fat");
+        int nsort = 0, nspin = 0, nspc = 0, nkp = 0, npts = 0, ib1 = 0, ib2 = 0;
+        double emin = 0, emax = 0, efat = 0;
+        rd::VIZ_FATINFO(natom, nsort, nspin, nspc, nkp, npts, emin, emax, efat, error, fat, &why);
+        ASSERT_EQ(error, 0) << why;
+        EXPECT_EQ((std::array{natom, nspin, nspc, nkp}), (std::array{1, c.nspin, 1, 2 * static_cast<int>(c.path.size() - 1)}));
+        rd::VIZ_BNDINFO(-100.0, 100.0, ib1, ib2, error, fat, &why);
+        ASSERT_EQ(error, 0) << why;
+        ASSERT_EQ(ib1, 1);
+        const auto nb = static_cast<std::size_t>(ib2), nk = static_cast<std::size_t>(nkp);
+        std::vector<double> energies(ns * nb * nk), weights(ns * nb * nk * 9), kpoints(3 * nk);
+        rd::VIZ_BANDS(frames, natom, energies, weights, kpoints, ib1, ib2, selection, 2, rd::HARMONICS_SPHERICAL, error, fat, &why);
+        ASSERT_EQ(error, 0) << why;
+        EXPECT_EQ((std::vector<double>(kpoints.begin(), kpoints.begin() + 3)), (std::vector<double>{0, 0, 0}));
+        for (std::size_t s = 0; s < ns; ++s) {
+            const std::string channel = c.nspin == 1 ? "" : s == 0 ? "up." : "down.";
+            const auto reference = reference_levels(c.name + ".band." + channel + "G", 2);
+            ASSERT_LE(reference.size(), nb);
+            for (std::size_t b = 0; b < reference.size(); ++b)
+                EXPECT_NEAR(energies[s + ns * b] - ef, reference[b].value, reference[b].tol) << "spin " << s + 1 << " band " << b + 1;
+            for (std::size_t b = 1; b <= 5; ++b) {
+                // Weights per selected entry (spin, l, m), band fastest.
+                double d = 0;
+                for (std::size_t m = 4; m < 9; ++m) d += weights[b + nb * nk * (m + 9 * s)];
+                EXPECT_GT(d, 0.95) << "spin " << s + 1 << " band " << b + 1 << " at G";
+            }
+        }
+
+        const std::string dos = run.path(c.name + ".dos");
+        int ie1 = 0, ie2 = 0;
+        rd::VIZ_PDOSINFO(0.0, 1.0, ie1, ie2, error, dos, &why);
+        ASSERT_EQ(error, 0) << why;
+        ASSERT_EQ((std::array{ie1, ie2}), (std::array{0, 4}));
+        std::vector<double> e(5), tos(5 * ns), dens(5 * ns), spherical(5 * 9 * ns), cubic(spherical.size());
+        for (auto [kind, pdos] : {std::pair{rd::HARMONICS_SPHERICAL, &spherical}, std::pair{rd::HARMONICS_CUBIC, &cubic}}) {
+            rd::VIZ_PDOS(frames, natom, e, tos, dens, *pdos, ie1, ie2, selection, 2, kind, error, dos, &why);
+            ASSERT_EQ(error, 0) << why;
+        }
+        const auto entry = [&](const std::vector<double>& p, std::size_t s, std::size_t lm, std::size_t i) { return p[i + 5 * (lm + 9 * s)]; };
+        for (std::size_t i = 1; i <= 2; ++i)
+            for (std::size_t s = 0; s < ns; ++s) {
+                SCOPED_TRACE("energy " + std::to_string(e[i]) + " spin " + std::to_string(s + 1));
+                double all = 0, d_spherical = 0, d_cubic = 0;
+                for (std::size_t lm = 0; lm < 9; ++lm) {
+                    EXPECT_GE(entry(spherical, s, lm, i), -1e-12 * dens[s + ns * i]) << lm;
+                    all += entry(spherical, s, lm, i);
+                    if (lm >= 4) {
+                        d_spherical += entry(spherical, s, lm, i);
+                        d_cubic += entry(cubic, s, lm, i);
+                    }
+                }
+                const double total = dens[s + ns * i];
+                EXPECT_GT(all, 0.7 * total);
+                EXPECT_LT(all, total);
+                EXPECT_NEAR(d_cubic, d_spherical, 1e-9 * total);
+                // The cubic d entries: two of one value and three of another.
+                std::vector<double> d;
+                for (std::size_t lm = 4; lm < 9; ++lm) d.push_back(entry(cubic, s, lm, i));
+                std::sort(d.begin(), d.end());
+                EXPECT_NEAR(d[0], d[1], 1e-9 * total);
+                EXPECT_NEAR(d[3], d[4], 1e-9 * total);
+                EXPECT_LT(std::min(d[2] - d[1], d[3] - d[2]), 1e-9 * total);
+                EXPECT_GT(d[4] - d[0], 0.01 * total);  // t2g and eg differ in the d band
+            }
+
+        const std::string frs = run.path(c.name + ".frs");
+        int n1 = 0, n2 = 0, n3 = 0, nbnd = 0;
+        double efrs = 0;
+        rd::VIZ_FRSINFO(efrs, n1, n2, n3, nbnd, nspin, error, frs, &why);
+        ASSERT_EQ(error, 0) << why;
+        EXPECT_EQ((std::array{n1, n2, n3, nbnd, nspin}), (std::array{8, 8, 8, static_cast<int>(nb), c.nspin}));
+        constexpr std::size_t points = 729;
+        std::vector<double> a1(9), a2(9), a3(9), fe(points), vx(points), vy(points), vz(points);
+        for (int s = 1; s <= c.nspin; ++s) {
+            rd::VIZ_FRSDATA(1, 1, s, n1, n2, n3, a1, a2, a3, fe, vx, vy, vz, error, frs, &why);
+            ASSERT_EQ(error, 0) << why;
+            // (2 pi / a) / 8 per step (a the example's par0), along the row
+            // (i1, 2, 3) of the box.
+            const double alat = c.name == "cu" ? 6.822 : 5.42, step = 2 * std::acos(-1.0) / alat / 8;
+            const auto at = [](std::size_t i1, std::size_t i2, std::size_t i3) { return i1 + 9 * (i2 + 9 * i3); };
+            for (std::size_t i1 : {2, 4, 5}) {
+                const double central = (fe[at(i1 + 1, 2, 3)] - fe[at(i1 - 1, 2, 3)]) / (2 * step);
+                EXPECT_NEAR(vx[at(i1, 2, 3)], central, 2e-3 + 1e-3 * std::abs(central)) << "spin " << s << " point " << i1;
+            }
+            EXPECT_GT(std::abs(vx[at(2, 2, 3)]) + std::abs(vy[at(2, 2, 3)]), 0.05) << "spin " << s;
+        }
+    }
 }
 
 // The loop's other ends: one that runs out of iterations before either test

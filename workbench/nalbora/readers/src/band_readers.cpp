@@ -33,8 +33,9 @@ KRecord read_energies(ResultFile& file, const FatHead& h) {
     KRecord r;
     for (double& x : r.k) x = st.real("the k-point");
     r.e.assign(static_cast<std::size_t>(h.nspin), std::vector<double>(static_cast<std::size_t>(h.nbnd)));
-    for (auto& spin : r.e)
-        for (double& x : spin) x = st.real("the band energies");
+    for (int e = 0; e < h.nspin * h.nbnd; ++e)
+        r.e[static_cast<std::size_t>(h.spin_of_energy(e))][static_cast<std::size_t>(h.band_of_energy(e))] =
+            st.real("the band energies");
     return r;
 }
 
@@ -50,18 +51,19 @@ void read_weights(ResultFile& file, const FatHead& h, int mode, Blocks* blocks) 
         return;
     }
     if (mode != 1) return;
-    for (int c = 0; c < h.nspc * h.nspc; ++c)
+    for (int r = 0; r < h.orbital_records(); ++r)
         for (std::size_t a = 0; a < static_cast<std::size_t>(h.natom); ++a)
             for (int l = 0; l <= lmax_of(h, a); ++l) {
                 if (h.flags[a][static_cast<std::size_t>(l)] == 0) continue;
                 Statement st(file);
                 const int n = 2 * l + 1;
+                const auto c = static_cast<std::size_t>(h.pair_of_record(r));
                 for (int s = 0; s < h.nspin; ++s)
                     for (int b = 0; b < h.nbnd; ++b)
                         for (int k = 0; k < n * n; ++k) {
                             const cplx z = st.complex("the orbital blocks");
                             if (blocks != nullptr)
-                                (*blocks)[a][static_cast<std::size_t>(c)][static_cast<std::size_t>(b)][static_cast<std::size_t>(s)]
+                                (*blocks)[a][c][static_cast<std::size_t>(b)][static_cast<std::size_t>(s)]
                                          [static_cast<std::size_t>(harmonics::lblock_offset(l) + k)] = z;
                         }
             }

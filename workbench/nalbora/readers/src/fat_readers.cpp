@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "readers/scf_structure.h"
+#include "readers/task_file_layout.h"
 #include "sort_tables.h"
 
 namespace nalbora::readers {
@@ -90,9 +91,12 @@ FatHead read_fat_head(ResultFile& file, int cube_blocks) {
 }
 
 FatHead open_fat_head(ResultFile& file) {
+    const bool older = older_engine_file(file);
     const int cube_blocks = fat_cube_blocks(file);
     seek_section(file, "<section=data");
-    return read_fat_head(file, cube_blocks);
+    FatHead h = read_fat_head(file, cube_blocks);
+    h.older = older;
+    return h;
 }
 
 void VIZ_FATINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nkp, int& npts, double& emin, double& emax,
@@ -114,7 +118,7 @@ void VIZ_FATINFO(int& natom, int& nsort, int& nspin, int& nspc, int& nkp, int& n
                 }
             }
             if (mode == 1) {
-                for (int c = 0; c < h.nspc * h.nspc; ++c)
+                for (int c = 0; c < h.orbital_records(); ++c)
                     for (int a = 0; a < h.natom; ++a)
                         for (int l = 0; l <= h.lmax_of_sort[h.sort_of_atom[a] - 1]; ++l) {
                             if (h.flags[a][l] == 0) continue;

@@ -14,11 +14,31 @@ constexpr int MAX_DIVISIONS = 100000;
 constexpr int MAX_BANDS = 100000;
 constexpr std::size_t MAX_VALUES = 500000000;
 
+// The items on a line, blanks and commas separating them.
+std::size_t items_on(const std::string& line) {
+    std::size_t n = 0;
+    bool inside = false;
+    for (char c : line) {
+        const bool separator = c == ' ' || c == ',';
+        if (!separator && !inside) ++n;
+        inside = !separator;
+    }
+    return n;
+}
+
 }  // namespace
 
 FrsGrid read_frs(ResultFile& file, bool whole) {
     seek_section(file, "<section=data");
     FrsGrid g;
+    // The older engine writes its head line without the vector switch and
+    // always writes the band velocities.
+    std::string head;
+    bool older = false;
+    if (file.next_line(head)) {
+        older = items_on(head) == 6;
+        file.step_back();
+    }
     {
         Statement st(file);
         g.efermi = st.real("the Fermi energy");
@@ -27,7 +47,7 @@ FrsGrid read_frs(ResultFile& file, bool whole) {
         g.nbnd = checked_count(file, st.line(), st.integer("the band count"), 1, MAX_BANDS, "The band count");
         g.nspin = checked_count(file, st.line(), st.integer("the spin count"), 1, 2, "The spin count");
         if (!whole) return g;
-        g.nvec = st.integer("the vector switch");
+        g.nvec = older ? 1 : st.integer("the vector switch");
     }
     const std::size_t npoints = static_cast<std::size_t>(g.ndiv[0] + 1) * static_cast<std::size_t>(g.ndiv[1] + 1) *
                                 static_cast<std::size_t>(g.ndiv[2] + 1);

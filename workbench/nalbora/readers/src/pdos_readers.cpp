@@ -11,6 +11,7 @@
 #include "readers/harmonics_change.h"
 #include "readers/rotations.h"
 #include "readers/scf_structure.h"
+#include "readers/task_file_layout.h"
 #include "local_frames.h"
 
 namespace nalbora::readers {
@@ -38,9 +39,13 @@ int block_mode(ResultFile& file) {
 
 int lmax_of(const DosHead& h, int atom) { return h.lmax_of_sort[static_cast<std::size_t>(h.sort_of_atom[static_cast<std::size_t>(atom)] - 1)]; }
 
-// One point's Green-function blocks (into `blocks`, or skipped).
+// One point's Green-function blocks (into `blocks`, or skipped).  The
+// older engine's matrices are the densities of states themselves, of the
+// spin-diagonal blocks alone: they are stored as the blocks that give them,
+// -i pi times the matrix, and the spin-flip blocks stay zero.
 void read_blocks(ResultFile& file, const DosHead& h, Blocks* blocks) {
-    for (int c = 0; c < h.nspc; ++c)
+    const cplx scale = h.older ? cplx(0.0, -std::numbers::pi) : cplx(1.0);
+    for (int c = 0; c < (h.older ? 1 : h.nspc); ++c)
         for (int s = 0; s < h.nspin; ++s)
             for (int a = 0; a < h.natom; ++a)
                 for (int l = 0; l <= lmax_of(h, a); ++l) {
@@ -48,7 +53,7 @@ void read_blocks(ResultFile& file, const DosHead& h, Blocks* blocks) {
                     Statement st(file);
                     const int n = 2 * l + 1;
                     for (int k = 0; k < n * n; ++k) {
-                        const cplx z = st.complex("the Green-function blocks");
+                        const cplx z = scale * st.complex("the Green-function blocks");
                         if (blocks != nullptr)
                             (*blocks)[static_cast<std::size_t>(a)][static_cast<std::size_t>(s)][static_cast<std::size_t>(c)]
                                      [static_cast<std::size_t>(harmonics::lblock_offset(l) + k)] = z;
@@ -62,7 +67,9 @@ void VIZ_PDOSINFO(double emin, double emax, int& ie1, int& ie2, int& error, cons
     guarded_read(error, why, [&] {
         ResultFile file(path);
         const int mode = block_mode(file);
+        const bool older = older_engine_file(file);
         DosHead h = read_dos_head(file);
+        h.older = older;
         read_orbital_tables(file, h);
         int first = 0, last = h.nenrdos;
         bool above = false;
@@ -92,7 +99,9 @@ void VIZ_PDOS(const AtomFrames& frames, int& natom, std::span<double> energies, 
         ResultFile file(path);
         if (lmax < 0) file.fail(0, "the moment limit " + std::to_string(lmax) + " is negative.");
         const int mode = block_mode(file);
+        const bool older = older_engine_file(file);
         DosHead h = read_dos_head(file);
+        h.older = older;
         read_orbital_tables(file, h);
         natom = h.natom;
         const auto na = static_cast<std::size_t>(h.natom), ns = static_cast<std::size_t>(h.nspin);

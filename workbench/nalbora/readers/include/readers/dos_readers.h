@@ -20,6 +20,9 @@ struct DosHead {
     std::vector<std::string> sort_labels;  // 10 characters each
     std::vector<std::vector<int>> flags;    // per atom, l = 0..lmax of its sort
     std::vector<std::vector<int>> numbers;  // the same shape
+    // The older engine's layout (task_file_layout.h): per energy one real
+    // matrix of partial densities of states per spin channel.
+    bool older = false;
 };
 
 // Opens `path`, passes its control block (only to find where it ends) and

@@ -29,14 +29,26 @@ struct FatHead {
     std::vector<std::string> sort_labels;
     std::vector<char> corner_letters;  // ndir + 1
     std::vector<std::vector<int>> flags, indices;
+    // The older engine's layout (task_file_layout.h): energies spin fastest,
+    // one orbital record per spinor component.
+    bool older = false;
+
+    // Energy e (from 0) of a k-point's record: its spin and band (from 0).
+    int spin_of_energy(int e) const { return older ? e % nspin : e / nbnd; }
+    int band_of_energy(int e) const { return older ? e / nspin : e % nbnd; }
+    // Orbital records per channel and k-point, and the spin pair
+    // (row + 2 column, from 0) that record r holds.
+    int orbital_records() const { return older ? nspc : nspc * nspc; }
+    int pair_of_record(int r) const { return older ? r * (nspc + 1) : r; }
 };
 
 // Statements 1 to 7 of the data section (the file is placed at its data).
 // `cube_blocks` from fat_cube_blocks replaces the head's k-point count when
 // it is not negative.
 FatHead read_fat_head(ResultFile& file, int cube_blocks);
-// The head of a fat-band file read from its start: the cube's block count
-// looked up, the file placed at its data and the head read.
+// The head of a fat-band file read from its start: the layout and the
+// cube's block count looked up, the file placed at its data and the head
+// read.
 FatHead open_fat_head(ResultFile& file);
 
 // VIZ_FATINFO: counts, corners of the path (ndir + 1), the lowest and
