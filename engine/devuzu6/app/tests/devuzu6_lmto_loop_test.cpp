@@ -1259,24 +1259,24 @@ TEST(Devuzu6LmtoLoop, GreenFunctionTaskWithSpinOrbitBlocksKeepsTheSpinsOfANonMag
 }
 
 // The DMFT iteration schemes of the older HUBFILE pass ReadHUB and the
-// plain band pass, and the run stops at the DMFT step where this build
-// lacks the Pulay terms of the DMFT density that the forces of a
-// plane-wave run need (lda+ima and lda+rat with frcpul): such a run would
-// report the band pass's forces for the DMFT density.  Nor does it make
-// the DOS, fat-band and Fermi-surface files of the lattice bands of lda+rat
-// on LMTO bands: a run that asks for one stops there too.
-TEST(Devuzu6LmtoLoop, ADmftSchemeStopsAtTheDmftStep) {
+// plain band pass, and with a force mode (frcpul) the run stops at the DMFT
+// step: the DMFT steps sum no Pulay terms of their density (their k-points
+// make no force sums, and the end of their pass has none to turn into
+// forces), so such a run would report the band pass's forces for the DMFT
+// density.
+TEST(Devuzu6LmtoLoop, ADmftSchemeWithAForceModeStopsAtTheDmftStep) {
     struct Case {
         std::string scheme, shell, fulpot, frcpul, tasks, message;
     };
     const Case cases[] = {
         {"lda+rat", " solver = sunhub1\n npol = 1\n", "PLW", "fast", "con+scf",
-         "Terminated in <LMT_DMFRUN2>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
+         "Terminated in <LMT_DMFRUN2>:\n"
+         " The DMFT steps make no Pulay force terms of their density: the forces would be the band pass's.\n"
+         " Set INIFILE key frcpul to none with a DMFT scheme.\n"},
         {"lda+ima", " solver = sunhub1\n", "PLW", "fast", "con+scf",
-         "Terminated in <LMT_DMFRUN1>:\n The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build.\n"},
-        {"lda+rat", " solver = sunhub1\n npol = 1\n", "ASA", "none", "con+scf+dos",
-         "Terminated in <LMT_DMFRUN2>:\n The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this "
-         "build.\n"},
+         "Terminated in <LMT_DMFRUN1>:\n"
+         " The DMFT steps make no Pulay force terms of their density: the forces would be the band pass's.\n"
+         " Set INIFILE key frcpul to none with a DMFT scheme.\n"},
     };
     for (const Case& c : cases) {
         Folder run("devuzu6_lmto_dmft_scheme");
@@ -1594,10 +1594,91 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
-// Below run level scf the lda+rat pass of the LMTO loop would only make
-// the lattice bands' result files, which it does not make: the DMFT step
-// runs no iteration and leaves the correlated input as it was, and the run ends after
-// the step as every run below scf does.
+// Without interaction and without poles (F0 = 0, npol = 0) the lda+rat
+// pass's lattice problem is the band pass's, and at run level bands its one
+// lattice pass writes the band pass's files (converged copper, atomic
+// spheres, 8^3): the DOSFILE's counts, densities and partial matrices and
+// the FRSFILE's energies and velocities to 1e-9, the FATFILE's energies to
+// 1e-9 and the sum of the projection matrices over every set of degenerate
+// bands (the one the eigenvector basis cannot change) to 1e-9.  The
+// projections are the sphere weights of the lattice states' heads and
+// tails; the band pass's are its orbital characters.
+TEST(Devuzu6LmtoLoop, RationalPassWithoutSelfEnergyWritesTheBandPassFiles) {
+    Folder run("devuzu6_lmto_rat_files");
+    copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
+                                   {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
+    EngineRun scf = run_older(run, "cu", "cu.ctr");
+    ASSERT_EQ(scf.wait(), 0) << scf.out();
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    std::string ini = read_file(run.path("cu.ini"));
+    ini.replace(ini.find("lift = scf"), 10, "lift = bands");
+    run.write("cu.ini", ini);
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n<section=dmft>\n nmsb = 12\n"
+                        " brddmf = 0.0\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = sunhub1\n npol = 0\n");
+    const std::pair<std::string, std::string> tasks[] = {
+        {"dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nEnrDOS = 4\n EminDOS = 0.3\n EmaxDOS = 0.63\n"},
+        {"fat", older_fat_task(kFcc)},
+        {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n ndiv(:) = 8 8 8\n"},
+    };
+    for (const auto& [code, input] : tasks) {
+        SCOPED_TRACE(code);
+        DataItems items[2];
+        for (int rational = 0; rational < 2; ++rational) {
+            run.write("cu." + code, input);
+            run.write("task.ctr", std::string("cu\nini+str+scs") + (rational ? "+hub" : "") + "\n" + code + "\n");
+            EngineRun r = run_older(run, "cu", "task.ctr");
+            ASSERT_EQ(r.wait(), 0) << r.out();
+            EXPECT_EQ(holds(r.out(), " DMFT ITERATION 1\n"), rational == 1) << r.out();
+            EXPECT_FALSE(holds(r.out(), " DMFT ITERATION 2")) << r.out();
+            items[rational] = data_items(read_file(run.path("cu." + code)));
+        }
+        const DataItems &band = items[0], &dmft = items[1];
+        ASSERT_EQ(dmft.real.size(), band.real.size());
+        ASSERT_EQ(dmft.complex.size(), band.complex.size());
+        ASSERT_GT(band.real.size(), 20u);
+        for (std::size_t i = 0; i < band.real.size(); ++i)
+            EXPECT_NEAR(dmft.real[i], band.real[i], 1e-9 * std::max(1.0, std::abs(band.real[i]))) << "number " << i;
+        if (code != "fat") {
+            for (std::size_t i = 0; i < band.complex.size(); ++i)
+                EXPECT_LT(std::abs(dmft.complex[i] - band.complex[i]), 1e-9 * std::max(1.0, std::abs(band.complex[i])))
+                    << "matrix value " << i;
+            continue;
+        }
+        // natom nsort nspin norbs is lmaxb na, nkap last first NB nk ...;
+        // per point three coordinates and NB energies, then the s, p and d
+        // records of (2l + 1)^2 values a band.
+        const auto nb = static_cast<std::size_t>(band.real[10]), nk = static_cast<std::size_t>(band.real[11]);
+        const std::size_t first_point = 21, per_point = 3 + nb;
+        ASSERT_EQ(band.complex.size(), nk * 35 * nb);
+        for (std::size_t k = 0; k < nk; ++k) {
+            const auto e = [&](std::size_t b) { return band.real[first_point + k * per_point + 3 + b]; };
+            for (std::size_t b0 = 0; b0 < nb;) {
+                std::size_t b1 = b0 + 1;
+                while (b1 < nb && e(b1) - e(b1 - 1) < 1e-6) ++b1;
+                std::size_t l_first = 0;
+                for (std::size_t l = 0; l <= 2; ++l) {
+                    const std::size_t d = (2 * l + 1) * (2 * l + 1);
+                    for (std::size_t x = 0; x < d; ++x) {
+                        std::complex<double> sb{}, sd{};
+                        for (std::size_t b = b0; b < b1; ++b) {
+                            const std::size_t at = k * 35 * nb + l_first + x + d * b;
+                            sb += band.complex[at];
+                            sd += dmft.complex[at];
+                        }
+                        EXPECT_LT(std::abs(sd - sb), 1e-9) << "point " << k + 1 << " bands " << b0 + 1 << " to " << b1 << " l " << l;
+                    }
+                    l_first += d * nb;
+                }
+                b0 = b1;
+            }
+        }
+    }
+}
+
+// Below run level scf, with none of its result files asked for, the lda+rat
+// pass of the LMTO loop has nothing to do: the DMFT step runs no iteration
+// and leaves the correlated input as it was, and the run ends after the
+// step as every run below scf does.
 TEST(Devuzu6LmtoLoop, RationalSchemeBelowTheScfLevelLeavesTheCorrelatedInput) {
     Folder run("devuzu6_lmto_rat_bands");
     copy_older_example(run, "cu", {{"lift = struc", "lift = bands"}, {"fulpot = PLW", "fulpot = ASA"},

@@ -293,10 +293,13 @@ FtbDmftResult ftb_dmft_iterations(const FtbDmftInput& in, FtbDmftState& state, P
                 // The pass with the projections of every lattice state.
                 lrt_chi::RecordWriter file;
                 const bool project = !in.projections.empty();
-                lattice_pass(lattice, slot53, [&](int, const PencilPoles& poles) {
+                lattice_pass(lattice, slot53, [&](int k, const PencilPoles& poles) {
                     if (!project) return;
                     GrfProjections proj;
-                    VUR_GRFOUT(layout, s, poles.l, poles.x, proj, nullptr, in.pass.check_abort);
+                    if (in.point_weights)
+                        in.point_weights(k, poles, proj);
+                    else
+                        VUR_GRFOUT(layout, s, poles.l, poles.x, proj, nullptr, in.pass.check_abort);
                     for (const std::vector<cplx>& r : proj.records) file.record(std::span<const cplx>(r));
                 });
                 if (project) file.save(in.projections);

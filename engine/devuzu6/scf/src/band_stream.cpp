@@ -170,6 +170,8 @@ LmtLoopSteps lmt_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputDa
     if ((sgm && (d.task.tasks.grf != 0 || d.files.status("odf") != 0)) || dmft_iteration) {
         points = std::make_shared<LmtBandPointStore>();
         LMT_KEEPPOINTS(d, *points);
+        if (input.hub.ctrl.scheme == hub::SCHEME_RAT && (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0))
+            LMT_KEEPTASKS(d, *points);
     }
     if (d.task.tasks.opt != 0)
         s.optics = [&run, &d, &input, newer, points] {

@@ -2,6 +2,7 @@
 
 #include "scf/dmft_iteration_step.h"
 #include "scf/grf_task_settings.h"
+#include "scf/rational_task_files.h"
 
 #include "bandmode/band_task_outputs.h"
 #include "bands/band_window.h"
@@ -462,45 +463,16 @@ bool FTB_DMFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, OlderInputDat
                 run.scratch.add(1, in.projections.string());
             }
             in.files_only = files_only;
-            in.pass_files = [&](const LatticePoles& poles, GreenWeights& w, double ef) {
-                ResultBands b;
-                b.nspin = p.nspin;
-                b.norbs = p.norbs;
-                b.nb = p.nbas + rec.layout->nextra();
-                b.first = 1;
-                b.last = b.nb;
-                b.nk = poles.nkp;
-                b.energy = [&poles](int j, int k) { return poles.ebndg(j, k).real(); };
-                b.kpoint = [&st](int k) { return st.pass->settings().kmain[at(k - 1)]; };
-                b.projections = in.projections;
-                if (fat) write_fat_file(fat_settings(d, st, result_channels, ef), b);
-                if (dos) {
-                    // VUR_DOSOUT: the reference-band weights of the extra point at
-                    // each energy, every state counted with its band norm.
-                    DosWeights dw;
-                    dw.totals = [&](double e, std::vector<double>& tos, std::vector<double>& dosv) {
-                        double t = 0.0, g = 0.0;
-                        VUR_TTRINT(in.ksum, poles, w, e, nmsb + 1, cplx(0.0), t, g, 0, 1, 0);
-                        std::fill(tos.begin(), tos.end(), 0.0);
-                        std::fill(dosv.begin(), dosv.end(), 0.0);
-                        for (int sp = 1; sp <= p.nspin; ++sp)
-                            for (int k = 1; k <= poles.nkp; ++k)
-                                for (int bb = 1; bb <= b.nb; ++bb) {
-                                    const int j = p.nspin * (bb - 1) + sp;
-                                    const double rho = poles.bnorm(j, k).real();
-                                    tos[at(sp - 1)] += w.wocc0(j, k) * rho;
-                                    dosv[at(sp - 1)] += w.wdos0(j, k) * rho;
-                                }
-                        if (p.norbs == 2)
-                            for (std::vector<double>* v : {&tos, &dosv}) {
-                                const double total = 0.5 * p.nspin * ((*v)[0] + v->back());
-                                for (double& x : *v) x = 0.5 * total;
-                            }
-                    };
-                    dw.weight = [&w](int j, int k) { return w.wdos0(j, k); };
-                    write_dos_file(dos_settings(d, st, result_channels, ef), b, dw);
-                }
-                if (frs) write_frs_file(frs_settings(d, st, ef), b);
+            RationalTaskFiles files;
+            if (fat) files.fat = fat_settings(d, st, result_channels, 0.0);
+            if (dos) files.dos = dos_settings(d, st, result_channels, 0.0);
+            if (frs) files.frs = frs_settings(d, st, 0.0);
+            files.nspin = p.nspin;
+            files.norbs = p.norbs;
+            files.nb = p.nbas + rec.layout->nextra();
+            files.kpoint = [&st](int k) { return st.pass->settings().kmain[at(k - 1)]; };
+            in.pass_files = [&in, files](const LatticePoles& poles, GreenWeights& w, double ef) {
+                write_rational_task_files(files, in, poles, w, ef);
             };
         };
     const FtbDmftResult r = DMFT_ITERATION_STEP(run, d, input, src, st.kept);

@@ -2,7 +2,9 @@
 
 #include "scf/dmft_iteration_step.h"
 #include "scf/grf_task_settings.h"
+#include "scf/lmt_task_files.h"
 #include "scf/odf_task_step.h"
+#include "scf/rational_task_files.h"
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/lmto_optics.h"
@@ -12,6 +14,7 @@
 #include "bands/band_arrays.h"
 #include "lmtopar/band_pass_tables.h"
 #include "lmtopar/final_pass_sums.h"
+#include "lmtopar/grf_weights.h"
 #include "lmtopar/lmt_grf_run.h"
 #include "runcontrol/step_gate.h"
 #include "runcontrol/file_table.h"
@@ -52,6 +55,11 @@ struct LmtBandPoints {
     };
     std::vector<Point> points;   // by k-point from 1
     std::vector<Point> weights;  // the weights mesh's, when it is a list of its own
+    // The band task's structure and k-points, for the result files of the
+    // lda+rat pass (LMT_KEEPTASKS).
+    bool task_outputs = false;
+    bands::WriterStructure structure;
+    std::vector<Vec3> kpoints;
 };
 
 LmtBandPointStore::LmtBandPointStore() : p_(std::make_unique<LmtBandPoints>()) {}
@@ -91,6 +99,15 @@ void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store) {
         if (static_cast<int>(kept->points.size()) != k - 1)
             engine::stop_in("LMT_GRFRUN", {" The band pass made point " + std::to_string(k) + " out of order."});
         kept->points.push_back(point());
+    };
+}
+
+void LMT_KEEPTASKS(OlderBandRun& d, LmtBandPointStore& store) {
+    LmtBandPoints* kept = &store.points();
+    d.band_task_files = [kept](bandmode::BandPassWork&, const bandmode::BandTaskOutputs& outputs, double) {
+        kept->structure = outputs.structure();
+        kept->kpoints = outputs.kpoints().kpt;
+        kept->task_outputs = true;
     };
 }
 
@@ -311,11 +328,13 @@ namespace {
 // unconverged.
 bool lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                    impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
-                   double& ef, double& dmft_energy, const char* routine) {
-    // The final pass sums the densities of the DMFT states, not their Pulay
-    // terms: the forces would be the band pass's.
+                   double& ef, double& dmft_energy, const char* routine, bool files_only = false) {
+    // The DMFT steps' k-points make no force sums, and the end of their
+    // final pass finds no force records to turn into Pulay terms: the
+    // forces would be the band pass's, not those of the DMFT density.
     if (d.ini.frcpul != 0)
-        engine::stop_in(routine, {" The Pulay forces of the DMFT density (INIFILE key frcpul) are not available in this build."});
+        engine::stop_in(routine, {" The DMFT steps make no Pulay force terms of their density: the forces would be the band pass's.",
+                                  " Set INIFILE key frcpul to none with a DMFT scheme."});
     const LmtBandPoints& bp = kept_points(store, routine, "The DMFT iteration");
     LmtoBandPass pass;
     lmto_band_pass(run, d, input, bp, routine, pass);
@@ -349,7 +368,42 @@ bool lmt_dmft_step(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input
         }
         lmto_final_point(fin, ie, k, poles, weights);
     };
+    // lda+rat: the pass's own fat-band, DOS and Fermi-surface files in
+    // every iteration, from the lattice poles and the sphere weights of
+    // their heads and tails.
+    const bool dos = d.task.tasks.dos != 0, fat = d.task.tasks.fat != 0, frs = d.task.tasks.frs != 0;
+    src.files_only = files_only;
+    if (input.hub.ctrl.scheme == hub::SCHEME_RAT && (dos || fat || frs)) {
+        if (!bp.task_outputs || static_cast<int>(bp.kpoints.size()) != pass.p.nkp)
+            engine::stop_in(routine, {" The band pass left no k-points of its task files for the lda+rat pass."});
+        const bands::WriterStructure* ws = &bp.structure;
+        const ResultChannels channels = lmto_result_channels(*ws);
+        RationalTaskFiles files;
+        if (fat) files.fat = lmto_fat_settings(d, *ws, channels, 0.0);
+        if (dos) files.dos = lmto_dos_settings(d, *ws, channels, 0.0);
+        if (frs) files.frs = lmto_frs_settings(d, *ws, 0.0);
+        files.nspin = pass.p.nspin;
+        files.norbs = pass.p.norbs;
+        files.nb = pass.p.nbas + pass.layout->nextra();
+        const std::vector<Vec3>* kpoints = &bp.kpoints;
+        files.kpoint = [kpoints](int k) { return (*kpoints)[at(k - 1)]; };
+        src.result_files = [&run, &pass, files, dos, fat, files_only](FtbDmftInput& in) {
+            if (dos || fat) {
+                in.projections = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".dmfprj");
+                book_scratch(run, in.projections.string());
+            }
+            in.files_only = files_only;
+            in.point_weights = [&pass](int k, const PencilPoles& poles, GrfProjections& proj) {
+                VUR_GETLMT(*pass.lmto.layout, *pass.lmto.settings, poles.l, poles.x, pass.lmto.structure_constants(k, true),
+                           pass.lmto.sphere, proj, nullptr, pass.lmto.check_abort);
+            };
+            in.pass_files = [&in, files](const LatticePoles& poles, GreenWeights& w, double efermi) {
+                write_rational_task_files(files, in, poles, w, efermi);
+            };
+        };
+    }
     const FtbDmftResult r = DMFT_ITERATION_STEP(run, d, input, src, kept);
+    if (files_only) return false;
     zivazo::print_line(run, " DMFT: " + std::to_string(r.iterations) + " iterations, " +
                                 (r.converged ? "converged" : "not converged") + ", chemical potential " +
                                 std::to_string(r.efermi) + " Ry");
@@ -373,14 +427,11 @@ bool LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy) {
     if (input.hub.ctrl.scheme != hub::SCHEME_RAT) return false;
-    // The pass's own fat-band, DOS and Fermi-surface files of the lattice
-    // bands are made on tight-binding bands only.
-    if (d.task.tasks.dos != 0 || d.task.tasks.fat != 0 || d.task.tasks.frs != 0)
-        engine::stop_in("LMT_DMFRUN2", {" The lda+rat DOS, fat-band and Fermi-surface files of LMTO bands are not available in this build."});
-    // Below run level scf the lda+rat pass would only make those files: the
+    // Below run level scf the lda+rat pass only makes its result files: the
     // correlated input is left as it was.
-    if (run.lift < 3) return false;
-    return lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2");
+    const bool files_only = run.lift < 3;
+    if (files_only && d.task.tasks.dos == 0 && d.task.tasks.fat == 0 && d.task.tasks.frs == 0) return false;
+    return lmt_dmft_step(run, d, input, store, kept, work, density_arrays, ef, dmft_energy, "LMT_DMFRUN2", files_only);
 }
 
 }  // namespace devuzu6

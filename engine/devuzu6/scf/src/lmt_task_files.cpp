@@ -76,6 +76,49 @@ void write_lmto_projections(const bands::WriterStructure& s, const ResultChannel
     out.save(file);
 }
 
+FatFileSettings lmto_fat_settings(const OlderBandRun& d, const bands::WriterStructure& ws, const ResultChannels& c, double ef) {
+    FatFileSettings s;
+    s.file = d.files.path("fat");
+    s.ndivdir = d.task.ndivdir;
+    s.dirs = d.task.dirs;
+    s.efermi = ef;
+    s.structure = &ws;
+    s.channels = c;
+    return s;
+}
+
+DosFileSettings lmto_dos_settings(const OlderBandRun& d, const bands::WriterStructure& ws, const ResultChannels& c, double ef) {
+    const bandmode::BandTaskSettings& t = d.task;
+    DosFileSettings s;
+    s.file = d.files.path("dos");
+    s.nenrdos = t.nenrdos;
+    if (t.nenrdos >= 0 && static_cast<int>(t.edos.size()) > t.nenrdos) {
+        s.emin = t.edos.front();
+        s.emax = t.edos[at(t.nenrdos)];
+    }
+    s.ndiv = d.kmesh.NDIV;
+    s.ndiw = d.kmesh.NDIW;
+    s.efermi = ef;
+    s.structure = &ws;
+    s.channels = c;
+    s.group = &d.group.group;
+    s.rotations = &d.group.rot;
+    return s;
+}
+
+FrsFileSettings lmto_frs_settings(const OlderBandRun& d, const bands::WriterStructure& ws, double ef) {
+    FrsFileSettings s;
+    s.file = d.files.path("frs");
+    s.ndiv = d.kmesh.NDIV;
+    s.ndiw = d.kmesh.NDIW;
+    s.efermi = ef;
+    s.cube = d.task.cubevec;
+    s.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
+    s.alat = d.ini.par;
+    s.structure = &ws;
+    return s;
+}
+
 void LMT_TASK_FILES(const OlderBandRun& d, bandmode::BandPassWork& work, const bandmode::BandTaskOutputs& outputs,
                     double ef, const std::filesystem::path& scratch) {
     const bandmode::BandTaskSettings& t = d.task;
@@ -90,31 +133,8 @@ void LMT_TASK_FILES(const OlderBandRun& d, bandmode::BandPassWork& work, const b
             engine::TERMINATE("internal error: LMT_TASK_FILES was reached without the orbital characters of the band pass.");
         write_lmto_projections(ws, channels, *outputs.characters(), bands.nb, bands.nk, scratch);
     }
-    if (fat) {
-        FatFileSettings s;
-        s.file = d.files.path("fat");
-        s.ndivdir = t.ndivdir;
-        s.dirs = t.dirs;
-        s.efermi = ef;
-        s.structure = &ws;
-        s.channels = channels;
-        write_fat_file(s, bands);
-    }
+    if (fat) write_fat_file(lmto_fat_settings(d, ws, channels, ef), bands);
     if (dos) {
-        DosFileSettings s;
-        s.file = d.files.path("dos");
-        s.nenrdos = t.nenrdos;
-        if (t.nenrdos >= 0 && static_cast<int>(t.edos.size()) > t.nenrdos) {
-            s.emin = t.edos.front();
-            s.emax = t.edos[at(t.nenrdos)];
-        }
-        s.ndiv = d.kmesh.NDIV;
-        s.ndiw = d.kmesh.NDIW;
-        s.efermi = ef;
-        s.structure = &ws;
-        s.channels = channels;
-        s.group = &d.group.group;
-        s.rotations = &d.group.rot;
         DosWeights w;
         // Each energy rebuilds the pass's band weights: the count with its
         // " EF,TOS,DOS==" line, then the silent per-spin totals.
@@ -127,20 +147,9 @@ void LMT_TASK_FILES(const OlderBandRun& d, bandmode::BandPassWork& work, const b
             }
         };
         w.weight = [&work](int j, int k) { return work.weights().dos(j, k); };
-        write_dos_file(s, bands, w);
+        write_dos_file(lmto_dos_settings(d, ws, channels, ef), bands, w);
     }
-    if (frs) {
-        FrsFileSettings s;
-        s.file = d.files.path("frs");
-        s.ndiv = d.kmesh.NDIV;
-        s.ndiw = d.kmesh.NDIW;
-        s.efermi = ef;
-        s.cube = t.cubevec;
-        s.mesh = kmesh::point_meshes(d.kmesh, d.ini.par).coarse;
-        s.alat = d.ini.par;
-        s.structure = &ws;
-        write_frs_file(s, bands);
-    }
+    if (frs) write_frs_file(lmto_frs_settings(d, ws, ef), bands);
 }
 
 }  // namespace devuzu6

@@ -119,6 +119,10 @@ struct FtbDmftInput {
     // loop ends after the first pass's files.
     std::function<void(const LatticePoles& poles, GreenWeights& weights, double efermi)> pass_files;
     std::filesystem::path projections;
+    // The projections of one point's lattice states in that layout; empty:
+    // VUR_GRFOUT's, the tight-binding orbitals' (the LMTO pass weighs the
+    // heads and tails of its states with the sphere integrals, VUR_GETLMT).
+    std::function<void(int k, const PencilPoles& poles, GrfProjections& proj)> point_weights;
     bool files_only = false;
 };
 

@@ -33,6 +33,11 @@ private:
 // Binds the band pass's hook of `d` to the store, for the valence panel.
 void LMT_KEEPPOINTS(OlderBandRun& d, LmtBandPointStore& store);
 
+// Binds the band pass's task-file hook of `d` to the store: under lda+rat
+// the band pass writes no result files of its own; it leaves their
+// structure and k-points for the lda+rat pass, which writes them.
+void LMT_KEEPTASKS(OlderBandRun& d, LmtBandPointStore& store);
+
 // LMT_GRFRUN on the kept points; returns at once unless HUBFILE's scheme is
 // lda+sgm and RUNMODE asks for grf.
 void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderInputData& input, LmtBandPointStore& store);
@@ -62,8 +67,10 @@ bool LMT_DMFRUN1_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& in
 // LMT_DMFRUN2 (lda+rat): the same iteration with the rational self-energy,
 // whose poles enter every k-point's problem as auxiliary states
 // (VUR_MATLMT); its lattice pass and final pass run at the one energy
-// index 0.  Returns at once for every other scheme; returns as
-// LMT_DMFRUN1_STEP.
+// index 0.  Every iteration's lattice pass writes the DOSFILE, FATFILE and
+// FRSFILE that RUNMODE asks for (VUR_DOSOUT, VUR_FATOUT, VUR_FRSOUT); below
+// run level scf the step makes only these files, from one lattice pass.
+// Returns at once for every other scheme; returns as LMT_DMFRUN1_STEP.
 bool LMT_DMFRUN2_STEP(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input, LmtBandPointStore& store,
                       impurity::KeptValues& kept, bandmode::BandPassWork& work, const std::function<void()>& density_arrays,
                       double& ef, double& dmft_energy);

@@ -8,6 +8,9 @@
 #include "bandmode/band_pass_work.h"
 #include "bandmode/band_task_outputs.h"
 #include "control/band_files.h"
+#include "results/dos_file.h"
+#include "results/fat_file.h"
+#include "results/frs_file.h"
 #include "results/result_bands.h"
 #include "results/result_layout.h"
 
@@ -29,6 +32,12 @@ ResultBands lmto_result_bands(const OlderBandRun& d, const bandmode::BandPassWor
 // (m1 fastest) for band 1..nb and spin 1..nspin.
 void write_lmto_projections(const bands::WriterStructure& s, const ResultChannels& c, const bands::FatRecords& fat,
                             int nband, int nk, const std::filesystem::path& file);
+
+// The settings of the three files at Fermi energy `ef`, for the band pass
+// and the lda+rat pass alike.
+FatFileSettings lmto_fat_settings(const OlderBandRun& d, const bands::WriterStructure& ws, const ResultChannels& c, double ef);
+DosFileSettings lmto_dos_settings(const OlderBandRun& d, const bands::WriterStructure& ws, const ResultChannels& c, double ef);
+FrsFileSettings lmto_frs_settings(const OlderBandRun& d, const bands::WriterStructure& ws, double ef);
 
 // The three files the run asks for, at chemical potential `ef`; the
 // characters travel through `scratch`, removed afterwards.
