@@ -1594,6 +1594,27 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
+// lda+rat with one pole per d orbital of copper coupled to the bands (V =
+// W = 0.1 Ry, the level P = -0.3 Ry, overlap O = 1; HUBFILE section ratp),
+// no solver.
+std::string copper_pole_hubfile() {
+    // One 5 x 5 matrix per block, real parts only.
+    auto matrix = [](double diagonal) {
+        std::string m = "     -2          -1           0          +1          +2        REAL,Up-Up\n";
+        for (int r = 0; r < 5; ++r) {
+            for (int c = 0; c < 5; ++c) m += c == r ? (diagonal < 0 ? " " : "  ") + std::to_string(diagonal).substr(0, 9) + " " : "  0.0000000 ";
+            m += "\n";
+        }
+        return m;
+    };
+    std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" + matrix(0.0);
+    const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
+    const double values[] = {0.1, 0.1, -0.3, 1.0};
+    for (int i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
+           " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp;
+}
+
 // Without interaction and without poles (F0 = 0, npol = 0) the lda+rat
 // pass's lattice problem is the band pass's, and at run level bands its one
 // lattice pass writes the band pass's files (converged copper, atomic
@@ -1602,8 +1623,12 @@ TEST(Devuzu6LmtoLoop, RationalSchemeWithoutInteractionGivesTheBandPassBack) {
 // 1e-9 and the sum of the projection matrices over every set of degenerate
 // bands (the one the eigenvector basis cannot change) to 1e-9.  The
 // projections are the sphere weights of the lattice states' heads and
-// tails; the band pass's are its orbital characters.
-TEST(Devuzu6LmtoLoop, RationalPassWithoutSelfEnergyWritesTheBandPassFiles) {
+// tails; the band pass's are its orbital characters.  With one pole per d
+// orbital coupled to the bands the FATFILE holds NB + 5 states per point,
+// and at every point the projection matrices summed over all of them are
+// the band pass's summed over its bands (the states are complete in the
+// LMTO space; the auxiliary states do not overlap it).
+TEST(Devuzu6LmtoLoop, RationalPassFilesAreTheBandPassFilesWithoutSelfEnergyAndSumToThemWithPoles) {
     Folder run("devuzu6_lmto_rat_files");
     copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"},
                                    {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
@@ -1620,6 +1645,7 @@ TEST(Devuzu6LmtoLoop, RationalPassWithoutSelfEnergyWritesTheBandPassFiles) {
         {"fat", older_fat_task(kFcc)},
         {"frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n ndiv(:) = 8 8 8\n"},
     };
+    DataItems band_fat;
     for (const auto& [code, input] : tasks) {
         SCOPED_TRACE(code);
         DataItems items[2];
@@ -1633,6 +1659,7 @@ TEST(Devuzu6LmtoLoop, RationalPassWithoutSelfEnergyWritesTheBandPassFiles) {
             items[rational] = data_items(read_file(run.path("cu." + code)));
         }
         const DataItems &band = items[0], &dmft = items[1];
+        if (code == "fat") band_fat = band;
         ASSERT_EQ(dmft.real.size(), band.real.size());
         ASSERT_EQ(dmft.complex.size(), band.complex.size());
         ASSERT_GT(band.real.size(), 20u);
@@ -1673,6 +1700,31 @@ TEST(Devuzu6LmtoLoop, RationalPassWithoutSelfEnergyWritesTheBandPassFiles) {
             }
         }
     }
+
+    run.write("cu.hub", copper_pole_hubfile());
+    run.write("cu.fat", older_fat_task(kFcc));
+    run.write("task.ctr", "cu\nini+str+scs+hub\nfat\n");
+    EngineRun poles = run_older(run, "cu", "task.ctr");
+    ASSERT_EQ(poles.wait(), 0) << poles.out();
+    const DataItems p = data_items(read_file(run.path("cu.fat")));
+    ASSERT_GT(p.real.size(), 11u);
+    ASSERT_GT(band_fat.real.size(), 11u);
+    const auto nb = static_cast<std::size_t>(p.real[10]), nk = static_cast<std::size_t>(p.real[11]);
+    const auto nb0 = static_cast<std::size_t>(band_fat.real[10]);
+    ASSERT_EQ(nb, nb0 + 5);
+    ASSERT_EQ(p.complex.size(), nk * 35 * nb);
+    ASSERT_EQ(band_fat.complex.size(), nk * 35 * nb0);
+    for (std::size_t k = 0; k < nk; ++k)
+        for (std::size_t l = 0, first = 0; l <= 2; ++l) {
+            const std::size_t d = (2 * l + 1) * (2 * l + 1);
+            for (std::size_t x = 0; x < d; ++x) {
+                std::complex<double> sb{}, sd{};
+                for (std::size_t b = 0; b < nb0; ++b) sb += band_fat.complex[k * 35 * nb0 + first * nb0 + x + d * b];
+                for (std::size_t b = 0; b < nb; ++b) sd += p.complex[k * 35 * nb + first * nb + x + d * b];
+                EXPECT_LT(std::abs(sd - sb), 1e-8) << "point " << k + 1 << " l " << l << " element " << x;
+            }
+            first += d;
+        }
 }
 
 // Below run level scf, with none of its result files asked for, the lda+rat
@@ -1712,21 +1764,7 @@ TEST(Devuzu6LmtoLoop, RationalPolesCountInTheBandSumsWithTheirLmtoWeight) {
     Folder run("devuzu6_lmto_rat_poles");
     copy_older_example(run, "cu", {{"lift = struc", "lift = scf"}, {"fulpot = PLW", "fulpot = ASA"}, {"niter1 = 30", "niter1 = 1"},
                                    {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"}, {"bzint = Ttrs", "bzint = Ttrs\ntemp = 0.005"}});
-    // One 5 x 5 matrix per block, real parts only.
-    auto matrix = [](double diagonal) {
-        std::string m = "     -2          -1           0          +1          +2        REAL,Up-Up\n";
-        for (int r = 0; r < 5; ++r) {
-            for (int c = 0; c < 5; ++c) m += c == r ? (diagonal < 0 ? " " : "  ") + std::to_string(diagonal).substr(0, 9) + " " : "  0.0000000 ";
-            m += "\n";
-        }
-        return m;
-    };
-    std::string ratp = "<section=ratp>\n cState=Cu@1::3d   ; nPol =   1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" + matrix(0.0);
-    const char* kinds[] = {"!!! V coefficients", "!!! W coefficients", "!!! P poles positions", "!!! O overlap matrix"};
-    const double values[] = {0.1, 0.1, -0.3, 1.0};
-    for (int i = 0; i < 4; ++i) ratp += std::string(kinds[i]) + "\n cState=Cu@1::3d   ; iPol =   1\n" + matrix(values[i]);
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = lda+rat\n ncrl = 1\n format = real\n<section=dmft>\n"
-                        " nmsb = 12\n ndit = 1\n<section=corr>\n cstate = Cu@1::3d\n f0 = 0.0\n solver = none\n npol = 1\n" + ratp);
+    run.write("cu.hub", copper_pole_hubfile());
     run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
     EngineRun r = run_older(run, "cu", "cu.ctr");
     EXPECT_EQ(r.wait(), 3) << r.out();

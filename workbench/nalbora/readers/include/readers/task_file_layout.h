@@ -6,8 +6,10 @@
 // - the older engine's FATFILE gives the energies spin fastest and one
 //   record per spinor component (the spin-diagonal blocks), its DOSFILE the
 //   partial densities of states themselves, one matrix per spin channel.
-// The newer engine's control block always holds the lines "K-grid =" and
-// "FatData="; the older engine's holds neither.
+// The newer engine's band-pass and DMFT-pass files always hold the control
+// lines "K-grid =" and "FatData="; the older engine's hold neither, and
+// neither does the newer engine's DOSFILE of a cluster shell, whose records
+// are those of the older DOSFILE (its spectral matrices per spin).
 #pragma once
 
 #include "readers/result_file.h"
