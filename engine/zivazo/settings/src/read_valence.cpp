@@ -248,23 +248,47 @@ void read_valence(std::vector<Record>& image, const RunState& run, IniSettings& 
     // A linearisation energy at or below a deep-core level of its l makes
     // the orbital's partial wave that core state's: the band states of the
     // channel (an f tail of gold at the 4f level) come out wrong without a
-    // sign.  Warn, naming the sort, the tail energy, l and the level.
+    // sign.  Which energy the linearisation uses depends on the choice: a
+    // fixed energy (mnu 0) is enu(:) as read; the other choices search, in
+    // every potential-parameter pass, the energy whose radial solution has
+    // mqn(:) nodes (at the logarithmic derivative dnu(:), at the band centre's
+    // or bound), so enu(:) is only where the search starts.  That energy lies
+    // above every level of fewer nodes and at or below a core level of as
+    // many nodes or more.  Warn, naming the sort, the tail energy, l and the
+    // level.
+    static const char* choice_names[] = {"fix.E", "fix.D", "bind.E", "center"};
     for (int s = 0; s < nsort; ++s) {
         const SortSettings& sort = ini.sorts[static_cast<std::size_t>(s)];
         for (int k = 0; k < nkap; ++k)
             for (int l = 0; l <= sort.lmaxb; ++l) {
+                const int choice = v.mnu(l, s, k, 0);
                 const double e = v.enu(l, s, k, 0, 0);
+                const int nodes = v.mqn(l, s, k, 0);
+                const std::string head = "Sort " + trimmed(sort.name) + ", tail energy " + std::to_string(k + 1) +
+                                         ": the linearisation energy of l = " + std::to_string(l);
                 for (const auto& level : sort.conf) {
-                    if (level.cls != DEEP_CORE || level.l != l || e > level.energy) continue;
-                    engine::warning_from(
-                        "READINI",
-                        {"Sort " + trimmed(sort.name) + ", tail energy " + std::to_string(k + 1) + ": the linearisation energy enu(:) of l = " +
-                             std::to_string(l) + ", " + kernels::format_F(e, 10, 5) + " Ry,",
-                         "lies at or below the core level " + shell_label(level.n, level.l) + " (E =" +
-                             kernels::format_F(level.energy, 11, 5) + " Ry) of that l: the orbital takes the core",
-                         "state's partial wave. Set enu(:) of l = " + std::to_string(l) +
-                             " above the core levels of that l in INIFILE (or the LMTO data file)."});
-                    break;
+                    if (level.cls != DEEP_CORE || level.l != l) continue;
+                    const std::string core = "the core level " + shell_label(level.n, level.l) + " (E =" +
+                                             kernels::format_F(level.energy, 11, 5) + " Ry)";
+                    if (choice == 0 && e <= level.energy) {
+                        engine::warning_from(
+                            "READINI",
+                            {head + ", enu(:) " + kernels::format_F(e, 10, 5) + " Ry (mnu(:) 0, fix.E),",
+                             "lies at or below " + core + " of that l: the orbital takes the core",
+                             "state's partial wave. Set enu(:) of l = " + std::to_string(l) +
+                                 " above the core levels of that l in INIFILE (or the LMTO data file)."});
+                        break;
+                    }
+                    if (choice >= 1 && choice <= 3 && level.n - level.l - 1 >= nodes) {
+                        engine::warning_from(
+                            "READINI",
+                            {head + " (mnu(:) " + std::to_string(choice) + ", " + choice_names[choice] + ") is sought with " +
+                                 std::to_string(nodes) + " radial nodes (mqn(:) " + std::to_string(nodes + l + 1) + "),",
+                             "which puts it at or below " + core + " of that l: the orbital takes",
+                             "the core state's partial wave. Set mqn(:) of l = " + std::to_string(l) +
+                                 " above the core levels of that l in INIFILE (or the LMTO data file)."});
+                        break;
+                    }
                 }
             }
     }

@@ -260,28 +260,52 @@ TEST(ReadIniConf, BadDataFilesStop) {
     }
 }
 
-// A linearisation energy at or below a deep-core level of its l (the data
-// file's s energy -0.5 Ry against a 1s level at -0.45) is warned, naming the
-// sort, the tail energy, l and the level; one above every core level of its
-// l is not.  The read goes on either way.
-TEST(ReadIniConf, LinearisationEnergyAtACoreLevelIsWarned) {
+// A tail whose linearisation lands at or below a deep-core level of its l is
+// warned, naming the sort, the tail energy, l and the level; the read goes
+// on either way.  Which energy counts depends on mnu(:): with a fixed energy
+// it is enu(:) as read (the data file's s value -0.5 Ry against a 1s level
+// at -0.45), while the other choices search the energy of mqn(:) nodes from
+// that start, so a 2s tail (one node) lies above the 1s level whatever its
+// start, and only a tail sought with the 1s level's node count (s out of the
+// basis, so that 1s stays deep core) lands on it.
+TEST(ReadIniConf, LinearisationAtACoreLevelIsWarned) {
+    const std::string fixed = "Warning from <READINI>:\nSort B, tail energy 1: the linearisation energy of l = 0, "
+                              "enu(:)   -0.50000 Ry (mnu(:) 0, fix.E),\nlies at or below the core level 1s (E =";
+    const std::string searched = "Warning from <READINI>:\nSort B, tail energy 1: the linearisation energy of l = 0 "
+                                 "(mnu(:) 3, center) is sought with 0 radial nodes (mqn(:) 1),\n"
+                                 "which puts it at or below the core level 1s (E =   -0.45000 Ry) of that l";
     struct Case {
+        const char* what;
         const char* core_energy;
-        bool warned;
+        const char* lists;     // the INIFILE's valence lists
+        std::string expected;  // empty: no warning
     };
-    for (const Case c : {Case{"-0.45", true}, Case{"-0.50", true}, Case{"-0.60", false}}) {
+    const Case cases[] = {
+        {"fixed energy below the level", "-0.45", "bas(:) = 1 1 1\nmnu(:) = 0 1 1\n", fixed},
+        {"fixed energy at the level", "-0.50", "bas(:) = 1 1 1\nmnu(:) = 0 1 1\n", fixed},
+        {"fixed energy above the level", "-0.60", "bas(:) = 1 1 1\nmnu(:) = 0 1 1\n", ""},
+        {"fixed logarithmic derivative", "-0.45", "bas(:) = 1 1 1\n", ""},
+        {"bound energy", "-0.45", "bas(:) = 1 1 1\nmnu(:) = 2 1 1\n", ""},
+        {"band centre", "-0.45", "bas(:) = 1 1 1\nmnu(:) = 3 1 1\n", ""},
+        {"band centre with the core's nodes", "-0.45", "mqn(:) = 1 2 3\nbas(:) = 0 1 1\nmnu(:) = 3 1 1\n", searched},
+    };
+    for (const auto& c : cases) {
         IniRun r;
         r.use_own_atomic_dir();
         const std::string levels = std::string("1s        1 0 -1 0 2.0 ") + c.core_energy +
                                    "\n2s        2 0 -1 0 2.0 -0.3\n2p        2 1 -2 0 1.0 -0.2\n";
         r.write_lmt("b", lmt_text("B", 2, "nsem = 0\n", "2 2 3 4 5", levels));
-        r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 5"}}));
+        r.write_ini(patched(iron_ini(), {{"znuc = 26", "znuc = 5"}, {"bas(:) = 1 1 1\n", c.lists}}));
         r.read_ok();
         const std::string log = r.log.str();
-        const std::string warning = "Warning from <READINI>:\nSort B, tail energy 1: the linearisation energy enu(:) of l = 0,"
-                                    "   -0.50000 Ry,\nlies at or below the core level 1s (E =";
-        EXPECT_EQ(log.find(warning) != std::string::npos, c.warned) << c.core_energy << "\n" << log;
-        EXPECT_EQ(log.find("l = 1,") == std::string::npos && log.find("l = 2,") == std::string::npos, true) << log;
+        std::size_t count = 0;
+        for (auto at = log.find("the linearisation energy of l ="); at != std::string::npos;
+             at = log.find("the linearisation energy of l =", at + 1))
+            ++count;
+        EXPECT_EQ(count, c.expected.empty() ? 0u : 1u) << c.what << "\n" << log;
+        if (!c.expected.empty()) {
+            EXPECT_NE(log.find(c.expected), std::string::npos) << c.what << "\n" << log;
+        }
     }
 }
 
