@@ -419,7 +419,7 @@ void CMainFrame::BeginWaitTimer(const QString& text) {
 }
 
 void CMainFrame::ShowStatusText(const QString& text) {
-    if (status_text_ != nullptr) status_text_->setText(text);
+    if (status_text_ != nullptr) status_text_->setText(text.isEmpty() ? QString::fromUtf8(SORVANE_IDLE_PROMPT) : text);
 }
 
 void CMainFrame::ContinueWaitTimer(const QString& text) {

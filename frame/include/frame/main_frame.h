@@ -113,7 +113,8 @@ public:
     void EndWaitTimer(const QString& text);
     // The message pane's text alone, for news that the event loop brings
     // (a running engine's progress): it does not run the event loop, which
-    // is reading the engine's output at that moment.
+    // is reading the engine's output at that moment.  "" shows the idle
+    // prompt.
     void ShowStatusText(const QString& text);
     // Scales the pauses of EndWaitTimer (tests use 0).
     void SetWaitScale(double scale) noexcept { wait_scale_ = scale; }

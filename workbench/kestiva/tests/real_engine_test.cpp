@@ -86,11 +86,12 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     };
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::imaginary);
-    // The status followed the loop: one text per iteration, numbered, with
-    // the accuracy the engine printed.
-    ASSERT_GE(told.size(), 2u) << log();
-    EXPECT_EQ(told[0].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.10343", 0), 0u) << told[0];
-    EXPECT_EQ(told[1].rfind("DMFT iteration 2 of ", 0), 0u) << told[1];
+    // The status followed the loop: cleared when the run started, then one
+    // text per iteration, numbered, with the accuracy the engine printed.
+    ASSERT_GE(told.size(), 3u) << log();
+    EXPECT_EQ(told[0], "");
+    EXPECT_EQ(told[1].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.10343", 0), 0u) << told[1];
+    EXPECT_EQ(told[2].rfind("DMFT iteration 2 of ", 0), 0u) << told[2];
     session_.status = nullptr;
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::real);

@@ -313,8 +313,13 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const std::string stored = read_all(work_ / "Bands01.scs");
     ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
     const std::vector<std::string> before = StoredFiles(window, work_ / "before");
+    // The status bar keeps the last run's progress until the next run starts
+    // from nothing.
+    EXPECT_TRUE(app_->MainFrame()->GetStatusText().startsWith(QStringLiteral("SCF iteration")));
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     bar->compute_button()->click();
+    EXPECT_FALSE(app_->MainFrame()->GetStatusText().startsWith(QStringLiteral("SCF iteration")))
+        << app_->MainFrame()->GetStatusText().toStdString();
     pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
     ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
     const qint64 pid = window->session().run().process_id();
