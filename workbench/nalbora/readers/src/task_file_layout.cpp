@@ -5,14 +5,8 @@
 namespace nalbora::readers {
 
 bool older_engine_file(ResultFile& file) {
-    file.rewind();
     std::string line;
-    bool block = false;
-    for (int n = 0; n < SCAN_LINES && file.next_line(line); ++n)
-        if (normalised(line).find("<section=ctrl") != std::string::npos) {
-            block = true;
-            break;
-        }
+    const bool block = enter_control_block(file);
     bool newer = false;
     for (int n = 0; block && n < SCAN_LINES && file.next_line(line); ++n) {
         const std::string buffer = normalised(line);

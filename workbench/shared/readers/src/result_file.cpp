@@ -103,15 +103,17 @@ void seek_section_anywhere(ResultFile& file, std::string_view marker) {
     file.fail(0, "no \"" + std::string(marker) + "\" line.");
 }
 
-bool find_control_key(ResultFile& file, std::string_view key, std::string& value, ControlLine* where) {
+bool enter_control_block(ResultFile& file) {
     file.rewind();
     std::string line;
-    bool block = false;
     for (int n = 0; n < SCAN_LINES && file.next_line(line); ++n)
-        if (normalised(line).find("<section=ctrl") != std::string::npos) {
-            block = true;
-            break;
-        }
+        if (normalised(line).find("<section=ctrl") != std::string::npos) return true;
+    return false;
+}
+
+bool find_control_key(ResultFile& file, std::string_view key, std::string& value, ControlLine* where) {
+    std::string line;
+    const bool block = enter_control_block(file);
     bool found = false;
     if (block) {
         for (int n = 0; n < SCAN_LINES && file.next_line(line); ++n) {

@@ -81,6 +81,10 @@ void seek_section(ResultFile& file, std::string_view marker);
 // two lines per high-symmetry direction, however many there are.
 void seek_section_anywhere(ResultFile& file, std::string_view marker);
 
+// From the file's start, moves past the "<section=ctrl" line if it stands
+// among the first 100 lines: true then, with the block's lines next.
+bool enter_control_block(ResultFile& file);
+
 // Scans the control block for `key` (with its "="): true and the value (the
 // normalised characters after the key) when found at one of columns 1 to 50
 // of one of the block's first 100 lines before the next "<section=" line.
