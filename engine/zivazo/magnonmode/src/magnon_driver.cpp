@@ -18,6 +18,7 @@
 #include "phononmode/phonon_response.h"
 #include "phononmode/qpoint_image.h"
 #include "phononmode/response_band_counts.h"
+#include "phononmode/response_loop_binding.h"
 #include "runcontrol/run_state.h"
 #include "supercond/linear_response_settings.h"
 
@@ -44,21 +45,10 @@ struct DriverState {
 bool at_gamma(const DriverState& st) { return lattice::norm(st.tables.q) == 0.0; }
 
 // The band pass the Bands step kept, with the run's Fermi level.
-bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
-    bandmode::LmtoOpticsInput kept;
-    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
-    if (!kept.work || !kept.ef) engine::TERMINATE("<MAGNONS>:: the ground state's band pass was not kept.");
-    return kept;
-}
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) { return phononmode::kept_band_pass(loop, "MAGNONS"); }
 
 // The q-point iq of the run's q-point list (units of 2 pi / ALAT).
-std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
-    if (iq < 1 || iq > d.qpoints.nqpnt || at(iq) > d.qpoints.qpnt.size())
-        engine::TERMINATE("<MAGNONS>:: q-point" + kernels::format_I(iq, 4) + " is not in the q-point list of the run (" +
-                          std::to_string(d.qpoints.nqpnt) + " points; PNTFILE in INPINFO gives them)!");
-    const auto& q = d.qpoints.qpnt[at(iq - 1)];
-    return {q[0], q[1], q[2]};
-}
+std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) { return phononmode::listed_qpoint(d, iq, "MAGNONS"); }
 
 // PLWPTB and MAG_SYMPTB over the group of q: the plane waves q + G of the
 // fields and which (component, plane wave) pairs the symmetry couples.
@@ -150,8 +140,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, m.d);
     auto st = std::make_shared<DriverState>();
     phononmode::PhononResponseSteps s;
-    s.structure_constants = loop.strmsh;
-    s.screening_constants = loop.scrcon;
+    phononmode::bind_ground_state_steps(s, loop);
     s.q_mesh = [&run, &m, st](int iq) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
         // The pass works at the shortest image of q, whose plane-wave sets
@@ -164,16 +153,6 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     };
     s.displacements = [&m, st](int) { perturbations(m, *st); };
     s.qpoint = [&m, st] { return qpoint_of(m.d, st->iq); };
-    s.ground_density = [loop] {
-        loop.ldiagavg_setup();
-        loop.read_density(1);
-    };
-    s.full_potential = loop.full_pot;
-    s.release_density = loop.release_density;
-    s.bands = loop.bands;
-    s.dmft = loop.dmft;
-    s.full_rho = loop.full_rho;
-    s.ren_cor = loop.ren_cor;
     // Without correlated self-energies the Fermi search of the Bands step
     // is the ground state's chemical potential.
     s.chemical_potential = [&m, loop] {

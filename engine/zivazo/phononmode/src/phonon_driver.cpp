@@ -7,6 +7,7 @@
 #include "phononmode/phonon_setup.h"
 #include "phononmode/qpoint_image.h"
 #include "phononmode/response_band_counts.h"
+#include "phononmode/response_loop_binding.h"
 #include "band_pass_step.h"
 #include "response_start.h"
 
@@ -35,8 +36,6 @@ namespace phononmode {
 
 namespace {
 
-std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
 // What the bound steps share over the run: the tables of the q-point, the
 // coupling of the displacements by its group, and what the PolarZ step
 // left: the polarizability set, its shell count (LPLZ), the file status
@@ -60,12 +59,7 @@ struct DriverState {
 };
 
 // The band pass the Bands step kept, with the run's Fermi level.
-bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) {
-    bandmode::LmtoOpticsInput kept;
-    loop.with_band_pass([&kept](const bandmode::LmtoOpticsInput& in) { kept = in; });
-    if (!kept.work || !kept.ef) engine::TERMINATE("<PHONONS>:: the ground state's band pass was not kept.");
-    return kept;
-}
+bandmode::LmtoOpticsInput kept_pass(const bandmode::LmtLoopSteps& loop) { return kept_band_pass(loop, "PHONONS"); }
 
 // The sizes of the response files and the geometry of the response steps,
 // from the work the iterations will use (nothing is opened on disk).
@@ -122,13 +116,7 @@ void polarizability(zivazo::RunState& run, PhononModeRun& p, const bandmode::Lmt
 }
 
 // The q-point iq of the run's q-point list (units of 2 pi / ALAT).
-std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) {
-    if (iq < 1 || iq > d.qpoints.nqpnt || at(iq) > d.qpoints.qpnt.size())
-        engine::TERMINATE("<PHONONS>:: q-point" + kernels::format_I(iq, 4) + " is not in the q-point list of the run (" +
-                          std::to_string(d.qpoints.nqpnt) + " points; PNTFILE in INPINFO gives them)!");
-    const auto& q = d.qpoints.qpnt[at(iq - 1)];
-    return {q[0], q[1], q[2]};
-}
+std::array<double, 3> qpoint_of(const bandmode::BandModeRun& d, int iq) { return listed_qpoint(d, iq, "PHONONS"); }
 
 // SYMNUC and QVECTOR over the group of q: the elements of star member 1,
 // each with its l = 1 Wigner block and the atom each atom goes into.
@@ -200,8 +188,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     const bandmode::LmtLoopSteps loop = bandmode::band_loop_steps(run, p.d);
     auto st = std::make_shared<DriverState>();
     PhononResponseSteps s;
-    s.structure_constants = loop.strmsh;
-    s.screening_constants = loop.scrcon;
+    bind_ground_state_steps(s, loop);
     s.q_mesh = [&run, &p, st](int iq) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
         // The pass works at the shortest image of q: its plane-wave sets
@@ -214,16 +201,6 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     };
     s.displacements = [&p, st](int) { displacements(p, *st); };
     s.qpoint = [&p, st] { return qpoint_of(p.d, st->iq); };
-    s.ground_density = [loop] {
-        loop.ldiagavg_setup();
-        loop.read_density(1);
-    };
-    s.full_potential = loop.full_pot;
-    s.release_density = loop.release_density;
-    s.bands = loop.bands;
-    s.dmft = loop.dmft;
-    s.full_rho = loop.full_rho;
-    s.ren_cor = loop.ren_cor;
     // Without correlated self-energies the Fermi search of the Bands step
     // is the ground state's chemical potential.
     s.chemical_potential = [&p, loop] {

@@ -1,0 +1,30 @@
+#pragma once
+// What the phonon and magnon drivers take from the band loop the same way:
+// the ground state's steps of their response sequence, the band pass the
+// Bands step kept and the q-points of the run's list.  `routine` names the
+// driver in the stops ("PHONONS", "MAGNONS").
+
+#include "bandmode/lmto_optics.h"
+#include "bandmode/loop_steps.h"
+#include "phononmode/phonon_response.h"
+
+#include <array>
+#include <string_view>
+
+namespace bandmode {
+struct BandModeRun;
+}
+
+namespace phononmode {
+
+// StrMsh, ScrCon and the steps of the ground state in each iteration
+// (density, FulPot, Bands, DMFT, FullRHO, RenCOR).
+void bind_ground_state_steps(PhononResponseSteps& s, const bandmode::LmtLoopSteps& loop);
+
+// The band pass the Bands step kept, with the run's Fermi level.
+bandmode::LmtoOpticsInput kept_band_pass(const bandmode::LmtLoopSteps& loop, std::string_view routine);
+
+// The q-point iq of the run's q-point list (units of 2 pi / ALAT).
+std::array<double, 3> listed_qpoint(const bandmode::BandModeRun& d, int iq, std::string_view routine);
+
+}  // namespace phononmode
