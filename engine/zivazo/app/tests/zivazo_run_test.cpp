@@ -2159,8 +2159,9 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: the interaction-matrix task, the spinor
 // orbitals the transverse fields need (with one spin channel those fields
-// are refused by the task reader), and a frequency above zero.
-TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
+// are refused by the task reader), a frequency above zero, and semicore
+// states in a panel of their own, which the magnon band pass does not visit.
+TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePanelsAtSetUp) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2172,6 +2173,11 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesAndSpinorOrbitalsAtSetUp) {
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+1+20+all+n", {}, "the response above frequency zero (OmegaHi 20 meV)"},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n",
+         {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-3.9,0.0)\n<subsection=lmto>"}},
+         "Terminated in <STORAGE>:\nINIFILE fe.ini, key nsem of the <subsection=semi> of sort Fe (nsem = 1):\n"
+         "the semicore states make 2 energy panels; the magnon band pass over more than one panel is not available in "
+         "this build.\n"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_refused");

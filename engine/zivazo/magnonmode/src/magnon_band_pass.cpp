@@ -161,8 +161,9 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         engine::TERMINATE("<MAG_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
                           " plane waves; the band pass has no plane-wave set-up of that size.");
     if (pass.orbitals().npan != 1)
-        engine::TERMINATE("<MAG_DELBND>:: the magnon band pass of " + std::to_string(pass.orbitals().npan) +
-                          " energy panels is not available in this build (one panel only).");
+        engine::TERMINATE("internal error: <MAG_DELBND>: the magnon band pass was given " +
+                          std::to_string(pass.orbitals().npan) +
+                          " energy panels; the set-up refuses semicore panels, so it makes one only.");
 
     const int mode = kernel_state(m.control.MODE);
     const int first = m.d.window.nbfirst, last = m.d.window.nblast;

@@ -80,8 +80,9 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         engine::TERMINATE("<PHN_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
                           " plane waves; the band pass has no plane-wave set-up of that size.");
     if (pass.orbitals().npan != 1)
-        engine::TERMINATE("<PHN_DELBND>:: the phonon band pass of " + std::to_string(pass.orbitals().npan) +
-                          " energy panels is not available in this build (one panel only).");
+        engine::TERMINATE("internal error: <PHN_DELBND>: the phonon band pass was given " +
+                          std::to_string(pass.orbitals().npan) +
+                          " energy panels; the set-up refuses semicore panels, so it makes one only.");
 
     const int mode = band_pass_mode(p.control.MODE, work.start_mode());
     // The texts of the density and potential files kept for their next

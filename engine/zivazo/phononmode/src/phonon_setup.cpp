@@ -36,23 +36,6 @@ void band_file_table(const zivazo::RunState& run, PhononModeRun& p) {
     t.scratch = p.files.scrname;
 }
 
-// Semicore states open energy panels of their own, which the phonon band
-// pass does not visit: their first-order density would be left out of the
-// response and of the dynamical matrix.  Refused at set-up, naming the sort
-// and its INIFILE keys.
-void refuse_semicore_panels(const zivazo::RunState& run, const zivazo::IniSettings& ini) {
-    if (ini.npanel <= 1) return;
-    std::string sorts;
-    for (const auto& sort : ini.sorts)
-        if (!sort.semicore.empty())
-            sorts += (sorts.empty() ? "" : ", ") + zivazo::trimmed(sort.name) + " (nsem = " + std::to_string(sort.semicore.size()) + ")";
-    engine::stop_in("STORAGE", {"INIFILE " + zivazo::without_blanks(zivazo::file_name(run.project, "ini")) +
-                                    ", key nsem of the <subsection=semi> of sort " + sorts + ":",
-                                "the semicore states make " + std::to_string(ini.npanel) +
-                                    " energy panels; the phonon band pass over more than one panel is not available in this build.",
-                                "Keep the semicore states in the core (nsem = 0) for the ground state and the phonon runs."});
-}
-
 }  // namespace
 
 void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
@@ -65,7 +48,7 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
     phase.mode_file = [&p](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, p.control.MODE, d.lrt);
         supercond::check_response_frame(r, d.ini);
-        refuse_semicore_panels(r, d.ini);
+        supercond::refuse_semicore_panels(r, d.ini, "phonon");
         supercond::require_stored_density(r);
         // The task string selects among the perturbations of the phonon
         // scheme: one table entry per polarization and atom.
