@@ -85,13 +85,13 @@ TEST(MagnonResponse, RunsWithoutThePhononStepsAndPrintsEachIteration) {
     EXPECT_EQ(count.kind, engine::StopKind::not_converged) << count.message;
     EXPECT_NE(count.printed.find("Number of iterations exceeded"), std::string::npos);
 
-    // What a build without the pass and the printout says, in the magnon's terms.
+    // A driver that binds neither the pass nor the printout is a fault of its wiring, named in the magnon's terms.
     PhononResponseSteps s = recording(calls);
     s.band_pass = nullptr;
     s.result_files = nullptr;
     const engine::testing::Stopped missing = run_until_stop([&] { PHN_RESPONSE(run, v, s); });
     EXPECT_EQ(missing.message,
-              "The magnon response pass is not available in this build; missing: DelBnd (MAG_DELBND), "
+              "internal error: <PHN_RESPONSE>: the magnon response pass was bound without: DelBnd (MAG_DELBND), "
               "MAG_PRTDRO/MAG_PRTDSV.");
 }
 

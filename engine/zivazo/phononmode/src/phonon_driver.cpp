@@ -151,15 +151,18 @@ void band_counts(zivazo::RunState& run, PhononModeRun& p, const bandmode::LmtLoo
                          "PHN");
 }
 
-// The steps of the response iteration this build does not have yet: each
-// stops the run, so an iteration runs up to the first of them, and the stop
-// names all of them in the order the iteration needs them.
+// The driver binds every step of the response iteration; only a DynMat
+// binding without a source (bind_dynamical_matrix) would leave one empty.
+// Such a step stops the run as a fault of the wiring, so an iteration runs
+// up to the first of them, and the stop names all of them in the order the
+// iteration needs them.
 void unbound_iteration_steps(PhononResponseSteps& s) {
     const std::vector<std::string> missing = missing_phonon_steps(s);
     if (missing.empty()) return;
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    const std::string text = "The phonon response pass is not available in this build; missing: " + list + ".";
+    const std::string text =
+        "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: " + list + ".";
     auto stop = [text] { engine::TERMINATE(text); };
     if (!s.band_pass) s.band_pass = [stop](double) { stop(); };
     if (!s.core) s.core = stop;

@@ -83,7 +83,8 @@ std::vector<Entry> entries(const PhononResponseSteps& s) {
 }
 
 // Before stage `stage` (0..5) starts: when one of its entries is empty, the
-// run stops naming every empty entry from the stage on.
+// run stops naming every empty entry from the stage on.  Both drivers bind
+// every entry the pass calls, so an empty one is a fault of their wiring.
 void require_stage(const PhononResponseSteps& s, int stage, bool magnons) {
     const std::size_t first = stage == 0 ? 0 : kStageEnds[stage - 1];
     const std::vector<Entry> all = entries(s);
@@ -94,8 +95,8 @@ void require_stage(const PhononResponseSteps& s, int stage, bool magnons) {
     const std::vector<std::string> missing = missing_phonon_steps(s, first, magnons);
     std::string list;
     for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-    engine::TERMINATE(std::string(magnons ? "The magnon" : "The phonon") +
-                      " response pass is not available in this build; missing: " + list + ".");
+    engine::TERMINATE(std::string("internal error: <PHN_RESPONSE>: the ") + (magnons ? "magnon" : "phonon") +
+                      " response pass was bound without: " + list + ".");
 }
 
 }  // namespace

@@ -100,34 +100,36 @@ TEST_F(PhononResponse, StopsAtTheFirstStageThatLacksAStepNamingEveryMissingOne) 
         {"nothing bound",
          {[](PhononResponseSteps& s) { s = PhononResponseSteps{}; }},
          4,
-         "The phonon response pass is not available in this build; missing: StrMsh, ScrCon, DelStr (BZMESH, DELMSW), "
-         "DelStr (SYMNUC, QVECTOR), the ground-state density, FulPot, the release of the ground-state density, Bands, "
-         "DMFT, FullRHO, RenCOR, the chemical potential of the ground state, the band counts, ChiTet, PolarZ, the "
-         "response start (first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS), PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, "
-         "MIXDBRD, the ground state of each iteration, DelPot, DelBnd (PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, "
-         "PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS, the current q-point.",
+         "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: StrMsh, ScrCon, DelStr "
+         "(BZMESH, DELMSW), DelStr (SYMNUC, QVECTOR), the ground-state density, FulPot, the release of the "
+         "ground-state density, Bands, DMFT, FullRHO, RenCOR, the chemical potential of the ground state, the band "
+         "counts, ChiTet, PolarZ, the response start (first-order files, LRT_DROINIT, LRT_NEWDRO/LRT_NEWDPS), "
+         "PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, MIXDBRD, the ground state of each iteration, DelPot, DelBnd "
+         "(PHN_DELBND), LrtCor, ScrPot, DynMat (BNDMAT, PHN_DYNEIG), WRIPHN/WRIEPI, LRT_NEWDRO/LRT_NEWDPS, the "
+         "current q-point.",
          {}},
         {"the ground state and the pass lacking",
          {[](PhononResponseSteps& s) { s.ground_density = nullptr; },
           [](PhononResponseSteps& s) { s.band_pass = nullptr; },
           [](PhononResponseSteps& s) { s.dynamical_matrix = nullptr; }},
          4,
-         "The phonon response pass is not available in this build; missing: the ground-state density, "
+         "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: the ground-state density, "
          "DelBnd (PHN_DELBND), DynMat (BNDMAT, PHN_DYNEIG).",
          structure},
         {"the polarizability lacking", {[](PhononResponseSteps& s) { s.polarizability = nullptr; }}, 4,
-         "The phonon response pass is not available in this build; missing: PolarZ.",
+         "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: PolarZ.",
          {"strmsh", "scrcon", "qmesh1", "symnuc1", "rho", "fulpot", "release", "bands", "dmft", "fullrho", "rencor",
           "mu", "counts", "chitet"}},
         {"the start of the response files lacking",
          {[](PhononResponseSteps& s) { s.starting_gradients = nullptr; },
           [](PhononResponseSteps& s) { s.mix = nullptr; }},
          4,
-         "The phonon response pass is not available in this build; missing: PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, MIXDBRD.",
+         "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: "
+         "PHN_INIDRO/PHN_INIDPS/PHN_INIDSV, MIXDBRD.",
          {"strmsh", "scrcon", "qmesh1", "symnuc1", "rho", "fulpot", "release", "bands", "dmft", "fullrho", "rencor",
           "mu", "counts", "chitet", "polarz"}},
         {"the last stage lacking a step", {[](PhononResponseSteps& s) { s.qpoint = nullptr; }}, 4,
-         "The phonon response pass is not available in this build; missing: the current q-point.",
+         "internal error: <PHN_RESPONSE>: the phonon response pass was bound without: the current q-point.",
          {"strmsh", "scrcon", "qmesh1", "symnuc1", "rho", "fulpot", "release", "bands", "dmft", "fullrho", "rencor",
           "mu", "counts", "chitet", "polarz", "start", "inidro"}},
         {"a run level that ends before the missing step", {[](PhononResponseSteps& s) { s.band_pass = nullptr; }}, 1,
