@@ -24,6 +24,35 @@ const char* letter(int my) { return my == -1 ? "m" : my == 0 ? "z" : "p"; }
 
 std::string pair_text(int my, int iptb) { return "(" + std::to_string(my) + ", " + std::to_string(iptb) + ")"; }
 
+// The three parts of each stored record, in the files' order.
+constexpr char kParts[3] = {'D', 'T', 'G'};
+
+// Visits every element of one part of a stored sphere record beside its slot in the flat arrays of a
+// SphereRecord, so that reading (stored to flat) and writing (flat to stored) walk one layout.
+template <class Flat, class Visit>
+void walk_sphere_record(const responsesums::SphereRecordShape& shape, const lrt_chi::SphereSizes& sizes,
+                        lrt_chi::DroLayout& d, char part, Flat& rad, Flat& loc, Visit visit) {
+    for (int c = 1; c <= sizes.norbs; ++c)
+        for (int s = 1; s <= sizes.nspin; ++s)
+            for (int a = 1; a <= sizes.natom; ++a) {
+                const int t = shape.sort(a);
+                const int lv = sizes.lmaxv[static_cast<std::size_t>(t - 1)], nr = sizes.nrad[static_cast<std::size_t>(t - 1)];
+                for (int L = 1; L <= (lv + 1) * (lv + 1); ++L)
+                    for (int r = 0; r <= nr; ++r) visit(rad[shape.radial(r, L, a, s, c)], d.rad(part, r, L, a, s, c));
+                const int ne = lrt_chi::lblocked_length(sizes.lmaxb[static_cast<std::size_t>(t - 1)]);
+                for (int e = 1; e <= ne; ++e) visit(loc[shape.local(e - 1, a, s, c)], d.mat(part, e, a, s, c));
+            }
+}
+
+// The same for one part of a stored interstitial record: plane waves 0..nplw per spin and orbital channel.
+template <class Flat, class Visit>
+void walk_plane_wave_record(int nplw, int ns, int no, lrt_chi::DpsLayout& d, char part, Flat& flat, Visit visit) {
+    for (int c = 1; c <= no; ++c)
+        for (int s = 1; s <= ns; ++s)
+            for (int g = 0; g <= nplw; ++g)
+                visit(flat[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))], d.at(part, g, s, c));
+}
+
 }  // namespace
 
 std::string stored_name(const std::string& stem, int point, int nq, int my1, int iptb1, bool padded) {
@@ -76,13 +105,10 @@ InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const Stored
         lop.shift = op.trans;
         lop.factor = std::conj(kappa) * eq;
         responsesums::PlaneWaveLattice lat{&pw, translations};
-        const char parts[3] = {'D', 'T', 'G'};
         for (int k = 0; k < 3; ++k) {
             std::vector<cplx> src(n);
-            for (int c = 1; c <= no; ++c)
-                for (int s = 1; s <= ns; ++s)
-                    for (int g = 0; g <= nplw; ++g)
-                        src[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))] = h.layout().at(parts[k], g, s, c);
+            walk_plane_wave_record(nplw, ns, no, h.layout(), kParts[k], src,
+                                   [](cplx& flat, const cplx& stored) { flat = stored; });
             responsesums::add_rotated_interstitial(lat, lop, ns, no, src, out.part[static_cast<std::size_t>(k)], "DRO_INSFILES");
         }
     }
@@ -139,19 +165,10 @@ SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in
             last = std::polar(1.0, TWO_PI * (lattice::dot(Q, Y) - lattice::dot(Q, Y0)));
             lop.atom_factor.push_back(std::conj(kappa) * last);
         }
-        const char parts[3] = {'D', 'T', 'G'};
         for (int k = 0; k < 3; ++k) {
             std::vector<cplx> rad(shape.radial_size()), loc(shape.local_size());
-            for (int c = 1; c <= sizes.norbs; ++c)
-                for (int s = 1; s <= sizes.nspin; ++s)
-                    for (int a = 1; a <= sizes.natom; ++a) {
-                        const int t = shape.sort(a);
-                        const int lv = sizes.lmaxv[static_cast<std::size_t>(t - 1)], nr = sizes.nrad[static_cast<std::size_t>(t - 1)];
-                        for (int L = 1; L <= (lv + 1) * (lv + 1); ++L)
-                            for (int r = 0; r <= nr; ++r) rad[shape.radial(r, L, a, s, c)] = h.layout().rad(parts[k], r, L, a, s, c);
-                        const int ne = lrt_chi::lblocked_length(sizes.lmaxb[static_cast<std::size_t>(t - 1)]);
-                        for (int e = 1; e <= ne; ++e) loc[shape.local(e - 1, a, s, c)] = h.layout().mat(parts[k], e, a, s, c);
-                    }
+            walk_sphere_record(shape, sizes, h.layout(), kParts[k], rad, loc,
+                               [](cplx& flat, const cplx& stored) { flat = stored; });
             responsesums::add_rotated_sphere(shape, lop, rad, loc, out.radial[static_cast<std::size_t>(k)],
                                              out.local[static_cast<std::size_t>(k)], "INTFILES");
         }
@@ -186,33 +203,18 @@ SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredIn
 
 void put_record(const SphereRecord& r, const lrt_chi::SphereSizes& sizes, lrt_chi::DroLayout& d) {
     const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(sizes);
-    const char parts[3] = {'D', 'T', 'G'};
     for (int k = 0; k < 3; ++k)
-        for (int c = 1; c <= sizes.norbs; ++c)
-            for (int s = 1; s <= sizes.nspin; ++s)
-                for (int a = 1; a <= sizes.natom; ++a) {
-                    const int t = shape.sort(a);
-                    const int lv = sizes.lmaxv[static_cast<std::size_t>(t - 1)], nr = sizes.nrad[static_cast<std::size_t>(t - 1)];
-                    for (int L = 1; L <= (lv + 1) * (lv + 1); ++L)
-                        for (int p = 0; p <= nr; ++p)
-                            d.rad(parts[k], p, L, a, s, c) = r.radial[static_cast<std::size_t>(k)][shape.radial(p, L, a, s, c)];
-                    const int ne = lrt_chi::lblocked_length(sizes.lmaxb[static_cast<std::size_t>(t - 1)]);
-                    for (int e = 1; e <= ne; ++e)
-                        d.mat(parts[k], e, a, s, c) = r.local[static_cast<std::size_t>(k)][shape.local(e - 1, a, s, c)];
-                }
+        walk_sphere_record(shape, sizes, d, kParts[k], r.radial[static_cast<std::size_t>(k)],
+                           r.local[static_cast<std::size_t>(k)], [](const cplx& flat, cplx& stored) { stored = flat; });
     std::vector<cplx>& plz = d.plz();
     for (std::size_t j = 0; j < plz.size() && j < r.plz.size(); ++j) plz[j] = r.plz[j];
 }
 
 void put_record(const InterstitialRecord& r, const lrt_chi::PlaneWaveSizes& sizes, int nplw, lrt_chi::DpsLayout& d) {
     const int ns = sizes.nspin, no = sizes.norbs;
-    const char parts[3] = {'D', 'T', 'G'};
     for (int k = 0; k < 3; ++k)
-        for (int c = 1; c <= no; ++c)
-            for (int s = 1; s <= ns; ++s)
-                for (int g = 0; g <= nplw; ++g)
-                    d.at(parts[k], g, s, c) =
-                        r.part[static_cast<std::size_t>(k)][static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))];
+        walk_plane_wave_record(nplw, ns, no, d, kParts[k], r.part[static_cast<std::size_t>(k)],
+                               [](const cplx& flat, cplx& stored) { stored = flat; });
 }
 
 }  // namespace lrt_scf
