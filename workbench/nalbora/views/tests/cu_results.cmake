@@ -13,10 +13,12 @@ function(run_engine control)
   else()
     set(folder "${OUTPUT}")
   endif()
+  # The time limit guards against a hung engine only: a loaded machine
+  # (several builds and test suites at once) takes far longer than an idle one.
   execute_process(
     COMMAND "${ZIVAZO}" "${folder}|${folder}/|${ATOMIC}/|${control}|cu.log|cu.abr"
     WORKING_DIRECTORY "${folder}"
-    RESULT_VARIABLE result OUTPUT_FILE "${folder}/${control}.out" ERROR_VARIABLE err TIMEOUT 25)
+    RESULT_VARIABLE result OUTPUT_FILE "${folder}/${control}.out" ERROR_VARIABLE err TIMEOUT 120)
   if(NOT result EQUAL 0)
     file(READ "${folder}/${control}.out" listing)
     message(FATAL_ERROR "zivazo ${control} ended with ${result}:\n${listing}\n${err}")
