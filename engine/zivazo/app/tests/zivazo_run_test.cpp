@@ -1132,6 +1132,9 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,
          "SCSFILE cu.scs is not named in INPINFO \"ini+str+lrt\":\n"},
+        {"a DMFT scheme", {}, plain + "+hub", "ima-dmft", true,
+         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = ima-dmft:\n"
+         "the response pass takes the band states without the self-energy of a DMFT scheme,\n"},
     };
     const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
     for (const auto& c : cases) {
@@ -2157,10 +2160,11 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 }
 
 // What the magnon response of this build lacks stops the run before the
-// response run starts, naming it: the interaction-matrix task, the spinor
-// orbitals the transverse fields need (with one spin channel those fields
-// are refused by the task reader), a frequency above zero, and semicore
-// states in a panel of their own, which the magnon band pass does not visit.
+// response run starts, naming it: a DMFT scheme, the interaction-matrix
+// task, the spinor orbitals the transverse fields need (with one spin
+// channel those fields are refused by the task reader), a frequency above
+// zero, and semicore states in a panel of their own, which the magnon band
+// pass does not visit.
 TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePanelsAtSetUp) {
     struct Case {
         const char* inpinfo;
@@ -2170,6 +2174,8 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePan
     };
     const Case cases[] = {
         {"ini+str+scs+lrt+pnt", "eeimat+1+0+all+n", {}, "the interaction-matrix task eeimat (EEIFILE) is not available"},
+        {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
+         "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+1+20+all+n", {}, "the response above frequency zero (OmegaHi 20 meV)"},
@@ -2184,6 +2190,7 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePan
         copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
         run.write("fe.ini", edited(read_file(run.path("fe.ini")), c.ini));
         run.write("fe.scs", "");
+        run.write("fe.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = rea-dmft\n");
         run.write("m.ctr", std::string("fe\n") + c.inpinfo + "\nmagnons: " + c.task + "\n");
         EngineRun mag(run, "fe", "m.ctr");
         EXPECT_EQ(mag.wait(), 1) << c.task;

@@ -154,11 +154,12 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     s.displacements = [&m, st](int) { perturbations(m, *st); };
     s.qpoint = [&m, st] { return qpoint_of(m.d, st->iq); };
     // Without correlated self-energies the Fermi search of the Bands step
-    // is the ground state's chemical potential.
+    // is the ground state's chemical potential.  The storage check refuses
+    // the DMFT schemes (refuse_dmft_scheme), whose level would be another.
     s.chemical_potential = [&m, loop] {
         if (m.d.ini.later.hub_scheme > 2)
-            engine::TERMINATE("<MAGNONS>:: the chemical potential of a DMFT scheme (HUBFILE scheme" +
-                              kernels::format_I(m.d.ini.later.hub_scheme, 2) + ") is not available in this build.");
+            engine::TERMINATE("internal error: <MAGNONS>: the storage check let HUBFILE's DMFT scheme" +
+                              kernels::format_I(m.d.ini.later.hub_scheme, 2) + " through to the chemical potential.");
         kept_pass(loop);
     };
     s.band_counts = [&run, &m, loop] {

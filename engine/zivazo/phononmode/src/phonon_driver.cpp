@@ -205,11 +205,12 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.displacements = [&p, st](int) { displacements(p, *st); };
     s.qpoint = [&p, st] { return qpoint_of(p.d, st->iq); };
     // Without correlated self-energies the Fermi search of the Bands step
-    // is the ground state's chemical potential.
+    // is the ground state's chemical potential.  The storage check refuses
+    // the DMFT schemes (refuse_dmft_scheme), whose level would be another.
     s.chemical_potential = [&p, loop] {
         if (p.d.ini.later.hub_scheme > 2)
-            engine::TERMINATE("<PHONONS>:: the chemical potential of a DMFT scheme (HUBFILE scheme" +
-                              kernels::format_I(p.d.ini.later.hub_scheme, 2) + ") is not available in this build.");
+            engine::TERMINATE("internal error: <PHONONS>: the storage check let HUBFILE's DMFT scheme" +
+                              kernels::format_I(p.d.ini.later.hub_scheme, 2) + " through to the chemical potential.");
         kept_pass(loop);
     };
     s.band_counts = [&run, &p, loop] { band_counts(run, p, loop); };

@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 #include "engine/size_check.h"
+#include "hubfile/hub_state.h"
+#include "hubfile/read_hub.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -61,7 +63,27 @@ CheckedFile check_hub_file(const zivazo::RunState& run) {
     CheckedFile f{zivazo::without_blanks(zivazo::file_name(run.project, "hub")), names_code(run.INPINFO, "hub") ? 2 : 0};
     if (f.flag == 2 && !file_exists(f.name))
         engine::stop_in("STORAGE", {"Hubbard corrections HUBFILE " + f.name, "should exist for this mode."});
+    if (f.flag == 2) refuse_dmft_scheme(f.name);
     return f;
+}
+
+// The response pass (its weights, its band pass and the first-order
+// densities) works on the band states of the ground state's pass, without
+// the self-energy of a DMFT scheme.  At the chemical potential of the
+// lattice Green function those states do not hold the crystal's electrons
+// (copper under ima-dmft with f0 = 0.3 Ry: 9.82 of 11), and the phonon run
+// converges to an acoustic mode of 1.42 THz at Gamma.
+void refuse_dmft_scheme(const std::string& hubfile) {
+    static constexpr const char* kNames[] = {"ima-dmft", "rat-dmft", "rea-dmft", "guz-dmft"};
+    const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
+    if (scheme < zivazo::hub::SCHEME_IMA) return;
+    const std::string name = scheme <= zivazo::hub::SCHEME_GUZ ? kNames[scheme - zivazo::hub::SCHEME_IMA]
+                                                               : "code " + std::to_string(scheme);
+    engine::stop_in("STORAGE", {"HUBFILE " + hubfile + ", key scheme = " + name + ":",
+                                "the response pass takes the band states without the self-energy of a DMFT scheme,",
+                                "which at the scheme's chemical potential do not hold the crystal's electrons:",
+                                "the linear response under a DMFT scheme is not available in this build.",
+                                "Run the response without HUBFILE in INPINFO, or with scheme = lda."});
 }
 
 void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt) {
