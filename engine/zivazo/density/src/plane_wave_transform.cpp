@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
+#include "numkernels/fft_planner.h"
 
 #include <fftw3.h>
 
@@ -43,7 +44,10 @@ void transform(const std::array<int, 3>& n, int sign, fftw_complex* data) {
     {
         const std::lock_guard<std::mutex> lock(guard);
         auto& kept = plans[Kind{n, sign, fftw_alignment_of(reinterpret_cast<double*>(data))}];
-        if (!kept) kept.reset(fftw_plan_dft_3d(n[2], n[1], n[0], data, data, sign, FFTW_ESTIMATE));
+        if (!kept) {
+            const auto planner = numkernels::fft_planner(static_cast<std::size_t>(n[0]) * n[1] * n[2]);
+            kept.reset(fftw_plan_dft_3d(n[2], n[1], n[0], data, data, sign, FFTW_ESTIMATE));
+        }
         plan = kept.get();
     }
     fftw_execute_dft(plan, data, data);

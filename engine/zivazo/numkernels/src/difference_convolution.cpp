@@ -1,5 +1,7 @@
 #include "numkernels/difference_convolution.h"
 
+#include "numkernels/fft_planner.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -14,12 +16,6 @@
 namespace numkernels {
 
 namespace {
-
-// FFTW's planner is not reentrant; the transforms themselves are.
-std::mutex& planner_guard() {
-    static std::mutex guard;
-    return guard;
-}
 
 bool small_factors(int n) {
     for (int p : {2, 3, 5, 7})
@@ -359,7 +355,7 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
             w.own = new_meshes();
             Meshes& o = w.own;
             {
-                const std::lock_guard<std::mutex> lock(planner_guard());
+                const auto lock = fft_planner(total);
                 // Index 0 runs fastest: FFTW's row-major dimensions are (n3, n2, n1).
                 w.forward = fftw_plan_dft_r2c_3d(n[2], n[1], n[0], o.real, reinterpret_cast<fftw_complex*>(o.half), FFTW_ESTIMATE);
                 w.backward = fftw_plan_dft_c2r_3d(n[2], n[1], n[0], reinterpret_cast<fftw_complex*>(o.half), o.real, FFTW_ESTIMATE);
@@ -380,7 +376,7 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
             kernel_ = mesh<cplx>(total);
             w.own = new_meshes();
             {
-                const std::lock_guard<std::mutex> lock(planner_guard());
+                const auto lock = fft_planner(total);
                 auto* f = reinterpret_cast<fftw_complex*>(w.own.full);
                 w.forward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_FORWARD, FFTW_ESTIMATE);
                 w.backward = fftw_plan_dft_3d(n[2], n[1], n[0], f, f, FFTW_BACKWARD, FFTW_ESTIMATE);
@@ -404,7 +400,7 @@ void DifferenceConvolution::release() {
     if (!work_) return;
     Work& w = *work_;
     {
-        const std::lock_guard<std::mutex> lock(planner_guard());
+        const auto lock = fft_planner(0);
         if (w.forward) fftw_destroy_plan(static_cast<fftw_plan>(w.forward));
         if (w.backward) fftw_destroy_plan(static_cast<fftw_plan>(w.backward));
     }

@@ -2,10 +2,13 @@
 // sum: every term once, none folded in from a neighbouring period.
 
 #include "numkernels/difference_convolution.h"
+#include "numkernels/fft_planner.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -81,6 +84,8 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
                  {fcc_sphere(9.5), false, true, Inputs::all_real},
                  {fcc_sphere(8.0), true, true, Inputs::all_complex},
                  {fcc_sphere(7.0), false, false, Inputs::all_real},
+                 {fcc_sphere(16.0), false, true, Inputs::all_real},  // transformed in parts
+                 {fcc_sphere(16.0), false, false, Inputs::all_complex},
                  {scattered({3, 4, 2}, 5u), false, true, Inputs::all_complex},
                  {scattered({4, 1, 3}, 9u), true, false, Inputs::outer_half},
                  {diagonals(5), false, true, Inputs::all_real},
@@ -120,7 +125,9 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
         std::vector<cplx> out(3 * waves.size(), cplx(99.0, 99.0));
         conv.apply(conv.places(inputs), a.data(), 2, conv.places(waves), out.data(), 3);
         double worst = 0.0;
-        for (std::size_t g = 0; g < waves.size(); ++g) {
+        // The large sets' sums at every 13th wave.
+        const std::size_t every = waves.size() > 3000 ? 13 : 1;
+        for (std::size_t g = 0; g < waves.size(); g += every) {
             cplx sum{};
             double size = 0.0;
             for (std::size_t h = 0; h < inputs.size(); ++h) {
@@ -136,6 +143,39 @@ TEST(DifferenceConvolution, EqualsThePlainPairSumToRoundingForBoxesOfEveryShape)
         std::vector<cplx> again(3 * waves.size());
         conv.apply(conv.places(inputs), a.data(), 2, conv.places(waves), again.data(), 3);
         EXPECT_EQ(again[0], out[0]);
+    }
+}
+
+// A box of many points is transformed in a fixed number of parts on the
+// threads: planned and applied on one thread and on four it gives the same
+// bits, for a real kernel and a complex one.
+TEST(DifferenceConvolution, APartedTransformGivesTheSameBitsOnAnyNumberOfThreads) {
+    const std::vector<Triple> waves = fcc_sphere(16.0);
+    for (const bool hermitian : {true, false}) {
+        SCOPED_TRACE(hermitian ? "real kernel" : "complex kernel");
+        const auto kernel = [hermitian](const Triple& d) {
+            const double x = 0.3 * d[0] - 0.7 * d[1] + 0.11 * d[2];
+            return hermitian ? cplx(std::cos(x), std::sin(x)) / (1.0 + d[0] * d[0] + d[1] * d[1] + d[2] * d[2])
+                             : cplx(std::cos(x), 0.5 * std::cos(2.0 * x + d[2]));
+        };
+        std::vector<cplx> a(waves.size());
+        for (std::size_t h = 0; h < a.size(); ++h) a[h] = cplx(std::sin(0.37 * double(h)), std::cos(1.3 * double(h)));
+        const int before = omp_get_max_threads();
+        std::vector<std::vector<cplx>> out;
+        for (const int threads : {1, 4}) {
+            // Planned and applied on that many threads.
+            omp_set_num_threads(threads);
+            const DifferenceConvolution conv(waves, kernel);
+            ASSERT_GT(fft_parts(conv.points()), 1);
+            const std::vector<std::size_t> places = conv.places(waves);
+            out.emplace_back(waves.size());
+            conv.apply(places, a.data(), 1, places, out.back().data(), 1);
+        }
+        omp_set_num_threads(before);
+        std::size_t differ = 0;
+        for (std::size_t g = 0; g < waves.size(); ++g)
+            differ += std::memcmp(&out[0][g], &out[1][g], sizeof(cplx)) == 0 ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
     }
 }
 
