@@ -337,7 +337,9 @@ thread_local int loop_depth = 0;
 void run_points(int count, int threads, const std::function<void(int index, int thread)>& body, bool share) {
     if (count <= 0) return;
     threads = std::max(1, std::min(threads, count));
-    if (threads == 1) {
+    // A sharing loop of a single point still has the pool's other threads
+    // for the blocks the point posts: the work inside one large k-point.
+    if (threads == 1 && (!share || k_point_threads() == 1)) {
         for (int i = 0; i < count; ++i) body(i, 0);
         return;
     }

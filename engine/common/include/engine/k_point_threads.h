@@ -23,7 +23,9 @@ void parallel_points(int count, int threads, const std::function<void(int index,
 // with) take the blocks its points post (parallel_blocks, parallel_tasks),
 // so that a loop of fewer points than threads keeps them all busy.  For
 // loops of large points: the free threads wait for blocks until the last
-// point ends, which costs a few wake-ups more than a plain loop.
+// point ends, which costs a few wake-ups more than a plain loop.  A loop of
+// one point (or on one thread) runs the point on the calling thread with
+// every other thread of the pool taking its blocks.
 void sharing_points(int count, int threads, const std::function<void(int index, int thread)>& body);
 
 // Runs body(block) for block = 0 .. blocks-1, the parts of one task's work

@@ -183,7 +183,8 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
     // The points of one list of panel p; the band sums (mode 0) follow each
     // point in k-point order, whether the points are solved one by one or
     // in batches side by side.
-    const int batch = steps.k_stage && steps.k_solve ? std::max(steps.batch, 1) : 1;
+    const bool batched = steps.k_stage && steps.k_solve;
+    const int batch = batched ? std::max(steps.batch, 1) : 1;
     auto points = [&](int count, int p, int mode) {
         // As many batches as the bound asks for, of equal sizes: 20 points on
         // 16 threads go as two batches of 10, not 16 and 4, whose second
@@ -192,7 +193,7 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
         const int size = batches > 1 ? (count + batches - 1) / batches : batch;
         for (int first = 1; first <= count; first += size) {
             const int last = std::min(count, first + size - 1);
-            if (batch > 1) {
+            if (batched) {
                 for (int k = first; k <= last; ++k) call(steps.k_prepare, k, p, mode);
                 call(steps.k_build);
                 for (int k = first; k <= last; ++k) {
@@ -202,7 +203,7 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
                 steps.k_solve();
             }
             for (int k = first; k <= last; ++k) {
-                if (batch == 1) call(steps.k_matrices, k, p, mode);
+                if (!batched) call(steps.k_matrices, k, p, mode);
                 call(steps.k_bands, k, p, mode);
                 if (mode == 0) {
                     call(steps.k_sums, k, p);

@@ -1318,16 +1318,26 @@ BandPassSteps BandPassWork::steps() {
     // arrays' copies of them and the envelopes' plane-wave coefficients are
     // not in it): the batch is bounded by three times the count.
     constexpr double kHeldOverCounted = 3.0;
-    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / (kHeldOverCounted * point_bytes), 1e6));
+    const double held = kHeldOverCounted * point_bytes;
+    const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / held, 1e6));
+    // The points in flight beyond the first are bounded by the memory book:
+    // together they hold no more than a share of what the run holds with
+    // one point (the book's arrays now, and one point's), so that the peak
+    // on many threads stays near the one-thread figure.  The threads the
+    // points leave go to the work inside them (sharing_points).
+    constexpr double kInFlightShare = 0.3;
+    const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
+    const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
     // waits for the last of them.  A point of a cell of one or two atoms is
     // a millisecond of work or less, about what a wake-up takes on a busy
     // machine: such points are made one by one, and the threads serve the
     // larger problems only.
     // The real-space screened constants are made point by point.
-    const int batch = order >= kSmallestBatchedOrder && in_.setup->lmto != 3 ? std::min(threads_, fit) : 1;
+    const bool batched = threads_ > 1 && order >= kSmallestBatchedOrder && in_.setup->lmto != 3;
+    const int batch = batched ? std::max(1, std::min({threads_, fit, in_flight})) : 1;
     sum_batch_ = batch;
-    if (batch > 1) {
+    if (batched) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };
         s.k_prepare = [this](int k, int p, int mode) { k_prepare(k, p, mode); };

@@ -36,8 +36,9 @@ struct BandPassSteps {
     std::function<void(int p)> panel_parameters;       // potential parameters of the panel
     std::function<void(int k, int p, int mode)> k_matrices;  // Bloch sums, screening, k-dependent matrices
     std::function<void(int k, int p, int mode)> k_bands;     // eigenproblem (mode 1: bands only)
-    // Points solved side by side, in batches of `batch` when both steps are
-    // given and batch > 1: each point's matrices made in turn (k_matrices),
+    // Points solved side by side, in batches of `batch` (one point a batch
+    // too, whose work inside goes on the threads) when both steps are
+    // given: each point's matrices made in turn (k_matrices),
     // k_stage keeping what they left; k_solve solves the kept eigenproblems
     // at once; then k_bands takes each point's solution in k-point order.
     std::function<void(int k, int p, int mode)> k_stage;
