@@ -3,6 +3,7 @@
 #include "density/multipoles.h"
 #include "plane_wave_harmonics.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "lattice/envelopes.h"
 
@@ -117,8 +118,13 @@ void MomentTables::prepare(const MomentInputs& in) {
     const std::size_t waves = at(lay.NPLW + 1);
     cached_ = static_cast<int>(per_wave == 0 ? waves : std::min(waves, max_bytes_ / per_wave));
     y_.assign(at(cached_) * at(nslot_), cplx{});
-    Scratch s;
-    for (int g = 0; g < cached_; ++g) make_harmonics(g, &y_[at(g) * at(nslot_)], s);
+    // Each wave's harmonics are its own: made in fixed chunks on the threads.
+    constexpr std::size_t chunk = 512;
+    const double products = static_cast<double>(cached_) * static_cast<double>((lmax_ + 1) * (lmax_ + 1)) * 8.0;
+    engine::parallel_index_chunks(at(cached_), chunk, products, [this](std::size_t first, std::size_t end) {
+        Scratch s;
+        for (std::size_t g = first; g < end; ++g) make_harmonics(static_cast<int>(g), &y_[g * at(nslot_)], s);
+    });
     held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes())), "RHO_BESEXP");
 }
 

@@ -1,5 +1,6 @@
 #include "density/valence_density.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "radial/head_tail.h"
@@ -190,14 +191,55 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_deri
     if (in.check_abort) in.check_abort();
     const Layout& lay = *in.layout;
     const int npan = static_cast<int>(in.NKAP.size());
-    for (int p = 0; p < npan; ++p)
+    const bool derivative = radial_derivative != nullptr;
+    for (int p = 0; p < npan; ++p) {
+        const int nk = in.NKAP[static_cast<std::size_t>(p)];
+        // The radial functions of each sort (its atoms share them), the
+        // sorts side by side.
+        std::vector<int> sorts;
+        for (int a = 0; a < lay.NATOM; ++a)
+            if (std::find(sorts.begin(), sorts.end(), lay.sort_of(a)) == sorts.end()) sorts.push_back(lay.sort_of(a));
+        std::vector<std::vector<SideFunctions>> side_of_sort(static_cast<std::size_t>(lay.NSORT));
+        engine::parallel_tasks(static_cast<int>(sorts.size()), engine::k_point_threads(), [&](int i, int) {
+            const int t = sorts[static_cast<std::size_t>(i)];
+            std::vector<SideFunctions>& side = side_of_sort[static_cast<std::size_t>(t)];
+            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false, derivative));
+        });
+        // The band records of every atom, read in turn (the reader is not
+        // shared among threads), and the book's charge of each atom's
+        // functions, taken and given back atom by atom as the atoms were
+        // once worked one after another.
+        const std::size_t per_atom = static_cast<std::size_t>(lay.NORBS * lay.NSPIN * nk * nk);
+        std::vector<BandRecord> records(static_cast<std::size_t>(lay.NATOM) * per_atom);
         for (int a = 0; a < lay.NATOM; ++a) {
+            const int t = lay.sort_of(a);
+            const std::vector<SideFunctions>& side = side_of_sort[static_cast<std::size_t>(t)];
+            const engine::MemoryCharge charge(in.book, 16.0 * 2 * static_cast<double>(side[0].h.size() * side.size()) / 1048576.0,
+                                              "RHOFULL");
+            const int lmaxt = in.LMAXT[static_cast<std::size_t>(t)], lmaxb = in.LMAXB[static_cast<std::size_t>(t)];
+            std::size_t r = static_cast<std::size_t>(a) * per_atom;
+            for (int ib = 0; ib < lay.NORBS; ++ib)
+                for (int s = 0; s < lay.NSPIN; ++s)
+                    for (int k2 = 0; k2 < nk; ++k2)
+                        for (int k1 = 0; k1 < nk; ++k1) {
+                            const long long number = band_record_number(lay, in.NKAP, p, ib, s, a, k1, k2);
+                            records[r] = in.records(number);
+                            check_record(records[r++], (lmaxb + 1) * (lmaxb + 1), (lmaxt + 1) * (lmaxt + 1), number);
+                        }
+        }
+        // Each atom's density is its own: the atoms side by side, each
+        // summed in the order of one atom worked alone.
+        double work = 0.0;
+        for (int a = 0; a < lay.NATOM; ++a) {
+            const int t = lay.sort_of(a);
+            const double nl = in.LMAXT[static_cast<std::size_t>(t)] + 1;
+            work += static_cast<double>(per_atom) * nl * nl * nl * nl * (lay.NRAD[static_cast<std::size_t>(t)] + 1);
+        }
+        engine::parallel_tasks(lay.NATOM, engine::threads_for_work(work, lay.NATOM), [&](int a, int) {
             const int t = lay.sort_of(a), n = lay.NRAD[static_cast<std::size_t>(t)];
             const int lmaxt = in.LMAXT[static_cast<std::size_t>(t)], lmaxb = in.LMAXB[static_cast<std::size_t>(t)];
-            const int lmaxv = lay.LMAXV[static_cast<std::size_t>(t)], nk = in.NKAP[static_cast<std::size_t>(p)];
-            std::vector<SideFunctions> side;
-            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false, radial_derivative != nullptr));
-            engine::MemoryCharge charge(in.book, 16.0 * 2 * static_cast<double>(side[0].h.size() * side.size()) / 1048576.0, "RHOFULL");
+            const int lmaxv = lay.LMAXV[static_cast<std::size_t>(t)];
+            const std::vector<SideFunctions>& side = side_of_sort[static_cast<std::size_t>(t)];
             const std::vector<AngularTerm> terms = angular_terms(in, a, lmaxt, lmaxv);
             // Left (conjugated) and right side parts of every spin, l and
             // tail energy; a tail enters with −TFAC of its l.
@@ -214,14 +256,15 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_deri
                                 side_parts(side[static_cast<std::size_t>(s)], l, k, n, -in.orbitals.tfac(l, t), side_ == 0);
             auto parts = [&](int side_, int s, int l, int k) -> const SideParts& { return part_table[slot(side_, s, l, k)]; };
             // The same of the radial derivatives, when they are asked for.
-            std::vector<SideParts> derivative_table(radial_derivative ? part_table.size() : 0);
-            if (radial_derivative)
+            std::vector<SideParts> derivative_table(derivative ? part_table.size() : 0);
+            if (derivative)
                 for (int s = 0; s < lay.NSPIN; ++s)
                     for (int l = 0; l <= lmaxt; ++l)
                         for (int k = 0; k < nk; ++k)
                             for (int side_ = 0; side_ < 2; ++side_)
                                 derivative_table[slot(side_, s, l, k)] = side_parts(
                                     side[static_cast<std::size_t>(s)], l, k, n, -in.orbitals.tfac(l, t), side_ == 0, true);
+            std::size_t r = static_cast<std::size_t>(a) * per_atom;
             for (int ib = 0; ib < lay.NORBS; ++ib)
                 for (int s = 0; s < lay.NSPIN; ++s) {
                     const int s1 = s, s2 = ib == 0 ? s : lay.NSPIN - 1 - s;
@@ -230,19 +273,17 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_deri
                             const int c = in.comps->component(lm, a);
                             if (c < 0) continue;
                             for (int i = 0; i <= n; ++i) d.RHO_MT(i, c, a, s, ib) = 0.0;
-                            if (radial_derivative)
+                            if (derivative)
                                 for (int i = 0; i <= n; ++i) (*radial_derivative)(i, c, a, s, ib) = 0.0;
                         }
                     for (int k2 = 0; k2 < nk; ++k2)
                         for (int k1 = 0; k1 < nk; ++k1) {
-                            const long long number = band_record_number(lay, in.NKAP, p, ib, s, a, k1, k2);
-                            const BandRecord rec = in.records(number);
-                            check_record(rec, (lmaxb + 1) * (lmaxb + 1), (lmaxt + 1) * (lmaxt + 1), number);
+                            const BandRecord& rec = records[r++];
                             for (const AngularTerm& term : terms) {
                                 const TermBlock b = term_block(in, rec, term, lmaxb, a, t, k1, k2, p);
                                 add_term(parts(0, s1, term.l1, k1), parts(1, s2, term.l2, k2), term.F, b.hh, b.ht, b.th, b.tt,
                                          &d.RHO_MT(0, term.c, a, s, ib), n);
-                                if (!radial_derivative) continue;
+                                if (!derivative) continue;
                                 // (conj(X) Y)' = conj(X') Y + conj(X) Y'.
                                 cplx* dr = &(*radial_derivative)(0, term.c, a, s, ib);
                                 add_term(derivative_table[slot(0, s1, term.l1, k1)], parts(1, s2, term.l2, k2), term.F,
@@ -252,7 +293,8 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_deri
                             }
                         }
                 }
-        }
+        });
+    }
 }
 
 PulayTable RHODOT(const ValenceInputs& in, const PotentialArrays& pot, int frcpul) {
