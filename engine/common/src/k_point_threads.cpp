@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -54,9 +55,35 @@ struct BlockDesk {
     std::vector<BlockJob*> jobs;
     int running = 0;  // threads still taking points
     int idle = 0;     // threads waiting for blocks
+    // Counts the jobs posted and the loop's end, for the threads that wait
+    // for them without the lock.
+    std::atomic<unsigned> news{0};
 };
 
+// How long a thread without blocks watches the desk before it sleeps: the
+// blocks of a point come a fraction of a millisecond apart, about what a
+// sleeping thread takes to wake, so that a sleep between every two jobs
+// would cost as much as their blocks save.
+constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
+
+// Waits, unlocked, until the desk has news or the watch ends.
+void watch_desk(const BlockDesk& desk, unsigned seen) {
+    const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleep;
+    for (int turn = 0; desk.news.load(std::memory_order_acquire) == seen; ++turn) {
+        if (turn % 64 == 63) {
+            if (std::chrono::steady_clock::now() >= until) return;
+            std::this_thread::yield();
+        }
+    }
+}
+
 thread_local BlockDesk* loop_desk = nullptr;
+
+// The last block of a job ended (under the desk's lock).
+void ended(BlockDesk& desk) {
+    desk.news.fetch_add(1, std::memory_order_release);
+    desk.changed.notify_all();
+}
 
 // Runs blocks of `job` until none is left to take.
 void take_blocks(BlockDesk& desk, BlockJob& job, int slot) {
@@ -72,7 +99,7 @@ void take_blocks(BlockDesk& desk, BlockJob& job, int slot) {
             }
         }
         std::lock_guard<std::mutex> hold(desk.lock);
-        if (--job.left == 0) desk.changed.notify_all();
+        if (--job.left == 0) ended(desk);
     }
 }
 
@@ -83,16 +110,23 @@ void help_with_blocks(BlockDesk& desk) {
         BlockJob* job = nullptr;
         int slot = 0;
         {
-            std::unique_lock<std::mutex> hold(desk.lock);
-            ++desk.idle;
-            desk.changed.wait(hold, [&desk, &job] {
+            const auto found = [&desk, &job] {
                 for (BlockJob* j : desk.jobs)
                     if (j->next.load() < j->count && j->takers < j->slots) {
                         job = j;
                         return true;
                     }
                 return desk.running == 0;
-            });
+            };
+            std::unique_lock<std::mutex> hold(desk.lock);
+            ++desk.idle;
+            if (!found()) {
+                const unsigned seen = desk.news.load(std::memory_order_acquire);
+                hold.unlock();
+                watch_desk(desk, seen);
+                hold.lock();
+                desk.changed.wait(hold, found);
+            }
             --desk.idle;
             if (!job) return;
             // The job stays posted, and so alive, while a block of it is
@@ -102,7 +136,7 @@ void help_with_blocks(BlockDesk& desk) {
         }
         take_blocks(desk, *job, slot);
         std::lock_guard<std::mutex> hold(desk.lock);
-        if (--job->left == 0) desk.changed.notify_all();
+        if (--job->left == 0) ended(desk);
     }
 }
 
@@ -125,6 +159,7 @@ void post_blocks(BlockDesk* desk, int blocks, int slots, const std::function<voi
             // The caller's own share counts as one more taker until it ends.
             job.left = blocks + 1;
             desk->jobs.push_back(&job);
+            desk->news.fetch_add(1, std::memory_order_release);
         }
     }
     if (!desk) {
@@ -136,7 +171,13 @@ void post_blocks(BlockDesk* desk, int blocks, int slots, const std::function<voi
     {
         std::unique_lock<std::mutex> hold(desk->lock);
         --job.left;
-        desk->changed.wait(hold, [&job] { return job.left == 0; });
+        if (job.left != 0) {
+            const unsigned seen = desk->news.load(std::memory_order_acquire);
+            hold.unlock();
+            watch_desk(*desk, seen);
+            hold.lock();
+            desk->changed.wait(hold, [&job] { return job.left == 0; });
+        }
         std::erase(desk->jobs, &job);
     }
     const int f = job.first_failed.load();
@@ -226,7 +267,10 @@ void take_points(PointLoop& loop, int me) {
     }
     if (me < loop.threads) {
         std::lock_guard<std::mutex> hold(loop.desk.lock);
-        if (--loop.desk.running == 0) loop.desk.changed.notify_all();
+        if (--loop.desk.running == 0) {
+            loop.desk.news.fetch_add(1, std::memory_order_release);
+            loop.desk.changed.notify_all();
+        }
     }
     if (loop.share) help_with_blocks(loop.desk);
     loop_desk = outer;

@@ -10,6 +10,7 @@
 #include "potpar/complex_product.h"
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -372,11 +373,25 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
     // average would mix unrelated orbitals.  The group keeps it when its
     // generators do: the translations and the rotations the chain adds.
     double moved = 0.0;  // squared
+    // The element-wise passes over the matrices go a fixed chunk of columns
+    // at a time, side by side where threads are free (a maximum and a
+    // scaling do not depend on the split).
+    constexpr std::size_t kColumns = 64;
+    const auto by_columns = [n](const std::function<void(std::size_t i0, std::size_t i1)>& pass) {
+        engine::parallel_column_chunks(n, kColumns, [&](std::size_t first, std::size_t count) { pass(n * first, n * (first + count)); });
+    };
+    std::vector<double> chunk_moved((n + kColumns - 1) / kColumns);
     auto check = [&](int g) {
         make_operator(g, k, work.op);
         std::fill(sum.begin(), sum.end(), cplx{});
         add_conjugate(work.op, o.data(), sum.data(), work.x, n);
-        for (std::size_t i = 0; i < n * n; ++i) moved = std::max(moved, std::norm(sum[i] - o[i]));
+        std::fill(chunk_moved.begin(), chunk_moved.end(), 0.0);
+        by_columns([&](std::size_t i0, std::size_t i1) {
+            double m = 0.0;
+            for (std::size_t i = i0; i < i1; ++i) m = std::max(m, std::norm(sum[i] - o[i]));
+            chunk_moved[i0 / (n * kColumns)] = m;
+        });
+        for (const double m : chunk_moved) moved = std::max(moved, m);
     };
     for (const int g : f.generators) check(g);
     if (moved > kOverlapTolerance * kOverlapTolerance * largest_norm(o)) overlap_not_kept(k, std::sqrt(moved));
@@ -390,13 +405,18 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
     // serves, and the rotations are averaged along a chain of subgroups
     // too, one coset representative at a time.
     for (const std::vector<int>& step : f.steps) {
-        std::copy(h.begin(), h.end(), sum.begin());
+        by_columns([&](std::size_t i0, std::size_t i1) {
+            std::copy(h.begin() + static_cast<std::ptrdiff_t>(i0), h.begin() + static_cast<std::ptrdiff_t>(i1),
+                      sum.begin() + static_cast<std::ptrdiff_t>(i0));
+        });
         for (const int g : step) {
             make_operator(g, k, work.op);
             add_conjugate(work.op, h.data(), sum.data(), work.x, n);
         }
         const double w = 1.0 / static_cast<double>(step.size() + 1);
-        for (std::size_t i = 0; i < n * n; ++i) h[i] = sum[i] * w;
+        by_columns([&](std::size_t i0, std::size_t i1) {
+            for (std::size_t i = i0; i < i1; ++i) h[i] = sum[i] * w;
+        });
     }
 }
 

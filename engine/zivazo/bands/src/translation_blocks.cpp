@@ -6,6 +6,8 @@
 #include "numlib/eigen_herm.h"
 #include "potpar/basis_positions.h"
 
+#include "engine/k_point_threads.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -129,7 +131,7 @@ TranslationBlocks::TranslationBlocks(const numkernels::SpaceGroup& group, const 
 }
 
 std::size_t TranslationBlocks::Work::bytes() const {
-    return sizeof(cplx) * (h.capacity() + o.capacity()) + sizeof(double) * e.capacity();
+    return sizeof(cplx) * h.capacity();
 }
 
 std::size_t TranslationBlocks::bytes() const { return work_.bytes(); }
@@ -143,8 +145,6 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
                               std::span<double> e, std::span<cplx> z, engine::MemoryBook* memory, int& fallbk,
                               Work& work) const {
     std::vector<cplx>& block_h = work.h;
-    std::vector<cplx>& block_o = work.o;
-    std::vector<double>& block_e = work.e;
     if (translations_.empty() || n_ < 1) return false;
     const auto n = at(n_);
     const std::size_t nt = translations_.size();
@@ -272,18 +272,26 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
                 bl.values.push_back(vec.v);
             }
         }
+    }
+    // The blocks are solved side by side where threads are free (each into
+    // its own arrays); their eigenpairs are then taken in block order.
+    std::vector<std::vector<double>> block_e(blocks.size());
+    std::vector<char> failed(blocks.size(), 0), fell_back(blocks.size(), 0);
+    const auto solve_block = [&](std::size_t c, std::vector<cplx>& bh) {
+        Block& bl = blocks[c];
         const std::size_t m = bl.rows.size();
-        if (m == 0) continue;
+        if (m == 0) return;
         // Each term of U_c† X U_c with a bra row on another atom of the
         // orbit is one with the row on its first atom (X commutes with the
         // translations and each column of U_c is a common eigenvector):
         //   X_c(x, y) = s conj(u_x(0)) sum_j u_y(j) X(row_x(0), row_y(j)),
-        // the work of one row of atoms instead of all of them.
-        block_h.assign(m * m, cplx{});
-        block_o.assign(m * m, cplx{});
+        // the work of one row of atoms instead of all of them.  The overlap
+        // block becomes the block's vectors.
+        bh.assign(m * m, cplx{});
+        bl.z.assign(m * m, cplx{});
         for (int which = 0; which < 2; ++which) {
             const std::span<const cplx> x = which == 0 ? h : o;
-            std::vector<cplx>& to = which == 0 ? block_h : block_o;
+            std::vector<cplx>& to = which == 0 ? bh : bl.z;
             for (std::size_t y = 0; y < m; ++y)
                 for (std::size_t xx = 0; xx < m; ++xx) {
                     const auto r = at(bl.rows[xx][0]);
@@ -292,29 +300,47 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
                     to[xx + m * y] = static_cast<double>(bl.rows[xx].size()) * conj_times(bl.values[xx][0], sum);
                 }
         }
-        block_e.resize(m);
+        block_e[c].resize(m);
         int fb = 0;
-        if (numlib::LIB_EIGEN1C(static_cast<int>(m), block_h, block_o, block_e, 1, 1, 1, fb, 0, 1e-7, memory, -1) !=
-            numlib::kEigOk)
-            return false;
-        fallbk = fallbk != 0 || fb != 0 ? 1 : 0;
-        bl.z = block_o;
-        for (std::size_t j = 0; j < m; ++j) pairs.push_back({block_e[j], c, j});
+        if (numlib::LIB_EIGEN1C(static_cast<int>(m), bh, bl.z, block_e[c], 1, 1, 1, fb, 0, 1e-7, memory, -1) !=
+            numlib::kEigOk) {
+            failed[c] = 1;
+            return;
+        }
+        fell_back[c] = fb != 0 ? 1 : 0;
+    };
+    if (memory) {
+        // The book is the calling thread's: the blocks in order there.
+        for (std::size_t c = 0; c < blocks.size(); ++c) solve_block(c, block_h);
+    } else {
+        engine::parallel_blocks(static_cast<int>(blocks.size()), [&](int c) {
+            std::vector<cplx> bh;
+            solve_block(static_cast<std::size_t>(c), bh);
+        });
+    }
+    for (std::size_t c = 0; c < blocks.size(); ++c) {
+        if (failed[c]) return false;
+        if (fell_back[c]) fallbk = 1;
+        for (std::size_t j = 0; j < block_e[c].size(); ++j) pairs.push_back({block_e[c][j], c, j});
     }
     if (pairs.size() != n) return false;
     std::stable_sort(pairs.begin(), pairs.end(), [](const Eigenpair& a, const Eigenpair& b) { return a.e < b.e; });
-    std::fill_n(z.begin(), n * n, cplx{});
-    for (std::size_t j = 0; j < n; ++j) {
-        const Eigenpair& pr = pairs[j];
-        const Block& bl = blocks[pr.block];
-        const std::size_t m = bl.rows.size();
-        e[j] = pr.e;
-        cplx* zj = z.data() + n * j;
-        for (std::size_t x = 0; x < m; ++x) {
-            const cplx w = bl.z[x + m * pr.column];
-            for (std::size_t i = 0; i < bl.rows[x].size(); ++i) zj[at(bl.rows[x][i])] += times(bl.values[x][i], w);
+    for (std::size_t j = 0; j < n; ++j) e[j] = pairs[j].e;
+    // Each vector is a column of its own.
+    constexpr std::size_t kVectorColumns = 32;
+    engine::parallel_column_chunks(n, kVectorColumns, [&](std::size_t first, std::size_t count) {
+        std::fill_n(z.begin() + static_cast<std::ptrdiff_t>(n * first), n * count, cplx{});
+        for (std::size_t j = first; j < first + count; ++j) {
+            const Eigenpair& pr = pairs[j];
+            const Block& bl = blocks[pr.block];
+            const std::size_t m = bl.rows.size();
+            cplx* zj = z.data() + n * j;
+            for (std::size_t x = 0; x < m; ++x) {
+                const cplx w = bl.z[x + m * pr.column];
+                for (std::size_t i = 0; i < bl.rows[x].size(); ++i) zj[at(bl.rows[x][i])] += times(bl.values[x][i], w);
+            }
         }
-    }
+    });
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "potpar/complex_product.h"
 #include "potpar/work_memory.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "lattice/bare_constants.h"
 
@@ -318,10 +319,15 @@ void StructureConstantExpansion::apply(const StageContext& ctx, const Gathered& 
     if (sums.record_of.size() != groups_.size())
         engine::stop_in("STRSUM_K", {"The gathered Bloch sums belong to another expansion."});
     const auto ns = static_cast<std::size_t>(ns_), nd = static_cast<std::size_t>(nd_);
-    for (std::size_t x = 0; x < groups_.size(); ++x) {
-        const std::size_t r = sums.record_of[x];
-        expand(groups_[x], sums.sigma.data() + r * ns, sums.sigmd.data() + r * nd, s);
-    }
+    // Each group (a pair of atoms at one energy) writes its own elements:
+    // fixed runs of groups side by side where threads are free.
+    constexpr std::size_t kGroups = 64;
+    engine::parallel_column_chunks(groups_.size(), kGroups, [&](std::size_t first, std::size_t count) {
+        for (std::size_t x = first; x < first + count; ++x) {
+            const std::size_t r = sums.record_of[x];
+            expand(groups_[x], sums.sigma.data() + r * ns, sums.sigmd.data() + r * nd, s);
+        }
+    });
 }
 
 lattice::LatticeLists second_gradient_lists(const lattice::LatticeLists& l) {

@@ -100,29 +100,41 @@ template <bool Wide>
     for (; p < n; ++p) acc[p] += as_complex(times(x[p], yr, yi));
 }
 
-// The sparse half of the sphere terms of one pair (see sphere_products).
+// The sparse half of the sphere terms of one pair (see sphere_products),
+// in two parts that each write their own columns: −S1† JH and −S1† oJH into
+// the ket columns q0 .. q1-1 of `ho`, and the tail columns v0 .. v1-1 of
+//   W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T,
+// from their S1† JJ terms (the −HJ terms follow in sparse_hj_terms).
 template <bool Wide>
-[[gnu::always_inline]] inline void sparse_terms(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t T,
-                                                std::vector<cplx>& ho, std::vector<cplx>& w) {
-    const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
-    // −S1† JH and −S1† oJH by ket columns.
+[[gnu::always_inline]] inline void sparse_ket_terms(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
+                                                    std::size_t q0, std::size_t q1, std::vector<cplx>& ho) {
+    const std::size_t N1 = pr.bra.size(), R = 2 * N1;
     std::size_t half = 0;
     for (const Sparse* A : {&pr.JH, &pr.oJH}) {
-        for (std::size_t q = 0; q < N2; ++q)
+        for (std::size_t q = q0; q < q1; ++q)
             for (auto x = static_cast<std::size_t>(A->start[q]); x < static_cast<std::size_t>(A->start[q + 1]); ++x)
                 axpy<Wide>(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), -A->value[x], ho.data() + half + R * q);
         half = N1;
     }
-    // W = [S1† JJ − HJ ; S1† oJJ − oHJ], 2·n1 × T.
-    w.assign(R * T, cplx{});
-    half = 0;
+}
+
+template <bool Wide>
+[[gnu::always_inline]] inline void sparse_tail_terms(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
+                                                     std::size_t v0, std::size_t v1, std::vector<cplx>& w) {
+    const std::size_t N1 = pr.bra.size(), R = 2 * N1;
+    std::fill(w.begin() + static_cast<std::ptrdiff_t>(R * v0), w.begin() + static_cast<std::ptrdiff_t>(R * v1), cplx{});
+    std::size_t half = 0;
     for (const Sparse* A : {&pr.JJ, &pr.oJJ}) {
-        for (std::size_t v = 0; v < T; ++v)
+        for (std::size_t v = v0; v < v1; ++v)
             for (auto x = static_cast<std::size_t>(A->start[v]); x < static_cast<std::size_t>(A->start[v + 1]); ++x)
                 axpy<Wide>(N1, t1.Sh.data() + N1 * static_cast<std::size_t>(A->index[x]), A->value[x], w.data() + half + R * v);
         half = N1;
     }
-    half = 0;
+}
+
+void sparse_hj_terms(const KMatrixOneCentre::Pair& pr, std::vector<cplx>& w) {
+    const std::size_t N1 = pr.bra.size(), R = 2 * N1;
+    std::size_t half = 0;
     for (const Sparse* A : {&pr.HJ, &pr.oHJ}) {
         for (std::size_t p = 0; p < N1; ++p)
             for (auto x = static_cast<std::size_t>(A->start[p]); x < static_cast<std::size_t>(A->start[p + 1]); ++x)
@@ -131,17 +143,32 @@ template <bool Wide>
     }
 }
 
-void sparse_terms_plain(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t T, std::vector<cplx>& ho,
-                        std::vector<cplx>& w) {
-    sparse_terms<false>(pr, t1, T, ho, w);
+void sparse_ket_terms_plain(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t q0, std::size_t q1,
+                            std::vector<cplx>& ho) {
+    sparse_ket_terms<false>(pr, t1, q0, q1, ho);
+}
+
+void sparse_tail_terms_plain(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, std::size_t v0, std::size_t v1,
+                             std::vector<cplx>& w) {
+    sparse_tail_terms<false>(pr, t1, v0, v1, w);
 }
 
 #if defined(SORVANE_SPHERE_AVX)
-__attribute__((target("avx"))) void sparse_terms_wide(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
-                                                      std::size_t T, std::vector<cplx>& ho, std::vector<cplx>& w) {
-    sparse_terms<true>(pr, t1, T, ho, w);
+__attribute__((target("avx"))) void sparse_ket_terms_wide(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
+                                                          std::size_t q0, std::size_t q1, std::vector<cplx>& ho) {
+    sparse_ket_terms<true>(pr, t1, q0, q1, ho);
+}
+
+__attribute__((target("avx"))) void sparse_tail_terms_wide(const KMatrixOneCentre::Pair& pr, const TailConstants& t1,
+                                                           std::size_t v0, std::size_t v1, std::vector<cplx>& w) {
+    sparse_tail_terms<true>(pr, t1, v0, v1, w);
 }
 #endif
+
+// Columns of the sparse terms taken together: each element's terms are
+// added in the same order whatever the split, so the chunks only decide
+// which threads share the work.
+constexpr std::size_t kSparseColumns = 16;
 
 // Ket columns of one product where a pair skips the rows above the diagonal,
 // and of one block of a product over all rows (wider: each block packs the
@@ -160,13 +187,18 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
     const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
 #if defined(SORVANE_SPHERE_AVX)
     const bool wide = kernels::has_avx();
-    if (wide)
-        sparse_terms_wide(pr, t1, T, ho, w);
-    else
-        sparse_terms_plain(pr, t1, T, ho, w);
+    const auto ket_terms = wide ? sparse_ket_terms_wide : sparse_ket_terms_plain;
+    const auto tail_terms = wide ? sparse_tail_terms_wide : sparse_tail_terms_plain;
 #else
-    sparse_terms_plain(pr, t1, T, ho, w);
+    const auto ket_terms = sparse_ket_terms_plain;
+    const auto tail_terms = sparse_tail_terms_plain;
 #endif
+    engine::parallel_column_chunks(N2, kSparseColumns,
+                                   [&](std::size_t q0, std::size_t cols) { ket_terms(pr, t1, q0, q0 + cols, ho); });
+    w.resize(R * T);
+    engine::parallel_column_chunks(T, kSparseColumns,
+                                   [&](std::size_t v0, std::size_t cols) { tail_terms(pr, t1, v0, v0 + cols, w); });
+    sparse_hj_terms(pr, w);
     // The dense product goes a chunk of ket columns at a time, each chunk
     // its own block of `ho` (the chunks are fixed, so the columns round
     // alike on any number of threads).  Only the rows on and below the

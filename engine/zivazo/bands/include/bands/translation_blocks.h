@@ -63,8 +63,7 @@ public:
     // The work storage of one solve.  Points solved at the same time give
     // each its own; the form above uses the object's.
     struct Work {
-        std::vector<cplx> h, o;
-        std::vector<double> e;
+        std::vector<cplx> h;  // a block's Hamiltonian where the blocks go one by one
         std::size_t bytes() const;
     };
     bool solve(const lattice::Vec3& k, std::span<const cplx> h, std::span<const cplx> o, std::span<double> e,
