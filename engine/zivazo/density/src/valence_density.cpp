@@ -194,17 +194,15 @@ void RHOFULL(const ValenceInputs& in, DensityArrays& d, SphereField* radial_deri
     const bool derivative = radial_derivative != nullptr;
     for (int p = 0; p < npan; ++p) {
         const int nk = in.NKAP[static_cast<std::size_t>(p)];
-        // The radial functions of each sort (its atoms share them), the
-        // sorts side by side.
-        std::vector<int> sorts;
-        for (int a = 0; a < lay.NATOM; ++a)
-            if (std::find(sorts.begin(), sorts.end(), lay.sort_of(a)) == sorts.end()) sorts.push_back(lay.sort_of(a));
+        // The radial functions of each sort (its atoms share them), made
+        // on this thread: a radial solution that fails stops the run with
+        // its lines printed, in the order of the atoms.
         std::vector<std::vector<SideFunctions>> side_of_sort(static_cast<std::size_t>(lay.NSORT));
-        engine::parallel_tasks(static_cast<int>(sorts.size()), engine::k_point_threads(), [&](int i, int) {
-            const int t = sorts[static_cast<std::size_t>(i)];
-            std::vector<SideFunctions>& side = side_of_sort[static_cast<std::size_t>(t)];
-            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, t, p, s, false, derivative));
-        });
+        for (int a = 0; a < lay.NATOM; ++a) {
+            std::vector<SideFunctions>& side = side_of_sort[static_cast<std::size_t>(lay.sort_of(a))];
+            if (!side.empty()) continue;
+            for (int s = 0; s < lay.NSPIN; ++s) side.push_back(side_functions(in, lay.sort_of(a), p, s, false, derivative));
+        }
         // The band records of every atom, read in turn (the reader is not
         // shared among threads), and the book's charge of each atom's
         // functions, taken and given back atom by atom as the atoms were

@@ -1,6 +1,7 @@
 #include "scfsetup/interstitial_start.h"
 
 #include "density/plane_wave_transform.h"
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "lattice/sites.h"
@@ -8,7 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <span>
+#include <sstream>
+#include <string>
 
 namespace scfsetup {
 
@@ -209,9 +213,6 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
         }
         a.gauss_amp = f[2] * std::exp(a.gauss_exp * r * r);
     }
-    // The distances come mostly sorted: the shared cursor's remembered
-    // interval spares most searches.
-    numkernels::SplineCursor& cursor = numkernels::shared_spline_cursor();
     // The spline's tables as views, formed once for the millions of calls.
     struct Views {
         std::span<const double> y, b, c, d;
@@ -219,26 +220,32 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     std::vector<Views> views;
     for (std::size_t s = 0; s < ns; ++s) views.push_back({in.rhoat[s], sp[s].b, sp[s].c, sp[s].d});
     const std::span<const double> ratom(mesh.RATOM);
-    auto density = [&](std::size_t s, double d) {
-        const Views& v = views[s];
-        return numkernels::LIB_SPLVAL(np, d, ratom, v.y, v.b, v.c, v.d, cursor);
-    };
 
     const auto& n = fft.NFFTG;
     std::vector<double> samples(static_cast<std::size_t>(n[0] * n[1] * n[2]), 0.0);
-    bool overlap = false;
     // One radius and lattice for every point: the translations are kept.
     const double rmax0 = 10.0 / in.par + 0.00001;
-    lattice::SiteGenerator sites_near(rmax0, in.a);
-    std::vector<lattice::Vec3> rel(in.tau.size());
-    lattice::SiteList sites;
-    SummationOrder by_length;
-    LengthSorter sorter;
+    // What one thread samples with.  The distances of one point come mostly
+    // sorted: the cursor's remembered interval spares most searches.
+    struct Sampler {
+        explicit Sampler(double r, const lattice::Mat3& a) : sites_near(r, a) {}
+        lattice::SiteGenerator sites_near;
+        std::vector<lattice::Vec3> rel;
+        lattice::SiteList sites;
+        SummationOrder by_length;
+        LengthSorter sorter;
+        numkernels::SplineCursor cursor;
+        bool overlap = false;
+    };
     // The contribution of an atom of sort s (from 0) at distance d to a point
     // whose owner (from 1, 0 for none) is o.
-    const auto term = [&](std::size_t s, double d, int o) {
+    const auto term = [&](Sampler& w, std::size_t s, double d, int o) {
+        const auto density = [&](std::size_t sort, double at) {
+            const Views& v = views[sort];
+            return numkernels::LIB_SPLVAL(np, at, ratom, v.y, v.b, v.c, v.d, w.cursor);
+        };
         if (d <= in.smt[s]) {
-            if (o != static_cast<int>(s) + 1) overlap = true;
+            if (o != static_cast<int>(s) + 1) w.overlap = true;
             // A point inside a sphere that the mesh marks as
             // interstitial has no owner's Gaussian: the free atom stands.
             return o == 0 ? density(s, d)
@@ -249,65 +256,127 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     };
     const bool single_sort = SummationOrder::single_sort(in.is);
     const std::size_t one_sort = in.is.empty() ? 0 : static_cast<std::size_t>(in.is.front() - 1);
-    // The sum over lengths in ascending order, all of sort s.
-    const auto sum_over = [&](const std::vector<double>& len, int o, std::size_t s) {
-        double v = 0.0;
-        for (double r : len) v += term(s, in.par * r, o);
-        return v;
-    };
     const auto sort_owning = [&](int p) {
         const int owner = fft.FFTATOM[static_cast<std::size_t>(p)];
         return owner == 0 ? 0 : in.is[static_cast<std::size_t>(owner - 1)];
     };
+    // The sum at point p of the sites made for it (or, `grow`, of a cluster
+    // grown until it holds a site, said so point by point); false when the
+    // cluster must grow and `grow` is not set.
+    const auto sample = [&](Sampler& w, int i1, int i2, int i3, bool grow) {
+        const int p = fft.point(i1, i2, i3);
+        const int o = sort_owning(p);
+        const lattice::Vec3 x = double(i1) * fft.FFTSTEP[0] + double(i2) * fft.FFTSTEP[1] + double(i3) * fft.FFTSTEP[2];
+        w.rel.resize(in.tau.size());
+        for (std::size_t a = 0; a < in.tau.size(); ++a) w.rel[a] = in.tau[a] - x;
+        // One sort: the sorted lengths alone make the sum.
+        if (single_sort) {
+            w.sites_near.lengths(w.rel, w.by_length.len);
+            if (w.by_length.len.size() != 1) {
+                w.sorter.sort(w.by_length.len, rmax0);
+                double v = 0.0;
+                for (double r : w.by_length.len) v += term(w, one_sort, in.par * r, o);
+                samples[static_cast<std::size_t>(p)] = v;
+                return true;
+            }
+        }
+        double rmax = rmax0;
+        w.sites_near.unsorted(w.rel, w.sites);
+        bool sorted = false;
+        if (w.sites.last() == 0 && !grow) return false;
+        while (w.sites.last() == 0) {
+            engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
+                                             "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
+            rmax *= 1.3;
+            if (rmax > 30.0 / in.par) lattice::no_nearest_neighbour(in.par);
+            w.sites = lattice::SITEGEN(rmax, in.a, w.rel);
+            sorted = true;
+        }
+        w.by_length.make(w.sites, sorted, in.is);
+        double v = 0.0;
+        for (std::size_t k : w.by_length.order) {
+            const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(w.sites.isite[k] - 1)] - 1);
+            v += term(w, s, in.par * w.by_length.len[k], o);
+        }
+        samples[static_cast<std::size_t>(p)] = v;
+        return true;
+    };
+    // A point that a translation of the crystal takes from one sampled
+    // before it, with an owner of the same sort, has that point's value:
+    // the point it is copied from, -1 for a point sampled itself.
     const std::vector<std::array<int, 3>> shifts = mesh_translations(in, n);
+    std::vector<int> copy_of(samples.size(), -1);
     for (int i3 = 0; i3 < n[2]; ++i3)
         for (int i2 = 0; i2 < n[1]; ++i2)
             for (int i1 = 0; i1 < n[0]; ++i1) {
                 const int p = fft.point(i1, i2, i3);
                 const int o = sort_owning(p);
-                // A point that a translation of the crystal takes from one
-                // already sampled, with an owner of the same sort, has its
-                // value.
-                bool copied = false;
                 for (const auto& t : shifts) {
                     const int q = fft.point((i1 + t[0]) % n[0], (i2 + t[1]) % n[1], (i3 + t[2]) % n[2]);
                     if (q < p && sort_owning(q) == o) {
-                        samples[static_cast<std::size_t>(p)] = samples[static_cast<std::size_t>(q)];
-                        copied = true;
+                        copy_of[static_cast<std::size_t>(p)] = q;
                         break;
                     }
                 }
-                if (copied) continue;
-                const lattice::Vec3 x = double(i1) * fft.FFTSTEP[0] + double(i2) * fft.FFTSTEP[1] + double(i3) * fft.FFTSTEP[2];
-                for (std::size_t a = 0; a < in.tau.size(); ++a) rel[a] = in.tau[a] - x;
-                // One sort: the sorted lengths alone make the sum.
-                if (single_sort) {
-                    sites_near.lengths(rel, by_length.len);
-                    if (by_length.len.size() != 1) {
-                        sorter.sort(by_length.len, rmax0);
-                        samples[static_cast<std::size_t>(p)] = sum_over(by_length.len, o, one_sort);
-                        continue;
+            }
+    // Each point's sum is its own: the lines of the mesh in fixed chunks on
+    // the threads, each chunk with a fresh cursor, so that a value does not
+    // depend on which points a thread took before.  A point whose cluster
+    // must grow is left for the sweep after, which grows it and says so
+    // point by point in mesh order.  A chunk keeps what it prints (a stop),
+    // and it is printed in chunk order up to the first chunk that failed.
+    const int lines = n[1] * n[2];
+    constexpr int lines_per_chunk = 8;
+    const int chunks = (lines + lines_per_chunk - 1) / lines_per_chunk;
+    const int threads = engine::threads_for_work(64.0 * static_cast<double>(samples.size()) * static_cast<double>(in.tau.size()), chunks);
+    std::vector<std::unique_ptr<Sampler>> samplers(static_cast<std::size_t>(threads));
+    std::vector<std::vector<int>> left(static_cast<std::size_t>(chunks));
+    std::vector<std::string> printed(static_cast<std::size_t>(chunks));
+    std::vector<char> failed(static_cast<std::size_t>(chunks), 0);
+    std::ostream& out = engine::output();
+    try {
+        engine::parallel_tasks(chunks, threads, [&](int c, int slot) {
+            auto& w = samplers[static_cast<std::size_t>(slot)];
+            if (!w) w = std::make_unique<Sampler>(rmax0, in.a);
+            w->cursor = numkernels::SplineCursor{};
+            std::ostringstream said;
+            std::ostream* const before = &engine::output();
+            engine::set_output(&said);
+            try {
+                for (int line = c * lines_per_chunk; line < std::min(lines, (c + 1) * lines_per_chunk); ++line) {
+                    const int i2 = line % n[1], i3 = line / n[1];
+                    for (int i1 = 0; i1 < n[0]; ++i1) {
+                        const int p = fft.point(i1, i2, i3);
+                        if (copy_of[static_cast<std::size_t>(p)] < 0 && !sample(*w, i1, i2, i3, false))
+                            left[static_cast<std::size_t>(c)].push_back(p);
                     }
                 }
-                double rmax = rmax0;
-                sites_near.unsorted(rel, sites);
-                bool sorted = false;
-                while (sites.last() == 0) {
-                    engine::warning_from("MAKESCF", {"Cluster size is too small. Trying to increase...",
-                                                     "New Rmax =" + kernels::list_directed_real(1.3 * rmax)});
-                    rmax *= 1.3;
-                    if (rmax > 30.0 / in.par) lattice::no_nearest_neighbour(in.par);
-                    sites = lattice::SITEGEN(rmax, in.a, rel);
-                    sorted = true;
-                }
-                by_length.make(sites, sorted, in.is);
-                double v = 0.0;
-                for (std::size_t k : by_length.order) {
-                    const auto s = static_cast<std::size_t>(in.is[static_cast<std::size_t>(sites.isite[k] - 1)] - 1);
-                    v += term(s, in.par * by_length.len[k], o);
-                }
-                samples[static_cast<std::size_t>(p)] = v;
+            } catch (...) {
+                engine::set_output(before);
+                printed[static_cast<std::size_t>(c)] = said.str();
+                failed[static_cast<std::size_t>(c)] = 1;
+                throw;
             }
+            engine::set_output(before);
+            printed[static_cast<std::size_t>(c)] = said.str();
+        });
+    } catch (...) {
+        for (int c = 0; c < chunks; ++c) {
+            out << printed[static_cast<std::size_t>(c)];
+            if (failed[static_cast<std::size_t>(c)]) break;
+        }
+        out.flush();
+        throw;
+    }
+    for (const std::string& said : printed) out << said;
+    bool overlap = false;
+    for (const auto& w : samplers) overlap = overlap || (w && w->overlap);
+    Sampler grower(rmax0, in.a);
+    for (const std::vector<int>& points : left)
+        for (const int p : points) sample(grower, p % n[0], (p / n[0]) % n[1], p / (n[0] * n[1]), true);
+    overlap = overlap || grower.overlap;
+    for (std::size_t p = 0; p < samples.size(); ++p)
+        if (copy_of[p] >= 0) samples[p] = samples[static_cast<std::size_t>(copy_of[p])];
     if (overlap)
         engine::warning_from("MAKESCF", {"Error during building interstitial density", "was detected. Probably MT spheres OVERLAP!",
                                          "If this is intended, ignore this message."});

@@ -8,9 +8,11 @@
 #include "numkernels/cubic_spline.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace scfsetup {
@@ -253,6 +255,38 @@ TEST(InterstitialStartTest, SupercellRepeatsThePrimitiveCellsDensity) {
                     ASSERT_NEAR(got[static_cast<std::size_t>(super.fft.point(i1, i2, i3))], w, 1e-13 * w)
                         << k.times[0] << k.times[1] << k.times[2] << " at " << i1 << ' ' << i2 << ' ' << i3;
                 }
+    }
+}
+
+// The mesh's lines are sampled in chunks on the threads: one thread and four
+// give the same samples to the bit, for one sort (a supercell, whose points
+// repeat under its translations and are copied) and for two sorts.
+TEST(InterstitialStartTest, SamplesAreTheSameOnAnyNumberOfThreads) {
+    const lattice::Mat3 skewed{{{2, 0, 0}, {0.3, 1.1, 0}, {0.2, 0.1, 0.9}}};
+    struct Case {
+        const char* name;
+        std::vector<int> sorts;
+    };
+    for (const Case& k : {Case{"one sort", {1, 1}}, Case{"two sorts", {1, 2}}}) {
+        SCOPED_TRACE(k.name);
+        const OneSortCell cell(skewed, {{0, 0, 0}, {0.5, 0, 0}}, {40, 20, 20}, k.sorts);
+        CapturedOutput quiet;
+        const int before = omp_get_max_threads();
+        omp_set_num_threads(1);
+        const std::vector<double> one = sample_pseudo_density(cell.in, cell.mesh, cell.fft);
+        omp_set_num_threads(4);
+        const std::vector<double> four = sample_pseudo_density(cell.in, cell.mesh, cell.fft);
+        omp_set_num_threads(before);
+        ASSERT_EQ(one.size(), four.size());
+        std::size_t differ = 0;
+        for (std::size_t p = 0; p < one.size(); ++p) differ += std::memcmp(&one[p], &four[p], sizeof(double)) == 0 ? 0 : 1;
+        EXPECT_EQ(differ, 0u);
+        // The second atom's half of the cell repeats the first's where one sort holds both.
+        const auto& n = cell.fft.NFFTG;
+        if (k.sorts[1] == 1) {
+            EXPECT_EQ(four[static_cast<std::size_t>(cell.fft.point(n[0] / 2 + 3, 5, 7))],
+                      four[static_cast<std::size_t>(cell.fft.point(3, 5, 7))]);
+        }
     }
 }
 
