@@ -25,6 +25,20 @@ def positive_number_options(program, pairs):
             raise SystemExit("%s: %s takes a positive number, e.g. 1e-8" % (program, key))
 
 
+def hub_cell(text, natom):
+    """A one-atom HUBFILE (its corr sections name atom 1) for a cell of natom
+    equal atoms: every corr section repeated for atoms 2..natom, ncrl scaled."""
+    head, sep, rest = text.partition("<section=corr>")
+    assert sep, "the HUBFILE has no <section=corr>"
+    corr = [sep + c for c in rest.split("<section=corr>")]
+    n = int(re.search(r"ncrl\s*=\s*(\d+)", head).group(1))
+    head = re.sub(r"ncrl\s*=\s*\d+", "ncrl = %d" % (n * natom), head)
+    out = [head] + corr
+    for a in range(2, natom + 1):
+        out += [c.replace("@1::", "@%d::" % a) for c in corr]
+    return "".join(c if c.endswith("\n") else c + "\n" for c in out)
+
+
 def edit(s, pairs):
     for a, b in pairs:
         assert a in s, a
@@ -89,13 +103,17 @@ class Cells:
     Fermi level; copper's heads keep the data file's choice.
     """
 
-    def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None, enuf=None):
+    def __init__(self, root, zivazo, work, case="al", mesh=8, nfft="24", smts=None, ini=(), env=None, enuf=None,
+                 hub=None):
         self.zivazo = os.path.abspath(zivazo)
         self.atoms = os.path.join(os.path.dirname(os.path.dirname(self.zivazo)), "share", "sorvane", "Nuvrel") + "/"
         self.work, self.name, self.mesh, self.nfft = work, case, mesh, nfft
         self.smts = smts or ("2.5" if case == "al" else None)
         self.ini = [tuple(x) for x in ini]
         self.enuf = enuf
+        # A HUBFILE of the one-atom cell (text): every run reads it (INPINFO +hub).
+        self.hub = hub
+        self.inp = "ini+str+scs" + ("+hub" if hub else "")
         self.env = dict(os.environ, OMP_NUM_THREADS="1")
         self.env.update(env or {})
         self.ini0 = open(os.path.join(root, "examples", case, case + ".ini")).read()
@@ -146,6 +164,8 @@ class Cells:
                                  (BASS, BASS[:-9] + "  " + p1 + "\n  " + p2)])
         open(os.path.join(d, self.name + ".ini"), "w").write(edit(self.ini0, e))
         open(os.path.join(d, self.name + ".str"), "w").write(s)
+        if self.hub:
+            open(os.path.join(d, self.name + ".hub"), "w").write(hub_cell(self.hub, natom))
         return d
 
     def run(self, d, control, text):
@@ -169,9 +189,13 @@ class Cells:
         nqdiv^3 mesh, the response's density tolerance, and the LRTFILE's polarizability shells when
         given."""
         n = self.name
-        t = self.run(d, n + ".ctr", n + "\nini+str+scs\ncon+scf\n")
+        # With a HUBFILE the phonon runs take the ground state's occupations
+        # from its result copy (RUNMODE hbr), as they take its density.
+        t = self.run(d, n + ".ctr", n + "\n%s\ncon+scf%s\n" % (self.inp, "+hbr" if self.hub else ""))
         assert "Charge density convergence reached" in t, d
         shutil.copy(os.path.join(d, n + ".scf"), os.path.join(d, n + ".scs"))
+        if self.hub:
+            shutil.copy(os.path.join(d, n + ".hbr"), os.path.join(d, n + ".hub"))
         shells = "" if plzshl is None else " plzshl=%d\n" % plzshl
         open(os.path.join(d, n + ".lrt"), "w").write("<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n"
                                                     " dynmat=oka*\n" + shells + "<section=iter>\n epsrho=%s\n" % epsrho +
@@ -182,9 +206,9 @@ class Cells:
     def phonon(self, d, iq, second="dynmat"):
         """fstart to convergence at point iq of the q list, then `second` (dynmat or epimat); its listing."""
         n = self.name
-        t = self.run(d, "ph.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: fstart+%d+all\n" % iq)
+        t = self.run(d, "ph.ctr", n + "\n%s+lrt+pnt\nphonons: fstart+%d+all\n" % (self.inp, iq))
         assert "Density convergence reached" in t, d
-        return self.run(d, "dm.ctr", n + "\nini+str+scs+lrt+pnt\nphonons: %s+%d+all\n" % (second, iq))
+        return self.run(d, "dm.ctr", n + "\n%s+lrt+pnt\nphonons: %s+%d+all\n" % (self.inp, second, iq))
 
     def response(self, d, iq, second="dynmat", nqdiv=2, plzshl=None):
         self.ground_state(d, nqdiv, plzshl)

@@ -1119,9 +1119,11 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
         {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}, plain, "", true,
          "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n"
          "the linear response on atomic spheres is not available in this build.\n"},
-        {"lda+u", {}, plain + "+hub", "lda+u", true,
-         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u:\n"
-         "the phonon response of the correlated occupations is not available in this build.\n"},
+        {"lda+u, spin-polarised", {{"nspin = 1", "nspin =2"}}, plain + "+hub", "lda+u", true,
+         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key nspin = 2:\n"
+         "the phonon response of these correlated shells is not available in this build.\n"},
+        {"lda+u, projection on phi", {{"frcpul = none", "frcpul = none\nlocpro = phis"}}, plain + "+hub", "lda+u", true,
+         "HUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key locpro = phis:\n"},
         {"lda+c", {}, plain + "+hub", "lda+c", true, "HUBFILE cu.hub, key scheme = lda+c:\n"},
         {"semicore panel", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.3,0.0)\n<subsection=lmto>"}},
          plain, "", true,
@@ -1562,6 +1564,77 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
     const auto weights = lrt_chi::read_wgt_header(run.path("wgt3"));
     ASSERT_TRUE(weights);
     EXPECT_EQ(weights->q, (std::array<double, 3>{0.0, 0.0, 1.0}));
+}
+
+// Copper with the LDA+U potential on its d shell (U = 4 eV, J = 0.95 eV,
+// fully localised limit; coarse mesh, an f tail) at Gamma.  The phonon
+// run's potential comes from the occupation matrices of HUBFILE and its
+// density from the stored ground state: with the input HUBFILE, which holds
+// no occupations, the potential is that of another crystal (the run took a
+// Fermi level 0.12 Ry above the ground state's and gave X at -20 THz), and
+// the run stops after FullRHO naming the file; with the ground state's
+// result copy as HUBFILE it runs, its DelPot adds the first-order LDA+U
+// matrices (the DELV sections), and the dynamical matrix of a translation
+// is zero: every element of the first formula below 1e-4 Ry/bohr^2 (0.0089
+// on the diagonal when the occupations were those of the input file).
+TEST(ZivazoPhononMode, CopperWithLdaUAtGammaNeedsTheGroundStatesOccupationsAndKeepsTheSumRule) {
+    Folder run("cu_lda_u_phonons");
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    copy_example(run, "cu", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                                  {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+                        "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+                        "dcount = u(ns-a)\naconst = 0.5\n");
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
+                        "<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+1+all\n");
+    {
+        EngineRun stale(run, "cu", "ph.ctr");
+        EXPECT_EQ(stale.wait(), 1);
+        const std::string out = stale.out();
+        EXPECT_NE(out.find("Terminated in <PHONONS>:\nHUBFILE cu.hub, key scheme = lda+u: its occupation matrices "
+                           "(section dhub) are not those of the stored density;\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("***** DelPot   started"), std::string::npos) << out;
+    }
+    for (const char* left : {"dro1m01", "dro1z01", "dro1p01", "dps1m01", "dps1z01", "dps1p01"}) fs::remove(run.path(left));
+    fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
+    {
+        EngineRun fstart(run, "cu", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        const std::string out = fstart.out();
+        EXPECT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+        const std::size_t delpot = out.find("***** DelPot   started");
+        ASSERT_NE(delpot, std::string::npos) << out;
+        EXPECT_NE(out.find("<SECTION=DELV>", delpot), std::string::npos) << out;
+    }
+    run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+1+all\n");
+    EngineRun dynmat(run, "cu", "dm.ctr");
+    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+    const std::string dm = dynmat.out();
+    const std::string label = " First  Formula for Dynamical Matrix -------->\n";
+    const std::size_t block = dm.rfind(label);
+    ASSERT_NE(block, std::string::npos) << dm;
+    std::istringstream rows(dm.substr(block + label.size()));
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    std::vector<double> elements;
+    for (int row = 0; row < 3; ++row) {
+        std::string text;
+        std::getline(rows, text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+            elements.push_back(std::stod(it->str()));
+    }
+    ASSERT_EQ(elements.size(), 18u) << dm.substr(block, 400);
+    for (double e : elements) EXPECT_LT(std::abs(e), 1e-4) << dm.substr(block, 400);
 }
 
 // Displacing the one atom of the aluminium cell at q = 0 is a translation
@@ -2163,14 +2236,15 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // response run starts, naming it: a DMFT scheme, the interaction-matrix
 // task, the spinor orbitals the transverse fields need (with one spin
 // channel those fields are refused by the task reader), a frequency above
-// zero, and semicore states in a panel of their own, which the magnon band
-// pass does not visit.
+// zero, semicore states in a panel of their own, which the magnon band
+// pass does not visit, and the correlated shells of an LDA+U HUBFILE.
 TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePanelsAtSetUp) {
     struct Case {
         const char* inpinfo;
         const char* task;
         Edits ini;
         const char* says;
+        const char* scheme = "rea-dmft";  // HUBFILE's, read where INPINFO names it
     };
     const Case cases[] = {
         {"ini+str+scs+lrt+pnt", "eeimat+1+0+all+n", {}, "the interaction-matrix task eeimat (EEIFILE) is not available"},
@@ -2184,13 +2258,17 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePan
          "Terminated in <STORAGE>:\nINIFILE fe.ini, key nsem of the <subsection=semi> of sort Fe (nsem = 1):\n"
          "the semicore states make 2 energy panels; the magnon band pass over more than one panel is not available in "
          "this build.\n"},
+        {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
+         "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) is not "
+         "available in this build.",
+         "lda+u"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_refused");
         copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
         run.write("fe.ini", edited(read_file(run.path("fe.ini")), c.ini));
         run.write("fe.scs", "");
-        run.write("fe.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = rea-dmft\n");
+        run.write("fe.hub", std::string("<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = ") + c.scheme + "\n");
         run.write("m.ctr", std::string("fe\n") + c.inpinfo + "\nmagnons: " + c.task + "\n");
         EngineRun mag(run, "fe", "m.ctr");
         EXPECT_EQ(mag.wait(), 1) << c.task;

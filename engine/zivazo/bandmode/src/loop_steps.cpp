@@ -480,6 +480,7 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.gplw = d.plw.GPLW;
     in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
     in.hub_scheme = d.ini.later.hub_scheme;
+    if (in.hub_scheme == 1 || in.hub_scheme == 2) in.hubbard = {&d.hub, &d.hub_in, &d.gaunt.GAUNT};
     in.moments = &state->arrays.moment_inputs;
     in.mesh = &state->arrays.mesh;
     in.plane_waves = &d.plw;

@@ -603,6 +603,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.lmaxv = in.lmaxv;
     si.delrad = in.delrad;
     si.lrttask = in.runtask_state;
+    si.hubbard = pass.hubbard();
     setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
     ResponsePassSumsInput p;
     p.pass = &pass;

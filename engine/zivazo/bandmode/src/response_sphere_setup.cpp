@@ -16,6 +16,31 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 }  // namespace
 
+lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, const zivazo::hub::LocalSet& dv,
+                                              int atom, int spin, int lmaxb, std::vector<lrt_setup::cplx>& v,
+                                              std::vector<lrt_setup::cplx>& dvv) {
+    lrt_setup::CorrelatedShells sh;
+    const int n = lmaxb < 0 ? 0 : (lmaxb + 1) * (2 * lmaxb + 1) * (2 * lmaxb + 3) / 3;
+    const auto& shells = hub.shell_correlated.at(at(atom));
+    for (int l = 0; l <= lmaxb; ++l) sh.correlated.push_back(l < static_cast<int>(shells.size()) && shells[at(l)] != 0);
+    // The l-blocked matrices stop at the largest correlated shell.
+    int reach = 0;
+    for (int l = 0; l <= lmaxb; ++l)
+        if (sh.correlated[at(l)]) reach = (l + 1) * (2 * l + 1) * (2 * l + 3) / 3;
+    if (reach > hub.vhub->nlm() || reach > dv.nlm())
+        refuse("The LDA+U matrices of atom " + std::to_string(atom + 1) + " do not reach its correlated shells.");
+    v.assign(at(n), {});
+    dvv.assign(at(n), {});
+    for (int e = 0; e < reach; ++e) {
+        v[at(e)] = (*hub.vhub)(e, atom + 1, spin + 1, 1) - (*hub.vdbc)(e, atom + 1, spin + 1, 1) +
+                   (*hub.vcns)(e, atom + 1, spin + 1, 1);
+        dvv[at(e)] = dv(e, atom + 1, spin + 1, 1);
+    }
+    sh.v = v;
+    sh.dv = dvv;
+    return sh;
+}
+
 lrt_setup::OneCentreSizes one_centre_sizes(const potpar::OrbitalSetup& setup, int ipan) {
     lrt_setup::OneCentreSizes s;
     for (int a = 0; a < setup.natom(); ++a) {
@@ -69,6 +94,13 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                std::to_string(nspin) + ".");
     if (pot.atoms.size() < at(natom) || in.lmaxv.size() < at(setup.nsort()))
         refuse("The response set-up found the potential or the harmonics of fewer atoms or sorts than the run has.");
+
+    // LRT_RADSUM acts for lda+c and lda+u, whose matrices the parameter
+    // stage adds (the DMFT schemes' records are not made by this pass).
+    const potpar::HubbardInput* hub =
+        in.hubbard != nullptr && (in.hubbard->scheme == 1 || in.hubbard->scheme == 2) ? in.hubbard : nullptr;
+    if (hub != nullptr && in.response->dv.empty())
+        refuse("The response set-up found no first-order LDA+U matrices for the correlated shells of the pass.");
 
     ResponseSphereSetup out;
     out.natom = natom;
@@ -161,9 +193,17 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
             }
             p.rv = ch.sphere.rv;
             p.delv0 = delv0;
-            const lrt_setup::OneCentreBlocks blocks =
+            lrt_setup::OneCentreBlocks blocks =
                 lrt_setup::LRT_RADMAT2(f, f, ch.in_basis, ch.tailfac, ch.lmaxt, ch.sphere.mesh, p, in.delrad, true, 1.0,
                                        in.delrad == 2 ? &spd.hamiltonian : nullptr);
+            // The valence panel's records carry the correlated shells'
+            // potential; their change is V times the overlaps' change plus
+            // the first-order V times the overlaps.
+            if (hub != nullptr && ipan == 0 && hub->atom_correlated(a)) {
+                std::vector<lrt_setup::cplx> v, dvv;
+                const lrt_setup::CorrelatedShells sh = correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv);
+                lrt_setup::LRT_RADSUM(blocks, spd.overlap, ch.elements, sh, ch.in_basis, ch.lmaxb);
+            }
             out.overlap_changes[out.slot(a, s)] = spd.overlap;
             put_sphere_records(records, a + 1, s + 1, 1, blocks, spd.overlap);
         }

@@ -383,6 +383,7 @@ void ResponseWork::potential(int) {
     d.delrad = in_.delrad;
     d.step = {in_.plane_waves, in_.spheres, nullptr, 1, in_.step_product.get()};
     d.report.sort_name = in_.sort_names;
+    d.hubbard = in_.hubbard;
     if (geo.scheme == lrt_scf::kPhonons) {
         // The pairs of the run are the computed displacements, each while
         // its counter runs.  The displaced atom carries its sphere, so the
@@ -652,6 +653,7 @@ void ResponseWork::screening() {
         s.screening = in_.polarizability.get();
     }
     s.sort_name = in_.sort_names;
+    s.hubbard = in_.hubbard;
     s.letter = [this](int my) { return letter_of(in_.letter, my); };
     lrt_chi::LRT_SCRPOT(s, open_files(), screening_);
     hold_step_pairs("LRT_SCRPOT");

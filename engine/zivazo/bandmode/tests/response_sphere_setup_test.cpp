@@ -341,3 +341,42 @@ TEST(ResponseSphereSetup, BandEnergyChangesAreTheDerivativeOfThePassesBands) {
 
 }  // namespace
 }  // namespace bandmode
+
+// LRT_RADSUM's shells of one atom and spin: the potential is the one the
+// valence panel's one-centre records carry (LDA+U potential less the double
+// counting plus the constraining potential), not the LDA+U matrix alone,
+// which for copper's d shell is 2.22 Ry against a net -0.10 Ry; the
+// first-order matrices are the pair's; only the correlated shells' blocks
+// are taken, and matrices that stop short of a correlated shell stop the run.
+TEST(ResponseSphereSetup, CorrelatedShellsTakeThePotentialTheRecordsCarry) {
+    const int nlm = 35;  // l-blocks 0..2
+    zivazo::hub::LocalSet vhub(nlm, 2, 2, 1), vdbc(nlm, 2, 2, 1), vcns(nlm, 2, 2, 1), dv(nlm, 2, 2, 1);
+    for (int e = 0; e < nlm; ++e)
+        for (int a = 1; a <= 2; ++a)
+            for (int s = 1; s <= 2; ++s) {
+                vhub(e, a, s, 1) = {2.0 + 0.01 * e, 0.1 * a};
+                vdbc(e, a, s, 1) = {2.3, -0.05 * s};
+                vcns(e, a, s, 1) = {0.001 * e, 0.0};
+                dv(e, a, s, 1) = {1e-3 * e + a, -1e-4 * s};
+            }
+    potpar::HubbardInput hub;
+    hub.scheme = 2;
+    hub.vhub = &vhub;
+    hub.vdbc = &vdbc;
+    hub.vcns = &vcns;
+    hub.shell_correlated = {{0, 0, 0}, {0, 0, 1}};
+    std::vector<lrt_setup::cplx> v, dvv;
+    const lrt_setup::CorrelatedShells sh = bandmode::correlated_shells(hub, dv, 1, 1, 3, v, dvv);
+    EXPECT_EQ(sh.correlated, (std::vector<bool>{false, false, true, false}));
+    ASSERT_EQ(sh.v.size(), 84u);  // the l-blocks up to lmaxb 3
+    ASSERT_EQ(sh.dv.size(), 84u);
+    for (int e = 0; e < 84; ++e) {
+        const lrt_setup::cplx want = e < nlm ? vhub(e, 2, 2, 1) - vdbc(e, 2, 2, 1) + vcns(e, 2, 2, 1) : lrt_setup::cplx{};
+        EXPECT_EQ(sh.v[static_cast<std::size_t>(e)], want) << e;
+        EXPECT_EQ(sh.dv[static_cast<std::size_t>(e)], e < nlm ? dv(e, 2, 2, 1) : lrt_setup::cplx{}) << e;
+    }
+    zivazo::hub::LocalSet short_dv(10, 2, 2, 1);  // l-blocks 0..1 only
+    const auto r = engine::testing::run_until_stop([&] { (void)bandmode::correlated_shells(hub, short_dv, 1, 0, 2, v, dvv); });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_NE((r.printed + r.message).find("do not reach its correlated shells"), std::string::npos) << r.printed << r.message;
+}

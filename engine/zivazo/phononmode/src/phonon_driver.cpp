@@ -192,6 +192,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     auto st = std::make_shared<DriverState>();
     PhononResponseSteps s;
     bind_ground_state_steps(s, loop);
+    require_ground_state_occupations(s, p.d, "PHONONS");
     s.q_mesh = [&run, &p, st](int iq) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, p.d);
         // The pass works at the shortest image of q: its plane-wave sets

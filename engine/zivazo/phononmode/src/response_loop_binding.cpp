@@ -4,7 +4,11 @@
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "potpar/hubbard_terms.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace phononmode {
@@ -22,6 +26,41 @@ void bind_ground_state_steps(PhononResponseSteps& s, const bandmode::LmtLoopStep
     s.dmft = loop.dmft;
     s.full_rho = loop.full_rho;
     s.ren_cor = loop.ren_cor;
+}
+
+void require_ground_state_occupations(PhononResponseSteps& s, bandmode::BandModeRun& d, std::string_view routine) {
+    const int scheme = d.hub.ctrl.scheme;
+    if (scheme != 1 && scheme != 2) return;
+    // A ground state converged to the response's density tolerance leaves
+    // its occupations steady to far below this; a HUBFILE of the input
+    // (no section dhub, or that of another density) misses by the whole
+    // occupation.
+    constexpr double kTolerance = 1e-3;
+    s.full_rho = [full_rho = s.full_rho, &d, name = std::string(routine), scheme] {
+        const zivazo::hub::LocalSet read = d.hub.mats.local[zivazo::hub::DHUB];
+        full_rho();
+        const zivazo::hub::LocalSet& made = d.hub.mats.local[zivazo::hub::DHUB];
+        // The band sums fill every shell; HUBFILE holds the correlated ones.
+        const potpar::HubbardInput shells = potpar::hubbard_input_from(d.hub, d.ini.natom);
+        double worst = made.nlm() == read.nlm() && made.data().size() == read.data().size() ? 0.0 : HUGE_VAL;
+        for (int a = 0; a < d.ini.natom && worst < HUGE_VAL; ++a)
+            for (std::size_t l = 0; l < shells.shell_correlated[static_cast<std::size_t>(a)].size(); ++l) {
+                if (!shells.shell_correlated[static_cast<std::size_t>(a)][l]) continue;
+                const int L = static_cast<int>(l), first = L * (2 * L - 1) * (2 * L + 1) / 3;
+                for (int o = 1; o <= d.ini.norbs; ++o)
+                    for (int sp = 1; sp <= d.ini.nspin; ++sp)
+                        for (int e = first; e < first + (2 * L + 1) * (2 * L + 1) && e < made.nlm(); ++e)
+                            worst = std::max(worst, std::abs(made(e, a + 1, sp, o) - read(e, a + 1, sp, o)));
+            }
+        if (worst <= kTolerance) return;
+        char size[32];
+        std::snprintf(size, sizeof size, "%.4f", worst);
+        const std::string file = d.files.path("hub");
+        engine::stop_in(name, {"HUBFILE " + file + ", key scheme = " + (scheme == 1 ? "lda+c" : "lda+u") +
+                                   ": its occupation matrices (section dhub) are not those of the stored density;",
+                               "the bands of that density give occupations that differ by up to " + std::string(size) + ".",
+                               "Make the ground state with RUNMODE con+scf+hbr and take its result copy (HBRFILE) as HUBFILE."});
+    };
 }
 
 bandmode::LmtoOpticsInput kept_band_pass(const bandmode::LmtLoopSteps& loop, std::string_view routine) {

@@ -27,17 +27,27 @@ using supercond::delete_old_file;
 using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
 
-// The response of the LDA+U and LDA+C potentials (their first-order
-// occupation matrices and the one-centre self-energy terms) is not made by
-// the phonon pass: a HUBFILE of either scheme would leave the potential's
-// change out of the dynamical matrix.
-void refuse_correlated_scheme(const PhononFiles& f) {
+// The phonon response of the correlated shells is checked against total
+// energies of displaced cells for lda+u on non-magnetic crystals with the
+// shells' projection on the whole radial functions (locpro phid).  LDA+C,
+// spin polarisation and spin-orbit coupling with LDA+U, and the projection
+// on phi alone (whose first-order change the radial sums do not form) stop
+// here, naming the key.
+void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
     if (scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU) return;
-    engine::stop_in("STORAGE", {"HUBFILE " + f.hub + ", key scheme = " + std::string(scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u") + ":",
-                                "the phonon response of the correlated occupations is not available in this build.",
-                                "Run the phonon mode without HUBFILE in INPINFO, or with scheme = lda."});
+    const std::string hub = "HUBFILE " + f.hub + ", key scheme = " + (scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u");
+    const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
+    std::string with;
+    if (scheme == zivazo::hub::SCHEME_LDAC) with = "";
+    else if (ini.nspin == 2) with = " with " + inifile + " key nspin = 2";
+    else if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
+    else if (ini.locpro == 1) with = " with " + inifile + " key locpro = phis";
+    else return;
+    engine::stop_in("STORAGE", {hub + with + ":", "the phonon response of these correlated shells is not available in this build.",
+                                "Run the phonon mode with scheme = lda+u on a non-magnetic crystal (nspin = 1, norbs = 1, "
+                                "locpro auto), or without HUBFILE in INPINFO."});
 }
 
 }  // namespace
@@ -75,7 +85,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     const supercond::CheckedFile hub = supercond::check_hub_file(run);
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
-    refuse_correlated_scheme(f);
+    refuse_correlated_scheme(f, ini);
     supercond::check_enr_file(run, ini, lrt);
     const supercond::CheckedFile con = supercond::check_con_file(run);
     f.con = con.name;

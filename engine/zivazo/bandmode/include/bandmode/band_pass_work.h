@@ -266,6 +266,8 @@ public:
     // panel p (from 1) made anew on it for the response pass on the pass's
     // records (the pass frees them after each panel).
     const potpar::SphericalPotentialInput& potential() const { return *in_.potential; }
+    // The correlated shells of lda+u and lda+c (null: none).
+    const potpar::HubbardInput* hubbard() const { return in_.hubbard; }
     void response_parameters(int p);
     // The phonon pass on the pass's records: the whole parameter stage of
     // panel p made anew on the pass's potential, with its one-centre records

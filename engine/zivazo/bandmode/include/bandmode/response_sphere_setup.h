@@ -17,6 +17,7 @@
 #include "bandmode/response_channels.h"
 #include "lrt_chi/response_pair.h"
 #include "lrt_setup/perturbation_records.h"
+#include "potpar/hubbard_terms.h"
 
 #include <filesystem>
 #include <vector>
@@ -31,6 +32,10 @@ struct ResponseSphereInput {
     std::vector<int> lmaxv;  // per sort: the harmonics of the first-order potential the set-up reads
     int delrad = 2;          // LRTFILE "delrad": 2 on, 1 off
     int lrttask = 2;
+    // The correlated shells of lda+u and lda+c whose potential the band
+    // pass's valence panel carries (null: none); their first-order
+    // potential matrices are the response pair's dv.
+    const potpar::HubbardInput* hubbard = nullptr;
 };
 
 // What the set-up keeps of one panel, by atom (0-based), spin (0-based) and
@@ -56,6 +61,15 @@ lrt_setup::OneCentreSizes one_centre_sizes(const potpar::OrbitalSetup& setup, in
 // functions: F_T = F J, F_B = -H and their changes, F the tail factor.
 lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::ChannelFunctions& f,
                                                          const std::vector<double>& tailfac);
+
+// LRT_RADSUM's shells of atom `atom` and spin `spin` (both 0-based, block
+// 1): V the potential the ground state's one-centre records carry (VHUB -
+// VDBC + VCNS, as the parameter stage adds it), dV the pair's first-order
+// matrices, up to the atom's lmaxb.  `v` and `dv` receive the values the
+// returned spans view.
+lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, const zivazo::hub::LocalSet& dv,
+                                              int atom, int spin, int lmaxb, std::vector<lrt_setup::cplx>& v,
+                                              std::vector<lrt_setup::cplx>& dvv);
 
 // The set-up of panel `ipan` (0-based): the records of every spin written
 // to `radial_file` through `records` (which must hold the one-centre record

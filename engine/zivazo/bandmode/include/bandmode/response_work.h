@@ -99,6 +99,10 @@ struct ResponseWorkInput {
     std::vector<std::array<double, 3>> gplw;  // the plane waves 0..NPLW, units 2 pi / A
     bool spin_average = false;                // "lsd" none with plain LDA and two spins
     int hub_scheme = 0;
+    // The HUBFILE data of lda+u and lda+c (empty otherwise): DelPot adds
+    // the first-order potential matrices of the correlated shells
+    // (LRT_HUBPOT) and ScrPot prints their occupation change.
+    lrt_chi::DelPotHubbard hubbard;
     // The Fermi-level density of the iteration's band pass, in the layout of
     // the density arrays (the states at the Fermi level, each with its
     // density-of-states weight).

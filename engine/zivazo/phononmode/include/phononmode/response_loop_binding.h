@@ -21,6 +21,14 @@ namespace phononmode {
 // (density, FulPot, Bands, DMFT, FullRHO, RenCOR).
 void bind_ground_state_steps(PhononResponseSteps& s, const bandmode::LmtLoopSteps& loop);
 
+// With lda+u or lda+c the potential of FulPot is made from the occupation
+// matrices of HUBFILE, while the density is the stored ground state's: the
+// two belong together only when HUBFILE holds that ground state's
+// occupations.  FullRHO makes them again from the bands; when they differ
+// from those read by more than a converged ground state leaves, the run
+// stops naming HUBFILE (the response would be that of another crystal).
+void require_ground_state_occupations(PhononResponseSteps& s, bandmode::BandModeRun& d, std::string_view routine);
+
 // The band pass the Bands step kept, with the run's Fermi level.
 bandmode::LmtoOpticsInput kept_band_pass(const bandmode::LmtLoopSteps& loop, std::string_view routine);
 
