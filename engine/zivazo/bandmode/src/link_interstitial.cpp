@@ -40,8 +40,8 @@ void copy_heads(const topology::StateCoefficients& from, const lrt_kernel::Coeff
                     for (int lm = 1; lm <= n; ++lm) to(lm, a, k, c, jb) = from(lm, a, k, c, jb);
 }
 
-// The envelopes' plane-wave coefficients as the pair-matrix pieces read
-// them: (wave, spin component, band-spin).
+}  // namespace
+
 responsesums::PlaneWaveTable wave_table(const lrt_kernel::PlaneWaveCoefficients& c, int ng) {
     responsesums::PlaneWaveTable t;
     t.resize(ng, c.nchannel(), c.njb());
@@ -50,8 +50,6 @@ responsesums::PlaneWaveTable wave_table(const lrt_kernel::PlaneWaveCoefficients&
             for (int g = 0; g <= ng; ++g) t(g, ch, jb) = c(g, ch, jb);
     return t;
 }
-
-}  // namespace
 
 LinkInterstitial::LinkInterstitial(const BandModeRun& d, const BandPassWork& pass, engine::MemoryBook* memory,
                                    std::filesystem::path bloch_file)
@@ -116,11 +114,11 @@ LinkInterstitial::LinkInterstitial(const BandModeRun& d, const BandPassWork& pas
     }
 }
 
-void LinkInterstitial::set_up(const std::array<double, 3>& q) {
+void LinkInterstitial::set_up(const std::array<double, 3>& q, int wave) {
     q_ = q;
     images_in_.qvec = {lrt_kernel::Vec3{q[0], q[1], q[2]}};
     const int nspin = tables_.limits.nspin, norbs = tables_.limits.norbs;
-    responsesums::PLZ_PLWSET(d_.plw, wint_, 0, nspin, norbs, dvplw_, dvplwt_);
+    responsesums::PLZ_PLWSET(d_.plw, wint_, wave, nspin, norbs, dvplw_, dvplwt_);
     bloch_.reset();
     if (pw_.interstitial.keyt == 0) return;
     bloch_ = std::make_unique<responsesums::ScratchRecords>(bloch_file_, responsesums::bloch_sum_record_values(tail_),
@@ -140,7 +138,12 @@ void LinkInterstitial::add(const topology::StateCoefficients& at_kq, const topol
     const int njb = lim.nspin * b.nbtot;
     copy_heads(at_k, lim, nlm, njb, pair_.vk_basis);
     copy_heads(at_kq, lim, nlm, njb, pair_.vkq_basis);
-    lrt_kernel::LRT_OVRKQ(tables_, images_in_, pair_, 1, 1, 1, 1, 1, images_);
+    add(tables_, pair_, 1, 1, b, m);
+}
+
+void LinkInterstitial::add(const lrt_kernel::CoefficientTables& t, const lrt_kernel::CoefficientPair& pair, int ik,
+                           int istar, const responsesums::PairBands& b, responsesums::PairMatrix& m) {
+    lrt_kernel::LRT_OVRKQ(t, images_in_, pair, 1, ik, istar, 1, 1, images_);
     responsesums::PLZ_PHASES(shape_, b, box_, pw_.nplw, dvplwt_, wave_table(images_.pwkq, ng_), wave_table(images_.pwk, ng_),
                              ng_, m);
     if (!bloch_) return;
@@ -154,7 +157,7 @@ void LinkInterstitial::add(const topology::StateCoefficients& at_kq, const topol
     w.read_bloch = [this](long long r, std::span<lrt_kernel::cplx> values) { bloch_->read(r, values); };
     w.alat = pw_.envelopes.alat;
     w.gplw = pw_.gplw;
-    lrt_kernel::PLZ_WFPROD(tables_, w, pair_, images_, pw_.nplw, 1, m);
+    lrt_kernel::PLZ_WFPROD(t, w, pair, images_, pw_.nplw, 1, m);
 }
 
 }  // namespace bandmode

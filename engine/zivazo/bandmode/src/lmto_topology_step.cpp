@@ -5,6 +5,7 @@
 #include "bandmode/ftb_tasks.h"
 #include "bandmode/link_interstitial.h"
 #include "bandmode/lmto_trim_parities.h"
+#include "bandmode/pass_spheres.h"
 #include "bandmode/response_channels.h"
 #include "bandmode/response_records.h"
 #include "bandmode/test_hooks.h"
@@ -33,104 +34,6 @@ using topology::cplx;
 using topology::Vec3;
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
-
-// The spheres of the pass as the polarizability pieces read them: the head
-// functions H and tail functions J of every sort, spin, envelope index and
-// l on the sort's mesh, H = ah phi + bh phidot and J = aj phi + bj phidot
-// at the channel energies of the pass, and the tail factors F_l.  A state
-// of coefficients A (heads) and T (tails) is A H - T F J in a sphere, up
-// to a sign common to all states.
-struct PassSpheres {
-    responsesums::SphereShape shape;
-    responsesums::PlaneWaveSpheres in;
-    std::vector<ResponseChannels> channels;  // (sort, spin)
-    std::map<std::array<int, 5>, std::vector<cplx>> functions;  // (sort, spin, k, l, tail)
-
-    PassSpheres(const BandModeRun& d, const BandPassWork& pass) {
-        const potpar::OrbitalSetup& o = pass.orbitals();
-        const int nsort = o.nsort(), nspin = o.nspin;
-        shape.natom = o.natom();
-        shape.nspin = nspin;
-        shape.norbs = d.ini.norbs;
-        shape.nkap = o.nkap.at(0);
-        for (int s : o.atom_sort) shape.atom_sort.push_back(s + 1);
-        for (const auto& s : o.sorts) {
-            shape.lmaxb.push_back(s.lmaxb);
-            shape.lmaxt.push_back(s.lmaxt);
-        }
-        shape.set_all_heads();
-        for (int k = 1; k <= shape.nkap; ++k)
-            for (int a = 1; a <= shape.natom; ++a)
-                for (int l = 0; l <= shape.lbmax; ++l)
-                    shape.basis[at(((k - 1) * shape.natom + a - 1) * (shape.lbmax + 1) + l)] =
-                        o.is_atom_basis(l, a - 1, k - 1, 0) ? 1 : 0;
-
-        in.shape = &shape;
-        in.alat = d.ini.par;
-        for (const auto& r : d.str.atpos) in.pos.push_back({r[0], r[1], r[2]});
-        in.gaunt = &d.gaunt.GAUNT;
-        int nradmax = 0, lvmax = 0;
-        for (int s = 0; s < nsort; ++s) {
-            const int lv = d.ini.sorts.at(at(s)).lmaxv;
-            in.lmaxv.push_back(lv);
-            lvmax = std::max(lvmax, lv);
-            for (int sp = 0; sp < nspin; ++sp)
-                channels.push_back(response_channels(o, pass.potential(), pass.parameters(), s, 0, sp));
-            const ResponseChannels& c = channels[at(s * nspin)];
-            const radial::MeshView& m = c.sphere.mesh;
-            responsesums::SortMesh sm;
-            sm.nrad = m.nrad;
-            sm.h = m.h;
-            sm.smt = m.s();
-            sm.r.assign(m.r.begin(), m.r.begin() + m.nrad + 1);
-            sm.w.assign(m.dr.begin(), m.dr.begin() + m.nrad + 1);
-            in.mesh.push_back(sm);
-            nradmax = std::max(nradmax, m.nrad);
-            // The tail factors belong to the sort's sphere, the same for
-            // both spins.
-            for (int sp = 1; sp < nspin; ++sp)
-                for (std::size_t l = 0; l < c.tailfac.size(); ++l)
-                    if (std::abs(channels[at(s * nspin + sp)].tailfac.at(l) - c.tailfac[l]) > 1e-12 * std::abs(c.tailfac[l]))
-                        engine::TERMINATE("The tail factors of sort " + std::to_string(s + 1) + " differ between the spins.");
-            in.tnorm.push_back(c.tailfac);
-        }
-        if (d.gaunt.LGNT >= 0 && d.gaunt.LGNT < lvmax)
-            engine::TERMINATE("The Gaunt table of the run reaches l = " + std::to_string(d.gaunt.LGNT) +
-                              "; the plane wave of a link is expanded up to l = " + std::to_string(lvmax) + ".");
-        responsesums::SphereRecordShape& p = in.potential;
-        p.natom = shape.natom;
-        p.nspin = nspin;
-        p.norbs = shape.norbs;
-        p.nradmax = nradmax;
-        p.nlmv = (lvmax + 1) * (lvmax + 1);
-        p.atom_sort = shape.atom_sort;
-        p.lmaxv = in.lmaxv;
-        for (const auto& m : in.mesh) p.nrad.push_back(m.nrad);
-        in.radial = [this](int a, int l, int k, int spin, bool tail) -> std::span<const cplx> {
-            return function(shape.sort(a) - 1, spin - 1, k - 1, l, tail);
-        };
-    }
-
-    const std::vector<cplx>& function(int sort, int spin, int k, int l, bool tail) {
-        auto& f = functions[{sort, spin, k, l, tail ? 1 : 0}];
-        if (!f.empty()) return f;
-        const ResponseChannels& c = channels.at(at(sort * shape.nspin + spin));
-        const radial::MeshView& m = c.sphere.mesh;
-        std::vector<double> phi(at(m.nrad + 1)), phid(at(m.nrad + 1));
-        radial::partial_wave(c.kaps.at(at(k)).enu.at(at(l)), l, c.sphere.rv, m, c.sphere.mode, phi, phid);
-        const lrt_setup::ChannelCoefficients& co = c.coefficients.at(at(k));
-        const cplx a = tail ? co.aj.at(at(l)) : co.ah.at(at(l)), b = tail ? co.bj.at(at(l)) : co.bh.at(at(l));
-        f.resize(at(m.nrad + 1));
-        for (int i = 0; i <= m.nrad; ++i) f[at(i)] = a * phi[at(i)] + b * phid[at(i)];
-        return f;
-    }
-
-    std::int64_t record_values() const {
-        std::int64_t v = 1;
-        for (int a = 1; a <= shape.natom; ++a) v = std::max<std::int64_t>(v, (shape.nlb(a) + shape.nlt(a)) * (shape.nlb(a) + shape.nlt(a)));
-        return v;
-    }
-};
 
 // The three coefficient blocks of one record of the pass as the link
 // states read them: heads over (lmaxb + 1)^2, a second block they do not

@@ -2,11 +2,19 @@
 
 #include "bandmode/band_pass_work.h"
 #include "bandmode/images_of_q.h"
+#include "bandmode/response_pass_sums.h"
 #include "bandmode/response_records.h"
+#include "bandmode/test_hooks.h"
+#include "bands/band_table.h"
 #include "engine/run_stop.h"
 #include "kmesh/qpoint_tables.h"
-#include "lattice/envelopes.h"
-#include "lrt_scf/spherical_potential.h"
+#include "lrt_kernel/plane_wave_images.h"
+#include "responsesums/band_pair_matrix.h"
+#include "responsesums/plane_wave_perturbation.h"
+#include "responsesums/plane_wave_spheres.h"
+#include "responsesums/polarizability_sums.h"
+#include "responsesums/sphere_polarizability.h"
+#include "responsesums/taylor_polarizability.h"
 #include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
@@ -27,34 +35,28 @@ std::size_t plane_size(const lrt_chi::PlaneWaveSizes& w) {
     return w.nplw >= 0 ? at(w.nplw + 1) * at(w.nspin * w.norbs) : 0;
 }
 
-void add_into(std::vector<cplx>& sum, const std::vector<cplx>& part, const char* what, int member) {
-    if (part.size() != sum.size())
-        engine::TERMINATE("<PLZ_POLARZ>:: the band sums of member " + std::to_string(member) + " hold " +
-                          std::to_string(part.size()) + " " + what + " values; its column holds " +
-                          std::to_string(sum.size()) + ".");
-    for (std::size_t k = 0; k < sum.size(); ++k) sum[k] += part[k];
-}
-
 }  // namespace
 
 PolarizabilityBinding::PolarizabilityBinding(PolarizabilityBindingInput in) : in_(std::move(in)), held_(in_.memory) {
-    if (!in_.pass || !in_.all_bands || !in_.mesh || !in_.q || !in_.group || !in_.set)
-        engine::TERMINATE("<PLZ_POLARZ>:: the band sums of the polarizability were bound without the band pass, its "
-                          "records, the k-mesh, the tables of q, the group or the polarizability set.");
-    in_.geometry.scheme = lrt_scf::kBandResponse;
+    if (!in_.run || !in_.pass || !in_.all_bands || !in_.mesh || !in_.q || !in_.group || !in_.set)
+        engine::TERMINATE("<PLZ_POLARZ>:: the band sums of the polarizability were bound without the set-up, the band "
+                          "pass, its records, the k-mesh, the tables of q, the group or the polarizability set.");
     shape_ = responsesums::sphere_record_shape(in_.spheres);
 }
 
-PolarizabilityBinding::~PolarizabilityBinding() {
-    std::error_code ec;
-    std::filesystem::remove(in_.radial_file, ec);
-}
+PolarizabilityBinding::~PolarizabilityBinding() = default;
 
 void PolarizabilityBinding::allocate(char action) {
     if (action == 'A') {
         tables_ = std::make_unique<lrt_kernel::CoefficientTables>(coefficient_tables(
             *in_.pass, in_.all_bands, *in_.mesh, *in_.q, *in_.group, kTask, in_.first_band, in_.last_band));
-        records_.LRT_ALLOCATE('A', response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+        spheres_ = std::make_unique<PassSpheres>(*in_.run, *in_.pass);
+        if (in_.waves.nplw >= 0)
+            interstitial_ = std::make_unique<LinkInterstitial>(*in_.run, *in_.pass, in_.memory, suffixed(".blo"));
+        WeightFile w = open_weight_file(in_.wgtfile, {in_.q->q[0], in_.q->q[1], in_.q->q[2]}, in_.first_band,
+                                        in_.last_band, in_.pass->nband(1), tables_->limits.nspin, tables_->nkpt.at(0));
+        weights_ = std::move(w.reader);
+        layout_ = std::move(w.layout);
         columns_.assign(at(in_.set->nplz), {});
         const double values = static_cast<double>(shape_.radial_size() + shape_.local_size() + plane_size(in_.waves));
         held_.hold(engine::MemoryBook::megabytes(values * static_cast<double>(sizeof(cplx)) * in_.set->nplz), "PLZ_POLARZ");
@@ -62,9 +64,18 @@ void PolarizabilityBinding::allocate(char action) {
     }
     held_.hold(0.0, "");
     columns_.clear();
+    radial_.reset();
+    mts_.reset();
     sums_.reset();
+    layout_.reset();
+    weights_.reset();
+    interstitial_.reset();
+    spheres_.reset();
     tables_.reset();
-    records_.LRT_ALLOCATE('D', response_pass_dims(*in_.pass, in_.lmaxv, kTask), in_.memory);
+}
+
+std::filesystem::path PolarizabilityBinding::suffixed(const char* suffix) const {
+    return std::filesystem::path(in_.radial_file.string() + suffix);
 }
 
 void PolarizabilityBinding::clear_member(int i) {
@@ -79,47 +90,22 @@ void PolarizabilityBinding::clear_member(int i) {
 
 void PolarizabilityBinding::potential_parameters(int ipan) { in_.pass->response_parameters(ipan); }
 
-lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
-                                           const lattice::Vec3& qg, int iplz) {
-    if (geo.scheme != lrt_scf::kBandResponse)
-        engine::TERMINATE("<PLZ_POLARZ>:: the plane-wave potential is made on the geometry of the band response.");
-    lrt_chi::ResponsePair p;
-    p.f.allocate(geo);
-    p.dvstp.allocate(geo.nplw(), geo.nspin, geo.norbs);
-    // Inside each sphere the wave itself, component by component: its
-    // Rayleigh terms 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau}, in the phase
-    // convention of the engine's other sphere expansions of plane waves.  The
-    // regular harmonic matched at the boundary instead (the potential of the
-    // wave's charge outside the sphere, the form the Coulomb boundary term
-    // takes) leaves out most of the wave in the sphere once kS is near 1:
-    // the polarizability then falls far below the band states' response to
-    // the charge on q (on fcc Al at q = (0,0,3/4) 2 pi / a, to about 40 % of it).
-    const lattice::Vec3 k = lattice::operator*(lrt_scf::TWO_PI / geo.par, qg);
-    const double kl = lattice::norm(k);
-    const scfsetup::RadialMeshes& mesh = *geo.mesh;
-    std::vector<cplx> y;
-    std::vector<double> j, dj;
-    for (int a = 0; a < geo.natom; ++a) {
-        const int t = geo.sort_of(a), L = geo.ilsv_of(a), n = geo.nrad_of(a);
-        if (L < 0) continue;
-        lrt_scf::wave_harmonics(k, kl, L, y);
-        const cplx ph = std::polar(1.0, lrt_scf::TWO_PI * lattice::dot(qg, geo.tau[at(a)]));
-        j.assign(at(L + 1), 0.0);
-        dj.assign(j.size(), 0.0);
-        for (int i = 0; i <= n; ++i) {
-            lattice::LIB_BESSR(kl * mesh.r(i, t), j, dj, L);
-            for (int l = 0; l <= L; ++l)
-                for (int m = -l; m <= l; ++m) {
-                    const int lm = l * (l + 1) + m;
-                    const cplx v = lrt_scf::FOUR_PI * j[at(l)] * ph * std::conj(y[at(lm)]);
-                    for (int s = 0; s < geo.nspin; ++s) p.f.v_mt(i, lm, a, s, 0) = v;
-                }
-        }
-    }
-    if (iplz >= 0 && iplz <= geo.nplw())
-        for (int s = 0; s < geo.nspin; ++s) p.f.v_pw(iplz, s, 0) = 1.0;
-    if (geo.nplw() >= 0) lrt_scf::LRT_STEPPOT(0, 0, qg, geo, step, p.f, p.dvstp);
-    return p;
+responsesums::FourierSumShape PolarizabilityBinding::fourier_shape() const {
+    responsesums::FourierSumShape f;
+    if (!interstitial_) return f;
+    f.taylor = interstitial_->taylor();
+    f.last = interstitial_->last_term();
+    if (!f.taylor) return f;
+    const potpar::BasisPositions& p = interstitial_->positions();
+    f.nb = p.nlmto;
+    f.nlmb = p.nlm;
+    f.ibas.assign(at(p.nlm * p.natom * p.nkap), 0);
+    for (int k = 1; k <= p.nkap; ++k)
+        for (int a = 1; a <= p.natom; ++a)
+            for (int lm = 1; lm <= p.nlm; ++lm)
+                f.ibas[at(((k - 1) * p.natom + a - 1) * p.nlm + lm - 1)] = p(lm - 1, a - 1, k - 1, 0) + 1;
+    for (const auto& t : interstitial_->tau()) f.pos.push_back({t[0], t[1], t[2]});
+    return f;
 }
 
 void PolarizabilityBinding::prepare_member(int i, int ipan) {
@@ -128,48 +114,120 @@ void PolarizabilityBinding::prepare_member(int i, int ipan) {
     if (i < 1 || i > set.nplz || at(i) > set.qgplz.size() || at(i) > set.iplz.size())
         engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " is not in the polarizability set of " +
                           std::to_string(set.nplz) + ".");
-    potential_ = plane_wave_potential(in_.geometry, in_.step, set.qgplz[at(i - 1)], set.iplz[at(i - 1)]);
-    PanelResponseInput p;
-    p.pass = in_.pass;
-    p.tables = tables_.get();
-    p.potential = &potential_;
-    p.lmaxv = in_.lmaxv;
-    p.delrad = lrt_scf::kDelradOff;
-    p.runtask_state = kTask;
-    p.radial_file = in_.radial_file;
-    p.wgtfile = in_.wgtfile;
-    p.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
-    p.broad = in_.broad;
-    p.shape = shape_;
-    p.nplw = in_.waves.nplw;
-    p.first_band = in_.first_band;
-    p.last_band = in_.last_band;
-    sums_.reset();
-    sums_ = panel_response_sums(p, ipan, records_, setup_);
+    if (ipan != 1) engine::TERMINATE("<PLZ_POLARZ>:: the polarizability is summed on panel 1 only.");
+    const responsesums::SphereShape& s = spheres_->shape;
+    const lattice::Vec3& qg = set.qgplz[at(i - 1)];
+    radial_ = std::make_unique<responsesums::ScratchRecords>(
+        in_.radial_file, spheres_->record_values(), std::int64_t{s.natom} * s.nkap * s.nkap * s.nspin * s.norbs,
+        in_.memory, "PLZ_PLWMAT");
+    responsesums::PLZ_PLWMAT(spheres_->in, {qg[0], qg[1], qg[2]}, dvmt_, *radial_);
+    if (interstitial_) interstitial_->set_up({in_.q->q[0], in_.q->q[1], in_.q->q[2]}, set.iplz[at(i - 1)]);
+    mts_ = responsesums::PLZ_MTSFILE(s, suffixed(".mts"), in_.memory);
+    sums_ = responsesums::PLZ_SUMFILE(s, fourier_shape(), suffixed(".sum"), in_.memory);
     member_ = i;
 }
 
+namespace {
+
+// A state table of LRT_GETCOEF in the band sums' layout: (lm, atom, kappa,
+// spin component, band-spin), harmonics beyond the table's own read as 0.
+void copy_states(const lrt_kernel::SphereCoefficients& from, int nlm, responsesums::CoefficientTable& to) {
+    to.resize(nlm, from.natom(), from.nkap(), from.nchannel(), from.njb());
+    const int n = std::min(nlm, from.nlm());
+    for (int jb = 1; jb <= from.njb(); ++jb)
+        for (int c = 1; c <= from.nchannel(); ++c)
+            for (int k = 1; k <= from.nkap(); ++k)
+                for (int a = 1; a <= from.natom(); ++a)
+                    for (int lm = 1; lm <= n; ++lm) to(lm, a, k, c, jb) = from(lm, a, k, c, jb);
+}
+
+}  // namespace
+
+void PolarizabilityBinding::pair_states() {
+    const responsesums::SphereShape& s = spheres_->shape;
+    int nlb = 1, nlt = 1;
+    for (int a = 1; a <= s.natom; ++a) {
+        nlb = std::max(nlb, s.nlb(a));
+        nlt = std::max(nlt, s.nlt(a));
+    }
+    copy_states(pair_.vkq_basis, nlb, head1_);
+    copy_states(pair_.vkq_wave, nlt, tail1_);
+    copy_states(pair_.vk_basis, nlb, head2_);
+    copy_states(pair_.vk_wave, nlt, tail2_);
+}
+
 void PolarizabilityBinding::add_pair(int i, int ipan, int istar, int ik, double omega) {
-    if (omega != 0.0)
-        engine::TERMINATE("<PLZ_PLSBND>: Omega<0 not ready");
-    if (!sums_ || member_ != i)
+    if (!radial_ || member_ != i)
         engine::TERMINATE("<PLZ_POLARZ>:: a pair of member " + std::to_string(i) + " was summed before its set-up.");
-    sums_->visit(ik, istar, ipan, pair_);
+    const lrt_kernel::CoefficientTables& t = *tables_;
+    const responsesums::SphereShape& s = spheres_->shape;
+    lrt_kernel::LRT_GETCOEF(t, ik, istar, ipan, pair_);
+    pair_states();
+
+    responsesums::PairBands b;
+    b.ipan = ipan;
+    b.nbtot = in_.pass->nband(1);
+    b.nbemp = b.nbemp1 = in_.first_band;
+    b.nbfil = b.nbfil1 = in_.last_band;
+    responsesums::PLZ_GETVEC(s, b, *radial_, {&head1_, &tail1_, &head2_, &tail2_}, bpair_);
+    if (interstitial_) interstitial_->add(t, pair_, ik, istar, b, bpair_);
+
+    const bands::BandTable e = in_.pass->panel1_bands();
+    const int ikq = t.kq(t.kq_index, ik, t.star_op.at(at(istar - 1)), 1);
+    const auto states = at(s.nspin * b.nbtot);
+    responsesums::PolarizabilityPair p;
+    p.ipan = ipan;
+    p.omega = omega;
+    p.broad = in_.broad;
+    p.bands = {in_.last_band, in_.first_band, b.nbtot, 0};
+    p.e_k = e.values.subspan(at(e.ld) * at(ik - 1), states);
+    p.e_kq = e.values.subspan(at(e.ld) * at(ikq - 1), states);
+    p.same_states = ik == ikq;
+    record_.assign(at(static_cast<int>(layout_->reals)), 0.0);
+    weights_->read(static_cast<std::int64_t>(istar - 1) * t.nkpt.at(0) + ik + 1, record_);
+    p.weights = record_;
+    p.layout = layout_.get();
+    p.bpair = &bpair_;
+    responsesums::PLZBND(s, p, {&head1_, &tail1_, &head2_, &tail2_}, *mts_);
+    if (!interstitial_) return;
+    const lrt_kernel::PlaneWaveImages& im = interstitial_->images();
+    const int ng = interstitial_->last_term();
+    const responsesums::PlaneWaveTable fou1 = wave_table(im.pwkq, ng), fou2 = wave_table(im.pwk, ng);
+    responsesums::FourierSumShape f = fourier_shape();
+    f.kpvec = {im.xk[0], im.xk[1], im.xk[2]};
+    responsesums::PLSBND(s, p, {&fou1, &fou2, &head1_, &head2_}, interstitial_->box(), in_.waves.nplw,
+                         columns_.at(at(i - 1)).plane, f, *sums_);
 }
 
 void PolarizabilityBinding::finish_member(int i, int) {
-    if (!sums_ || member_ != i)
+    if (!radial_ || member_ != i)
         engine::TERMINATE("<PLZ_POLARZ>:: member " + std::to_string(i) + " was closed before its set-up.");
     PolarizabilityColumn& c = columns_.at(at(i - 1));
-    std::vector<cplx> radial, local;
-    sums_->sphere_density(radial, local);
-    add_into(c.radial, radial, "sphere", i);
-    add_into(c.local, local, "local-matrix", i);
-    if (in_.waves.nplw >= 0) add_into(c.plane, sums_->interstitial_density(), "interstitial", i);
+    PassSpheres& sp = *spheres_;
+    responsesums::SpherePolarizabilityPass m;
+    m.shape = &sp.shape;
+    m.lmaxv = sp.in.lmaxv;
+    m.mesh = sp.in.mesh;
+    m.tnorm = sp.in.tnorm;
+    m.radial = sp.in.radial;
+    m.overlaps = [&sp](int k, int l, int kp, int sort, int spin, int) { return sp.overlaps(k, l, kp, sort, spin); };
+    m.gaunt = sp.in.gaunt;
+    m.record = shape_;
+    responsesums::PLZ_MTSPOL(m, *mts_, c.radial, c.local);
+    if (interstitial_) {
+        responsesums::TaylorPolarizabilityPass tp;
+        tp.taylor = interstitial_->taylor();
+        tp.nspin = sp.shape.nspin;
+        tp.norbs = sp.shape.norbs;
+        tp.tails = &interstitial_->tails();
+        tp.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
+        responsesums::PLZ_INTPOL(tp, *sums_, in_.waves.nplw, c.plane);
+        interstitial_->close();
+    }
+    radial_.reset();
+    mts_.reset();
     sums_.reset();
     member_ = 0;
-    std::error_code ec;
-    std::filesystem::remove(in_.radial_file, ec);
 }
 
 void PolarizabilityBinding::symmetrise() {
@@ -208,8 +266,10 @@ void PolarizabilityBinding::symmetrise() {
         if (!in_.step.pw) engine::TERMINATE("<PLSSYM>:: the polarizability has interstitial columns and no plane waves.");
         responsesums::PLSSYM({in_.step.pw, in_.translations}, in_.waves.nspin, in_.waves.norbs, g, plane);
     }
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
+    for (std::size_t k = 0; k < columns_.size(); ++k)
         columns_[k] = {std::move(radial[k]), std::move(local[k]), std::move(plane[k])};
+    if (const auto& seen = test_hooks().polarizability) seen(in_, columns_);
+    for (std::size_t k = 0; k < columns_.size(); ++k) {
         if (k >= in_.plzfile.size() || k >= in_.plsfile.size())
             engine::TERMINATE("<PLZ_POLARZ>:: the file plan names no PLZFILE or PLSFILE of member " + std::to_string(k + 1) + ".");
         write_polarizability_files(in_.spheres, in_.waves, columns_[k], set.qgplz[k], in_.plzfile[k], in_.plsfile[k]);

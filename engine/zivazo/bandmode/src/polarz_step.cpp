@@ -114,6 +114,7 @@ void POLARZ(const PolarZInput& in, PolarZState& st) {
     const std::vector<std::filesystem::path> plzfile = member_files(in.plzfile, st.set.nplz);
     const std::vector<std::filesystem::path> plsfile = member_files(in.plsfile, st.set.nplz);
     PolarizabilityBindingInput b;
+    b.run = &d;
     b.pass = in.pass;
     b.all_bands = in.all_bands;
     b.mesh = &d.kmesh;

@@ -56,6 +56,45 @@ lrt_setup::TailSumInputs response_tail_inputs(const BandPassWork& pass, const Pl
     return tail;
 }
 
+WeightFile open_weight_file(const std::filesystem::path& wgtfile, const std::array<double, 3>& q, int first, int last,
+                            int bands, int nspin, int npts) {
+    WeightFile w;
+    w.reader = std::make_unique<lrt_chi::WgtFileReader>(wgtfile);
+    const lrt_chi::WgtHeader& h = w.reader->header();
+    const std::string name = wgtfile.string();
+    const auto differs = [&name](const char* field, long long file, long long run) {
+        if (file != run)
+            engine::TERMINATE("The weight file " + name + " holds " + field + " " + std::to_string(file) +
+                              "; the band pass has " + std::to_string(run) + ".");
+    };
+    // The weights pair k with k + q: a file of another wave vector would
+    // pair the states with the wrong partners.
+    for (int d = 0; d < 3; ++d)
+        if (std::abs(h.q[at(d)] - q[at(d)]) > 1e-10) {
+            const auto vec = [](const std::array<double, 3>& v) {
+                char text[96];
+                std::snprintf(text, sizeof text, "(%.6f, %.6f, %.6f)", v[0], v[1], v[2]);
+                return std::string(text);
+            };
+            engine::TERMINATE("The weight file " + name + " holds q " + vec(h.q) + "; the band pass works at q " +
+                              vec(q) + ".");
+        }
+    differs("first window band", h.empty, first);
+    differs("last window band", h.filled, last);
+    differs("bands", h.bands, bands);
+    differs("spins", h.nspin, nspin);
+    differs("k-points", h.npts, npts);
+    const int states = (last - first + 1) * nspin;
+    int lwave = -1;
+    for (int l = 0; l <= 8 && lwave < 0; ++l)
+        if (lrt_chi::wgt_record_bytes(states, l) == 4LL * h.record_units) lwave = l;
+    if (lwave < 0)
+        engine::TERMINATE("The weight file " + name + " has records of " + std::to_string(4LL * h.record_units) +
+                          " bytes, which fit no harmonic order for " + std::to_string(states) + " window states.");
+    w.layout = std::make_unique<lrt_chi::WeightRecordLayout>(states, lwave);
+    return w;
+}
+
 ResponsePassSums::ResponsePassSums(ResponsePassSumsInput in) : in_(std::move(in)), held_(in_.memory) {
     set_up();
     hold("LRT_DROBND");
@@ -66,40 +105,10 @@ void ResponsePassSums::set_up() {
         engine::TERMINATE("The response band sums were started without the band pass, its tables or the panel's set-up.");
     BandPassWork& pass = *in_.pass;
     const lrt_kernel::CoefficientLimits& lim = in_.tables->limits;
-    file_ = std::make_unique<lrt_chi::WgtFileReader>(in_.wgtfile);
-    const lrt_chi::WgtHeader& h = file_->header();
     const auto [first, last] = window();
-    const std::string name = in_.wgtfile.string();
-    const auto differs = [&name](const char* field, long long file, long long run) {
-        if (file != run)
-            engine::TERMINATE("The weight file " + name + " holds " + field + " " + std::to_string(file) +
-                              "; the band pass has " + std::to_string(run) + ".");
-    };
-    // The weights pair k with k + q: a file of another wave vector would
-    // pair the states with the wrong partners.
-    for (int d = 0; d < 3; ++d)
-        if (std::abs(h.q[at(d)] - in_.q[at(d)]) > 1e-10) {
-            const auto vec = [](const std::array<double, 3>& v) {
-                char text[96];
-                std::snprintf(text, sizeof text, "(%.6f, %.6f, %.6f)", v[0], v[1], v[2]);
-                return std::string(text);
-            };
-            engine::TERMINATE("The weight file " + name + " holds q " + vec(h.q) + "; the band pass works at q " +
-                              vec(in_.q) + ".");
-        }
-    differs("first window band", h.empty, first);
-    differs("last window band", h.filled, last);
-    differs("bands", h.bands, pass.nband(1));
-    differs("spins", h.nspin, lim.nspin);
-    differs("k-points", h.npts, in_.tables->nkpt.at(0));
-    const int states = (last - first + 1) * lim.nspin;
-    int lwave = -1;
-    for (int l = 0; l <= 8 && lwave < 0; ++l)
-        if (lrt_chi::wgt_record_bytes(states, l) == 4LL * h.record_units) lwave = l;
-    if (lwave < 0)
-        engine::TERMINATE("The weight file " + name + " has records of " + std::to_string(4LL * h.record_units) +
-                          " bytes, which fit no harmonic order for " + std::to_string(states) + " window states.");
-    layout_ = std::make_unique<lrt_chi::WeightRecordLayout>(states, lwave);
+    WeightFile weights = open_weight_file(in_.wgtfile, in_.q, first, last, pass.nband(1), lim.nspin, in_.tables->nkpt.at(0));
+    file_ = std::move(weights.reader);
+    layout_ = std::move(weights.layout);
 
     int lt = 0;
     for (int l : lim.lmaxt) lt = std::max(lt, l);
@@ -516,6 +525,9 @@ std::vector<lrt_kernel::cplx> ResponsePassSums::interstitial_density() const {
     d.runtask_state = in_.runtask_state;
     d.lrt_scheme = 1;
     d.my = 2;
+    // In the band scheme the tails of the states at k + q are those of the
+    // pass's q, the density's own wave vector.
+    if (in_.lrt_scheme == 1) d.q = in_.q;
     if (in_.lrt_scheme == 2 && in_.moving_basis) {
         d.lrt_scheme = 2;
         d.my = in_.my;

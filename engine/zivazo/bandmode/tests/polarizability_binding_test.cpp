@@ -14,6 +14,7 @@
 // dielectric matrix reads them.
 
 #include "bandmode/polarizability_binding.h"
+#include "general_pass_polarizability.h"
 
 #include "../../lrt_scf/tests/response_cell.h"
 

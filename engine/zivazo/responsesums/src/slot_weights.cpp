@@ -40,6 +40,16 @@ SlotWeights::SlotWeights(const SphereShape& s, const PolarizabilityPair& pair, c
     if (pair.e_k.size() < need || pair.e_kq.size() < need || !pair.bpair || pair.bpair->n < nstates_)
         engine::stop_in(routine, {"The band energies or the band-pair matrix of the k-point pair hold fewer than " +
                                   std::to_string(nstates_) + " states."});
+    // Degenerate window states take one weight, as in every response band
+    // sum: their states are defined up to a mixing the sums must not see.
+    std::vector<double> at_k, at_kq;
+    for (int band = pair.bands.nbfirst; band <= pair.bands.nblast; ++band)
+        for (int spin = 1; spin <= s.nspin; ++spin) {
+            const auto ibs = static_cast<std::size_t>((band - 1) * s.nspin + spin - 1);
+            at_k.push_back(pair.e_k[ibs]);
+            at_kq.push_back(pair.e_kq[ibs]);
+        }
+    weights_->average_over_degenerate_states(at_k, at_kq, pair.same_states);
 }
 
 void SlotWeights::fill(const SpinSlot& slot, const SlotSpins& spins, std::vector<double>& c, std::vector<double>& b) {

@@ -2,14 +2,18 @@
 // The band sums of the static polarizability on the band pass the ground
 // state kept: for every member q + G of the polarizability set the response
 // of the band states to the plane-wave potential exp(i(q+G)r), continued
-// into the spheres as the listed waves of the first-order potential are
-// (LRT_GVECPOT with amplitude 1), is summed over the pairs (k, k + q) of
-// the star of q with the tetrahedron weights of WGTFILE by the response
-// pass sums the phonon band pass uses for its first-order potential: the
-// spheres' band-pair matrices and density matrices, the interstitial
-// matrices of the step-function product and, with the Taylor key, the
-// envelope tails.  The member's induced density (sphere and interstitial)
-// is the polarizability column the dielectric matrix reads.  After the last
+// into the spheres by its Rayleigh components.  Per member: the wave's
+// radial blocks between the heads and tails of the basis (PLZ_PLWMAT), its
+// interstitial table and step-function product (PLZ_PLWSET) with, under the
+// Taylor key, the envelope tails' Bloch sums (PLZ_BLOCHSUM), and the zero
+// accumulators of the sphere and Fourier sums (PLZ_MTSFILE, PLZ_SUMFILE).
+// Per pair (k, k + q) of the star of q: the states of LRT_GETCOEF, the
+// band-pair matrix of the wave (PLZ_GETVEC, then LRT_OVRKQ, PLZ_PHASES and
+// PLZ_WFPROD) and its band sums with the tetrahedron weights of WGTFILE
+// (PLZBND, PLSBND).  After the pairs the member's sphere column from its
+// sphere sums (PLZ_MTSPOL) and the envelope tails' interstitial terms
+// (PLZ_INTPOL).  The member's induced density (sphere and interstitial) is
+// the polarizability column the dielectric matrix reads.  After the last
 // member the columns are averaged over the group of q (PLZSYM, PLSSYM) and
 // written to the member's PLZFILE and PLSFILE.
 //
@@ -20,17 +24,20 @@
 #include "phonon_ptb/polarizability_set.h"
 #include "phonon_ptb/polarizability_step.h"
 
-#include "bandmode/response_pass_sums.h"
+#include "bandmode/link_interstitial.h"
+#include "bandmode/pass_spheres.h"
 #include "engine/memory_book.h"
-#include "bandmode/response_sphere_setup.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
 #include "lrt_chi/response_pair.h"
+#include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_scf/first_order.h"
 #include "lrt_scf/step_potential.h"
-#include "lrt_setup/response_arrays.h"
+#include "responsesums/band_states.h"
+#include "responsesums/polarizability_sums.h"
 #include "responsesums/little_group.h"
+#include "responsesums/scratch_records.h"
 
 #include <filesystem>
 #include <memory>
@@ -51,10 +58,12 @@ struct PlaneWaves;
 namespace bandmode {
 
 class BandPassWork;
+struct BandModeRun;
 
 using cplx = std::complex<double>;
 
 struct PolarizabilityBindingInput {
+    const BandModeRun* run = nullptr;  // the run's set-up: structure, plane waves, Gaunt table
     BandPassWork* pass = nullptr;   // the ground state's kept band pass
     potpar::RecordFile* all_bands = nullptr;  // its records of every band
     const kmesh::KMesh* mesh = nullptr;
@@ -71,6 +80,8 @@ struct PolarizabilityBindingInput {
     lrt_chi::PlaneWaveSizes waves;
     std::array<std::array<double, 3>, 3> translations{};  // primitive, Cartesian, units of a
     std::vector<int> lmaxv;                    // per sort
+    // WGTFILE of q; `radial_file` names the scratch records of the member's
+    // radial blocks, and with suffixes its sphere and Fourier sums.
     std::filesystem::path wgtfile, radial_file;
     double broad = 0.0;                        // INIFILE "broad", Ry
     int first_band = 0, last_band = 0;         // the window the weights of q were made for
@@ -98,27 +109,31 @@ public:
     void symmetrise() override;
 
 private:
+    // The pair's states in the layout of the band sums.
+    void pair_states();
+    // The Fourier-sum records' shape (the basis heads' rows; the pair's k
+    // is set per pair).
+    responsesums::FourierSumShape fourier_shape() const;
+    std::filesystem::path suffixed(const char* suffix) const;
+
     PolarizabilityBindingInput in_;
     responsesums::SphereRecordShape shape_;
     std::unique_ptr<lrt_kernel::CoefficientTables> tables_;
-    lrt_setup::ResponseArrays records_;
-    ResponseSphereSetup setup_;
-    lrt_chi::ResponsePair potential_;
-    std::unique_ptr<ResponsePassSums> sums_;
+    std::unique_ptr<PassSpheres> spheres_;
+    std::unique_ptr<LinkInterstitial> interstitial_;  // none without plane waves
+    std::unique_ptr<lrt_chi::WgtFileReader> weights_;
+    std::unique_ptr<lrt_chi::WeightRecordLayout> layout_;
+    // The member's radial blocks, sphere sums and Fourier sums.
+    std::unique_ptr<responsesums::ScratchRecords> radial_, mts_, sums_;
+    std::vector<cplx> dvmt_;
     lrt_kernel::CoefficientPair pair_;
+    responsesums::CoefficientTable head1_, tail1_, head2_, tail2_;  // k + q, k
+    responsesums::PairMatrix bpair_;
+    std::vector<double> record_;
     std::vector<PolarizabilityColumn> columns_;
     engine::MemoryHold held_;  // the columns, on the memory book
     int member_ = 0;
 };
-
-// The plane wave exp(i(q+G)r) of amplitude 1 as a first-order potential on
-// the geometry (its scheme the band response's): coefficient 1 at wave
-// `iplz` of the interstitial list (index from 0); inside each sphere the
-// wave's own components f_lm(r) = 4 pi j_l(kr) conj(Y_lm(k)) e^{ik.tau},
-// continuous with the interstitial wave at the boundary; and the product of
-// the interstitial part with the step function.  qg = q + G, units 2 pi / a.
-lrt_chi::ResponsePair plane_wave_potential(const lrt_scf::ResponseGeometry& geo, const lrt_scf::StepInputs& step,
-                                           const lattice::Vec3& qg, int iplz);
 
 // The member's columns (sphere and interstitial) written to its PLZFILE and
 // PLSFILE, for the vector q + G of the member.

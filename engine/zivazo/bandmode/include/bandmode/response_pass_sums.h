@@ -113,6 +113,16 @@ struct PhononPairShift {
         fourier_sums;
 };
 
+// WGTFILE of q for a pass: opened and checked against the pass (its q, the
+// window first..last, bands, spins and k-points; a file of another pass
+// stops naming the field), with the layout of its pair records.
+struct WeightFile {
+    std::unique_ptr<lrt_chi::WgtFileReader> reader;
+    std::unique_ptr<lrt_chi::WeightRecordLayout> layout;
+};
+WeightFile open_weight_file(const std::filesystem::path& wgtfile, const std::array<double, 3>& q, int first, int last,
+                            int bands, int nspin, int npts);
+
 class ResponsePassSums {
 public:
     // Opens WGTFILE and checks it against the pass: its q, window, bands,

@@ -4,6 +4,7 @@
 // the engine program leaves them empty, so they cost one test of an empty
 // function per call.
 
+#include "bandmode/polarizability_binding.h"
 #include "density/representation.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
@@ -51,6 +52,10 @@ struct TestHooks {
     std::function<void(const std::array<double, 3>& q, const std::array<double, 3>& k, int n,
                        std::span<const std::complex<double>> overlaps, int first, int last)>
         topology_link;
+    // Sees every PolarZ step's members after their average over the group
+    // of q, before their files are written: what the step's band sums were
+    // made of and the members' columns.
+    std::function<void(const PolarizabilityBindingInput&, std::span<const PolarizabilityColumn>)> polarizability;
 };
 
 // The one set of hooks of the process.

@@ -9,7 +9,8 @@
 //
 // The weights are the tetrahedron weights of the k-point pair's WGTFILE
 // record, combined by the band-pair weight rules of the first-order density
-// sums (one routine for every response band sum).
+// sums (one routine for every response band sum), equal for the states of
+// a degenerate group as there.
 
 #include "responsesums/band_states.h"
 #include "responsesums/scratch_records.h"
@@ -37,6 +38,7 @@ struct PolarizabilityPair {
     double broad = 0.0;  // Ry
     BandCounts bands;
     std::span<const double> e_k, e_kq;  // band energies by band-spin state
+    bool same_states = false;           // k + q is k itself (the same states on both sides)
     // The pair's WGTFILE record (every item on panel 1, the first alone
     // after it) and the layout of its window states.
     std::span<const double> weights;
