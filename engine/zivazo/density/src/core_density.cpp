@@ -191,8 +191,11 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
                                " bohr and are counted inside it:");
             // The advice names the setting that keeps lattice constants: the
             // shells as band states of the valence panel.  A semicore panel of
-            // their own was measured to shorten them (LiF with Li 1s in it by
-            // 1.2 %, bcc V with 3s 3p by 0.6 %).
+            // their own has one envelope per shell, whose tail energy alone
+            // shapes the shell's tails, and its states are not orthogonal to
+            // the valence states, so the crystal over-binds (LiF with Li 1s at
+            // its band -0.9 %, NaCl with Na 2s 2p -0.8 %: bench/eos
+            // --semicore-panel).
             for (const char* line : {" <RENCOR>:: take a larger sphere, or those states as band states of the valence panel:",
                                      " <RENCOR>:: one more tail energy in ek(:) and nkap, whose lmto block of this sort holds",
                                      " <RENCOR>:: their orbitals (mqn(:), bas(:), mnu(:) 1); a semicore panel is less accurate."})
