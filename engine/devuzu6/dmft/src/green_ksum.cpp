@@ -9,6 +9,7 @@
 #include "tetrahedra/fermi_moments.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "tetrahedra/occupation_weights.h"
+#include "tetrahedra/shared_weights.h"
 
 #include <algorithm>
 #include <bit>
@@ -44,29 +45,6 @@ void check_sizes(const GreenKSumInput& in, const LatticePoles& p) {
                                        " points."});
 }
 
-// Runs of consecutive bands of one spin within 1e-5 of the run's first band
-// share the mean of their weights.
-template <class Energy, class Average>
-void degenerate_runs(const LatticePoles& p, Energy energy, Average average) {
-    for (int s = 1; s <= p.nspin; ++s) {
-        int b = 1;
-        while (b <= p.nb) {
-            const auto e0 = energy(s + p.nspin * (b - 1));
-            int g = 1;
-            while (b + g <= p.nb && std::abs(energy(s + p.nspin * (b + g - 1)) - e0) <= 1e-5) ++g;
-            if (g > 1) average(s, b, g);
-            b += g;
-        }
-    }
-}
-
-template <class Get>
-void average_run(const LatticePoles& p, int s, int b, int g, Get get) {
-    auto sum = get(s + p.nspin * (b - 1));
-    for (int q = 1; q < g; ++q) sum += get(s + p.nspin * (b + q - 1));
-    sum /= static_cast<double>(g);
-    for (int q = 0; q < g; ++q) get(s + p.nspin * (b + q - 1)) = sum;
-}
 
 // The bits of every input of a k-sum over the Matsubara points iw0..nmsb
 // (whether it forms the derivatives is kept beside them).
@@ -266,19 +244,24 @@ GreenCount ksum_weights(const GreenKSumInput& in, const LatticePoles& p, GreenWe
             }
         }
 
-        if (in.bzint == 0) {
+        // States close in energy share their weights, as in the band pass
+        // (the task's states are those of one spin channel each).
+        if (const double range = tetrahedra::shared_weight_range(in.bzint, in.below_structure); range >= 0.0) {
+            using tetrahedra::share_over_run;
             for (int k = 1; k <= p.nkp; ++k) {
                 for (int iw = iw0; iw <= nmsb; ++iw)
-                    degenerate_runs(p, [&](int n) { return p.eigg(n, k, iw); }, [&](int s, int b, int g) {
-                        average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf(n, k, iw); });
-                        average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf(n, k, iw); });
-                    });
-                degenerate_runs(p, [&](int n) { return p.ebndg(n, k).real(); }, [&](int s, int b, int g) {
-                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wgrf0(n, k); });
-                    average_run(p, s, b, g, [&](int n) -> cplx& { return out.wdgrf0(n, k); });
-                    average_run(p, s, b, g, [&](int n) -> double& { return out.wocc0(n, k); });
-                    average_run(p, s, b, g, [&](int n) -> double& { return out.wdos0(n, k); });
-                });
+                    tetrahedra::shared_weight_runs(range, p.nspin, p.nb, 1, [&](int n) { return p.eigg(n, k, iw); },
+                                                   [&](int first, int stride, int g) {
+                                                       share_over_run(first, stride, g, [&](int n) -> cplx& { return out.wgrf(n, k, iw); });
+                                                       share_over_run(first, stride, g, [&](int n) -> cplx& { return out.wdgrf(n, k, iw); });
+                                                   });
+                tetrahedra::shared_weight_runs(range, p.nspin, p.nb, 1, [&](int n) { return p.ebndg(n, k).real(); },
+                                               [&](int first, int stride, int g) {
+                                                   share_over_run(first, stride, g, [&](int n) -> cplx& { return out.wgrf0(n, k); });
+                                                   share_over_run(first, stride, g, [&](int n) -> cplx& { return out.wdgrf0(n, k); });
+                                                   share_over_run(first, stride, g, [&](int n) -> double& { return out.wocc0(n, k); });
+                                                   share_over_run(first, stride, g, [&](int n) -> double& { return out.wdos0(n, k); });
+                                               });
             }
         }
 

@@ -187,6 +187,7 @@ FtbDmftResult DMFT_ITERATION_STEP(zivazo::RunState& run, const OlderBandRun& d, 
     in.pass.check_abort = [&run] { zivazo::CHECK_ABORT(run); };
     in.ksum.meshes = src.meshes;
     in.ksum.bzint = d.ini.bzint;
+    in.ksum.below_structure = d.group.below_structure(d.ini.nspin);
     in.ksum.temp = d.ini.temp;
     in.ksum.gausbr = d.ini.gausbr;
     in.ksum.mesh = &hs.dmft.meshes;

@@ -267,6 +267,7 @@ void LMT_GRFRUN_STEP(zivazo::RunState& run, const OlderBandRun& d, const OlderIn
     in.sigma = real_axis_sigma(p, hs);
     in.ksum.meshes = &bp.meshes;
     in.ksum.bzint = d.ini.bzint;
+    in.ksum.below_structure = d.group.below_structure(d.ini.nspin);
     in.ksum.temp = d.ini.temp;
     in.ksum.gausbr = d.ini.gausbr;
     in.ksum.mesh = &hs.dmft.meshes;

@@ -242,6 +242,16 @@ void BND_BANDS(zivazo::RunState& run, const BandPassInput& in, const BandPassSte
         call(steps.velocities, ef);
     }
     window = BND_BANDCHECK(run, t, ef, in.input_first, in.input_last, in.panel1_kpoints);
+    // A band crossing EF nowhere among the points can still hold a weight
+    // below its filled one, or above zero: the tetrahedra's correction, the
+    // temperature, a degenerate partner sharing its weights.  The sums drop
+    // what lies outside the window, so it reaches these bands too.
+    if (steps.weighted_bands) {
+        const CrossingBands w = steps.weighted_bands();
+        if (w.first >= 1) window.nbfirst = std::min(window.nbfirst, w.first);
+        window.nblast = std::max(window.nblast, w.last);
+        window.nbcross = window.nblast - window.nbfirst + 1;
+    }
     {
         RunOutputRedirect to_run(run);
         bands::GET_BAND_WINDOW(t, ef, -in.window, in.window);

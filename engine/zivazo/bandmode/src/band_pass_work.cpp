@@ -223,6 +223,7 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     sum_settings_.itop = solver_settings_.itop;
     for (int p = 1; p <= s.npan; ++p) sum_settings_.wkpt.push_back(in.kmesh->WKP.at(at(p - 1)));
     in_.integration.nspin = s.nspin;
+    in_.integration.below_structure = in_.group && in_.group->below_structure(s.nspin);
     in_.integration.norbs = s.norbs;
 
     for (int p = 1; p <= s.npan; ++p) panel_bases_.push_back(bands::panel_basis(s, positions_[at(p - 1)], p));
@@ -1098,6 +1099,28 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     return r;
 }
 
+CrossingBands BandPassWork::weighted_bands() const {
+    // A weight counts when it differs from filled or empty by more than the
+    // rounding of the integration's sums.
+    constexpr double kTolerance = 1e-6;
+    const int nspin = in_.setup->nspin;
+    const int nband = counts_.nband.at(0);
+    const std::vector<double>& wkpt = sum_settings_.wkpt.at(0);
+    const int nk = std::min(meshes_.coarse.points, static_cast<int>(wkpt.size()));
+    CrossingBands c{nband + 1, 0};
+    for (int k = 1; k <= nk; ++k) {
+        const double filled = wkpt[at(k - 1)] / nspin;
+        for (int b = 1; b <= nband; ++b)
+            for (int s = 1; s <= nspin; ++s) {
+                const double w = arrays_->WBND((b - 1) * nspin + s, k);
+                if (std::fabs(w - filled) > kTolerance * std::max(filled, 1e-300)) c.first = std::min(c.first, b);
+                if (std::fabs(w) > kTolerance * std::max(filled, 1e-300)) c.last = std::max(c.last, b);
+            }
+    }
+    if (c.first > nband) c.first = 0;
+    return c;
+}
+
 void BandPassWork::open_reaccumulation() {
     terms_count_ = 0;
     arrays_->BND_ALLOCATE('A', 1);
@@ -1349,6 +1372,7 @@ BandPassSteps BandPassWork::steps() {
     s.close_panel = [this](int p) { close_panel(p); };
     s.close_confile = [this](bool keep) { close_confile(keep); };
     s.velocities = [this](double ef) { occupations(ef); };
+    s.weighted_bands = [this] { return weighted_bands(); };
     s.open_reaccumulation = [this] { open_reaccumulation(); };
     s.reaccumulate_point = [this](int k) { k_sums(k, 1, 1); };
     s.close_reaccumulation = [this] { close_reaccumulation(); };

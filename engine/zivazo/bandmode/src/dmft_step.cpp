@@ -141,6 +141,7 @@ tetrahedra::BandPassSettings integration_settings(const BandModeRun& d) {
     g.gausbr = d.ini.gausbr;
     g.nspin = d.ini.nspin;
     g.norbs = d.ini.norbs;
+    g.below_structure = d.group.below_structure(d.ini.nspin);
     return g;
 }
 

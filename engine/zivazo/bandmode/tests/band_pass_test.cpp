@@ -171,6 +171,47 @@ TEST(BandPass, RunsItsWorkInOrderAndLeavesWhereTheRunSays) {
     }
 }
 
+// The window of the next pass covers the bands crossing EF and the bands
+// the weights reach besides them: a band the tetrahedra's correction or a
+// degenerate partner gives a weight is summed, not dropped.  Band 2 alone
+// crosses EF at the pass's points.
+TEST(BandPass, TheWindowReachesTheBandsTheWeightsReach) {
+    const Bands four(4, 1, 1, {{-1.0, -0.8}, {0.5, 0.9}, {1.0, 1.2}, {2.0, 3.0}});
+    struct Case {
+        const char* what;
+        CrossingBands weighted;
+        int first, last;
+    };
+    const Case cases[] = {
+        {"weights within the crossing band", {2, 2}, 2, 2},
+        {"a weight on the band above", {2, 3}, 2, 3},
+        {"every band short of filled somewhere", {1, 4}, 1, 4},
+        {"no band short of filled", {0, 2}, 2, 2},
+    };
+    for (const auto& c : cases) {
+        zivazo::RunState run;
+        Recorder rec;
+        BandPassInput in;
+        in.npan = 0;
+        in.nk = {1};
+        in.input_first = 2;
+        in.input_last = 2;
+        in.nelec = 2.0;
+        in.kfrm = KFRM_KEEP;
+        in.panel1_bands = [&] { return four.table(); };
+        in.panel1_kpoints = {{0.5, 0, 0}, {0.25, 0, 0}};
+        BandPassSteps steps = rec.steps();
+        steps.weighted_bands = [&] { return c.weighted; };
+        double ef = 0.7;
+        FermiWindow w;
+        const Stopped o = run_until_stop([&] { BND_BANDS(run, in, steps, ef, w); });
+        ASSERT_FALSE(o.stopped) << c.what << ": " << o.message;
+        EXPECT_EQ(w.nbfirst, c.first) << c.what;
+        EXPECT_EQ(w.nblast, c.last) << c.what;
+        EXPECT_EQ(w.nbcross, c.last - c.first + 1) << c.what;
+    }
+}
+
 // Points solved side by side in batches: every point's matrices are made
 // and kept in k-point order before the batch's solve, and the band sums of
 // each point still follow its own bands in k-point order, the last batch

@@ -13,6 +13,7 @@
 #include "tetrahedra/fine_tetrahedron_weights.h"
 #include "tetrahedra/occupation_weights.h"
 #include "tetrahedra/repeated_sum.h"
+#include "tetrahedra/shared_weights.h"
 
 #include <algorithm>
 #include <cmath>
@@ -117,42 +118,21 @@ struct HarmonicOverlap {
     }
 };
 
-// Bands of equal energy at a band-pass point share their weights (scheme
-// "sttr" only): runs of exactly equal energies, within one spin channel
-// without spin-orbit coupling, across the channels with it.
-void average_degenerate(const TtrvelInputs& in, tetrahedra::BandWeights& w) {
-    const int nspin = in.settings->nspin;
-    const int nband = in.bands.nband;
+// States of a band-pass point close in energy share their weights and
+// their density-of-states planes.
+void share_close_weights(const TtrvelInputs& in, tetrahedra::BandWeights& w) {
+    const double range = tetrahedra::shared_weight_range(in.settings->bzint, in.settings->below_structure, 0.0);
     const auto& ev = in.bands.on_tetrahedron_mesh;
-    std::vector<int> members;
     for (int k = 1; k <= w.points; ++k)
-        for (int s = 1; s <= nspin; ++s) {
-            int b = 1;
-            while (b <= nband) {
-                const double eb = ev(s + nspin * (b - 1), k);
-                members.clear();
-                int own = 1;
-                for (int s2 = 1; s2 <= nspin; ++s2) {
-                    if (in.settings->norbs == 1 && s2 != s) continue;
-                    int run = 0;
-                    for (int b2 = b; b2 <= nband && ev(s2 + nspin * (b2 - 1), k) == eb; ++b2, ++run)
-                        members.push_back(s2 + nspin * (b2 - 1));
-                    if (s2 == s) own = std::max(run, 1);
-                }
-                if (members.size() > 1) {
-                    const double g = static_cast<double>(members.size());
-                    double t = 0.0;
-                    for (int st : members) t += w.tos(st, k);
-                    for (int st : members) w.tos(st, k) = t / g;
-                    for (int c = 0; c < kPlanes; ++c) {
-                        double d = 0.0;
-                        for (int st : members) d += dos_plane(w, st, k, c);
-                        for (int st : members) dos_plane(w, st, k, c) = d / g;
-                    }
-                }
-                b += own;
-            }
-        }
+        tetrahedra::shared_weight_runs(range, in.settings->nspin, in.bands.nband, in.settings->norbs,
+                                       [&](int st) { return ev(st, k); }, [&](int first, int stride, int count) {
+                                           tetrahedra::share_over_run(first, stride, count,
+                                                                      [&](int st) -> double& { return w.tos(st, k); });
+                                           for (int c = 0; c < kPlanes; ++c)
+                                               tetrahedra::share_over_run(first, stride, count, [&](int st) -> double& {
+                                                   return dos_plane(w, st, k, c);
+                                               });
+                                       });
 }
 
 // Cartesian form of the l = 1 rotation of a table entry.
@@ -504,7 +484,7 @@ TtrvelResult BND_TTRVEL(double ef, int iquiet, const TtrvelInputs& in, tetrahedr
         if (span_of(st) == tetrahedra::LevelSpan::filled)
             for (int k = 1; k <= nkv; ++k) weights.tos(st, k) = (*everywhere)[static_cast<std::size_t>(k - 1)];
 
-    if (set.bzint == 0) average_degenerate(in, weights);
+    share_close_weights(in, weights);
 
     // Spin normalisation and the sums of the per-k weights.
     const double spin_factor = 2.0 / nspin;

@@ -68,6 +68,54 @@ TEST(DosVelocities, CountsAndWeightsObeyTheSumRules) {
         }
 }
 
+// The simple-cubic s band (hopping 1/2) in the cell doubled along x, atoms
+// A at 0 and B one lattice step away.  In the doubled cell's fractional zone
+// coordinates f the atoms' block is [[d, h], [h*, d]] with
+// d = -cos 2 pi f2 - cos 2 pi f3 and |h| = |cos pi f1|: the two bands d -+ |h|
+// meet on the plane f1 = 1/2.  Away from it both states lie half on each
+// atom; on it the block is diagonal and an eigensolver gives its unit
+// vectors, the lower band on A and the upper one on B.  Both atoms must get
+// the same occupation from one band pass, in both tetrahedron schemes, in a
+// run that keeps fewer operations than its structure (whose states of a
+// point close in energy share their weights); band by band they do not.
+TEST(DosVelocities, EquivalentAtomsOfADoubledCellGetEqualOccupations) {
+    auto band = [](const std::array<double, 3>& f, int b, int) {
+        const double d = -std::cos(2 * std::numbers::pi * f[1]) - std::cos(2 * std::numbers::pi * f[2]);
+        const double h = std::fabs(std::cos(std::numbers::pi * f[0]));
+        return b == 1 ? d - h : d + h;
+    };
+    auto on_a = [](const std::array<double, 3>& f, int b) {
+        if (std::fabs(std::cos(std::numbers::pi * f[0])) > 1e-12) return 0.5;
+        return b == 1 ? 1.0 : 0.0;
+    };
+    double apart = 0.0;  // the largest difference band by band
+    for (const bool below : {true, false})
+        for (int bzint : {0, 1})
+            for (double ef : {-2.2, -0.9, 0.0, 0.6}) {
+                Ttrvel t(4, 8, 2, 1, band);
+                t.c.settings.bzint = bzint;
+                t.c.settings.below_structure = below;
+                TtrvelResult r;
+                const auto out = engine::testing::run_until_stop([&] { r = t.at(ef); });
+                const std::string where = "bzint " + std::to_string(bzint) + " ef " + std::to_string(ef);
+                EXPECT_TRUE(out.printed.empty()) << where << ": " << out.printed;  // no weight-sum mismatch
+                double a = 0.0, b = 0.0;
+                for (int j = 1; j <= t.c.weights.points; ++j)
+                    for (int n = 1; n <= 2; ++n) {
+                        const double share = on_a(tetrahedra::testing::fractional(j, 4), n);
+                        a += t.c.weights.tos(n, j) * share;
+                        b += t.c.weights.tos(n, j) * (1.0 - share);
+                    }
+                EXPECT_GT(a + b, 0.0) << where;
+                EXPECT_NEAR(a + b, r.tost, 1e-10) << where;
+                if (below)
+                    EXPECT_NEAR(a, b, 1e-12 * (a + b)) << where;
+                else
+                    apart = std::max(apart, std::fabs(a - b) / (a + b));
+            }
+    EXPECT_GT(apart, 1e-3);
+}
+
 TEST(DosVelocities, FreeElectronCountDensityAndVelocities) {
     // Omega = (2 pi)^3: N(E) = Omega E^(3/2) / (3 pi^2) = 8 pi / 3 E^(3/2),
     // N'(E) = 4 pi sqrt(E), and with |v| = 2 sqrt(E) the Fermi-surface sum of

@@ -9,6 +9,7 @@
 #include "numlib/helpers.h"
 #include "tetrahedra/complex_resolvent.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/shared_weights.h"
 #include "tetrahedra/single_kernels.h"
 
 #include <bit>
@@ -141,29 +142,6 @@ const tetrahedra::FineInCoarse& placement(PassContext& c, std::optional<tetrahed
     return *g;
 }
 
-// Averages of the arrays over runs of bands within 1e-5 Ry in one channel.
-template <class Energy, class Apply>
-void degenerate_groups(const PassSizes& z, Energy energy, Apply apply) {
-    const int nband = z.nt();
-    for (int s = 1; s <= z.nspin; ++s) {
-        int b = 1;
-        while (b <= nband) {
-            const auto e0 = energy(s + z.nspin * (b - 1));
-            int g = 1;
-            while (b + g <= nband && std::abs(energy(s + z.nspin * (b + g - 1)) - e0) <= 1e-5) ++g;
-            if (g > 1) apply(s, b, g);
-            b += g;
-        }
-    }
-}
-
-template <class Get>
-void average_over(const PassSizes& z, int s, int b, int g, Get get) {
-    cplx sum{};
-    for (int q = 0; q < g; ++q) sum += get(s + z.nspin * (b + q - 1));
-    sum /= static_cast<double>(g);
-    for (int q = 0; q < g; ++q) get(s + z.nspin * (b + q - 1)) = sum;
-}
 
 }  // namespace
 
@@ -438,18 +416,21 @@ KSumCount VUR_TTRINT(PassContext& c, double ef, int iw0, cplx zextra, int quiet,
         });
     }
 
-    // Degenerate bands share their weights (scheme sttr).
-    if (bzint == 0) {
+    // States close in energy share their weights, as in the band pass.
+    if (const double range = tetrahedra::shared_weight_range(bzint, c.bands.integration.below_structure); range >= 0.0) {
+        using tetrahedra::share_over_run;
         for (int k = 1; k <= z.nkx; ++k) {
             for (int n = iw0; n <= nw; ++n)
-                degenerate_groups(z, [&](int e) { return s.zbnd(e, k, n); }, [&](int sp, int b, int g) {
-                    average_over(z, sp, b, g, [&](int e) -> cplx& { return s.zttr(e, k, n); });
-                    average_over(z, sp, b, g, [&](int e) -> cplx& { return p.wgtw2(e, k, n); });
-                });
-            degenerate_groups(z, [&](int e) { return s.ebndv(e, k); }, [&](int sp, int b, int g) {
-                average_over(z, sp, b, g, [&](int e) -> cplx& { return s.zttrs(e, k); });
-                average_over(z, sp, b, g, [&](int e) -> cplx& { return p.wgt02(e, k); });
-            });
+                tetrahedra::shared_weight_runs(range, z.nspin, z.nt(), z.norbs, [&](int e) { return s.zbnd(e, k, n); },
+                                               [&](int first, int stride, int g) {
+                                                   share_over_run(first, stride, g, [&](int e) -> cplx& { return s.zttr(e, k, n); });
+                                                   share_over_run(first, stride, g, [&](int e) -> cplx& { return p.wgtw2(e, k, n); });
+                                               });
+            tetrahedra::shared_weight_runs(range, z.nspin, z.nt(), z.norbs, [&](int e) { return s.ebndv(e, k); },
+                                           [&](int first, int stride, int g) {
+                                               share_over_run(first, stride, g, [&](int e) -> cplx& { return s.zttrs(e, k); });
+                                               share_over_run(first, stride, g, [&](int e) -> cplx& { return p.wgt02(e, k); });
+                                           });
         }
     }
     const double spin = 2.0 / z.nspin;

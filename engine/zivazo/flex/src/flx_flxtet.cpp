@@ -6,6 +6,7 @@
 #include "tetrahedra/fine_tetrahedron_weights.h"
 #include "tetrahedra/flex_kernels.h"
 #include "tetrahedra/mesh_geometry.h"
+#include "tetrahedra/shared_weights.h"
 
 #include <cmath>
 #include <numbers>
@@ -202,42 +203,29 @@ void FLX_FLXTET(int ik, const FlexTetMesh& mesh, const FlexTetSettings& s, FlexA
             }
     }
 
-    // Degenerate bands share their weights (the straight tetrahedron scheme).
-    // With spin-orbit coupling a group gathers the matching bands of both
-    // channels, each channel counted only up to the top of the window.
-    if (s.bzint == 0) {
+    // States close in energy share their weights, as in the band pass; the
+    // states are those of the window, band_low..band_high.
+    // A model's run has its structure's symmetry.
+    if (const double range = tetrahedra::shared_weight_range(s.bzint, false); range >= 0.0) {
         std::vector<double> mean;
+        const int offset = (s.band_low - 1) * nspin;
         for (int kk = 1; kk <= nkpt; ++kk)
-            for (int sp = 1; sp <= nspin; ++sp) {
-                int b = s.band_low;
-                while (b <= s.band_high) {
-                    const double e0 = mesh.point_energies((b - 1) * nspin + sp, kk);
-                    std::vector<int> rows;  // ibs of the group
-                    int own = 0;
-                    for (int ch = 1; ch <= nspin; ++ch) {
-                        if (s.norbs == 1 && ch != sp) continue;
-                        for (int bb = b; bb <= s.band_high; ++bb) {
-                            if (std::fabs(mesh.point_energies((bb - 1) * nspin + ch, kk) - e0) > 1e-5) break;
-                            rows.push_back((bb - s.band_low) * nspin + ch);
-                            if (ch == sp) ++own;
-                        }
+            tetrahedra::shared_weight_runs(
+                range, nspin, s.band_high - s.band_low + 1, s.norbs,
+                [&](int row) { return mesh.point_energies(row + offset, kk); },
+                [&](int first, int stride, int count) {
+                    mean.clear();
+                    for_each_entry(arrays, L, with_fsh, first, kk, [&](double& x) { mean.push_back(x); });
+                    for (int q = 1; q < count; ++q) {
+                        size_t i = 0;
+                        for_each_entry(arrays, L, with_fsh, first + stride * q, kk, [&](double& x) { mean[i++] += x; });
                     }
-                    if (rows.size() > 1) {
-                        mean.clear();
-                        for_each_entry(arrays, L, with_fsh, rows[0], kk, [&](double& x) { mean.push_back(x); });
-                        for (size_t r = 1; r < rows.size(); ++r) {
-                            size_t i = 0;
-                            for_each_entry(arrays, L, with_fsh, rows[r], kk, [&](double& x) { mean[i++] += x; });
-                        }
-                        for (double& x : mean) x /= double(rows.size());
-                        for (int r : rows) {
-                            size_t i = 0;
-                            for_each_entry(arrays, L, with_fsh, r, kk, [&](double& x) { x = mean[i++]; });
-                        }
+                    for (double& x : mean) x /= double(count);
+                    for (int q = 0; q < count; ++q) {
+                        size_t i = 0;
+                        for_each_entry(arrays, L, with_fsh, first + stride * q, kk, [&](double& x) { x = mean[i++]; });
                     }
-                    b += own;
-                }
-            }
+                });
     }
 
     const double factor = 2.0 / nspin;

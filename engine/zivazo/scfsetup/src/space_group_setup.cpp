@@ -186,6 +186,8 @@ GroupSetup MAKEGRP(const GroupInput& in) {
 
     harmonics::WIGMAT(out.rot, in.lgnt, out.sys_in, in.kovfile);
     if (in.lgroup == LGROUP_UNIT) out.rot.NROT = 1;
+    out.sorts_split = ops[found].count < lat[found].count || in.nsort > n2;
+    out.without_group = in.lgroup == LGROUP_UNIT && lat[found].count > 1;
     out.GRP_KINV = out.rot.IINV;
     std::vector<double> tau;
     for (const auto& t : in.tau) tau.insert(tau.end(), t.begin(), t.end());

@@ -5,6 +5,7 @@
 #include "tetrahedra/fine_tetrahedron_weights.h"
 #include "tetrahedra/occupation_weights.h"
 #include "tetrahedra/repeated_sum.h"
+#include "tetrahedra/shared_weights.h"
 
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -33,49 +34,16 @@ void check_grid(const TetraGrid& g, const char* name) {
                                                " outside 0.." + std::to_string(g.points) + "."});
 }
 
-// Degenerate states share their weights.  A group is, in every spin channel
-// that takes part (both with spin-orbit coupling, else the walking one), the
-// run of consecutive bands from b whose energy lies within 1e-5 of that of
-// band b in the walking channel; only the members found are averaged, and
-// the walk goes on after the walking channel's run.
-void average_degenerate_states(const BandPassSettings& settings, const BandPassBands& bands, BandWeights& weights) {
-    const int nspin = settings.nspin;
+// States of a point close in energy share their weights.
+void share_close_weights(const BandPassSettings& settings, const BandPassBands& bands, BandWeights& weights) {
+    const double range = shared_weight_range(settings.bzint, settings.below_structure);
     const auto& ev = bands.on_tetrahedron_mesh;
-    std::vector<int> members;
     for (int j = 1; j <= weights.points; ++j)
-        for (int s = 1; s <= nspin; ++s) {
-            int b = 1;
-            while (b <= bands.nband) {
-                const double eb = ev(s + nspin * (b - 1), j);
-                members.clear();
-                int own_run = 1;
-                for (int s2 = 1; s2 <= nspin; ++s2) {
-                    if (settings.norbs == 1 && s2 != s) continue;
-                    int run = 0;
-                    for (int b2 = b; b2 <= bands.nband; ++b2) {
-                        const int st = s2 + nspin * (b2 - 1);
-                        if (std::fabs(ev(st, j) - eb) > 1e-5) break;
-                        members.push_back(st);
-                        ++run;
-                    }
-                    if (s2 == s) own_run = std::max(run, 1);
-                }
-                if (members.size() > 1) {
-                    double mt = 0.0, md = 0.0;
-                    for (int st : members) {
-                        mt += weights.tos(st, j);
-                        md += weights.dos(st, j);
-                    }
-                    mt /= static_cast<double>(members.size());
-                    md /= static_cast<double>(members.size());
-                    for (int st : members) {
-                        weights.tos(st, j) = mt;
-                        weights.dos(st, j) = md;
-                    }
-                }
-                b += own_run;
-            }
-        }
+        shared_weight_runs(range, settings.nspin, bands.nband, settings.norbs, [&](int st) { return ev(st, j); },
+                           [&](int first, int stride, int count) {
+                               share_over_run(first, stride, count, [&](int st) -> double& { return weights.tos(st, j); });
+                               share_over_run(first, stride, count, [&](int st) -> double& { return weights.dos(st, j); });
+                           });
 }
 
 }  // namespace
@@ -238,7 +206,7 @@ LevelCount BND_TTRINT(double ef, int quiet, const BandPassMeshes& meshes, const 
         if (span_of(st) == LevelSpan::filled)
             for (int j = 1; j <= nkv; ++j) weights.tos(st, j) = (*everywhere)[static_cast<std::size_t>(j - 1)];
 
-    if (settings.bzint == 0) average_degenerate_states(settings, bands, weights);
+    share_close_weights(settings, bands, weights);
 
     const double spin_factor = settings.occupancy > 0.0 ? settings.occupancy : 2.0 / nspin;
     tos *= spin_factor;

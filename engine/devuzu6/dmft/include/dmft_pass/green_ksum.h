@@ -81,6 +81,7 @@ struct GreenWeights {
 struct GreenKSumInput {
     const tetrahedra::BandPassMeshes* meshes = nullptr;  // coarse: G mesh, fine: weight mesh
     int bzint = 1;          // 0 "sttr", 1 "ttrs", 2 "gaus"
+    bool below_structure = false;  // the run keeps fewer operations than its structure
     double temp = 0.0;      // T (Ry)
     double gausbr = 0.015;  // Gaussian width (Ry)
     const dmftmesh::FrequencyMeshes* mesh = nullptr;  // wmsb: w_n, smsb: c_n

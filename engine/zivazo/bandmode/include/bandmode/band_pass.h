@@ -28,6 +28,13 @@ inline constexpr int KFRM_KEEP = 2;  // "keep"
 // Stored-band source of the task files: 2 reads the bands from ENRFILE.
 inline constexpr int BANDS_FROM_ENRFILE = 2;
 
+// Bands of panel 1: the first above the fully filled ones and the last
+// below the empty ones.
+struct CrossingBands {
+    int first = 0;
+    int last = 0;
+};
+
 // The work of the pass.  k-point numbers and panels count from 1; `mode` is
 // 0 for a panel's own k-points and 1 for the tetrahedron-mesh pass and the
 // re-accumulation.  An empty entry does nothing.
@@ -60,6 +67,10 @@ struct BandPassSteps {
     // of that level behind.
     std::function<tetrahedra::TrialCount(double ef)> count;
     std::function<void(double ef)> velocities;         // DOS and velocity arrays at EF
+    // The bands the weights at EF reach: the first whose weight falls short
+    // of a filled state's at some point, the last with a weight.  The window
+    // of the sums covers them as well as the bands crossing EF.
+    std::function<CrossingBands()> weighted_bands;
     std::function<void()> open_reaccumulation;         // panel 1 again, in mode 1
     std::function<void(int k)> reaccumulate_point;     // band sums of one k-point, mode 1
     std::function<void()> close_reaccumulation;
@@ -94,10 +105,6 @@ std::function<tetrahedra::TrialCount(double ef)> tetrahedron_count(const tetrahe
                                                                    tetrahedra::WeightCheckTally& tally);
 
 // The computed crossing bands of panel 1 at `ef`.
-struct CrossingBands {
-    int first = 0;
-    int last = 0;
-};
 CrossingBands crossing_bands(const bands::BandTable& t, double ef);
 
 // BND_BANDCHECK: the band-count check against the input numbers (warnings

@@ -281,6 +281,9 @@ public:
     // The band weights (WBND, WBNDM) rebuilt at `ef`; iquiet 0 prints the
     // integration's results.
     bands::TtrvelResult occupations(double ef, int iquiet = 0);
+    // The bands of panel 1 the last occupations reach (first: the lowest
+    // short of filled somewhere; last: the highest with a weight).
+    CrossingBands weighted_bands() const;
     // BND_TTRINT at ef on panel 1's tetrahedra: the electron count and the
     // density of states with its " EF,TOS,DOS==" line, the band weights
     // rebuilt for ef.

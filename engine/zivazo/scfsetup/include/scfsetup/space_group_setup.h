@@ -46,6 +46,17 @@ struct GroupSetup {
     char sys_in = ' ';
     std::array<int, 3> nlat{0, 0, 0}, nops{0, 0, 0};  // cubic, hexagonal, arbitrary
     bool closed = false;                               // every product is an element
+    // The run keeps fewer operations than its structure has with the atoms
+    // classed by nuclear charge: its sorts split atoms the structure makes
+    // equivalent, or it does without the group (lgroup = Unit).
+    bool sorts_split = false;
+    bool without_group = false;
+    // Whether nothing averages atoms the structure makes equivalent, so that
+    // the band integration must not tell them apart
+    // (tetrahedra::shared_weight_range).  Sorts that split the atoms of a
+    // spin-polarised run carry moments of their own (an antiferromagnet),
+    // which no translation maps onto each other.
+    bool below_structure(int nspin) const { return without_group || (sorts_split && nspin == 1); }
 };
 
 // The lattice vectors as the group routines take them: a1, a2, a3 as columns.

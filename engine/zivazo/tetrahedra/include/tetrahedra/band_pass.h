@@ -63,6 +63,9 @@ struct BandPassSettings {
     int zone_mode = 0;  // 2 and 3: k-points along lines
     // States per level: 0 for electron bands (2 / nspin); phonon modes hold 1.
     double occupancy = 0.0;
+    // The run keeps fewer operations than its structure (scfsetup::GroupSetup):
+    // the states of a point share their weights over a wider range.
+    bool below_structure = false;
 };
 
 // Band energies of the valence panel: value(state, point), state =
