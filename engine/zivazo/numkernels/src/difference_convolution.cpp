@@ -2,6 +2,8 @@
 
 #include "numkernels/fft_planner.h"
 
+#include "engine/k_point_threads.h"
+
 #include <fftw3.h>
 
 #include <algorithm>
@@ -102,15 +104,34 @@ DifferenceBox::DifferenceBox(std::span<const Triple> waves) {
         rb[u] = runs[u].last;
     }
     const std::ptrdiff_t centre = static_cast<std::ptrdiff_t>(line_index(0, 0));
-    for (std::size_t v = 0; v < runs.size(); ++v) {
-        const std::ptrdiff_t shift = centre - at[v];
-        const int av = ra[v], bv = rb[v];
-        for (std::size_t u = 0; u < runs.size(); ++u) {
-            const std::size_t line = static_cast<std::size_t>(at[u] + shift);
-            lo[line] = std::min(lo[line], ra[u] - bv);
-            hi[line] = std::max(hi[line], rb[u] - av);
+    // The pairs in parts of the second run, each part with hulls of its own,
+    // on the threads; a hull is a least and a greatest value, the same
+    // whatever the parts.
+    constexpr int parts = 16;
+    const double pairs = static_cast<double>(runs.size()) * static_cast<double>(runs.size());
+    std::vector<std::vector<int>> part_lo(parts), part_hi(parts);
+    engine::parallel_tasks(parts, engine::threads_for_work(pairs, parts), [&](int part, int) {
+        std::vector<int>& plo = part_lo[static_cast<std::size_t>(part)];
+        std::vector<int>& phi = part_hi[static_cast<std::size_t>(part)];
+        plo.assign(lines, INT_MAX);
+        phi.assign(lines, INT_MIN);
+        const std::size_t v0 = runs.size() * static_cast<std::size_t>(part) / parts,
+                          v1 = runs.size() * static_cast<std::size_t>(part + 1) / parts;
+        for (std::size_t v = v0; v < v1; ++v) {
+            const std::ptrdiff_t shift = centre - at[v];
+            const int av = ra[v], bv = rb[v];
+            for (std::size_t u = 0; u < runs.size(); ++u) {
+                const std::size_t line = static_cast<std::size_t>(at[u] + shift);
+                plo[line] = std::min(plo[line], ra[u] - bv);
+                phi[line] = std::max(phi[line], rb[u] - av);
+            }
         }
-    }
+    });
+    for (int part = 0; part < parts; ++part)
+        for (std::size_t l = 0; l < lines; ++l) {
+            lo[l] = std::min(lo[l], part_lo[static_cast<std::size_t>(part)][l]);
+            hi[l] = std::max(hi[l], part_hi[static_cast<std::size_t>(part)][l]);
+        }
     first_.resize(2 * lines);
     for (std::size_t l = 0; l < lines; ++l) {
         first_[2 * l] = lo[l];

@@ -1,6 +1,7 @@
 #include "scfsetup/plane_waves.h"
 
 #include "engine/allocation.h"
+#include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
@@ -165,6 +166,8 @@ bool indexed_consistently(const PlaneWaves& pw, std::size_t np) {
 // that have the same shifts are found once.
 class RowColumns {
 public:
+    static constexpr std::size_t kColumnsPerChunk = 4096;
+
     // np: the vectors of the loop, every one of KVEC.
     RowColumns(const PlaneWaves& pw, std::size_t np) : pw_(pw) {
         all_.resize(np);
@@ -174,10 +177,14 @@ public:
             for (int b = -1; b <= 1; ++b)
                 for (int c = -1; c <= 1; ++c)
                     if (a != 0 || b != 0 || c != 0) shifts_.push_back({a, b, c});
-        std::vector<std::uint32_t> out_with(np, 0);  // per column: the shifts that move it out of the set
-        for (std::size_t k = 0; k < shifts_.size(); ++k)
-            for (std::size_t j = 0; j < np; ++j)
-                if (pw.indg(minus(pw.KVEC[j], shifts_[k])) == -1) out_with[j] |= std::uint32_t{1} << k;
+        // Per column: the shifts that move it out of the set; each column's
+        // own, so found in fixed chunks on the threads.
+        std::vector<std::uint32_t> out_with(np, 0);
+        engine::parallel_index_chunks(np, kColumnsPerChunk, 26.0 * static_cast<double>(np), [&](std::size_t first, std::size_t end) {
+            for (std::size_t j = first; j < end; ++j)
+                for (std::size_t k = 0; k < shifts_.size(); ++k)
+                    if (pw.indg(minus(pw.KVEC[j], shifts_[k])) == -1) out_with[j] |= std::uint32_t{1} << k;
+        });
         for (std::size_t j = 0; j < np; ++j) {
             if (out_with[j] == 0) continue;
             auto at = std::find_if(groups_.begin(), groups_.end(), [&](const Group& g) { return g.out_with == out_with[j]; });
@@ -186,12 +193,24 @@ public:
         }
     }
 
-    const std::vector<int>& of(std::size_t ig) {
-        std::uint32_t needed = 0;
-        for (std::size_t k = 0; k < shifts_.size(); ++k) {
-            const int earlier = pw_.indg(minus(pw_.KVEC[ig], shifts_[k]));
-            if (earlier >= 0 && static_cast<std::size_t>(earlier) < ig) needed |= std::uint32_t{1} << k;
-        }
+    // The shifts that take row ig onto an earlier row: a row's own, so
+    // found for every row at once, in fixed chunks on the threads.
+    std::vector<std::uint32_t> needed_by_rows() const {
+        const std::size_t np = all_.size();
+        std::vector<std::uint32_t> needed(np, 0);
+        engine::parallel_index_chunks(np, kColumnsPerChunk, 26.0 * static_cast<double>(np), [&](std::size_t first, std::size_t end) {
+            for (std::size_t ig = first; ig < end; ++ig)
+                for (std::size_t k = 0; k < shifts_.size(); ++k) {
+                    const int earlier = pw_.indg(minus(pw_.KVEC[ig], shifts_[k]));
+                    if (earlier >= 0 && static_cast<std::size_t>(earlier) < ig) needed[ig] |= std::uint32_t{1} << k;
+                }
+        });
+        return needed;
+    }
+
+    // The columns of a row that the shifts `needed` (needed_by_rows) take
+    // onto earlier rows.
+    const std::vector<int>& of(std::uint32_t needed) {
         if (needed == 0) return all_;
         const auto known = by_needed_.find(needed);
         if (known != by_needed_.end()) return known->second;
@@ -255,8 +274,9 @@ void PLW2MSH(PlaneWaves& pw, engine::MemoryBook* book) {
                                     std::to_string(pw.NPLW + 1) + "."});
     const DifferencePlaces places = difference_places(pw, np, "PLW2MSH");
     RowColumns columns(pw, np);
+    const std::vector<std::uint32_t> needed = columns.needed_by_rows();
     for (std::size_t ig = 0; ig < np; ++ig) {
-        for (const int j : columns.of(ig)) {
+        for (const int j : columns.of(needed[ig])) {
             const auto jg = static_cast<std::size_t>(j);
             const std::size_t k = places.of(ig, jg);
             if (pw.INDG2[k] != -1) continue;

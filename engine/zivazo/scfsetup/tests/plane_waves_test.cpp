@@ -8,6 +8,7 @@
 #include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>
+#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -66,6 +67,25 @@ TEST(PlaneWavesTest, DifferenceSetHoldsEveryDistinctDifferenceOnce) {
         ASSERT_GE(k, 0);
         EXPECT_EQ(pw.G2PLW[static_cast<std::size_t>(k)], (lattice::Vec3{double(d[0]), double(d[1]), double(d[2])}));
     }
+}
+
+// The shifts that spare a row its columns are found on the threads for a
+// large set: one thread and four number the differences alike and make
+// each vector from the same pair.
+TEST(PlaneWavesTest, ALargeSetsDifferencesAreTheSameOnAnyNumberOfThreads) {
+    CapturedOutput out;
+    const auto large = MAKEPLW(simple_cubic({46, 46, 46}));
+    ASSERT_GT(26 * (large.NPLW + 1), 1 << 20);
+    const int before = omp_get_max_threads();
+    std::vector<PlaneWaves> made;
+    for (const int threads : {1, 4}) {
+        omp_set_num_threads(threads);
+        made.push_back(large);
+        PLW2MSH(made.back());
+    }
+    omp_set_num_threads(before);
+    EXPECT_TRUE(made[0].INDG2 == made[1].INDG2);
+    EXPECT_TRUE(made[0].G2PLW == made[1].G2PLW);
 }
 
 // The product's coefficients on the difference set, summed at a point, give
