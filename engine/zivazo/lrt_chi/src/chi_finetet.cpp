@@ -302,7 +302,7 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         if (!above && !below) engine::write_line("<CHITET>: Singular case E(k)-E(k+q)+W=0 detected!");
                     }
                     const bool resonance = sum > 1e-5 && neg && pos && std::fabs(c.w) >= 1e-10;
-                    const bool double_delta = tetrahedra::bands_may_cross(ek, ekq);
+                    const bool double_delta = tetrahedra::bands_meet_in_window(ek, ekq, c.double_delta_width);
                     if (!resonance && !double_delta) continue;
 
                     // State jq's velocity at k + q is the same for every
@@ -343,9 +343,14 @@ void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t) {
                         }
                     }
                     if (double_delta) {
-                        const C4 M = scaled(
-                            cornered(kernel([&] { return tetrahedra::TTR_CHI1(ek_placed, ekq_placed, s.ef, 1.0); })),
-                            c.vt);
+                        // The window keeps a pair nearly equal all through
+                        // the tetrahedron (two Fermi surfaces touching) from
+                        // taking a weight without bound (tetra_cuts.h).
+                        const C4 M = scaled(cornered(kernel([&] {
+                                                return tetrahedra::resolved_double_delta(ek_placed, ekq_placed, s.ef,
+                                                                                         1.0, c.double_delta_width);
+                                            })),
+                                            c.vt);
                         const C4 GM = scaled(M, G);
                         spread(L.i(j, jq, 3), M);
                         spread(L.i(j, jq, 4), GM);

@@ -9,8 +9,10 @@
 #include "engine/run_stop.h"
 #include "engine/size_check.h"
 #include "tetrahedra/fine_in_coarse.h"
+#include "tetrahedra/tetra_cuts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -72,6 +74,33 @@ std::uint64_t energy_digest(const ChiBands& b, const ChiSettings& s) {
                 crc = engine::crc32c(&e, sizeof e, crc);
             }
     return crc;
+}
+
+// The one window of the double-delta weights for the whole mesh: from the
+// mean spread of the window bands' corner energies at k over the weight-mesh
+// tetrahedra the Fermi level cuts.
+double double_delta_width(const ChiMeshes& m, const ChiBands& b, const ChiSettings& s,
+                          const tetrahedra::FineInCoarse& placement) {
+    double spread = 0.0;
+    std::int64_t cut = 0;
+    for (const auto& pair : placement.pairs) {
+        std::array<int, 4> ik{};
+        for (int u = 0; u < 4; ++u) ik[at(u)] = m.energy_index[at(pair.fine[at(u)] - 1)];
+        for (int sp = 1; sp <= s.nspin; ++sp)
+            for (int n = s.first_band; n <= s.last_band; ++n) {
+                double lo = HUGE_VAL, hi = -HUGE_VAL;
+                for (int u = 0; u < 4; ++u) {
+                    const double e = b.energies((n - 1) * s.nspin + sp, ik[at(u)]);
+                    lo = std::min(lo, e);
+                    hi = std::max(hi, e);
+                }
+                if (lo < s.ef && hi > s.ef) {
+                    spread += hi - lo;
+                    ++cut;
+                }
+            }
+    }
+    return cut > 0 ? tetrahedra::double_delta_width(spread / static_cast<double>(cut)) : 0.0;
 }
 
 }  // namespace
@@ -176,7 +205,14 @@ std::filesystem::path CHITET(const Vec3& q, double w, const ChiMeshes& m, const 
         slot = -1;
     };
 
-    const FineTetContext context{m, b, s, layout, q, w, tetrahedra::fine_tetrahedron_volume(placement.meshes)};
+    const FineTetContext context{m,
+                                 b,
+                                 s,
+                                 layout,
+                                 q,
+                                 w,
+                                 tetrahedra::fine_tetrahedron_volume(placement.meshes),
+                                 double_delta_width(m, b, s, placement)};
     const int n1 = m.ndiw[0] + 1, n2 = m.ndiw[1] + 1;
     FineTetScratch scratch;
     for (int pass = 0; pass < passes; ++pass) {

@@ -351,6 +351,104 @@ bool bands_may_cross(const X4& e1, const X4& e2) {
     return below && above;
 }
 
+bool bands_meet_in_window(const X4& e1, const X4& e2, double width) {
+    const double half = 0.5 * width + kDoubleDeltaSame;
+    double lo = HUGE_VAL, hi = -HUGE_VAL;
+    for (int n = 0; n < 4; ++n) {
+        lo = std::min(lo, e2[n] - e1[n]);
+        hi = std::max(hi, e2[n] - e1[n]);
+    }
+    return lo <= half && hi >= -half;
+}
+
+X4 double_delta_in_window(const X4& e1, const X4& e2, double mu, double v, double width) {
+    X4 w{};
+    if (!(width > 0.0)) return w;
+    // The polygon where E1 = mu, its corners as barycentric points; a corner
+    // on the level counts as above it, so that a face on the level belongs
+    // to the one tetrahedron of the two that lies below it.
+    X4 f{};
+    int below = 0;
+    for (int n = 0; n < 4; ++n) {
+        f[n] = e1[n] - mu;
+        if (std::fabs(f[n]) <= kDoubleDeltaSame) f[n] = 0.0;
+        below += f[n] < 0.0;
+    }
+    if (below == 0 || below == 4) return w;
+    auto on_edge = [&f](int i, int j) {
+        const double t = f[i] / (f[i] - f[j]);
+        X4 p{};
+        p[i] = 1.0 - t;
+        p[j] += t;
+        return p;
+    };
+    std::array<X4, 8> poly{};
+    int np = 0;
+    if (below == 2) {
+        std::array<int, 2> b{}, a{};
+        int nb = 0, na = 0;
+        for (int n = 0; n < 4; ++n) (f[n] < 0.0 ? b[nb++] : a[na++]) = n;
+        poly[np++] = on_edge(b[0], a[0]);
+        poly[np++] = on_edge(b[0], a[1]);
+        poly[np++] = on_edge(b[1], a[1]);
+        poly[np++] = on_edge(b[1], a[0]);
+    } else {
+        int lone = 0;
+        for (int n = 0; n < 4; ++n)
+            if ((f[n] < 0.0) == (below == 1)) lone = n;
+        for (int n = 0; n < 4; ++n)
+            if (n != lone) poly[np++] = on_edge(lone, n);
+    }
+    // Keep the part where s * (E2 - level) <= 0 (Sutherland-Hodgman; the
+    // polygon is convex and stays so).
+    auto clip = [&e2](std::array<X4, 8>& pts, int& count, double level, double s) {
+        std::array<X4, 8> out{};
+        int m = 0;
+        auto value = [&](const X4& p) { return s * (p[0] * e2[0] + p[1] * e2[1] + p[2] * e2[2] + p[3] * e2[3] - level); };
+        for (int k = 0; k < count; ++k) {
+            const X4& p = pts[k];
+            const X4& q = pts[(k + 1) % count];
+            const double gp = value(p), gq = value(q);
+            if (gp <= 0.0) out[m++] = p;
+            if ((gp < 0.0 && gq > 0.0) || (gp > 0.0 && gq < 0.0)) {
+                const double t = gp / (gp - gq);
+                X4 r{};
+                for (int n = 0; n < 4; ++n) r[n] = p[n] + t * (q[n] - p[n]);
+                out[m++] = r;
+            }
+        }
+        pts = out;
+        count = m;
+    };
+    clip(poly, np, mu + 0.5 * width, 1.0);
+    clip(poly, np, mu - 0.5 * width, -1.0);
+    if (np < 3) return w;
+    // Integral of lambda_n over the clipped polygon in the coordinates
+    // p = (lambda2, lambda3, lambda4), a fan of triangles from its first
+    // point; divided by |grad_p E1| it is the delta of E1.
+    X4 sum{};
+    for (int k = 1; k + 1 < np; ++k) {
+        const X4 &p0 = poly[0], &p1 = poly[k], &p2 = poly[k + 1];
+        const P3<double> u{p1[1] - p0[1], p1[2] - p0[2], p1[3] - p0[3]}, z{p2[1] - p0[1], p2[2] - p0[2], p2[3] - p0[3]};
+        const P3<double> c{u[1] * z[2] - u[2] * z[1], u[2] * z[0] - u[0] * z[2], u[0] * z[1] - u[1] * z[0]};
+        const double area = 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+        for (int n = 0; n < 4; ++n) sum[n] += area * (p0[n] + p1[n] + p2[n]) / 3.0;
+    }
+    const double ga = std::sqrt((f[1] - f[0]) * (f[1] - f[0]) + (f[2] - f[0]) * (f[2] - f[0]) + (f[3] - f[0]) * (f[3] - f[0]));
+    for (int n = 0; n < 4; ++n) w[n] = 6.0 * v * sum[n] / (ga * width);
+    return w;
+}
+
+X4 resolved_double_delta(const X4& e1, const X4& e2, double mu, double v, double width) {
+    X4 w{};
+    bool same = true;
+    for (int n = 0; n < 4; ++n) same = same && std::fabs(e2[n] - e1[n]) <= kDoubleDeltaSame;
+    if (same) return w;
+    const X4 a = double_delta_in_window(e1, e2, mu, v, width), b = double_delta_in_window(e2, e1, mu, v, width);
+    for (int n = 0; n < 4; ++n) w[n] = 0.5 * (a[n] + b[n]);
+    return w;
+}
+
 namespace {
 
 LindhardWeights3 lindhard_groups(const X4& e1, const X4& e2, double mu, double w, double v, int groups) {

@@ -495,7 +495,24 @@ TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
             }
             return e;
         };
-        double total = 0.0;
+        // The window: from the mean spread of the sheets' corner energies
+        // over the tetrahedra the level cuts, as the weights of a mesh take it.
+        double spread = 0.0;
+        int cut = 0;
+        for (int i = 0; i < N; ++i)
+            for (int j = 0; j < N; ++j)
+                for (int l = 0; l < N; ++l)
+                    for (const auto& t : T)
+                        for (const auto& g : sheets) {
+                            X4 e{};
+                            for (int u = 0; u < 4; ++u) e[u] = energy({i + t[u][0], j + t[u][1], l + t[u][2]}, {0, 0, 0}, g);
+                            if (straddles(e)) {
+                                spread += *std::max_element(e.begin(), e.end()) - *std::min_element(e.begin(), e.end());
+                                ++cut;
+                            }
+                        }
+        const double width = double_delta_width(spread / cut);
+        double total = 0.0, resolved = 0.0;
         for (int i = 0; i < N; ++i)
             for (int j = 0; j < N; ++j)
                 for (int l = 0; l < N; ++l)
@@ -513,12 +530,71 @@ TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
                         }
                         for (const X4& e1 : ek)
                             for (const X4& e2 : ekq) {
-                                if (!bands_may_cross(e1, e2)) continue;
-                                const X4 w = TTR_CHI1(e1, e2, mu, v);
-                                total += w[0] + w[1] + w[2] + w[3];
+                                if (bands_may_cross(e1, e2)) {
+                                    const X4 w = TTR_CHI1(e1, e2, mu, v);
+                                    total += w[0] + w[1] + w[2] + w[3];
+                                }
+                                if (bands_meet_in_window(e1, e2, width)) {
+                                    const X4 w = resolved_double_delta(e1, e2, mu, v, width);
+                                    resolved += w[0] + w[1] + w[2] + w[3];
+                                }
                             }
                     }
         EXPECT_NEAR(total / c.reference, 1.0, 0.005) << N << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+        EXPECT_NEAR(resolved / c.reference, 1.0, 0.005) << "window, " << N << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+    }
+}
+
+// The window of the second delta, narrowed, is the line weight of
+// TTR_CHI1: on the line's own formula and on the split limit of a line in
+// a face (half of the window's strip lies on each side of the face).
+TEST(DoubleDelta, ANarrowWindowIsTheLineWeight) {
+    struct Case {
+        X4 e1, e2;
+        double mu;
+    };
+    const Case cases[] = {
+        {{0.61, -0.2, 0.05, 0.33}, {0.1, 0.4, -0.3, 0.2}, 0.12},
+        {{-0.3, 0.1, -0.1, 0.25}, {0.4, -0.2, 0.1, -0.05}, 0.02},
+        {{0.2, 0.2, -0.4, 0.5}, {0.3, -0.6, 0.1, 0.1}, 0.05},
+        {{0.3, -0.2, 0.1, -0.1}, {0.7, -0.2, 0.1, -0.1}, 0.0},  // equal on a face
+    };
+    for (const auto& c : cases) {
+        const X4 line = TTR_CHI1(c.e1, c.e2, c.mu, 0.5);
+        for (const auto& [a, b] : {std::pair{c.e1, c.e2}, std::pair{c.e2, c.e1}}) {
+            const X4 w = double_delta_in_window(a, b, c.mu, 0.5, 1e-7);
+            for (int n = 0; n < 4; ++n) EXPECT_NEAR(w[n], line[n], 1e-5 * (1 + std::fabs(line[n]))) << c.mu << " corner " << n;
+        }
+    }
+}
+
+// A band and its image at k + q on a tetrahedron that a mirror plane of q
+// cuts through two of its corners, the other two mirror images (from
+// aluminium's 40^3 mesh at q = (0, 0, 1/2)): the two bands differ by +-s on
+// those corners only.  TTR_CHI1's line lies in the mirror plane with a
+// weight growing as 1 / s; as the bands agree to far within the energy the
+// tetrahedron resolves, the window takes the whole Fermi surface of the
+// tetrahedron, whose weight over the window's width is the bound: the
+// density-of-states corner weights of the linear tetrahedron method.
+TEST(DoubleDelta, BandsEqualWithinTheResolutionTakeTheirFermiSurfaceWeight) {
+    const X4 base{-0.01422, 0.013589, 0.008751, 0.013589};
+    const double mu = 0.0, v = 1.0 / (6.0 * 40 * 40 * 40);
+    const double width = 0.005;  // about aluminium's window at 40^3
+    double line_before = 0.0;
+    for (const double s : {3.3e-5, 1e-6, 3e-8}) {
+        const X4 e1{base[0], base[1] - s, base[2], base[3] + s}, e2{base[0], base[1] + s, base[2], base[3] - s};
+        const X4 line = TTR_CHI1(e1, e2, mu, v), w = resolved_double_delta(e1, e2, mu, v, width);
+        const double line_sum = line[0] + line[1] + line[2] + line[3];
+        if (line_before > 0.0) {
+            EXPECT_GT(line_sum, 30.0 * line_before) << s;
+        }
+        line_before = line_sum;
+        const auto d1 = TTR_INTSEL(e1, mu, v, 'N'), d2 = TTR_INTSEL(e2, mu, v, 'N');
+        for (int n = 0; n < 4; ++n) {
+            const double ref = 0.5 * (d1.dw[n] + d2.dw[n]) / width;
+            EXPECT_NEAR(w[n], ref, 1e-5 * ref) << s << " corner " << n;
+        }
+        EXPECT_LT(w[0] + w[1] + w[2] + w[3], 0.02 * line_sum) << s;
     }
 }
 
@@ -545,7 +621,10 @@ TEST(DoubleDelta, BandsEqualThroughoutGiveNoWeight) {
     for (const auto& c : cases) {
         X4 e2 = c.e;
         for (int n = 0; n < 4; ++n) e2[n] += c.offset[n];
-        for (double v : {1.0, 1.0 / 6.0}) EXPECT_EQ(TTR_CHI1(c.e, e2, c.mu, v), (X4{0, 0, 0, 0})) << c.what;
+        for (double v : {1.0, 1.0 / 6.0}) {
+            EXPECT_EQ(TTR_CHI1(c.e, e2, c.mu, v), (X4{0, 0, 0, 0})) << c.what;
+            EXPECT_EQ(resolved_double_delta(c.e, e2, c.mu, v, 0.01), (X4{0, 0, 0, 0})) << c.what;
+        }
     }
 }
 

@@ -52,6 +52,8 @@ struct FineTetContext {
     Vec3 q{};  // units 2 pi / A
     double w = 0.0;
     double vt = 0.0;  // zone share of one weight-mesh tetrahedron
+    // The window of the double-delta weights (tetrahedra::resolved_double_delta), Ry.
+    double double_delta_width = 0.0;
 };
 
 void CHI_FINETET(const FineTetContext& c, const FineTetrahedron& t);

@@ -71,6 +71,33 @@ std::array<double, 4> TTR_CHI1(const std::array<double, 4>& e1, const std::array
 // tetrahedra that share it must both pass, as each holds half of the line.
 bool bands_may_cross(const std::array<double, 4>& e1, const std::array<double, 4>& e2);
 
+// The double delta as the mesh resolves it.  TTR_CHI1's line weight grows as
+// 1 / |grad E1 x grad E2|.  Where the two Fermi surfaces touch (a band and
+// its image at k + q on a mirror plane of q, at the points where the
+// surface's normal lies in the plane) the exact integral diverges
+// logarithmically, and a tetrahedron whose line passes next to such a point
+// takes a weight without bound, 1 / s of its distance s from it: 150 times
+// that of its neighbours on aluminium's 40^3 mesh, and the mesh sums jump
+// from one mesh to the next.  Here the second delta is a window of the
+// given width, v <lambda_n delta(E1 - mu) window(E2 - mu)>, averaged with
+// the bands exchanged.  The width is one for the whole mesh
+// (double_delta_width: kDoubleDeltaWindow times the mean spread of the
+// corner energies over the tetrahedra the level cuts, which shrinks with
+// the mesh), so that the mesh sum is the sum of the line weights averaged
+// over the second level, exact to O(width^2); a pair nearly equal all
+// through a tetrahedron takes at most its Fermi-surface weight over the
+// width.  Bands equal at every corner give zero, as in TTR_CHI1.
+inline constexpr double kDoubleDeltaWindow = 0.1;
+inline double double_delta_width(double mean_spread) { return kDoubleDeltaWindow * mean_spread; }
+// v <lambda_n delta(E1 - mu) window(E2 - mu)> for a window of the given width.
+std::array<double, 4> double_delta_in_window(const std::array<double, 4>& e1, const std::array<double, 4>& e2,
+                                             double mu, double v, double width);
+std::array<double, 4> resolved_double_delta(const std::array<double, 4>& e1, const std::array<double, 4>& e2,
+                                            double mu, double v, double width);
+// Whether the window can take a weight: E2 - E1 comes within half its width
+// of zero at some corner and does not lie wholly beyond it on one side.
+bool bands_meet_in_window(const std::array<double, 4>& e1, const std::array<double, 4>& e2, double width);
+
 // TTR_LIND1: corner weights W[r][n] of <lambda_n / (E1 - E2 + w)> over the
 // part E1 < mu < E2 (r = 0) and E2 < mu < E1 (r = 1), and of <lambda_n> over
 // E1, E2 < mu (r = 2), times v.
