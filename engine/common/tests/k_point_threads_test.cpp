@@ -217,6 +217,27 @@ TEST(KPointBlocks, ThreadsWithoutAPointTakeBlocksOfASharingLoop) {
     }
 }
 
+// A sharing loop of a single point (a cell whose memory lets one point be in
+// flight) has the pool's other threads for the point's blocks; the blocks
+// still run once each, into their own slots.
+TEST(KPointBlocks, ALoneSharingPointKeepsThePoolForItsBlocks) {
+    std::mutex lock;
+    std::set<std::thread::id> takers;
+    std::vector<int> ran(12, 0);
+    engine::sharing_points(1, 1, [&](int, int) {
+        // Let the other thread reach the loop's desk.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        engine::parallel_blocks(12, [&](int b) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::lock_guard<std::mutex> hold(lock);
+            takers.insert(std::this_thread::get_id());
+            ++ran[static_cast<std::size_t>(b)];
+        });
+    });
+    EXPECT_GT(takers.size(), 1u);
+    EXPECT_EQ(ran, std::vector<int>(12, 1));
+}
+
 // A loop of tasks a point makes runs every task once, and no two tasks at a
 // time in one work slot, nor in a slot beyond the threads it asked for; the
 // first failure in index order leaves it.

@@ -365,6 +365,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
                      "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n",
                      "8 8 8", "48 48 48", {2, 7, 16}),
+        // The same cell with its first atom moved by a/100 along [001]: no
+        // translation splits its band problems (order 144), which go through
+        // the blocked eigensolver, one point in flight and the other threads
+        // taking the solver's chunks of columns.
+        cu_supercell("cu_eight_atom_cell_moved", 8, "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n",
+                     "  0, 0, 1/100\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
+                     "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n",
+                     "4 4 4", "48 48 48", {2, 7, 16}),
         // Cu in the body-centred cell of sixteen atoms, on more threads than
         // the coefficient cache's 8 MB holds points of: the batch keeps its
         // own copies of the envelope coefficients of the points beyond, while

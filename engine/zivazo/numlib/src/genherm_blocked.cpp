@@ -5,6 +5,7 @@
 // columns at a time, the tridiagonal eigenvectors by divide and conquer, and
 // the way back a block of reflectors and a chunk of vectors at a time.
 
+#include "engine/k_point_threads.h"
 #include "engine/work_poll.h"
 #include "numlib/eigen_herm.h"
 #include "numlib/eigen_herm_stages.h"
@@ -50,12 +51,14 @@ void reduce_to_standard(const CBlock& l, const CBlock& h) {
     detail::solve_lower(l, h);  // Y = L^-1 H
     conjugate_transpose(h);     // Y^H = H L^-H
     // C = L^-1 Y^H: its upper triangle needs only the rows down to the
-    // diagonal, which need no row below them.
-    for (int j0 = 0; j0 < m; j0 += kStandardFormColumns) {
-        engine::long_work_stage("standard form, column", j0 + 1, m);
+    // diagonal, which need no row below them.  Each chunk of columns is its
+    // own: the chunks go side by side where threads are free.
+    engine::long_work_stage("standard form, column", 1, m);
+    engine::parallel_blocks((m + kStandardFormColumns - 1) / kStandardFormColumns, [&](int chunk) {
+        const int j0 = chunk * kStandardFormColumns;
         const int j1 = std::min(m, j0 + kStandardFormColumns);
         detail::solve_lower(l.sub(0, 0, j1, j1), h.sub(0, j0, j1, j1 - j0));
-    }
+    });
     hermitian_from_upper(h);
 }
 
@@ -147,10 +150,11 @@ int EIG_GENHERM_BLOCKED(int m, std::span<cplx> h, std::span<cplx> o, std::span<d
     widen_to_complex(z, mm * static_cast<std::size_t>(ncol));
     const CBlock zb{z.data(), m, ncol, m};
     detail::apply_reflectors(hb, tau, zb, cwork.data());
-    for (int c0 = 0; c0 < ncol; c0 += detail::kVectorChunk) {
-        engine::long_work_stage("vectors of the overlap, column", c0 + 1, ncol);
+    engine::long_work_stage("vectors of the overlap, column", 1, ncol);
+    engine::parallel_blocks((ncol + detail::kVectorChunk - 1) / detail::kVectorChunk, [&](int chunk) {
+        const int c0 = chunk * detail::kVectorChunk;
         detail::solve_lower_adjoint(ob, zb.sub(0, c0, m, std::min(detail::kVectorChunk, ncol - c0)));
-    }
+    });
     return status;
 }
 

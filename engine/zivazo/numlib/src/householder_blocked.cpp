@@ -1,5 +1,6 @@
 #include "householder_blocked.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/work_poll.h"
 
 #include "kernels/vector_extensions.h"
@@ -9,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace numlib::detail {
 
@@ -269,15 +271,26 @@ void apply_reflectors(const CBlock& a, const cplx* tau, const CBlock& z, cplx* w
             t(p, p) = tau[i0 + p];
             for (int q = p + 1; q < width; ++q) t(q, p) = 0.0;
         }
-        const CBlock vz{&gram(0, 0) + static_cast<std::ptrdiff_t>(width) * width, width, kVectorChunk, width};
-        const CBlock tvz{&vz(0, 0) + static_cast<std::ptrdiff_t>(width) * kVectorChunk, width, kVectorChunk, width};
-        for (int c0 = 0; c0 < z.cols; c0 += kVectorChunk) {
+        // Each chunk of vectors is its own (the first in the work array's
+        // room, the others in their own), side by side where threads are free.
+        const auto chunk_of_vectors = [&](int c0, cplx* room) {
             const int cols = std::min(kVectorChunk, z.cols - c0);
+            const CBlock vz{room, width, kVectorChunk, width};
+            const CBlock tvz{room + static_cast<std::ptrdiff_t>(width) * kVectorChunk, width, kVectorChunk, width};
             const CBlock zc = z.sub(i0 + 1, c0, rows, cols);
             product(Op::adjoint, v, Op::plain, zc, vz.sub(0, 0, width, cols));
             product(Op::plain, t, Op::plain, vz.sub(0, 0, width, cols), tvz.sub(0, 0, width, cols));
             subtract_product(Op::plain, v, Op::plain, tvz.sub(0, 0, width, cols), zc);
-        }
+        };
+        cplx* const room = &gram(0, 0) + static_cast<std::ptrdiff_t>(width) * width;
+        engine::parallel_blocks((z.cols + kVectorChunk - 1) / kVectorChunk, [&](int chunk) {
+            if (chunk == 0) {
+                chunk_of_vectors(0, room);
+                return;
+            }
+            std::vector<cplx> own(2 * static_cast<std::size_t>(width) * kVectorChunk);
+            chunk_of_vectors(chunk * kVectorChunk, own.data());
+        });
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "eigen_fixtures.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "engine/testing/captured_output.h"
 #include "engine/work_poll.h"
@@ -23,6 +24,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 
 extern "C" void zhegv_(const int* itype, const char* jobz, const char* uplo, const int* n, std::complex<double>* a,
                        const int* lda, std::complex<double>* b, const int* ldb, double* w,
@@ -133,6 +135,27 @@ INSTANTIATE_TEST_SUITE_P(
         AgreementCase{"ill_conditioned_overlap_120", 120,
                       [](std::size_t n) { return hermitian_pair(spread(n, -2.0, 2.0), 1e4, 9u); }, 1e-7}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Within a sharing loop of one point the other threads take the solver's
+// chunks of columns (the standard form, the way back, the overlap's
+// vectors): the solution is the one of the calling thread alone, to the bit.
+// (The tests run with OMP_NUM_THREADS=2: one thread takes chunks.)
+TEST(BlockedSolver, ChunksOnTheFreeThreadsGiveTheSameBits) {
+    const std::size_t n = 230;
+    const HermitianPair p = random_pair(n, 31u);
+    const Solution alone = solve(p.h, p.o, n);
+    ASSERT_EQ(alone.status, numlib::kEigOk);
+    Solution shared;
+    engine::sharing_points(1, 1, [&](int, int) {
+        // Let the free thread reach the loop's desk before the first chunks.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        shared = solve(p.h, p.o, n);
+    });
+    ASSERT_EQ(shared.status, numlib::kEigOk);
+    EXPECT_TRUE(shared.e == alone.e);
+    EXPECT_TRUE(shared.z == alone.z);
+    EXPECT_TRUE(shared.z_in_o == alone.z_in_o);
+}
 
 TEST(BlockedSolver, IndefiniteOverlapGoesThroughTheLowdinFallback) {
     // H = diag(1 .. n), O = I but for O(n, n) = -1: e = -n and 1 .. n - 1.
