@@ -509,6 +509,8 @@ namespace {
 // rounds alike on any number of threads; wide, as each block packs the
 // product's left factor again).
 constexpr std::size_t kColumnChunk = 96;
+// Columns of an element-by-element pass taken together.
+constexpr std::size_t kElementColumns = 16;
 
 // Everything of the envelope tables and atoms the coefficients depend on
 // besides the k-point and the basis.
@@ -699,7 +701,9 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                         same[c] = static_cast<int>(distinct.size());
                     }
                 } else {
-                    for (std::size_t d = 0; d < distinct.size(); ++d) fill(distinct[d], x.data() + nlow * d);
+                    engine::parallel_column_chunks(distinct.size(), kElementColumns, [&](std::size_t d0, std::size_t cols) {
+                        for (std::size_t d = d0; d < d0 + cols; ++d) fill(distinct[d], x.data() + nlow * d);
+                    });
                 }
                 work.real_columns = distinct.size();
                 const std::size_t nd = distinct.size();
@@ -721,28 +725,32 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 // Q = [Re U | Im U] with U = g L W + Y.
                 std::vector<double>& q = work.q;
                 q.resize(nlow * 2 * norb);
-                for (std::size_t j = 0; j < norb; ++j) {
-                    double sr = 1.0, si = 1.0;
-                    const double* ur = column(j, sr);
-                    const double* ui = column(norb + j, si);
-                    double* qr = q.data() + nlow * j;
-                    double* qi = q.data() + nlow * (norb + j);
-                    const double g = blk.g;
-                    if (g != 1.0)
-                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = g * (sr * ur[n]), qi[n] = g * (si * ui[n]);
-                    else
-                        for (std::size_t n = 0; n < nlow; ++n) qr[n] = sr * ur[n], qi[n] = si * ui[n];
-                    if (high) {
-                        const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
-                        const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
-                        const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
-                        for (std::size_t n = 0; n < nlow; ++n) {
-                            const ComplexPair y = times(v[n], par, pai);
-                            qr[n] += y[0];
-                            qi[n] += y[1];
+                // Each orbital j its own two columns of Q: fixed runs of
+                // orbitals side by side where threads are free.
+                engine::parallel_column_chunks(norb, kElementColumns, [&](std::size_t j0, std::size_t cols) {
+                    for (std::size_t j = j0; j < j0 + cols; ++j) {
+                        double sr = 1.0, si = 1.0;
+                        const double* ur = column(j, sr);
+                        const double* ui = column(norb + j, si);
+                        double* qr = q.data() + nlow * j;
+                        double* qi = q.data() + nlow * (norb + j);
+                        const double g = blk.g;
+                        if (g != 1.0)
+                            for (std::size_t n = 0; n < nlow; ++n) qr[n] = g * (sr * ur[n]), qi[n] = g * (si * ui[n]);
+                        else
+                            for (std::size_t n = 0; n < nlow; ++n) qr[n] = sr * ur[n], qi[n] = si * ui[n];
+                        if (high) {
+                            const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                            const ComplexPair par = real_part_pair(pa), pai = imaginary_part_pair(pa);
+                            const cplx* v = panel.vintpw[block].data() + nlow * static_cast<std::size_t>(orb[j].pos);
+                            for (std::size_t n = 0; n < nlow; ++n) {
+                                const ComplexPair y = times(v[n], par, pai);
+                                qr[n] += y[0];
+                                qi[n] += y[1];
+                            }
                         }
                     }
-                }
+                });
                 // R = C^T U in real products: M = Z^T Q over the distinct
                 // columns Z of [Re C | -Im C], then per element
                 //   Re R(i, j) = Re c_i . Re u_j - Im c_i . Im u_j,
@@ -762,13 +770,15 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                     return d > 0 ? v : -v;
                 };
                 r.resize(norb * norb);
-                for (std::size_t j = 0; j < norb; ++j)
-                    for (std::size_t i = 0; i < norb; ++i) {
-                        // Column i of X is Re c_i, column norb + i is -Im c_i.
-                        const double rr = dot(i, j), ri = dot(i, norb + j);
-                        const double ir = dot(norb + i, j), ii = dot(norb + i, norb + j);
-                        r[i + norb * j] = cplx(rr + ii, ri - ir);
-                    }
+                engine::parallel_column_chunks(norb, kElementColumns, [&](std::size_t j0, std::size_t cols) {
+                    for (std::size_t j = j0; j < j0 + cols; ++j)
+                        for (std::size_t i = 0; i < norb; ++i) {
+                            // Column i of X is Re c_i, column norb + i is -Im c_i.
+                            const double rr = dot(i, j), ri = dot(i, norb + j);
+                            const double ir = dot(norb + i, j), ii = dot(norb + i, norb + j);
+                            r[i + norb * j] = cplx(rr + ii, ri - ir);
+                        }
+                });
             } else {
                 uy.resize(nlow * norb);
                 std::copy_n(wmat.begin(), nlow * norb, uy.begin());
