@@ -337,8 +337,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "zivazo",
                    {2, 7}},
         // Cu in the simple cubic cell of four atoms: its band problems split
-        // by the cell's translations, its points made side by side, two in
-        // flight as the memory book allows.  Its 4 points on 7 and 16
+        // by the cell's translations, its points made side by side, as many
+        // in flight as the memory book allows.  Its 4 points on 7 and 16
         // threads: the threads without a point work inside the points'
         // set-up and sums.
         cu_supercell("cu_four_atom_cell", 4, "  1, 0, 0\n  0, 1, 0\n  0, 0, 1\n",
@@ -359,15 +359,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"hpp.ctr", "cu\nini+str+scs+hop\nhpp\n"},
                     {"cu.hop", "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n ntbs = 1\n<section=tbas>\n hstate = Cu@1:\n"}}},
         // Cu in the face-centred cell of eight atoms (edge 2a), 29 points of
-        // the 8^3 mesh.  The memory book lets one point be in flight at a
-        // time: the other threads (6 and 15) work inside it.
+        // the 8^3 mesh.  The memory book lets two points be in flight at a
+        // time: the other threads (5 and 14) work inside them.
         cu_supercell("cu_eight_atom_cell", 8, "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n",
                      "  0, 0, 0\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"
                      "  1/2, 1/2, 1\n  1/2, 1, 1/2\n  1, 1/2, 1/2\n  1, 1, 1\n",
                      "8 8 8", "48 48 48", {2, 7, 16}),
         // The same cell with its first atom moved by a/100 along [001]: no
         // translation splits its band problems (order 144), which go through
-        // the blocked eigensolver, one point in flight and the other threads
+        // the blocked eigensolver, two points in flight and the other threads
         // taking the solver's chunks of columns.
         cu_supercell("cu_eight_atom_cell_moved", 8, "  0, 1, 1\n  1, 0, 1\n  1, 1, 0\n",
                      "  0, 0, 1/100\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0\n"

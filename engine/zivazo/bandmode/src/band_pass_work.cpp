@@ -1347,8 +1347,11 @@ BandPassSteps BandPassWork::steps() {
     // together they hold no more than a share of what the run holds with
     // one point (the book's arrays now, and one point's), so that the peak
     // on many threads stays near the one-thread figure.  The threads the
-    // points leave go to the work inside them (sharing_points).
-    constexpr double kInFlightShare = 0.3;
+    // points leave go to the work inside them (sharing_points).  Half: the
+    // 16-atom fcc Cu cell then has two points in flight on 8 threads (peak
+    // 1.35 times the one-thread figure, against 1.14 with one point, which
+    // is 10 % slower on a busy machine), the 64-atom cell one (1.18).
+    constexpr double kInFlightShare = 0.5;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
