@@ -1119,8 +1119,8 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
         {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}, plain, "", true,
          "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n"
          "the linear response on atomic spheres is not available in this build.\n"},
-        {"lda+u, spin-polarised", {{"nspin = 1", "nspin =2"}}, plain + "+hub", "lda+u", true,
-         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key nspin = 2:\n"
+        {"lda+u, spinor orbitals", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain + "+hub", "lda+u", true,
+         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key norbs = 2:\n"
          "the phonon response of these correlated shells is not available in this build.\n"},
         {"lda+u, projection on phi", {{"frcpul = none", "frcpul = none\nlocpro = phis"}}, plain + "+hub", "lda+u", true,
          "HUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key locpro = phis:\n"},

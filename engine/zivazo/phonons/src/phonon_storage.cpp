@@ -28,11 +28,11 @@ using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
 
 // The phonon response of the correlated shells is checked against total
-// energies of displaced cells for lda+u on non-magnetic crystals with the
-// shells' projection on the whole radial functions (locpro phid).  LDA+C,
-// spin polarisation and spin-orbit coupling with LDA+U, and the projection
-// on phi alone (whose first-order change the radial sums do not form) stop
-// here, naming the key.
+// energies of displaced cells for lda+u (copper, and ferromagnetic nickel)
+// with the shells' projection on the whole radial functions (locpro phid).
+// LDA+C, spin-orbit coupling with LDA+U, and the projection on phi alone
+// (whose first-order change the radial sums do not form) stop here, naming
+// the key.
 void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
@@ -41,13 +41,12 @@ void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& i
     const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
     std::string with;
     if (scheme == zivazo::hub::SCHEME_LDAC) with = "";
-    else if (ini.nspin == 2) with = " with " + inifile + " key nspin = 2";
     else if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
     else if (ini.locpro == 1) with = " with " + inifile + " key locpro = phis";
     else return;
     engine::stop_in("STORAGE", {hub + with + ":", "the phonon response of these correlated shells is not available in this build.",
-                                "Run the phonon mode with scheme = lda+u on a non-magnetic crystal (nspin = 1, norbs = 1, "
-                                "locpro auto), or without HUBFILE in INPINFO."});
+                                "Run the phonon mode with scheme = lda+u (norbs = 1, locpro auto), or without HUBFILE in "
+                                "INPINFO."});
 }
 
 }  // namespace
