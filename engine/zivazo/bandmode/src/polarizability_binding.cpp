@@ -231,11 +231,18 @@ void PolarizabilityBinding::finish_member(int i, int) {
 }
 
 void PolarizabilityBinding::symmetrise() {
-    const phonon_ptb::PolarizabilitySet& set = *in_.set;
+    average_over_group_of_q(in_, columns_);
+    if (const auto& seen = test_hooks().polarizability) seen(in_, columns_);
+    write_member_files(in_, columns_);
+}
+
+void average_over_group_of_q(const PolarizabilityBindingInput& in, std::vector<PolarizabilityColumn>& columns) {
+    const phonon_ptb::PolarizabilitySet& set = *in.set;
+    const responsesums::SphereRecordShape shape = responsesums::sphere_record_shape(in.spheres);
     int lmax = 0;
-    for (int l : shape_.lmaxv) lmax = std::max(lmax, l);
-    for (int l : shape_.lmaxb) lmax = std::max(lmax, l);
-    const std::vector<lrt_kernel::ImageOperation> images = images_of_q(*in_.group, *in_.q, lmax, "PLZSYM", "polarizability");
+    for (int l : shape.lmaxv) lmax = std::max(lmax, l);
+    for (int l : shape.lmaxb) lmax = std::max(lmax, l);
+    const std::vector<lrt_kernel::ImageOperation> images = images_of_q(*in.group, *in.q, lmax, "PLZSYM", "polarizability");
     if (static_cast<int>(images.size()) != set.ngrpq ||
         set.iplwr.size() < images.size() * at(set.nplz))
         engine::TERMINATE("<PLZSYM>:: the polarizability set was made for " + std::to_string(set.ngrpq) +
@@ -248,31 +255,33 @@ void PolarizabilityBinding::symmetrise() {
         el.uspin = im.spin;
         el.ip = im.atom;
         for (const auto& t : im.shift) el.atshift.push_back({t[0], t[1], t[2]});
-        el.trans = in_.group->group.taugrp(in_.q->ISTAR[0][k]);
+        el.trans = in.group->group.taugrp(in.q->ISTAR[0][k]);
         g.elements.push_back(std::move(el));
     }
     g.iplwr = set.iplwr;
     for (const auto& v : set.qgplz) g.plzvec.push_back({v[0], v[1], v[2]});
-    g.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
+    g.q = {in.q->q[0], in.q->q[1], in.q->q[2]};
 
     std::vector<std::vector<cplx>> radial, local, plane;
-    for (PolarizabilityColumn& c : columns_) {
+    for (PolarizabilityColumn& c : columns) {
         radial.push_back(std::move(c.radial));
         local.push_back(std::move(c.local));
         plane.push_back(std::move(c.plane));
     }
-    responsesums::PLZSYM(shape_, g, radial, local);
-    if (in_.waves.nplw >= 0) {
-        if (!in_.step.pw) engine::TERMINATE("<PLSSYM>:: the polarizability has interstitial columns and no plane waves.");
-        responsesums::PLSSYM({in_.step.pw, in_.translations}, in_.waves.nspin, in_.waves.norbs, g, plane);
+    responsesums::PLZSYM(shape, g, radial, local);
+    if (in.waves.nplw >= 0) {
+        if (!in.step.pw) engine::TERMINATE("<PLSSYM>:: the polarizability has interstitial columns and no plane waves.");
+        responsesums::PLSSYM({in.step.pw, in.translations}, in.waves.nspin, in.waves.norbs, g, plane);
     }
-    for (std::size_t k = 0; k < columns_.size(); ++k)
-        columns_[k] = {std::move(radial[k]), std::move(local[k]), std::move(plane[k])};
-    if (const auto& seen = test_hooks().polarizability) seen(in_, columns_);
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-        if (k >= in_.plzfile.size() || k >= in_.plsfile.size())
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        columns[k] = {std::move(radial[k]), std::move(local[k]), std::move(plane[k])};
+}
+
+void write_member_files(const PolarizabilityBindingInput& in, const std::vector<PolarizabilityColumn>& columns) {
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k >= in.plzfile.size() || k >= in.plsfile.size())
             engine::TERMINATE("<PLZ_POLARZ>:: the file plan names no PLZFILE or PLSFILE of member " + std::to_string(k + 1) + ".");
-        write_polarizability_files(in_.spheres, in_.waves, columns_[k], set.qgplz[k], in_.plzfile[k], in_.plsfile[k]);
+        write_polarizability_files(in.spheres, in.waves, columns[k], in.set->qgplz[k], in.plzfile[k], in.plsfile[k]);
     }
 }
 

@@ -7,13 +7,11 @@
 #include "general_pass_polarizability.h"
 
 #include "bandmode/band_pass_work.h"
-#include "bandmode/images_of_q.h"
 #include "bandmode/response_records.h"
 #include "engine/run_stop.h"
 #include "kmesh/qpoint_tables.h"
 #include "lattice/envelopes.h"
 #include "lrt_scf/spherical_potential.h"
-#include "scfsetup/space_group_setup.h"
 
 #include <algorithm>
 #include <string>
@@ -179,47 +177,8 @@ void GeneralPassPolarizability::finish_member(int i, int) {
 }
 
 void GeneralPassPolarizability::symmetrise() {
-    const phonon_ptb::PolarizabilitySet& set = *in_.set;
-    int lmax = 0;
-    for (int l : shape_.lmaxv) lmax = std::max(lmax, l);
-    for (int l : shape_.lmaxb) lmax = std::max(lmax, l);
-    const std::vector<lrt_kernel::ImageOperation> images = images_of_q(*in_.group, *in_.q, lmax, "PLZSYM", "polarizability");
-    if (static_cast<int>(images.size()) != set.ngrpq ||
-        set.iplwr.size() < images.size() * at(set.nplz))
-        engine::TERMINATE("<PLZSYM>:: the polarizability set was made for " + std::to_string(set.ngrpq) +
-                          " operations of the group of q; the group has " + std::to_string(images.size()) + ".");
-    responsesums::PolarizabilityGroup g;
-    for (std::size_t k = 0; k < images.size(); ++k) {
-        const lrt_kernel::ImageOperation& im = images[k];
-        responsesums::GroupElement el;
-        el.rot = im.lmat;
-        el.uspin = im.spin;
-        el.ip = im.atom;
-        for (const auto& t : im.shift) el.atshift.push_back({t[0], t[1], t[2]});
-        el.trans = in_.group->group.taugrp(in_.q->ISTAR[0][k]);
-        g.elements.push_back(std::move(el));
-    }
-    g.iplwr = set.iplwr;
-    for (const auto& v : set.qgplz) g.plzvec.push_back({v[0], v[1], v[2]});
-    g.q = {in_.q->q[0], in_.q->q[1], in_.q->q[2]};
-
-    std::vector<std::vector<cplx>> radial, local, plane;
-    for (PolarizabilityColumn& c : columns_) {
-        radial.push_back(std::move(c.radial));
-        local.push_back(std::move(c.local));
-        plane.push_back(std::move(c.plane));
-    }
-    responsesums::PLZSYM(shape_, g, radial, local);
-    if (in_.waves.nplw >= 0) {
-        if (!in_.step.pw) engine::TERMINATE("<PLSSYM>:: the polarizability has interstitial columns and no plane waves.");
-        responsesums::PLSSYM({in_.step.pw, in_.translations}, in_.waves.nspin, in_.waves.norbs, g, plane);
-    }
-    for (std::size_t k = 0; k < columns_.size(); ++k) {
-        columns_[k] = {std::move(radial[k]), std::move(local[k]), std::move(plane[k])};
-        if (k >= in_.plzfile.size() || k >= in_.plsfile.size())
-            engine::TERMINATE("<PLZ_POLARZ>:: the file plan names no PLZFILE or PLSFILE of member " + std::to_string(k + 1) + ".");
-        write_polarizability_files(in_.spheres, in_.waves, columns_[k], set.qgplz[k], in_.plzfile[k], in_.plsfile[k]);
-    }
+    average_over_group_of_q(in_, columns_);
+    write_member_files(in_, columns_);
     symmetrised_ = columns_;
 }
 

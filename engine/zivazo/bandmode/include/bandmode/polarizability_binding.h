@@ -135,6 +135,11 @@ private:
     int member_ = 0;
 };
 
+// PLZSYM and PLSSYM: the members' columns averaged over the group of q.
+void average_over_group_of_q(const PolarizabilityBindingInput& in, std::vector<PolarizabilityColumn>& columns);
+// Every member's columns written to its PLZFILE and PLSFILE.
+void write_member_files(const PolarizabilityBindingInput& in, const std::vector<PolarizabilityColumn>& columns);
+
 // The member's columns (sphere and interstitial) written to its PLZFILE and
 // PLSFILE, for the vector q + G of the member.
 void write_polarizability_files(const lrt_chi::SphereSizes& spheres, const lrt_chi::PlaneWaveSizes& waves,
