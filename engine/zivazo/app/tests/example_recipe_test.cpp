@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -114,39 +117,102 @@ INSTANTIATE_TEST_SUITE_P(Examples, ExampleRecipe,
 
 }  // namespace
 
-// The copper phonon example's recipe to PHNFILE at X, on a coarse mesh so
-// that it runs in seconds: the ground state, its density copied to the start
-// file, fstart, then dynmat.  The files are the example's own, so an
-// INIFILE the phonon mode refuses (its raised basis cut-off) or a control
-// file that names the wrong point fails here.  At X the transverse pair is
-// degenerate and lies below the longitudinal mode.
-TEST(ExampleRecipe, CopperPhononsGivePhnfileAtX) {
+// A copy of the copper phonon example on the mesh `ndiv` (a coarse one, so
+// that it runs in seconds), its INIFILE changed by `edit` when given, with
+// the ground state made and its density copied to the start file.  The files
+// are the example's own, so an INIFILE the phonon mode refuses (its raised
+// basis cut-off) fails here.
+bool copper_phonon_ground_state(const Folder& run, const std::string& ndiv, const std::function<void(std::string&)>& edit) {
     const fs::path from = fs::path(SORVANE_EXAMPLES_DIR) / "cu-phonons";
-    Folder run("cu_phonons");
     for (const auto& entry : fs::directory_iterator(from)) {
         if (!entry.is_regular_file()) continue;
         std::string text = read_file(entry.path());
         if (entry.path().extension() == ".ini") {
             const auto at = text.find("ndiv(:) = 16 16 16");
-            ASSERT_NE(at, std::string::npos);
-            text.replace(at, 18, "ndiv(:) = 6 6 6");
+            EXPECT_NE(at, std::string::npos);
+            if (at == std::string::npos) return false;
+            text.replace(at, 18, "ndiv(:) = " + ndiv);
+            if (edit) edit(text);
         }
         run.write(entry.path().filename().string(), text);
     }
-    for (const char* control : {"cu.ctr", "fstart-x.ctr", "dynmat-x.ctr"}) {
-        if (std::string(control) == "fstart-x.ctr") fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    EngineRun child(run, "cu", "cu.ctr");
+    const int status = child.wait();
+    EXPECT_EQ(status, 0) << child.out();
+    if (status != 0) return false;
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    return true;
+}
+
+// The control files' runs, one after the other; false at the first that
+// does not end with status 0.
+bool run_controls(const Folder& run, std::initializer_list<std::string> controls) {
+    for (const std::string& control : controls) {
         EngineRun child(run, "cu", control);
-        ASSERT_EQ(child.wait(), 0) << control << "\n" << child.out();
+        const int status = child.wait();
+        EXPECT_EQ(status, 0) << control << "\n" << child.out();
+        if (status != 0) return false;
     }
-    ASSERT_TRUE(fs::exists(run.path("phn3")));
-    const std::string phn = read_file(run.path("phn3"));
+    return true;
+}
+
+// PHNFILE's three frequencies (THz) of q-point iq, in ascending order.
+std::array<double, 3> phnfile_frequencies(const Folder& run, int iq) {
+    const fs::path file = run.path("phn" + std::to_string(iq));
+    EXPECT_TRUE(fs::exists(file)) << file;
+    if (!fs::exists(file)) return {};
+    const std::string phn = read_file(file);
     const auto at = phn.find("(THz)");
-    ASSERT_NE(at, std::string::npos) << phn;
+    EXPECT_NE(at, std::string::npos) << phn;
+    if (at == std::string::npos) return {};
     std::istringstream line(phn.substr(phn.find('\n', at) + 1));
-    double t1 = 0, t2 = 0, l = 0;
+    std::array<double, 3> f{};
     char comma = 0;
-    line >> t1 >> comma >> t2 >> comma >> l;
-    EXPECT_NEAR(t1, t2, 1e-4) << phn;
-    EXPECT_GT(t1, 3.0) << phn;
-    EXPECT_GT(l, t1 + 1.0) << phn;
+    line >> f[0] >> comma >> f[1] >> comma >> f[2];
+    return f;
+}
+
+// The copper phonon example's recipe to PHNFILE at X with its own control
+// files: the ground state, its density copied to the start file, fstart,
+// then dynmat.  A control file that names the wrong point fails here.  At X
+// the transverse pair is degenerate and lies below the longitudinal mode.
+TEST(ExampleRecipe, CopperPhononsGivePhnfileAtX) {
+    Folder run("cu_phonons");
+    ASSERT_TRUE(copper_phonon_ground_state(run, "6 6 6", nullptr));
+    ASSERT_TRUE(run_controls(run, {"fstart-x.ctr", "dynmat-x.ctr"}));
+    const std::array<double, 3> f = phnfile_frequencies(run, 3);
+    EXPECT_NEAR(f[0], f[1], 1e-4);
+    EXPECT_GT(f[0], 3.0);
+    EXPECT_GT(f[2], f[0] + 1.0);
+}
+
+// Cu 3p as a semicore panel of its own (nsem = 1, at -5.3 Ry, near its
+// level) instead of in the core: the phonon band pass runs over both
+// panels, and the filled 3p bands, which move with the displaced atom, give
+// the core run's frequencies within 0.5 % (measured -0.2 % transverse,
+// -0.4 % longitudinal, on 4^3 as on 8^3, where X, L and the points between
+// agree as well).  The point is (1/2, 0, 0) 2 pi/a: there the spherical
+// part of the first-order potential does not vanish (at X and L it does),
+// and the filled panel's radial-function changes under it had brought the
+// longitudinal mode 8.6 % low (10 % on 8^3).
+TEST(ExampleRecipe, CopperThreePAsASemicorePanelGivesTheFrequenciesOfTheCoreRun) {
+    const auto frequencies = [](const std::string& folder, const std::function<void(std::string&)>& edit) {
+        Folder run(folder);
+        if (!copper_phonon_ground_state(run, "4 4 4", edit)) return std::array<double, 3>{};
+        run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n nqpnt = 1\n<section=qpnt>\n"
+                            " iqpnt=1 ; qpnt(:)= 0.5 0 0\n");
+        for (const char* task : {"fstart", "dynmat"})
+            run.write(std::string(task) + ".ctr", "cu\nini+str+scs+lrt+pnt\nphonons: " + std::string(task) + "+1+all\n");
+        if (!run_controls(run, {"fstart.ctr", "dynmat.ctr"})) return std::array<double, 3>{};
+        return phnfile_frequencies(run, 1);
+    };
+    const auto core = frequencies("cu_phonons_core", nullptr);
+    const auto panel = frequencies("cu_phonons_semicore", [](std::string& ini) {
+        const auto at = ini.find("<subsection=lmto>");
+        ASSERT_NE(at, std::string::npos);
+        ini.insert(at, "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.3,0.0)\n");
+    });
+    ASSERT_GT(core[0], 3.0);
+    EXPECT_NEAR(panel[0], panel[1], 1e-4);
+    for (std::size_t m : {0u, 2u}) EXPECT_NEAR(panel[m] / core[m], 1.0, 0.005) << "mode " << m;
 }

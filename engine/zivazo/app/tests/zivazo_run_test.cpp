@@ -1125,11 +1125,6 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
         {"lda+u, projection on phi", {{"frcpul = none", "frcpul = none\nlocpro = phis"}}, plain + "+hub", "lda+u", true,
          "HUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key locpro = phis:\n"},
         {"lda+c", {}, plain + "+hub", "lda+c", true, "HUBFILE cu.hub, key scheme = lda+c:\n"},
-        {"semicore panel", {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-5.3,0.0)\n<subsection=lmto>"}},
-         plain, "", true,
-         "Terminated in <STORAGE>:\nINIFILE cu.ini, key nsem of the <subsection=semi> of sort Cu (nsem = 1):\n"
-         "the semicore states make 2 energy panels; the phonon band pass over more than one panel is not available in "
-         "this build.\n"},
         {"no stored density", {}, plain, "", false,
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,

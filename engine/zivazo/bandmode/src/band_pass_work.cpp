@@ -1153,6 +1153,13 @@ void BandPassWork::open_point_coefficients() {
 
 void BandPassWork::close_point_coefficients() { arrays_->BND_ALLOCATE('D', 1); }
 
+void BandPassWork::open_point_coefficients(int p) {
+    if (arrays_->open_panel() == p) return;
+    if (arrays_->panel_arrays()) arrays_->BND_ALLOCATE('D', arrays_->open_panel());
+    arrays_->BND_ALLOCATE('A', p);
+    basis_ = bands::panel_basis(*in_.setup, positions_.at(at(p - 1)), p);
+}
+
 void BandPassWork::read_point_coefficients(int k) {
     bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
                              sum_settings_.itop[0], false);
@@ -1275,14 +1282,22 @@ std::vector<int> BandPassWork::points_per_panel() const {
 
 int BandPassWork::weights_mesh_points() const { return kpoints(in_.kmesh->XKW, 1); }
 
-bands::BandTable BandPassWork::panel1_bands() const {
+bands::BandTable BandPassWork::panel1_bands() const { return panel_bands(1); }
+
+bands::BandTable BandPassWork::panel_bands(int p) const {
+    if (p < 1 || at(p) > counts_.nband.size())
+        engine::TERMINATE("The band energies of panel " + std::to_string(p) + " were asked for; the pass has " +
+                          std::to_string(counts_.nband.size()) + " panels.");
     bands::BandTable t;
     t.ld = static_cast<int>(arrays_->EBND.extent.at(0));
-    t.nband = counts_.nband.at(0);
+    t.nband = counts_.nband.at(at(p - 1));
     t.nspin = counts_.nspin;
     t.norbs = counts_.norbs;
-    t.nk = kpoints(in_.kmesh->XKP, 1);
-    t.values = std::span<const double>(arrays_->EBND.data.data(), static_cast<std::size_t>(t.ld) * static_cast<std::size_t>(t.nk));
+    t.nk = kpoints(in_.kmesh->XKP, p);
+    // EBND(state, point, panel): panel p's energies after the earlier panels'.
+    const std::size_t column = static_cast<std::size_t>(t.ld) * static_cast<std::size_t>(arrays_->EBND.extent.at(1));
+    t.values = std::span<const double>(arrays_->EBND.data.data() + column * at(p - 1),
+                                       static_cast<std::size_t>(t.ld) * static_cast<std::size_t>(t.nk));
     return t;
 }
 

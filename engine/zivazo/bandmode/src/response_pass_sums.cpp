@@ -391,7 +391,7 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
         b.dck_t2 = shift->dck_t2;
     }
     b.ik = ik;
-    b.ikq = t.kq(t.kq_index, ik, t.star_op.at(at(icls - 1)), 1);
+    b.ikq = t.kq(t.kq_index, ik, t.star_op.at(at(icls - 1)), in_.ipan);
     b.natom = lim.natom();
     b.nspin = lim.nspin;
     b.norbs = lim.norbs;
@@ -401,7 +401,12 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
         b.lmaxb.push_back(s.lmaxb);
         b.lmaxt.push_back(s.lmaxt);
     }
-    b.weights = {lim.nspin, first, last, in_.pass->nband(1), 1, in_.broad, 1, in_.runtask_state};
+    // A panel after the first has its bands all filled: no partner above
+    // them, every band weighted as a filled one.
+    const int top = in_.pass->nband(in_.ipan);
+    b.weights = in_.ipan == 1 ? lrt_setup::PairWeightSettings{lim.nspin, first, last, top, 1, in_.broad, 1, in_.runtask_state}
+                              : lrt_setup::PairWeightSettings{lim.nspin, top + 1, top, top, in_.ipan, in_.broad, 1,
+                                                              in_.runtask_state};
     b.record.assign(at(static_cast<int>(layout_->reals)), 0.0);
     file_->read(static_cast<std::int64_t>(icls - 1) * t.nkpt.at(0) + ik + 1, b.record);
     b.layout = layout_.get();
@@ -479,7 +484,7 @@ void ResponsePassSums::add_pair(std::span<const PairComponent> components, const
     if (components.empty()) return;
     for (const PairComponent& c : components)
         if (!c.sums || !c.dv || !c.dov) engine::TERMINATE("The band-pair sums of a component were asked without its sums.");
-    const bands::BandTable bands = components[0].sums->in_.pass->panel1_bands();
+    const bands::BandTable bands = components[0].sums->in_.pass->panel_bands(components[0].sums->in_.ipan);
     // Each component's inputs; DELTOS on each.
     std::vector<lrt_kernel::InterstitialPairSumInput> inputs(components.size());
     for (std::size_t c = 0; c < components.size(); ++c) {
@@ -572,7 +577,7 @@ void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std
     d.nkap = lim.nkap;
     d.runtask_state = in_.runtask_state;
     d.in_basis = [&lim](int l, int a, int k) { return lim.basis_code(l, a, k + 1) != 0; };
-    d.in_basis_sort = [&o](int l, int s, int k) { return o.is_basis(l, s - 1, k, 0); };
+    d.in_basis_sort = [&o, p = in_.ipan - 1](int l, int s, int k) { return o.is_basis(l, s - 1, k, p); };
     d.functions = [&set](int a, int sigma, int k) -> const lrt_kernel::AugmentationFunctions& {
         return set.function(a - 1, sigma - 1, k);
     };
@@ -587,11 +592,11 @@ void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std
     };
     // The band pass's density matrices of the atom: DENBB, DENVB, DENBV and
     // DENVV one after the other, each by columns.
-    d.ground_density = [&records](int iorb, int ispin, int a, int k2, int k1) {
+    d.ground_density = [&records, ipan = in_.ipan](int iorb, int ispin, int a, int k2, int k1) {
         lrt_kernel::GroundDensityRecord g;
         g.nb = records.layout().head_count(a);
         g.nt = records.layout().tail_count(a);
-        const std::span<const lrt_kernel::cplx> r = records.density_record(records.denrec(iorb, ispin, a, k2, k1, 1, 0), a);
+        const std::span<const lrt_kernel::cplx> r = records.density_record(records.denrec(iorb, ispin, a, k2, k1, ipan, 0), a);
         const std::size_t sizes[4] = {at(g.nb * g.nb), at(g.nt * g.nb), at(g.nb * g.nt), at(g.nt * g.nt)};
         std::size_t from = 0;
         for (int w = 0; w < 4; ++w) {
@@ -660,6 +665,13 @@ lrt_setup::ResponseDims response_pass_dims(const BandPassWork& pass, const std::
     dims.nkap = o.nkap.at(0);
     dims.iboff = {0};
     dims.nbfs = dims.nball = {pass.nband(1)};
+    // The later panels' bands, all filled, for a pass over every panel.
+    for (int p = 2; p <= o.npan; ++p) {
+        dims.iboff.push_back(0);
+        dims.nbfs.push_back(pass.nband(p));
+        dims.nball.push_back(pass.nband(p));
+        dims.nkap = std::max(dims.nkap, o.nkap.at(static_cast<std::size_t>(p - 1)));
+    }
     dims.lrttask = task;
     return dims;
 }

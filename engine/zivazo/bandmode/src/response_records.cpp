@@ -16,16 +16,28 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
                               lrt_kernel::SphereCoefficients& wave) {
         const auto [first, last] = pass.window_bands();
         potpar::RecordFile* file = unit == 15 ? pass.window_records() : unit == 11 ? all_bands : nullptr;
+        // Unit 11 holds every panel's points, the panels one after the
+        // other; unit 15 the window bands of panel 1.
+        const std::vector<int> points = pass.points_per_panel();
+        int panel = 1;
+        long long first_record = 1;
+        if (unit == 11)
+            while (panel < static_cast<int>(points.size()) && record >= first_record + points.at(static_cast<std::size_t>(panel - 1))) {
+                first_record += points.at(static_cast<std::size_t>(panel - 1));
+                ++panel;
+            }
         const int b1 = unit == 15 ? first : 1;
-        const int b2 = unit == 15 ? last : pass.nband(1);
-        const int nk = pass.points_per_panel().at(0);
+        const int b2 = unit == 15 ? last : pass.nband(panel);
+        const long long nk = points.at(static_cast<std::size_t>(panel - 1));
         const std::string what = "The response kernels asked for record " + std::to_string(record) + " of unit " +
                                  std::to_string(unit) + ", bands " + std::to_string(lo) + " to " + std::to_string(hi);
         if (!file) engine::TERMINATE(what + "; the band pass kept no such records.");
-        if (record < 1 || record > nk) engine::TERMINATE(what + "; the band pass wrote records 1 to " + std::to_string(nk) + ".");
+        if (record < first_record || record >= first_record + nk)
+            engine::TERMINATE(what + "; the band pass wrote records 1 to " + std::to_string(first_record + nk - 1) + ".");
         if (lo < b1 || hi > b2 || lo > hi)
             engine::TERMINATE(what + "; the records hold bands " + std::to_string(b1) + " to " + std::to_string(b2) + ".");
-        if (!pass.arrays().panel_arrays()) pass.open_point_coefficients();
+        if (panel == 1 && !pass.arrays().panel_arrays()) pass.open_point_coefficients();
+        if (panel != pass.arrays().open_panel()) pass.open_point_coefficients(panel);
         bands::BandPassArrays& a = pass.arrays();
         const bands::PanelBasis& pb = pass.basis();
         const int norbs = pass.integration().norbs;
@@ -59,37 +71,56 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
 lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
                                                  const kmesh::KMesh& mesh, const kmesh::QTables& q,
                                                  const scfsetup::GroupSetup& group, int runtask_state,
-                                                 int first_band, int last_band) {
-    const int nk = pass.points_per_panel().at(0);
+                                                 int first_band, int last_band, int limits_panel) {
+    const std::vector<int> points = pass.points_per_panel();
+    const int nk = points.at(0);
     if (q.nkp != nk || q.ISTAR.empty())
         engine::TERMINATE("The tables of q hold " + std::to_string(q.nkp) + " k-points; the band pass solved " +
                           std::to_string(nk) + ".");
     lrt_kernel::CoefficientTables t;
     lrt_kernel::CoefficientLimits& l = t.limits;
     const potpar::OrbitalSetup& o = pass.orbitals();
+    const int npan = static_cast<int>(points.size());
+    if (limits_panel < 1 || limits_panel > npan)
+        engine::TERMINATE("The response kernels' tables were asked for panel " + std::to_string(limits_panel) +
+                          "; the band pass has " + std::to_string(npan) + ".");
+    const int lp = limits_panel - 1;
     l.nspin = pass.integration().nspin;
     l.norbs = pass.integration().norbs;
-    l.nkap = o.nkap.at(0);
+    l.nkap = o.nkap.at(static_cast<std::size_t>(lp));
     for (int a = 0; a < static_cast<int>(o.atom_sort.size()); ++a) {
         const auto& sort = o.sorts.at(static_cast<std::size_t>(o.atom_sort[static_cast<std::size_t>(a)]));
         l.lmaxb.push_back(sort.lmaxb);
         l.lmaxt.push_back(sort.lmaxt);
     }
-    l.basis_code = [&o](int lv, int atom, int kappa) { return o.is_atom_basis(lv, atom - 1, kappa - 1, 0) ? 1 : 0; };
+    l.basis_code = [&o, lp](int lv, int atom, int kappa) { return o.is_atom_basis(lv, atom - 1, kappa - 1, lp) ? 1 : 0; };
     t.runtask_state = runtask_state;
-    t.nkpt = {nk};
     const auto [first, last] = first_band > 0 && last_band >= first_band ? std::pair{first_band, last_band}
                                                                          : pass.window_bands();
-    t.nb_total = {pass.nband(1)};
-    t.nb_h = {0};
-    t.nb_empty = {first};
-    t.nb_filled = {last};
-    std::vector<lrt_kernel::Vec3> kpt;
-    for (const auto& k : mesh.XKP.at(0)) kpt.push_back({k[0], k[1], k[2]});
-    t.kpt = {kpt};
+    // Panel 1 with its response window; every later panel lies wholly below
+    // the Fermi level (its bands all filled: no band above the window).
+    // The later panels' pairs are those of panel 1's mesh: a panel on
+    // another mesh ends the tables (a pass over it stops at LRT_GETCOEF).
+    for (int p = 1; p <= npan; ++p) {
+        const int np = points.at(static_cast<std::size_t>(p - 1));
+        if (np != nk) {
+            if (limits_panel >= p)
+                engine::TERMINATE("Panel " + std::to_string(p) + " of the band pass has " + std::to_string(np) +
+                                  " k-points, panel 1 " + std::to_string(nk) + ": the response pairs need one mesh.");
+            break;
+        }
+        t.nkpt.push_back(np);
+        t.nb_total.push_back(pass.nband(p));
+        t.nb_h.push_back(0);
+        t.nb_empty.push_back(p == 1 ? first : pass.nband(p) + 1);
+        t.nb_filled.push_back(p == 1 ? last : pass.nband(p));
+        std::vector<lrt_kernel::Vec3> kpt;
+        for (const auto& k : mesh.XKP.at(static_cast<std::size_t>(p - 1))) kpt.push_back({k[0], k[1], k[2]});
+        t.kpt.push_back(std::move(kpt));
+        t.kq_index.push_back(q.IKQ);
+        t.kq_op.push_back(q.IOPKQ);
+    }
     for (const auto& member : q.ISTAR) t.star_op.push_back(member.front());
-    t.kq_index = {q.IKQ};
-    t.kq_op = {q.IOPKQ};
     const int lmax = l.lmaxt.empty() ? 0 : *std::max_element(l.lmaxt.begin(), l.lmaxt.end()) + 1;
     if (group.rot.lrotg < lmax)
         engine::TERMINATE("The rotation data of the space group reach l = " + std::to_string(group.rot.lrotg) +

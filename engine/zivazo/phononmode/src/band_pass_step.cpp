@@ -14,6 +14,7 @@
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
 #include "lrt_kernel/interstitial_density.h"
+#include "lrt_scf/spherical_potential.h"
 #include "phonon_ptb/phonon_band_pass.h"
 #include "phonons/interstitial_parameters.h"
 #include "phonons/phonon_symmetry.h"
@@ -79,10 +80,6 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     if (nplw >= 0 && (!waves || !waves->active() || waves->nplw != nplw))
         engine::TERMINATE("<PHN_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
                           " plane waves; the band pass has no plane-wave set-up of that size.");
-    if (pass.orbitals().npan != 1)
-        engine::TERMINATE("internal error: <PHN_DELBND>: the phonon band pass was given " +
-                          std::to_string(pass.orbitals().npan) +
-                          " energy panels; the set-up refuses semicore panels, so it makes one only.");
 
     const int mode = band_pass_mode(p.control.MODE, work.start_mode());
     // The texts of the density and potential files kept for their next
@@ -92,10 +89,19 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         in.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "PHN_DELBND");
     // The window the weights of q were made for.
     const int first = p.d.window.nbfirst, last = p.d.window.nblast;
-    const lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode, first, last);
-    const engine::MemoryCharge tables_held(
-        in.memory, engine::MemoryBook::megabytes(static_cast<double>(tables.bytes())), "PHN_DELBND");
+    // LRT_GETCOEF's tables of every panel, each with the coefficients'
+    // limits (tail energies, basis) of its own panel: a semicore panel
+    // holds its shells' heads at one tail energy.
+    const int npan = pass.orbitals().npan;
+    std::vector<lrt_kernel::CoefficientTables> panel_tables;
+    double tables_bytes = 0.0;
+    for (int ipan = 1; ipan <= npan; ++ipan) {
+        panel_tables.push_back(
+            bandmode::coefficient_tables(pass, in.all_bands, p.d.kmesh, *in.q, p.d.group, mode, first, last, ipan));
+        tables_bytes += static_cast<double>(panel_tables.back().bytes());
+    }
+    const lrt_kernel::CoefficientTables& tables = panel_tables.front();
+    const engine::MemoryCharge tables_held(in.memory, engine::MemoryBook::megabytes(tables_bytes), "PHN_DELBND");
     std::vector<int> lmaxv;
     for (const auto& sort : p.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
 
@@ -172,10 +178,20 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         work.read_pass_potential(mu, iptb, pp.potential);
         bandmode::PanelResponseInput pi;
         pi.pass = &pass;
-        pi.tables = &tables;
+        pi.tables = &panel_tables.at(at(ipan - 1));
         pi.potential = &pp.potential;
         pi.lmaxv = lmaxv;
-        pi.delrad = p.d.lrt.delrad;
+        // A panel after the first holds filled bands only, with no partner
+        // band to respond through: its states move with their atoms (the
+        // moving basis) and keep orthonormal, but the first-order potential
+        // does not polarise them.  The change of their radial functions
+        // under the spherical part of that potential corrects the energy
+        // dependence of a response they do not have; taken alone it is a
+        // breathing of the filled shell that the band sums do not balance
+        // (copper with 3p as such a panel: the longitudinal mode 10 % low
+        // at (1/2, 0, 0), right at X and L, where that spherical part
+        // vanishes by symmetry).
+        pi.delrad = ipan == 1 ? p.d.lrt.delrad : lrt_scf::kDelradOff;
         pi.runtask_state = mode;
         pi.radial_file = pp.radial_file;
         pi.wgtfile = p.files.wgt;
@@ -212,6 +228,11 @@ void phonon_band_pass(const PhononBandPassInput& in) {
 
     phonon_ptb::PhononPassSteps steps;
     const std::shared_ptr<PhononPairWork> bound = bind_phonon_pass(std::move(b), steps);
+    // Each panel's pieces read the tables of that panel.
+    steps.panel_parameters = [bound, &panel_tables, made = steps.panel_parameters](int ipan) {
+        bound->in.tables = &panel_tables.at(at(ipan - 1));
+        if (made) made(ipan);
+    };
     // A dynmat pass with band terms: the pieces of DYNBND and the second-order
     // terms on the pair work, and PHN_SYMDYN of their sums after the density's
     // symmetrisation, before the DynMat step reads them.
@@ -270,7 +291,15 @@ void phonon_band_pass(const PhononBandPassInput& in) {
     s.LRTMODE = mode;
     s.natom = natom;
     s.TASK = task;
-    s.nkpan = {tables.nkpt.at(0)};
+    s.nkpan = tables.nkpt;
+    if (static_cast<int>(s.nkpan.size()) != npan)
+        engine::TERMINATE("<PHN_DELBND>:: the band pass solved panel " + std::to_string(s.nkpan.size() + 1) +
+                          " on another k-mesh than panel 1; the phonon band pass pairs every panel on one mesh.");
+    // An epimat pass neither clears nor sums the first-order densities and
+    // LRT_EPIBND adds the sums of panel 1 alone: a later panel's pairs
+    // would change nothing (and the window records they would read exist
+    // for panel 1 only), so the pass ends with panel 1.
+    if (mode == phonon_ptb::kModeEpimat) s.nkpan.resize(1);
     s.NSTARQ = in.q->NSTAR;
     s.KQSEL = [q = in.q](int c, int j) { return q->kstar(c, j); };
     s.constants_flag = -1;

@@ -323,7 +323,6 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
     src.pair = [pair](int j, int s, int p) {
         PhononPairWork& pw = *pair->w;
         const lrt_kernel::CoefficientTables& t = *pw.in.tables;
-        if (p != 1) engine::TERMINATE("<DYNBND>:: the band sums of panel " + std::to_string(p) + " are not available in this build.");
         // The weights are those of the pass's WGTFILE, which every
         // perturbation's sums opened alike.
         const bandmode::ResponsePassSums* v = nullptr;
@@ -334,9 +333,10 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
             }
         if (!v) engine::TERMINATE("<DYNBND>:: the k-point pair " + std::to_string(j) + " has no weight record.");
         v->weight_record(j, s, pair->record);
-        const int nst = t.limits.nspin * (t.nb_total.at(0) + t.nb_h.at(0));
-        const int jq = t.kq(t.kq_index, j, t.star_op.at(static_cast<std::size_t>(s - 1)), 1);
-        const bands::BandTable e = pw.in.pass->panel1_bands();
+        const std::size_t panel = static_cast<std::size_t>(p - 1);
+        const int nst = t.limits.nspin * (t.nb_total.at(panel) + t.nb_h.at(panel));
+        const int jq = t.kq(t.kq_index, j, t.star_op.at(static_cast<std::size_t>(s - 1)), p);
+        const bands::BandTable e = pw.in.pass->panel_bands(p);
         pair->e_k.resize(static_cast<std::size_t>(nst));
         pair->e_kq.resize(static_cast<std::size_t>(nst));
         for (int n = 1; n <= nst; ++n) {
@@ -347,10 +347,10 @@ phonon_ptb::BandTermSource dynmat_band_source(const std::shared_ptr<PhononPairWo
         pw.first_order_matrices(pair->task, pair->basis, false);
         pair->delv2.assign(pair->matrices.delh.size(), cplx());
         phonon_ptb::PairBandSums b;
-        b.bands.nbemp = t.nb_empty.at(0);
-        b.bands.nbfil = t.nb_filled.at(0);
-        b.bands.nbtot = t.nb_total.at(0);
-        b.bands.nbhb = t.nb_h.at(0);
+        b.bands.nbemp = t.nb_empty.at(panel);
+        b.bands.nbfil = t.nb_filled.at(panel);
+        b.bands.nbtot = t.nb_total.at(panel);
+        b.bands.nbhb = t.nb_h.at(panel);
         b.bands.poles = pair->poles;
         b.bands.e_k = pair->e_k;
         b.bands.e_kq = pair->e_kq;

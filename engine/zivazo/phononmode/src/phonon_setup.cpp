@@ -48,7 +48,6 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
     phase.mode_file = [&p](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, p.control.MODE, d.lrt);
         supercond::check_response_frame(r, d.ini);
-        supercond::refuse_semicore_panels(r, d.ini, "phonon");
         supercond::require_stored_density(r);
         // The task string selects among the perturbations of the phonon
         // scheme: one table entry per polarization and atom.

@@ -189,6 +189,8 @@ public:
     int weights_mesh_points() const;
     // Band energies of panel 1 after the pass, and their k-points.
     bands::BandTable panel1_bands() const;
+    // The band energies of panel p (from 1) after the pass.
+    bands::BandTable panel_bands(int p) const;
     std::vector<std::array<double, 3>> panel1_kpoints() const;
 
     // The weights the last tetrahedron count left, (state, point) with
@@ -249,6 +251,9 @@ public:
     // orbital characters.
     void open_point_coefficients();
     void close_point_coefficients();
+    // The arrays of panel p for reading its kept coefficients (the response
+    // passes over every panel): those of another panel are freed first.
+    void open_point_coefficients(int p);
     // `between` runs after the plane-wave totals and before the
     // symmetrisation (the density arrays it fills must exist by then).
     void close_correlated_sums(const std::function<void()>& between);

@@ -1,7 +1,7 @@
 #pragma once
 // The band records of a band pass as the response kernels read them: the
 // coefficients of the window bands of panel 1 (the kernels' unit 15) and of
-// every band of panel 1 (their unit 11) at an irreducible point, split into
+// every band of every panel (their unit 11) at an irreducible point, split into
 // the basis group (the head coefficients, l up to the basis's lmax) and the
 // wave-function group (the tail coefficients, l up to lmaxt + 1), with the
 // bands numbered as in the pass.
@@ -37,11 +37,14 @@ lrt_kernel::BandRecordReader band_record_reader(BandPassWork& pass, potpar::Reco
 // records through band_record_reader.  `runtask_state` 5 reads the window
 // records, any other value those of every band.  A response window
 // first_band..last_band (the bands the weights of q were made for) takes
-// the place of the pass's own; 0 or an empty one keeps the pass's.
+// the place of the pass's own; 0 or an empty one keeps the pass's.  The
+// tables cover every panel of the pass (the later panels' bands all below
+// the Fermi level, on panel 1's mesh); `limits_panel` is the panel whose
+// tail energies and basis the coefficients' limits describe.
 lrt_kernel::CoefficientTables coefficient_tables(BandPassWork& pass, potpar::RecordFile* all_bands,
                                                  const kmesh::KMesh& mesh, const kmesh::QTables& q,
                                                  const scfsetup::GroupSetup& group, int runtask_state,
-                                                 int first_band = 0, int last_band = 0);
+                                                 int first_band = 0, int last_band = 0, int limits_panel = 1);
 
 // The LrtBnd pass of the band-mode response (LRT_LRTBND) over the pass's
 // records: one perturbation (2, 1), panel 1's irreducible points ik against

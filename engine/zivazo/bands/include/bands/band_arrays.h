@@ -114,6 +114,7 @@ public:
     int nbmx() const { return nbmx_; }
     int nbjmx() const { return nbjmx_; }
     bool panel_arrays() const { return panel_ != 0; }
+    int open_panel() const { return panel_; }  // the panel whose arrays exist (0: none)
 
     // Run-wide arrays.
     BandArray<double> EBND, EBNDW, WBND, WBNDM, EBNDJ, EBNDJW, WBNDJ, WBNDJM;

@@ -16,10 +16,10 @@ namespace supercond {
 // first-order overlap is made for the overlap of ovrmat = auto only).
 void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings& ini);
 
-// Semicore states open energy panels of their own, which the response band
-// passes (phonon and magnon) do not visit: their first-order density would
-// be left out.  Refused naming the sorts and their key nsem; `mode` names the
-// run in the message ("phonon", "magnon").
+// Semicore states open energy panels of their own, which a response band
+// pass of one panel (the magnon pass) does not visit: their first-order
+// density would be left out.  Refused naming the sorts and their key nsem;
+// `mode` names the run in the message ("magnon").
 void refuse_semicore_panels(const zivazo::RunState& run, const zivazo::IniSettings& ini, const char* mode);
 
 // A response run starts from the stored self-consistent density: SCSFILE must
