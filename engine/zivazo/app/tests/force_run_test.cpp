@@ -214,4 +214,46 @@ TEST(ZivazoForces, AluminiumZoneBoundaryPatternIsRestored) {
     expect_opposite_forces_of_the_energy_derivative(last_force_block(out), 0, fd);
 }
 
+// fcc copper as its simple-cubic cell of four atoms, the first atom moved by
+// 0.01 a along z.  Its folded bands lie a fraction of a mRy apart, and with
+// the tetrahedron weights the loop does not converge; Gaussian weights
+// converge it.  The converged energies at 0.005 a and 0.015 a (same
+// settings, stored) give the force by central differences, -0.00979
+// Ry/bohr; every formulation of the full mode agrees with it within 1
+// mRy/bohr, the other atoms' z forces add up to the opposite of the moved
+// atom's, and nothing acts across z.
+TEST(ZivazoForces, DisplacedAtomOfASupercellFeelsTheEnergysSlope) {
+    const std::map<std::string, double> ref = named_values(SORVANE_CU4_FORCE_REFERENCE);
+    ASSERT_EQ(ref.count("energy.z0.005"), 1u);
+    ASSERT_EQ(ref.count("energy.z0.015"), 1u);
+    const double par = 6.822;
+    const double fd = -(ref.at("energy.z0.015") - ref.at("energy.z0.005")) / (0.01 * par);
+    ASSERT_LT(fd, -1e-3);  // the moved atom is pushed back
+
+    const auto [status, out] = run_copper(
+        "supercell",
+        {{"frcpul = none", "frcpul = full"}, {"natom = 1", "natom = 4"}, {"is(:) = 1", "is(:) = 1 1 1 1"},
+         {"bzint = Ttrs", "bzint = Gaus"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 4 4 4"},
+         {"lmaxv = 6", "lmaxv = 4"}, {"lmaxt = 6", "lmaxt = 4"}, {"smts = ?", "smts = 2.35"},
+         {"niter1 = 30", "niter1 = 60"}},
+        {{"natom=1 ", "natom=4 "},
+         {"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1, 0, 0\n  0, 1, 0\n  0, 0, 1"},
+         {" <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0",
+          " <SECTION=BASS>          ! BASIS ATOMS :\n  0, 0, 0.01\n  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0"}});
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(converged(out));
+    const ForceBlock b = last_force_block(out);
+    for (const std::string& f : kFullModeForces) {
+        ASSERT_EQ(b.forces.count(f), 1u) << f;
+        const auto& v = b.forces.at(f);
+        ASSERT_EQ(v.size(), 4u) << f;
+        EXPECT_NEAR(v[0][2], fd, 1e-3) << f;
+        double others = 0.0;
+        for (std::size_t atom = 1; atom < 4; ++atom) others += v[atom][2];
+        EXPECT_NEAR(others, -v[0][2], 1e-4) << f;
+        for (std::size_t atom = 0; atom < 4; ++atom)
+            for (std::size_t c = 0; c < 2; ++c) EXPECT_NEAR(v[atom][c], 0.0, 1e-10) << f;
+    }
+}
+
 }  // namespace
