@@ -722,16 +722,27 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
 // response is not made for: the overlap matrix of the spheres with the
 // plane-wave method (the first-order overlap is made for ovrmat = auto only;
 // the run otherwise diverges in a few iterations) and atomic spheres (which
-// otherwise stop in the first Response step on the plane-wave smoothing).
+// otherwise stop in the first Response step on the plane-wave smoothing),
+// and a DMFT scheme of HUBFILE, whose DMFT step sums the bands with the
+// self-energy (the run otherwise stops late, in the first Response step,
+// with no band pass to screen with).
 TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"fulpot = PLW\novrmat = asas", "INIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"},
-        {"fulpot = ASA", "INIFILE cu.ini, key fulpot = ASA:\n"},
+    struct Case {
+        std::string frame, hub_scheme, says;
     };
-    for (const auto& [frame, says] : cases) {
-        Folder run = copper_folder("ini+str+scs+lrt", "con+scf");
+    const Case cases[] = {
+        {"fulpot = PLW\novrmat = asas", "", "INIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"},
+        {"fulpot = ASA", "", "INIFILE cu.ini, key fulpot = ASA:\n"},
+        {"fulpot = PLW", "ima-dmft",
+         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = ima-dmft:\n"
+         "the response pass takes the band states without the self-energy of a DMFT scheme,\n"},
+    };
+    for (const auto& [frame, hub_scheme, says] : cases) {
+        Folder run = copper_folder(hub_scheme.empty() ? "ini+str+scs+lrt" : "ini+str+scs+lrt+hub", "con+scf");
         run.write("cu.ini", edited(read_file(run.path("cu.ini")), {{"fulpot = PLW", frame}}));
         run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+        if (!hub_scheme.empty())
+            run.write("cu.hub", "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + hub_scheme + "\n");
         EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
         EXPECT_EQ(child.wait(), 1) << frame;
         const std::string out = child.out();

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -1229,9 +1230,17 @@ bands::SymmetrisationInputs BandPassWork::symmetrisation_inputs() {
 bands::BandArray<bands::cplx> BandPassWork::fermi_level_sums() {
     if (!in_.sums->complete)
         engine::TERMINATE("The Fermi-level pass found no band sums of a completed band pass.");
+    // Only the Response step of lrtscf asks for this pass.  Its set-up
+    // refuses HUBFILE's DMFT schemes (whose DMFT step sums the bands
+    // itself), and the LRTFILE reader turns the Pulay forces off for it:
+    // the pass sums the density records alone and leaves the force sums
+    // of the pass as they were.
     if (sum_settings_.hub_scheme > 2)
-        engine::TERMINATE("The Fermi-level pass is not available in this build for the DMFT schemes.");
-    if (pulay_) engine::TERMINATE("The Fermi-level pass is not available in this build with Pulay forces.");
+        engine::TERMINATE("internal error: <BandPassWork::fermi_level_sums>: the response set-up let HUBFILE's DMFT "
+                          "scheme " + std::to_string(sum_settings_.hub_scheme) + " through to the Fermi-level pass.");
+    if (pulay_)
+        engine::TERMINATE("internal error: <BandPassWork::fermi_level_sums>: the Fermi-level pass was given a band "
+                          "pass with Pulay force sums, which the response settings turn off.");
     // The states below the window are filled at every point: their weight
     // at the Fermi level is zero, and only the window bands are summed.
     arrays_->BND_ALLOCATE('A', 1);

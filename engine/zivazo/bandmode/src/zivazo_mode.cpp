@@ -17,6 +17,7 @@
 #include "settings/readini.h"
 #include "structure/echo_str.h"
 #include "structure/read_str.h"
+#include "supercond/file_plan.h"
 #include "supercond/linear_response_settings.h"
 #include "supercond/response_frame.h"
 
@@ -258,6 +259,12 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     int lift = d.ini.lift;
     if (phase.storage) phase.storage(run, d, storage_inputs(d), lift);
     else BND_STORAGE(run, storage_inputs(d), d.window, d.task, lift, d.files);
+    // The Response step of lrtscf screens the density with the band states
+    // of the Bands step; under a DMFT scheme the DMFT step sums the bands
+    // with the self-energy and the Response step would find no pass of
+    // those states to work on.
+    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0)
+        supercond::refuse_dmft_scheme(d.files.path("hub"));
     // The susceptibility task under a DMFT scheme takes its chemical
     // potential and Fermi-surface sums from the lattice Green function the
     // DMFT step leaves on the band pass, at any run level.
