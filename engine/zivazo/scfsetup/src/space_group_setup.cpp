@@ -28,6 +28,21 @@ SearchResult search(harmonics::RotationData& rot, const GroupInput& in, char sys
     return {g.NGRP, g.IPATOM};
 }
 
+// The elements of the group whose rotation is the identity (its l = 1
+// block to 1e-10), the identity element among them.
+int pure_translations(const harmonics::RotationData& rot, const numkernels::SpaceGroup& g) {
+    int n = 0;
+    for (int e = 0; e < g.NGRP; ++e) {
+        const int h = g.IRGRP[static_cast<std::size_t>(e)];
+        if (rot.lrotg < 1 || h < 1 || rot.U.size() < static_cast<std::size_t>(rot.nlmbg()) * static_cast<std::size_t>(h)) continue;
+        const auto d = rot.u(h).subspan(static_cast<std::size_t>(harmonics::lblock_offset(1)), 9);
+        bool identity = true;
+        for (std::size_t i = 0; i < 9 && identity; ++i) identity = std::abs(d[i] - (i % 4 == 0 ? 1.0 : 0.0)) <= 1e-10;
+        if (identity) ++n;
+    }
+    return n;
+}
+
 std::string position_text(const lattice::Vec3& t) {
     return "(" + kernels::format_G(t[0], 12, 5) + "," + kernels::format_G(t[1], 12, 5) + "," +
            kernels::format_G(t[2], 12, 5) + ")";
@@ -193,6 +208,7 @@ GroupSetup MAKEGRP(const GroupInput& in) {
     for (const auto& t : in.tau) tau.insert(tau.end(), t.begin(), t.end());
     const auto a = lattice_columns(in.tran);
     numkernels::GROUPS(out.rot, out.group, a, tau, in.is, natom, in.nsort, in.norbs, axmag, axext, GROUP_TOL);
+    out.folded = pure_translations(out.rot, out.group) > 1;
 
     engine::write_line("");
     engine::write_line(" Group elements discovered for lattice :" + kernels::format_I(out.group.NGRP, 4));

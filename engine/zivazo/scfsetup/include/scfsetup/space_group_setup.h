@@ -51,12 +51,16 @@ struct GroupSetup {
     // equivalent, or it does without the group (lgroup = Unit).
     bool sorts_split = false;
     bool without_group = false;
-    // Whether nothing averages atoms the structure makes equivalent, so that
-    // the band integration must not tell them apart
-    // (tetrahedra::shared_weight_range).  Sorts that split the atoms of a
+    // The group holds pure translations: the cell is a supercell, whose
+    // bands fold onto each other within a fraction of a mRy.
+    bool folded = false;
+    // Whether the band integration must not tell close states of a point
+    // apart (tetrahedra::shared_weight_range): nothing averages atoms the
+    // structure makes equivalent, or the folded bands of a supercell mix
+    // under the loop's smallest change of the density.  Sorts that split the atoms of a
     // spin-polarised run carry moments of their own (an antiferromagnet),
     // which no translation maps onto each other.
-    bool below_structure(int nspin) const { return without_group || (sorts_split && nspin == 1); }
+    bool below_structure(int nspin) const { return without_group || folded || (sorts_split && nspin == 1); }
 };
 
 // The lattice vectors as the group routines take them: a1, a2, a3 as columns.
