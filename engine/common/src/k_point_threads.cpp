@@ -34,6 +34,14 @@ namespace engine {
 
 namespace {
 
+// Lowers first to index unless a lower index failed already: the loop
+// rethrows the failure of the lowest index, the one a serial run meets.
+void keep_first_failure(std::atomic<int>& first, int index) {
+    int seen = first.load();
+    while (index < seen && !first.compare_exchange_weak(seen, index)) {
+    }
+}
+
 // One call of parallel_blocks inside a loop: its blocks are handed out in
 // increasing order to the caller and the loop's free threads.
 struct BlockJob {
@@ -93,9 +101,7 @@ void take_blocks(BlockDesk& desk, BlockJob& job, int slot) {
                 (*job.body)(b, slot);
             } catch (...) {
                 job.failed[static_cast<std::size_t>(b)] = std::current_exception();
-                int seen = job.first_failed.load();
-                while (b < seen && !job.first_failed.compare_exchange_weak(seen, b)) {
-                }
+                keep_first_failure(job.first_failed, b);
             }
         }
         std::lock_guard<std::mutex> hold(desk.lock);
@@ -260,9 +266,7 @@ void take_points(PointLoop& loop, int me) {
             (*loop.body)(i, me);
         } catch (...) {
             loop.failed[static_cast<std::size_t>(i)] = std::current_exception();
-            int seen = loop.first_failed.load();
-            while (i < seen && !loop.first_failed.compare_exchange_weak(seen, i)) {
-            }
+            keep_first_failure(loop.first_failed, i);
         }
     }
     if (me < loop.threads) {
