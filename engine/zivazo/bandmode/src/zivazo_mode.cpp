@@ -9,6 +9,7 @@
 #include "bandmode/setup_model_input.h"
 #include "bandmode/setup_structure_constants.h"
 #include "engine/run_stop.h"
+#include "hubfile/read_hub.h"
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
 #include "scfsetup/atmfile.h"
@@ -269,8 +270,7 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
         supercond::refuse_dmft_scheme(d.files.path("hub"));
         const int scheme = band_hub_scheme(d.files.path("hub"), d.ini.method);
         if (scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU)
-            engine::stop_in("BND_STORAGE", {"HUBFILE " + d.files.path("hub") + ", key scheme = " +
-                                                (scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u") +
+            engine::stop_in("BND_STORAGE", {"HUBFILE " + d.files.path("hub") + ", key scheme = " + zivazo::hub::scheme_word(scheme) +
                                                 ", with LRTFILE scheme = lrtscf:",
                                             "the band-mode response of the correlated occupations is not available "
                                             "in this build."});

@@ -49,6 +49,12 @@ std::string_view one_both(int count) { return count == 1 ? "One" : count == 2 ? 
 
 }  // namespace
 
+std::string scheme_word(int scheme) {
+    static constexpr const char* kWords[] = {"lda", "lda+c", "lda+u", "ima-dmft", "rat-dmft", "rea-dmft", "guz-dmft"};
+    if (scheme < SCHEME_LDA || scheme > SCHEME_GUZ) return "code " + std::to_string(scheme);
+    return kWords[scheme];
+}
+
 int GET_HUBSCHEME(const std::string& hubfile) {
     if (!std::filesystem::exists(hubfile)) engine::TERMINATE("Hubfile not found!");
     // The records before the correlated states: the storage check only

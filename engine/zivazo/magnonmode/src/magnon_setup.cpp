@@ -79,7 +79,7 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
             const int scheme = zivazo::hub::GET_HUBSCHEME(m.files.hub);
             if (scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU)
                 engine::TERMINATE("<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE " +
-                                  m.files.hub + " (key scheme = " + (scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u") +
+                                  m.files.hub + " (key scheme = " + zivazo::hub::scheme_word(scheme) +
                                   ") is not available in this build.");
         }
         supercond::require_stored_density(r);

@@ -4,6 +4,7 @@
 #include "bandmode/zivazo_mode.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
+#include "hubfile/read_hub.h"
 #include "potpar/hubbard_terms.h"
 
 #include <algorithm>
@@ -56,7 +57,7 @@ void require_ground_state_occupations(PhononResponseSteps& s, bandmode::BandMode
         char size[32];
         std::snprintf(size, sizeof size, "%.4f", worst);
         const std::string file = d.files.path("hub");
-        engine::stop_in(name, {"HUBFILE " + file + ", key scheme = " + (scheme == 1 ? "lda+c" : "lda+u") +
+        engine::stop_in(name, {"HUBFILE " + file + ", key scheme = " + zivazo::hub::scheme_word(scheme) +
                                    ": its occupation matrices (section dhub) are not those of the stored density;",
                                "the bands of that density give occupations that differ by up to " + std::string(size) + ".",
                                "Make the ground state with RUNMODE con+scf+hbr and take its result copy (HBRFILE) as HUBFILE."});

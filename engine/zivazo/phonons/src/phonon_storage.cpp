@@ -37,7 +37,7 @@ void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& i
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
     if (scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU) return;
-    const std::string hub = "HUBFILE " + f.hub + ", key scheme = " + (scheme == zivazo::hub::SCHEME_LDAC ? "lda+c" : "lda+u");
+    const std::string hub = "HUBFILE " + f.hub + ", key scheme = " + zivazo::hub::scheme_word(scheme);
     const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
     std::string with;
     if (scheme == zivazo::hub::SCHEME_LDAC) with = "";

@@ -74,12 +74,9 @@ CheckedFile check_hub_file(const zivazo::RunState& run) {
 // (copper under ima-dmft with f0 = 0.3 Ry: 9.82 of 11), and the phonon run
 // converges to an acoustic mode of 1.42 THz at Gamma.
 void refuse_dmft_scheme(const std::string& hubfile) {
-    static constexpr const char* kNames[] = {"ima-dmft", "rat-dmft", "rea-dmft", "guz-dmft"};
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     if (scheme < zivazo::hub::SCHEME_IMA) return;
-    const std::string name = scheme <= zivazo::hub::SCHEME_GUZ ? kNames[scheme - zivazo::hub::SCHEME_IMA]
-                                                               : "code " + std::to_string(scheme);
-    engine::stop_in("STORAGE", {"HUBFILE " + hubfile + ", key scheme = " + name + ":",
+    engine::stop_in("STORAGE", {"HUBFILE " + hubfile + ", key scheme = " + zivazo::hub::scheme_word(scheme) + ":",
                                 "the response pass takes the band states without the self-energy of a DMFT scheme,",
                                 "which at the scheme's chemical potential do not hold the crystal's electrons:",
                                 "the linear response under a DMFT scheme is not available in this build.",

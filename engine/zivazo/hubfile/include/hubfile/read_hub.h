@@ -21,6 +21,11 @@ void HUB_READHUB(const HubRunInputs& in, HubState& st);
 // file; a missing file or a word of no scheme stops the run.
 int GET_HUBSCHEME(const std::string& hubfile);
 
+// The word of HUBFILE's key "scheme" that messages name for a scheme code
+// (the DMFT schemes in their "-dmft" spelling); "code N" for a code of no
+// scheme.
+std::string scheme_word(int scheme);
+
 // The correlated shells as the self-energy files carry them (state labels,
 // orbital numbers, input and output frames); a state label too long for
 // the file stops the run.
