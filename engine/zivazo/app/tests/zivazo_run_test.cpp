@@ -2256,9 +2256,8 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // response run starts, naming it: a DMFT scheme, the interaction-matrix
 // task, the spinor orbitals the transverse fields need (with one spin
 // channel those fields are refused by the task reader), a frequency above
-// zero, semicore states in a panel of their own, which the magnon band
-// pass does not visit, and the correlated shells of an LDA+U HUBFILE.
-TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePanelsAtSetUp) {
+// zero and the correlated shells of an LDA+U HUBFILE.
+TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2273,11 +2272,6 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndSemicorePan
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+1+20+all+n", {}, "the response above frequency zero (OmegaHi 20 meV)"},
-        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n",
-         {{"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-3.9,0.0)\n<subsection=lmto>"}},
-         "Terminated in <STORAGE>:\nINIFILE fe.ini, key nsem of the <subsection=semi> of sort Fe (nsem = 1):\n"
-         "the semicore states make 2 energy panels; the magnon band pass over more than one panel is not available in "
-         "this build.\n"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) is not "
          "available in this build.",
@@ -2419,6 +2413,46 @@ TEST(ZivazoMagnonMode, IronUniformFieldShiftsTheSpinBandsAtAFixedCharge) {
     EXPECT_NEAR(n.front(), rigid, 2e-3 * std::abs(rigid)) << "first iteration";
     for (double c : v) EXPECT_EQ(c, 0.0);
     EXPECT_LT(n.back(), 1.2 * n.front()) << "the exchange field enhances the response";
+}
+
+// Fe 3p as a semicore panel of its own (nsem = 1, at -3.1 Ry, near its
+// band) instead of in the core: the magnon band pass runs over both panels
+// and the longitudinal response chi_nn at Gamma and at q = (0, 1/4, 1/4)
+// 2 pi / a is the core run's within the two ground states' own difference
+// (on 12^3 the moment is 0.3 % and the frozen-field dM/dh 0.5 % higher with
+// the panel; chi_nn moves +0.7 % at Gamma and -0.6 % at q; on this 8^3 mesh
+// +0.8 % and -1.1 %).
+TEST(ZivazoMagnonMode, IronThreePAsASemicorePanelGivesTheResponseOfTheCoreRun) {
+    const auto chi_nn = [](const std::string& folder, const Edits& edits) {
+        Folder run(folder);
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr", "chi-g.ctr", "chi-q2.ctr"});
+        run.write("fe.ini", edited(read_file(run.path("fe.ini")), edits));
+        std::array<double, 2> chi{};
+        EngineRun ground(run, "fe", "fe-scf.ctr");
+        EXPECT_EQ(ground.wait(), 0) << ground.out();
+        if (!converged(ground.out())) return chi;
+        fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+        const char* controls[] = {"chi-g.ctr", "chi-q2.ctr"};
+        for (std::size_t c = 0; c < 2; ++c) {
+            EngineRun mag(run, "fe", controls[c]);
+            EXPECT_EQ(mag.wait(), 0) << mag.out();
+            const std::string out = mag.out();
+            EXPECT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
+            const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
+            if (at == std::string::npos) continue;
+            chi[c] = std::stod(out.substr(out.find("\n n ", at) + 1 + 26, 11));
+        }
+        return chi;
+    };
+    const Edits mesh{{"ndiv(:) = 12 12 12", "ndiv(:) = 8 8 8"}};
+    const auto core = chi_nn("fe_magnons_core", mesh);
+    Edits panel = mesh;
+    panel.push_back({"<subsection=lmto>", "<subsection=semi>\nnsem = 1\nlsem = 3p\nesem = (-3.1,0.0)\n<subsection=lmto>"});
+    const auto semicore = chi_nn("fe_magnons_semicore", panel);
+    for (std::size_t c = 0; c < 2; ++c) {
+        ASSERT_LT(core[c], -10.0) << "point " << c;
+        EXPECT_NEAR(semicore[c] / core[c], 1.0, 0.015) << "point " << c;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/run_stop.h"
 #include "lrt_chi/magnon_band_pass.h"
 #include "lrt_kernel/band_coefficients.h"
+#include "lrt_scf/spherical_potential.h"
 #include "responsesums/little_group.h"
 
 #include <algorithm>
@@ -160,17 +161,20 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
     if (nplw >= 0 && (!waves || !waves->active() || waves->nplw != nplw))
         engine::TERMINATE("<MAG_DELBND>:: the response files hold " + std::to_string(nplw + 1) +
                           " plane waves; the band pass has no plane-wave set-up of that size.");
-    if (pass.orbitals().npan != 1)
-        engine::TERMINATE("internal error: <MAG_DELBND>: the magnon band pass was given " +
-                          std::to_string(pass.orbitals().npan) +
-                          " energy panels; the set-up refuses semicore panels, so it makes one only.");
-
     const int mode = kernel_state(m.control.MODE);
     const int first = m.d.window.nbfirst, last = m.d.window.nblast;
-    const lrt_kernel::CoefficientTables tables =
-        bandmode::coefficient_tables(pass, in.all_bands, m.d.kmesh, *in.q, m.d.group, mode, first, last);
-    const engine::MemoryCharge tables_held(
-        in.memory, engine::MemoryBook::megabytes(static_cast<double>(tables.bytes())), "MAG_DELBND");
+    // LRT_GETCOEF's tables of every panel, each with the limits (tail
+    // energies, basis) of its own panel, as the phonon pass takes them.
+    const int npan = pass.orbitals().npan;
+    std::vector<lrt_kernel::CoefficientTables> panel_tables;
+    double tables_bytes = 0.0;
+    for (int ipan = 1; ipan <= npan; ++ipan) {
+        panel_tables.push_back(
+            bandmode::coefficient_tables(pass, in.all_bands, m.d.kmesh, *in.q, m.d.group, mode, first, last, ipan));
+        tables_bytes += static_cast<double>(panel_tables.back().bytes());
+    }
+    const lrt_kernel::CoefficientTables& tables = panel_tables.front();
+    const engine::MemoryCharge tables_held(in.memory, engine::MemoryBook::megabytes(tables_bytes), "MAG_DELBND");
     std::vector<int> lmaxv;
     for (const auto& sort : m.d.ini.sorts) lmaxv.push_back(sort.lmaxv);
 
@@ -202,10 +206,15 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         FieldPass& f = field(my, iptb);
         bandmode::PanelResponseInput p;
         p.pass = &pass;
-        p.tables = &tables;
+        p.tables = &panel_tables.at(at(ipan - 1));
         p.potential = &f.potential;
         p.lmaxv = lmaxv;
-        p.delrad = m.d.lrt.delrad;
+        // A panel after the first holds filled bands only, with no partner
+        // band the field could polarise them through: its states keep their
+        // radial functions, as a core's do (the change of those functions
+        // under the spherical part of the field, taken alone, would make the
+        // filled shell breathe without the band sums that balance it).
+        p.delrad = ipan == 1 ? m.d.lrt.delrad : lrt_scf::kDelradOff;
         p.runtask_state = mode;
         p.radial_file = f.radial_file;
         p.wgtfile = m.files.wgt;
@@ -220,7 +229,9 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         f.sums.reset();
         f.sums = bandmode::panel_response_sums(p, ipan, f.records, f.setup);
     };
-    s.coefficients = [&](int j, int k, int ipan) { lrt_kernel::LRT_GETCOEF(tables, j, k, ipan, pair); };
+    s.coefficients = [&](int j, int k, int ipan) {
+        lrt_kernel::LRT_GETCOEF(panel_tables.at(at(ipan - 1)), j, k, ipan, pair);
+    };
     s.kernel = [&](int my, int iptb, int j, int k, int ipan) {
         FieldPass& f = field(my, iptb);
         f.sums->pair_matrices(pair, ipan, f.dv, f.dov);
@@ -258,7 +269,13 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
     shape_of_pass.mode = m.control.MODE;
     shape_of_pass.nptb = nptb;
     shape_of_pass.activity = [&](int my, int iptb) { return computed(my, iptb) ? 1 : 0; };
-    shape_of_pass.nkpan = {tables.nkpt.at(0)};
+    shape_of_pass.nkpan = tables.nkpt;
+    if (static_cast<int>(shape_of_pass.nkpan.size()) != npan)
+        engine::TERMINATE("<MAG_DELBND>:: the band pass solved panel " + std::to_string(shape_of_pass.nkpan.size() + 1) +
+                          " on another k-mesh than panel 1; the magnon band pass pairs every panel on one mesh.");
+    // The interaction-matrix task sums the Fermi surface's pairs, all of
+    // panel 1 (the window records exist for it alone).
+    if (m.control.MODE == 5) shape_of_pass.nkpan.resize(1);
     shape_of_pass.nreduced = in.q->NSTAR;
     shape_of_pass.reduction = [q = in.q](int k, int j) { return q->kstar(k, j); };
     shape_of_pass.constants_flag = -1;  // the band pass's structure constants stay with the run

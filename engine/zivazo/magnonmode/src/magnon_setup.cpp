@@ -47,7 +47,6 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
     phase.mode_file = [&m](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, m.control.MODE, d.lrt);
         supercond::check_response_frame(r, d.ini);
-        supercond::refuse_semicore_panels(r, d.ini, "magnon");
         if (d.lrt.scheme != supercond::LRT_MAGNONS)
             engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
         supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);

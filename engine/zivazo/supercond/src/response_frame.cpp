@@ -31,20 +31,6 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
                                     "Set ovrmat = auto (or leave the key out) for the ground state and the response."});
 }
 
-void refuse_semicore_panels(const zivazo::RunState& run, const zivazo::IniSettings& ini, const char* mode) {
-    if (ini.npanel <= 1) return;
-    std::string sorts;
-    for (const auto& sort : ini.sorts)
-        if (!sort.semicore.empty())
-            sorts += (sorts.empty() ? "" : ", ") + zivazo::trimmed(sort.name) + " (nsem = " + std::to_string(sort.semicore.size()) + ")";
-    engine::stop_in("STORAGE", {"INIFILE " + zivazo::without_blanks(zivazo::file_name(run.project, "ini")) +
-                                    ", key nsem of the <subsection=semi> of sort " + sorts + ":",
-                                "the semicore states make " + std::to_string(ini.npanel) + " energy panels; the " +
-                                    mode + " band pass over more than one panel is not available in this build.",
-                                std::string("Keep the semicore states in the core (nsem = 0) for the ground state and the ") +
-                                    mode + " runs."});
-}
-
 void require_stored_density(const zivazo::RunState& run) {
     const std::string name = zivazo::without_blanks(zivazo::file_name(run.project, "scs"));
     if (!names_code(run.INPINFO, "scs"))

@@ -16,12 +16,6 @@ namespace supercond {
 // first-order overlap is made for the overlap of ovrmat = auto only).
 void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings& ini);
 
-// Semicore states open energy panels of their own, which a response band
-// pass of one panel (the magnon pass) does not visit: their first-order
-// density would be left out.  Refused naming the sorts and their key nsem;
-// `mode` names the run in the message ("magnon").
-void refuse_semicore_panels(const zivazo::RunState& run, const zivazo::IniSettings& ini, const char* mode);
-
 // A response run starts from the stored self-consistent density: SCSFILE must
 // be named in INPINFO and exist (no atomic start is made in its place).
 void require_stored_density(const zivazo::RunState& run);
