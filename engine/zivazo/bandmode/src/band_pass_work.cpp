@@ -392,6 +392,12 @@ std::size_t vector_bytes(const std::vector<T>& v) {
     return sizeof(T) * v.capacity();
 }
 
+// Frees a vector's storage (clear() keeps it).
+template <typename T>
+void give_back(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
 template <typename T>
 std::size_t vector_bytes(const std::vector<std::vector<T>>& v) {
     std::size_t b = 0;
@@ -591,6 +597,7 @@ void BandPassWork::point_expansion(const potpar::StageContext& ctx, PointMatrice
     else
         expansion_->apply(ctx, made.sums.gathered, sk);
     made.sums.kept = nullptr;
+    made.sums.gathered = {};
     potpar::STRALP(ctx, sk, made.p - 1);
 }
 
@@ -750,6 +757,14 @@ void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, ban
     kept.mode = made.mode;
     kept.staged = true;
     made.staged = true;
+    // What the point was made from is copied into its batch arrays and
+    // problem now: its structure constants, envelope coefficients and the
+    // matrix storage the swap above handed back go, so that a point in
+    // flight holds each of them once.
+    made.sk = {};
+    made.made = {};
+    give_back(made.km.HAMK);
+    give_back(made.km.OVLK);
 }
 
 void BandPassWork::batch_points(int count, int threads, std::vector<std::string>& printed,
@@ -880,8 +895,10 @@ void BandPassWork::k_stage(int k, int p, int mode) {
         ++batch_count_;
         return;
     }
-    kept.hmat = arrays_->HMAT.data;
-    kept.omat = arrays_->OMAT.data;
+    // The solve takes the staged copies of the matrices (the band arrays'
+    // HMAT and OMAT serve the next point), so the point keeps none of its own.
+    give_back(kept.hmat);
+    give_back(kept.omat);
     kept.skv = arrays_->SKV;
     kept.skb = arrays_->SKB;
     solver_->stage(k, p, mode, *arrays_, problem);
@@ -904,16 +921,29 @@ void BandPassWork::k_solve() {
     const int nspin = in_.setup->nspin;
     const int n = batch_problems_[0].n;
     const double n2 = 16.0 * static_cast<double>(n) * static_cast<double>(n);
-    double bytes = 0.0;
+    // Every point's matrices were handed on (k_matrices) and staged: the
+    // solve works on the staged copies alone.
     for (int i = 0; i < count; ++i) {
-        const PointArrays& kept = batch_arrays_[at(i)];
-        const bands::StagedProblem& problem = batch_problems_[at(i)];
-        bytes += static_cast<double>(sizeof(bands::cplx) * (kept.hmat.capacity() + kept.omat.capacity() +
-                                                            kept.skv.data.capacity() + kept.skb.data.capacity()));
-        const double coefficients = static_cast<double>(
-            sizeof(bands::cplx) * (problem.clmb.data.capacity() + problem.clmbd.data.capacity() + problem.clmv.data.capacity()));
-        bytes += std::max(static_cast<double>(problem.bytes()) - coefficients, 6.0 * n2) + coefficients;
+        give_back(batch_arrays_[at(i)].hmat);
+        give_back(batch_arrays_[at(i)].omat);
     }
+    // What the points hold, with the solve's six matrices of the order
+    // each while it runs (solving) or their solutions alone (after).
+    const auto held_bytes = [this, count, n2](bool solving) {
+        double b = 0.0;
+        for (int i = 0; i < count; ++i) {
+            const PointArrays& kept = batch_arrays_[at(i)];
+            const bands::StagedProblem& problem = batch_problems_[at(i)];
+            b += static_cast<double>(sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity()));
+            const double coefficients = static_cast<double>(sizeof(bands::cplx) * (problem.clmb.data.capacity() +
+                                                                                   problem.clmbd.data.capacity() +
+                                                                                   problem.clmv.data.capacity()));
+            const double own = static_cast<double>(problem.bytes()) - coefficients;
+            b += (solving ? std::max(own, 6.0 * n2) : own) + coefficients;
+        }
+        return b;
+    };
+    const double bytes = held_bytes(true);
     const int threads = std::min(threads_, count);
     if (static_cast<int>(coefficient_work_.size()) < threads) coefficient_work_.resize(static_cast<std::size_t>(threads));
     const double solver_work = threads * bands::LmtBandSolver::staged_work_megabytes(n, nspin, in_.setup->norbs);
@@ -930,10 +960,12 @@ void BandPassWork::k_solve() {
     engine::sharing_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
         solver_->solve_staged(problem, nspin);
+        for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
+            give_back(*v);
         solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);
     });
-    // The threads' coefficient work as the points left it.
-    batch_held_.hold(engine::MemoryBook::megabytes(bytes) + solver_work + coefficient_work(), "BND_LMTBND");
+    // The solutions and the threads' coefficient work as the points left them.
+    batch_held_.hold(engine::MemoryBook::megabytes(held_bytes(false)) + coefficient_work(), "BND_LMTBND");
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
@@ -947,8 +979,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         // The point's turn in its batch: the band arrays as its matrices
         // left them, and its solution.
         PointArrays& kept = batch_arrays_[at(k - batch_first_)];
-        arrays_->HMAT.data.swap(kept.hmat);
-        arrays_->OMAT.data.swap(kept.omat);
+        // Its matrices went with the solve: the band arrays keep theirs.
         arrays_->SKV.data.swap(kept.skv.data);
         arrays_->SKB.data.swap(kept.skb.data);
         solved = &batch_problems_[at(k - batch_first_)];
@@ -1003,7 +1034,34 @@ void BandPassWork::real_space_bands_check(int k, int p, int mode) const {
     engine::TERMINATE(msg.str());
 }
 
+void BandPassWork::release_batches() {
+    // The coefficient arrays of the solutions stay: the re-accumulation
+    // reads its points ahead into them.
+    double coefficients = 0.0;
+    for (bands::StagedProblem& problem : batch_problems_) {
+        for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split, &problem.z})
+            give_back(*v);
+        give_back(problem.e);
+        give_back(problem.eb);
+        problem.translation_work = {};
+        coefficients += static_cast<double>(sizeof(bands::cplx) * (problem.clmb.data.capacity() +
+                                                                  problem.clmbd.data.capacity() +
+                                                                  problem.clmv.data.capacity()));
+    }
+    give_back(batch_arrays_);
+    give_back(built_);
+    give_back(matrix_work_);
+    give_back(coefficient_work_);
+    batch_count_ = built_count_ = 0;
+    handed_ = nullptr;
+    built_held_.hold(0.0, "BND_KMATS");
+    batch_held_.hold(engine::MemoryBook::megabytes(coefficients), "BND_LMTBND");
+}
+
 void BandPassWork::close_panel(int p) {
+    // The panel's points are all made: what its batches held goes before
+    // the panel's closing sums take their work.
+    release_batches();
     pw_kept_.flush(*arrays_, pw_sums_);
     // A self-consistent pass re-accumulates panel 1 (or closes it in
     // symmetrise); its unit-19 records stay open until then.  The force

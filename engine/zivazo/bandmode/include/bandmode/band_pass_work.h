@@ -466,6 +466,8 @@ private:
     // stop is thrown on.
     void batch_points(int count, int threads, std::vector<std::string>& printed,
                       const std::function<void(int i, int thread)>& body);
+    // Frees what the batches of a panel held once its points are made.
+    void release_batches();
     std::vector<PointMatrices> built_;
     std::vector<ThreadMatrixWork> matrix_work_;
     int built_first_ = 0, built_count_ = 0;
