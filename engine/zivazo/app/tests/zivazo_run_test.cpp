@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -2255,8 +2256,8 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: a DMFT scheme, the interaction-matrix
 // task, the spinor orbitals the transverse fields need (with one spin
-// channel those fields are refused by the task reader), a frequency above
-// zero and the correlated shells of an LDA+U HUBFILE.
+// channel those fields are refused by the task reader) and the correlated
+// shells of an LDA+U HUBFILE.
 TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
     struct Case {
         const char* inpinfo;
@@ -2271,7 +2272,6 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndCorrelatedS
          "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
-        {"ini+str+scs+lrt+pnt", "fstart+1+20+all+n", {}, "the response above frequency zero (OmegaHi 20 meV)"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) is not "
          "available in this build.",
@@ -2413,6 +2413,64 @@ TEST(ZivazoMagnonMode, IronUniformFieldShiftsTheSpinBandsAtAFixedCharge) {
     EXPECT_NEAR(n.front(), rigid, 2e-3 * std::abs(rigid)) << "first iteration";
     for (double c : v) EXPECT_EQ(c, 0.0);
     EXPECT_LT(n.back(), 1.2 * n.front()) << "the exchange field enhances the response";
+}
+
+// The longitudinal spin response of bcc Fe above frequency zero (OmegaHi
+// in meV, the example on 8^3).  At q = (0, 1/4, 1/4) 2 pi / a a small
+// frequency leaves the real part at the static response, and the damping
+// (the resonance weights of the pairs across the Fermi level) gives an
+// imaginary part of the static part's sign, linear in the frequency at
+// first (passivity and the double delta's slope; measured -0.0622 and
+// -0.0623 per meV at 2 and 5 meV).  At q = 0 a uniform longitudinal field
+// commutes with the Hamiltonian of a collinear magnet: the moment does not
+// follow it at any frequency above zero (-3e-4 against -14.4 static).
+TEST(ZivazoMagnonMode, IronAboveFrequencyZeroIsDampedAndTendsToTheStaticResponse) {
+    Folder ground("fe_magnons_omega");
+    copy_example_files(ground, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr"});
+    ground.write("fe.ini", edited(read_file(ground.path("fe.ini")), Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 8 8 8"}}));
+    {
+        EngineRun run(ground, "fe", "fe-scf.ctr");
+        ASSERT_EQ(run.wait(), 0) << run.out();
+        ASSERT_TRUE(converged(run.out())) << run.out();
+    }
+    fs::copy_file(ground.path("fe.scf"), ground.path("fe.scs"), fs::copy_options::overwrite_existing);
+    struct Point {
+        const char* folder;
+        const char* task;
+        double re = 0.0, im = 0.0;
+    };
+    Point points[] = {{"fe_omega_q2_0", "fstart+2+0+all+nv"},
+                      {"fe_omega_q2_2", "fstart+2+2+all+nv"},
+                      {"fe_omega_q2_5", "fstart+2+5+all+nv"},
+                      {"fe_omega_g_5", "fstart+1+5+all+nv"}};
+    std::vector<std::unique_ptr<Folder>> folders;
+    std::vector<std::unique_ptr<EngineRun>> runs;
+    for (const Point& p : points) {
+        folders.push_back(std::make_unique<Folder>(p.folder));
+        for (const char* name : {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe.scs"})
+            folders.back()->write(name, read_file(ground.path(name)));
+        folders.back()->write("m.ctr", std::string("fe\nini+str+scs+lrt+pnt\nmagnons: ") + p.task + "\n");
+        runs.push_back(std::make_unique<EngineRun>(*folders.back(), "fe", "m.ctr"));
+    }
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        ASSERT_EQ(runs[i]->wait(), 0) << points[i].task << "\n" << runs[i]->out();
+        const std::string out = runs[i]->out();
+        ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << points[i].task << "\n" << out;
+        const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
+        ASSERT_NE(at, std::string::npos) << out;
+        const std::string row = out.substr(out.find("\n n ", at) + 1, 60);
+        points[i].re = std::stod(row.substr(26, 11));
+        points[i].im = std::stod(row.substr(37, 11));
+    }
+    const Point &zero = points[0], &two = points[1], &five = points[2], &gamma = points[3];
+    ASSERT_LT(zero.re, -10.0);
+    EXPECT_LT(std::abs(zero.im), 1e-4 * std::abs(zero.re));
+    for (const Point* p : {&two, &five}) {
+        EXPECT_NEAR(p->re / zero.re, 1.0, 2e-3) << p->task;
+        EXPECT_LT(p->im, 0.0) << p->task;
+    }
+    EXPECT_NEAR((five.im / 5.0) / (two.im / 2.0), 1.0, 0.02);
+    EXPECT_LT(std::abs(gamma.re) + std::abs(gamma.im), 1e-4 * std::abs(zero.re)) << gamma.re << " " << gamma.im;
 }
 
 // Fe 3p as a semicore panel of its own (nsem = 1, at -3.1 Ry, near its

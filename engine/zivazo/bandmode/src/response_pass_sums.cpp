@@ -391,6 +391,7 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
         b.dck_t2 = shift->dck_t2;
     }
     b.ik = ik;
+    b.omega = in_.omega;
     b.ikq = t.kq(t.kq_index, ik, t.star_op.at(at(icls - 1)), in_.ipan);
     b.natom = lim.natom();
     b.nspin = lim.nspin;
@@ -404,8 +405,11 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
     // A panel after the first has its bands all filled: no partner above
     // them, every band weighted as a filled one.
     const int top = in_.pass->nband(in_.ipan);
-    b.weights = in_.ipan == 1 ? lrt_setup::PairWeightSettings{lim.nspin, first, last, top, 1, in_.broad, 1, in_.runtask_state}
-                              : lrt_setup::PairWeightSettings{lim.nspin, top + 1, top, top, in_.ipan, in_.broad, 1,
+    // The magnon scheme's weights carry the imaginary part of the pairs'
+    // resonance at the frequency (none at frequency zero).
+    const int scheme = in_.lrt_scheme == lrt_scf::kMagnons ? lrt_scf::kMagnons : 1;
+    b.weights = in_.ipan == 1 ? lrt_setup::PairWeightSettings{lim.nspin, first, last, top, 1, in_.broad, scheme, in_.runtask_state}
+                              : lrt_setup::PairWeightSettings{lim.nspin, top + 1, top, top, in_.ipan, in_.broad, scheme,
                                                               in_.runtask_state};
     b.record.assign(at(static_cast<int>(layout_->reals)), 0.0);
     file_->read(static_cast<std::int64_t>(icls - 1) * t.nkpt.at(0) + ik + 1, b.record);
@@ -634,6 +638,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     p.wgtfile = in.wgtfile;
     p.q = in.q;
     p.broad = in.broad;
+    p.omega = in.omega;
     p.runtask_state = in.runtask_state;
     p.shape = in.shape;
     p.ipan = ipan;

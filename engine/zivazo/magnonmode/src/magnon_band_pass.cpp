@@ -220,6 +220,7 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         p.wgtfile = m.files.wgt;
         p.q = in.q->q;
         p.broad = m.d.ini.broad;
+        p.omega = in.omega;
         p.shape = shape;
         p.nplw = nplw;
         p.first_band = first;

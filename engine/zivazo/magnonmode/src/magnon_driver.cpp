@@ -167,10 +167,13 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         phononmode::response_band_counts(run, m.d.window, kept.work->panel1_bands(), *kept.ef, m.d.ini.window,
                                          m.control.MODE, "EEI", "MAG");
     };
-    s.weights = [&run, &m, loop, st](double) {
+    // CHITET at OmegaHi: the pairs' weights of the susceptibility at that
+    // frequency, with the resonance weights of its imaginary part.
+    s.weights = [&run, &m, loop, st](double omega_hi) {
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
         in.q = st->tables.q;
+        in.omega = omega_hi;
         in.wgtfile_flag = m.files.WGTFLAG;
         bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, m.d.window.nbfirst, m.d.window.nblast,
                                    m.files.wgt);
@@ -199,7 +202,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         st->response->potential(i);
     };
     // DelBnd on the kept pass, its band records and the tables of q.
-    s.band_pass = [&run, &m, loop, st](double) {
+    s.band_pass = [&run, &m, loop, st](double omega_hi) {
         const bandmode::LmtoOpticsInput kept = kept_pass(loop);
         MagnonBandPassInput in;
         in.run = &m;
@@ -208,6 +211,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         in.q = &st->tables;
         in.work = st->response.get();
         in.memory = &run.files.memory;
+        in.omega = omega_hi;
         magnon_band_pass(in);
     };
     // Without the Fermi level's move a uniform Zeeman field of bcc Fe
@@ -220,7 +224,8 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     s.update = [st](int i) { return st->response->update(i); };
     // MAG_PRTDRO and MAG_PRTDSV: the susceptibility and eps^-1 blocks of
     // the fields after ScrPot, before the density update.
-    s.result_files = [&run, &m, loop, st] {
+    const double omega_hi = phononmode::magnon_omega_hi(m.control.OmegaHi);
+    s.result_files = [&run, &m, loop, st, omega_hi] {
         bandmode::ResponseWork& w = *st->response;
         const supercond::LrtIterationTables& it = m.d.lrt.iter;
         PrintoutInput p;
@@ -231,7 +236,7 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         p.labels = m.d.lrt.mylabel;
         p.basis = m.d.lrt.basis[0];
         p.pfield = m.d.lrt.pfield;
-        p.omega = 0.0;
+        p.omega = omega_hi;
         p.active = [&w, &it](int my, int iptb) { return it.niter[it.at(my, iptb)] > 0 && w.activity(my, iptb) > 0; };
         p.read = [&w](int my, int iptb, lrt_scf::FirstOrderFields& f) { w.first_order(my, iptb, f); };
         p.print = [&run](const std::string& line) { zivazo::print_line(run, line); };

@@ -3,7 +3,6 @@
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 #include "hubfile/read_hub.h"
-#include "phononmode/phonon_response.h"
 #include "runcontrol/run_state.h"
 #include "supercond/linear_response_settings.h"
 #include "supercond/response_frame.h"
@@ -57,11 +56,6 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
             engine::TERMINATE("<MAG_SETUP>:: the magnon response with spinor orbitals (INIFILE " +
                               zivazo::trimmed(d.ini.ini_name) +
                               " key norbs = 2), which the transverse fields need, is not available in this build.");
-        // The weights of q above frequency zero have an imaginary part that
-        // the band pass does not carry: the response would lack its damping.
-        if (phononmode::magnon_omega_hi(m.control.OmegaHi) != 0.0)
-            engine::TERMINATE("<MAG_SETUP>:: the response above frequency zero (OmegaHi " +
-                              zivazo::trimmed(m.control.OmegaHi) + " meV) is not available in this build; give 0.");
         // The interaction-matrix task sums the matrices of its fields over
         // the Fermi surface (MAG_EEIKPT) for a file this build cannot write.
         if (m.control.MODE == 5)

@@ -446,6 +446,55 @@ TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
     }
 }
 
+// The resonance weights of a free-electron band E = |k|^2 (the Fermi sphere
+// of radius kF = 0.3 centred in the unit cube, as above) at a frequency w:
+// int d3k theta(mu - E(k)) theta(E(k + q) - mu) delta(E(k) - E(k + q) + w),
+// the imaginary part of the Lindhard function over -pi.  The delta fixes
+// the component of k along q at k_par = (w - q^2) / (2 |q|), with the factor
+// 1 / (2 |q|); in that plane the two occupations leave the annulus
+// kF^2 - w < k_par^2 + rho^2 < kF^2, of area
+// pi ((kF^2 - k_par^2)_+ - (kF^2 - w - k_par^2)_+).  At small w that is
+// pi w / (2 |q|): the double delta times w, the slope the damping of a
+// response above frequency zero starts with.  The cases reach the point
+// where the annulus fills its disc (q = 0.5, w = 0.08).
+TEST(Lindhard, FreeElectronResonanceWeightsGiveTheImaginaryPartOfTheLindhardFunction) {
+    struct Case {
+        int n;
+        std::array<double, 3> q;
+        double w, tolerance;
+    };
+    const Case cases[] = {
+        {40, {0.125, 0, 0}, 0.01, 0.02},  {40, {0.125, 0, 0}, 0.03, 0.02}, {40, {0.1, 0.05, 0.025}, 0.02, 0.02},
+        {40, {0.5, 0, 0}, 0.02, 0.02},    {40, {0.5, 0, 0}, 0.08, 0.02},   {40, {0.25, 0.25, 0}, 0.002, 0.03},
+    };
+    constexpr int T[6][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
+                                {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
+    const double kF = 0.3, mu = kF * kF;
+    auto E = [](double x, double y, double z) { return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5); };
+    for (const auto& c : cases) {
+        const double h = 1.0 / c.n, v = h * h * h / 6.0;
+        double total = 0.0;
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j)
+                for (int k = 0; k < c.n; ++k)
+                    for (const auto& t : T) {
+                        X4 e1{}, e2{};
+                        for (int u = 0; u < 4; ++u) {
+                            const double x = (i + t[u][0]) * h, y = (j + t[u][1]) * h, z = (k + t[u][2]) * h;
+                            e1[u] = E(x, y, z);
+                            e2[u] = E(x + c.q[0], y + c.q[1], z + c.q[2]);
+                        }
+                        const LindhardWeights2 w = TTR_LINDOPT(e1, e2, mu, c.w, v);
+                        for (int u = 0; u < 4; ++u) total += w[0][u];
+                    }
+        const double q = std::sqrt(c.q[0] * c.q[0] + c.q[1] * c.q[1] + c.q[2] * c.q[2]);
+        const double kpar = (c.w - q * q) / (2.0 * q), r2 = kF * kF - kpar * kpar;
+        const double exact = std::numbers::pi / (2.0 * q) * (std::max(r2, 0.0) - std::max(r2 - c.w, 0.0));
+        EXPECT_NEAR(total / exact, 1.0, c.tolerance) << c.n << " q " << q << " w " << c.w;
+    }
+}
+
 // The free-electron sheets of an fcc metal with three electrons (the
 // spheres |k + G|^2 = kF^2 folded into the zone, k in 2 pi / a): summed
 // over every pair of sheets at k and k + q, the corner weights of the zone's

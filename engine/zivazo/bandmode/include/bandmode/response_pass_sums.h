@@ -65,6 +65,10 @@ struct ResponsePassSumsInput {
     std::filesystem::path wgtfile;                         // the tetrahedron weights of q
     std::array<double, 3> q{};                             // the wave vector, Cartesian, units 2 pi / A
     double broad = 0.0;                                    // INIFILE "broad", Ry
+    // The frequency of the response, Ry (the magnon run's OmegaHi; the
+    // weights of q were made at it).  The magnon scheme's pairs of window
+    // bands take the resonance weight as their imaginary part (the damping).
+    double omega = 0.0;
     int runtask_state = 2;
     // The layout of the sphere density (atoms, spins, lmaxv and radial
     // points per sort) that sphere_density() fills.
@@ -317,6 +321,7 @@ struct PanelResponseInput {
     std::filesystem::path radial_file, wgtfile;
     std::array<double, 3> q{};  // the wave vector, Cartesian, units 2 pi / A
     double broad = 0.0;         // INIFILE "broad", Ry
+    double omega = 0.0;         // the frequency of the response, Ry (as in ResponsePassSumsInput)
     responsesums::SphereRecordShape shape;
     int nplw = -1;  // plane waves of the first-order potential (-1: the spheres only)
     int first_band = 0, last_band = 0;

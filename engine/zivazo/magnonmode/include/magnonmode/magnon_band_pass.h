@@ -35,6 +35,7 @@ struct MagnonBandPassInput {
     const kmesh::QTables* q = nullptr;        // the tables of the run's q ("DelStr")
     bandmode::ResponseWork* work = nullptr;   // the response files of the fields
     engine::MemoryBook* memory = nullptr;
+    double omega = 0.0;  // OmegaHi in Ry: the frequency the weights of q were made at
 };
 
 void magnon_band_pass(const MagnonBandPassInput& in);
