@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 
 #include "lorvex/bitmap.h"
 #include "scene_fixture.h"
@@ -150,6 +151,100 @@ TEST_F(SceneRender, TwoQuadricsAWallWithItsShadowTwoLightsAndATexture) {
     // A corner of the view square is the black background, outside the wall.
     const QPoint corner(view().ViewportSquare().left - 3 > 0 ? view().ViewportSquare().left - 3 : 1, 1);
     EXPECT_LT(picture.pixelColor(corner).green(), 10);
+}
+
+TEST_F(SceneRender, APolygonObjectCastsItsShadowLeavesTheDrawingAsItFoundItAndFollowsANewFile) {
+    // A green square of two triangles facing the viewer; its last point
+    // is a darker green.
+    const auto square = [this](const std::string& name, double x, double y) {
+        std::string text = "2,3\n";
+        const double corners[6][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, -1}, {1, 1}, {-1, 1}};
+        for (int c = 0; c < 6; ++c) {
+            if (c % 3 == 0) text += "3\n";
+            text += std::to_string(x + 0.15 * corners[c][0]) + "," + std::to_string(y + 0.15 * corners[c][1]) +
+                    ",0, 0,0,1, 0," + (c == 5 ? "0.5" : "1") + ",0,1\n";
+        }
+        const std::string path = (work_ / name).string();
+        std::ofstream(path) << text;
+        return path;
+    };
+    ASSERT_EQ(scene().AddObject(kPolygonKind, {10, 10, 60, 60}, "Square", 0), 1);
+    auto* polygon = dynamic_cast<CPolygonWnd*>(scene().Object(1));
+    polygon->ReadFile(square("square.pol", 0, 0));
+    ASSERT_EQ(polygon->Data().faces, 2);
+    for (CTimeFun* f : {&polygon->AngleX, &polygon->AngleY, &polygon->AngleZ, &polygon->OffsetZ}) f->SetValue(0);
+    for (CTimeFun* f : {&polygon->SizeX, &polygon->SizeY, &polygon->SizeZ}) f->SetValue(1);
+    polygon->OffsetX.SetValue(-0.3);
+    polygon->OffsetY.SetValue(0.3);
+    ASSERT_EQ(scene().AddObject(kWallKind, {0, 0, 100, 100}, "Back", 0), 1);
+    auto* wall = dynamic_cast<CWallWnd*>(scene().Object(scene().Count()));
+    for (CTimeFun* f : {&wall->SizeX, &wall->SizeY}) f->SetValue(4);
+    wall->SizeZ.SetValue(1);
+    wall->OffsetX.SetValue(0);
+    wall->OffsetY.SetValue(0);
+    wall->OffsetZ.SetValue(-0.8);
+    wall->ColorMode = 1;
+    for (CTimeFun* f : {&wall->ColorR, &wall->ColorG, &wall->ColorB}) f->SetValue(0.4);
+    CLightWnd* key = AddLight({0.6, -0.6, 4.0});
+    for (CTimeFun* f : {&scene().ShadowColorR, &scene().ShadowColorG, &scene().ShadowColorB}) f->SetValue(0.05);
+    const auto centre = [polygon](double x, double y) {
+        std::vector<Vec3> at{{x, y, 0}};
+        polygon->TransformPoints(at, 0, 0);
+        return at[0];
+    };
+    const auto shadow_of = [&](const Vec3& p) {
+        double m[16];
+        EXPECT_TRUE(wall->GetShadowMatrix(*key, m, 0));
+        const double v[4] = {p.x, p.y, p.z, 1};
+        double q[4] = {0, 0, 0, 0};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j) q[i] += m[4 * j + i] * v[j];
+        return Pixel({q[0] / q[3], q[1] / q[3], q[2] / q[3]});
+    };
+    scene().SetCurrentView(nullptr);
+    view().update();
+    QImage picture = Picture();
+    QDir().mkpath(QStringLiteral(TEST_OUTPUT_DIR));
+    picture.save(QStringLiteral(TEST_OUTPUT_DIR "/polygon_shadow.png"));
+    const QColor on_square = picture.pixelColor(Pixel(centre(0, 0)));
+    EXPECT_GT(on_square.green(), 100) << "square at " << Pixel(centre(0, 0)).x() << "," << Pixel(centre(0, 0)).y();
+    EXPECT_LT(on_square.red(), 40);
+    const QPoint shadow = shadow_of(centre(0, 0));
+    ASSERT_TRUE(picture.rect().contains(shadow));
+    EXPECT_LT(picture.pixelColor(shadow).green(), 30) << "the square's shadow at " << shadow.x() << "," << shadow.y();
+    const QPoint wall_point = Pixel(centre(0.6, -0.6));
+    EXPECT_GT(picture.pixelColor(wall_point).green(), 40) << "the lit wall";
+
+    // Drawn on its own, the square leaves no array switched on and no
+    // buffer bound, and the current colour where its last point puts it.
+    scene().SetCurrentView(&view());
+    view().makeCurrent();
+    glColor4d(1, 0, 1, 1);
+    polygon->Draw(0, &view());
+    GLfloat colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    EXPECT_FLOAT_EQ(colour[1], 0.5f);
+    EXPECT_FLOAT_EQ(colour[0], 0.0f);
+    GLint array_buffer = -1, index_buffer = -1;
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &array_buffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &index_buffer);
+    EXPECT_EQ(array_buffer, 0);
+    EXPECT_EQ(index_buffer, 0);
+    for (GLenum array : {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+        EXPECT_FALSE(glIsEnabled(array)) << array;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    view().doneCurrent();
+
+    // A new file moves the square: the old place shows the wall.
+    polygon->ReadFile(square("moved.pol", 0.6, -0.6));
+    scene().SetCurrentView(nullptr);
+    view().update();
+    picture = Picture();
+    EXPECT_GT(picture.pixelColor(wall_point).green(), 100) << "the moved square";
+    EXPECT_LT(picture.pixelColor(wall_point).red(), 40);
+    const QColor left = picture.pixelColor(Pixel(centre(0, 0)));
+    EXPECT_NEAR(left.red(), left.green(), 12) << "the wall where the square was";
+    scene().SetCurrentView(&view());
 }
 
 TEST_F(SceneRender, AnUnlitSceneSaysSoOnTheScreenOnly) {

@@ -9,26 +9,11 @@
 #include "lorvex/paths.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "trevik/objects/polygon_mesh.h"
 #include "trevik/objects/shape_files.h"
 #include "trevik/scenes/scene_ctrl.h"
 
 namespace trevik {
-
-namespace {
-
-// The unit normal (a - b) x (b - c), in single precision as the drawing
-// takes it; a zero vector stays zero.
-std::array<double, 3> Normal(const std::array<double, 3>& a, const std::array<double, 3>& b, const std::array<double, 3>& c) {
-    const float u[3] = {static_cast<float>(a[0] - b[0]), static_cast<float>(a[1] - b[1]), static_cast<float>(a[2] - b[2])};
-    const float v[3] = {static_cast<float>(b[0] - c[0]), static_cast<float>(b[1] - c[1]), static_cast<float>(b[2] - c[2])};
-    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-    if (length > 0)
-        for (float& x : n) x /= length;
-    return {n[0], n[1], n[2]};
-}
-
-}  // namespace
 
 CPolygonWnd::CPolygonWnd(CSceneCtrl* owner, CPlot3DObject* parent, CSceneWnd* container)
     : CGlyphWnd(owner, parent, container), CTextureObject(2) {}
@@ -99,7 +84,7 @@ void CPolygonWnd::BuildDisplayList(unsigned list, bool geometry_only) {
                 if (Complete(data_.colours[at])) glColor4dv(data_.colours[at].data());
                 if (NormalMode == 1) {
                     const int previous = j == 0 ? count - 1 : j - 1, next = j == count - 1 ? 0 : j + 1;
-                    glNormal3dv(Normal(data_.points[data_.At(f, previous)], data_.points[at], data_.points[data_.At(f, next)]).data());
+                    glNormal3dv(CornerNormal(data_.points[data_.At(f, previous)], data_.points[at], data_.points[data_.At(f, next)]).data());
                 }
             }
             const auto& p = data_.points[at];
@@ -111,13 +96,46 @@ void CPolygonWnd::BuildDisplayList(unsigned list, bool geometry_only) {
 }
 
 void CPolygonWnd::EnsureLists() {
-    if (lists_current_ && glIsList(full_list_) && glIsList(shadow_list_)) return;
-    if (full_list_ == 0 || !glIsList(full_list_)) full_list_ = glGenLists(1);
-    if (shadow_list_ == 0 || !glIsList(shadow_list_)) shadow_list_ = glGenLists(1);
+    if (lists_current_ && (buffered_ ? full_buffers_.Valid() && shadow_buffers_.Valid() : glIsList(full_list_) && glIsList(shadow_list_)))
+        return;
+    ReleaseDrawing();
+    // The faces go into buffer objects once; only a file whose first points
+    // take their normal, colour or texture coordinates from the drawing
+    // before it is compiled into display lists instead.
+    PolygonMeshOptions options;
+    options.scale = DataScale.ValueOr(0, 1);
+    options.texture_coordinates = Enabled != 0 && Generation == 0;
+    options.normal_mode = NormalMode;
+    std::optional<PolygonMesh> full = BuildPolygonMesh(data_, options);
+    options.geometry_only = true;
+    std::optional<PolygonMesh> shadow = BuildPolygonMesh(data_, options);
+    if (full && shadow && full_buffers_.Upload(std::move(*full)) && shadow_buffers_.Upload(std::move(*shadow))) {
+        buffered_ = lists_current_ = true;
+        return;
+    }
+    full_buffers_.Delete();
+    shadow_buffers_.Delete();
+    full_list_ = glGenLists(1);
+    shadow_list_ = glGenLists(1);
     if (full_list_ == 0 || shadow_list_ == 0) return;
     BuildDisplayList(full_list_, false);
     BuildDisplayList(shadow_list_, true);
     lists_current_ = true;
+}
+
+void CPolygonWnd::ReleaseDrawing() {
+    if (full_list_ != 0 && glIsList(full_list_)) glDeleteLists(full_list_, 1);
+    if (shadow_list_ != 0 && glIsList(shadow_list_)) glDeleteLists(shadow_list_, 1);
+    full_list_ = shadow_list_ = 0;
+    full_buffers_.Delete();
+    shadow_buffers_.Delete();
+    buffered_ = lists_current_ = false;
+}
+
+void CPolygonWnd::DrawFaces(bool geometry_only) {
+    if (!lists_current_) return;
+    if (buffered_) (geometry_only ? shadow_buffers_ : full_buffers_).Draw();
+    else glCallList(geometry_only ? shadow_list_ : full_list_);
 }
 
 void CPolygonWnd::ApplyLineAndPointStyle() const {
@@ -144,7 +162,7 @@ void CPolygonWnd::Draw(double t, CSceneView*) {
     if (ColoursIncomplete == 0) glShadeModel(static_cast<GLenum>(ShadeModel));
     ApplyLineAndPointStyle();
     if (NormalMode == 3 && data_.faces == 1 && data_.largest >= 3 && data_.counts[0] >= 3) {
-        const auto n = Normal(data_.points[data_.At(0, 0)], data_.points[data_.At(0, 1)], data_.points[data_.At(0, 2)]);
+        const auto n = CornerNormal(data_.points[data_.At(0, 0)], data_.points[data_.At(0, 1)], data_.points[data_.At(0, 2)]);
         // A direction turns with the object; its shift and size would move
         // or stretch a point, not a direction.
         Placement turn = PlacementAt(t);
@@ -153,7 +171,7 @@ void CPolygonWnd::Draw(double t, CSceneView*) {
         const double sign = turn.Forward({n[0], n[1], n[2]}).z < 0 ? -1.0 : 1.0;
         glNormal3d(sign * n[0], sign * n[1], sign * n[2]);
     }
-    if (lists_current_) glCallList(full_list_);
+    DrawFaces(false);
     for (int k = 0; k < 4; ++k) glPopAttrib();
 }
 
@@ -163,7 +181,7 @@ void CPolygonWnd::DrawUnlit(double, CSceneView*) {
     glPushAttrib(GL_LINE_BIT);
     glPushAttrib(GL_POINT_BIT);
     ApplyLineAndPointStyle();
-    if (lists_current_) glCallList(shadow_list_);
+    DrawFaces(true);
     glPopAttrib();
     glPopAttrib();
 }
@@ -192,13 +210,14 @@ int CPolygonWnd::PlaceInRect(CRect rect, int hint) {
 
 int CPolygonWnd::DeleteGLLists() {
     SceneServices* host = services();
-    if ((full_list_ != 0 || shadow_list_ != 0) && host != nullptr && host->BeginGL()) {
-        if (full_list_ != 0) glDeleteLists(full_list_, 1);
-        if (shadow_list_ != 0) glDeleteLists(shadow_list_, 1);
+    if ((full_list_ != 0 || shadow_list_ != 0 || buffered_) && host != nullptr && host->BeginGL()) {
+        ReleaseDrawing();
         host->EndGL();
     }
     full_list_ = shadow_list_ = 0;
-    lists_current_ = false;
+    full_buffers_.Forget();
+    shadow_buffers_.Forget();
+    buffered_ = lists_current_ = false;
     return CGlyphWnd::DeleteGLLists();
 }
 
@@ -304,14 +323,14 @@ bool CWallWnd::GetShadowMatrix(const CGlyphWnd& light, double m[16], double t) c
     }
     TransformPoints(p, t, 0);
     const auto array = [](const Vec3& v) { return std::array<double, 3>{v.x, v.y, v.z}; };
-    std::array<double, 3> n = Normal(array(p[0]), array(p[1]), array(p[2]));
+    std::array<double, 3> n = CornerNormal(array(p[0]), array(p[1]), array(p[2]));
     const double toward = (L[0] - p[0].x) * n[0] + (L[1] - p[0].y) * n[1] + (L[2] - p[0].z) * n[2];
     if (toward < 0) {
         for (double& c : n) c = -c;
         std::swap(p[0], p[2]);
     }
     for (Vec3& q : p) q = {q.x + 0.01 * n[0], q.y + 0.01 * n[1], q.z + 0.01 * n[2]};
-    const std::array<double, 3> abc = Normal(array(p[0]), array(p[1]), array(p[2]));
+    const std::array<double, 3> abc = CornerNormal(array(p[0]), array(p[1]), array(p[2]));
     const double P[4] = {abc[0], abc[1], abc[2], -(p[2].x * abc[0] + p[2].y * abc[1] + p[2].z * abc[2])};
     const double dot = P[0] * L[0] + P[1] * L[1] + P[2] * L[2] + P[3] * L[3];
     for (int i = 0; i < 4; ++i)

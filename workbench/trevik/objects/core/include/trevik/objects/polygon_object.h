@@ -1,12 +1,13 @@
 #pragma once
 // Polygon objects and walls: solids of flat faces read from a polygon file,
-// drawn from two display lists (one with normals, colours and texture
-// coordinates, one with the coordinates alone for shadows).  A wall stands
+// drawn from two sets of buffer objects (one with normals, colours and
+// texture coordinates, one with the coordinates alone for shadows).  A wall stands
 // behind the scene and receives the shadows of the other objects.
 
 #include <cstdint>
 #include <string>
 
+#include "trevik/objects/polygon_buffers.h"
 #include "trevik/objects/polygon_file.h"
 #include "trevik/scenes/glyph.h"
 #include "trevik/scenes/texture.h"
@@ -59,9 +60,13 @@ protected:
 
 private:
     void EnsureLists();
+    void ReleaseDrawing();
+    void DrawFaces(bool geometry_only);
     PolygonData data_;
     std::uint32_t file_hash_ = 0;
+    PolygonBuffers full_buffers_, shadow_buffers_;
     unsigned full_list_ = 0, shadow_list_ = 0;
+    bool buffered_ = false;  // drawn from the buffers, else from the lists
     bool lists_current_ = false;
 };
 
