@@ -586,4 +586,180 @@ TEST(ResponsePass, BareChangeIsTheCentralDifferenceOfTheBandPassAtConvergedSetti
         {{"ndiv(:) = 8 8 8", "ndiv(:) = 24 24 24"}, {"keyt = on", "keyt = off\nepsr = 0.001\nepsg = 0.002"}}, amplitude);
 }
 
+// Copper with correlated 3d shells under the same applied potential: the
+// ground states at +-eps relax their density and their occupation matrices
+// together; the Response step from the plain crystal screens the band
+// pass's change of both, the occupations through the first-order potential
+// of their change.  Three HUBFILEs: lda+u with U = 4 eV, J = 0.95 eV (that
+// of bench/phonon_fold_al), lda+u with every Slater integral zero (the
+// plain LDA response of the same run), and lda+c with a constraining
+// potential of -0.1 Ry on the shell (which does not change with the
+// occupations).  On the example's 16 x 16 x 16 mesh: on 8 x 8 x 8 the
+// response of the d occupations, U = 0 as U = 4 eV alike, lies 4 % below
+// the ground state's (the Fermi level's shift, which carries most of it,
+// is not converged there), 1.1 to 1.4 % on 16 x 16 x 16.
+std::string copper_hub(const std::string& scheme, const std::string& shell) {
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = " + scheme +
+           "\nncrl = 1\n<section=corr>\ncstate = Cu@1::3d\n" + shell;
+}
+
+const std::string kCopperU = copper_hub("lda+u", "f0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+                                        "dcount = u(ns-a)\naconst = 0.5\n");
+const std::string kCopperU0 = copper_hub("lda+u", "f0 = 0.0\nf2 = 0.0\nf4 = 0.0\nsigmai = matnscf\ndcount = u(ns-a)\naconst = 0.5\n");
+std::string constrained_copper() {
+    std::string rows, zeros;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            rows += i == j ? " -0.1" : " 0.0";
+            zeros += " 0.0";
+        }
+        rows += '\n';
+        zeros += '\n';
+    }
+    return copper_hub("lda+c", "f0 = 0.0\n<section=vcns>\ncState=Cu@1::3d\n! REAL,Up-Up\n" + rows + "! IMAG,Up-Up\n" + zeros);
+}
+
+// The real parts of the spin-up d block of HUBFILE section dhub (row m,
+// column m' from -2), as a run's result copy (HBRFILE) holds them.
+std::vector<std::vector<double>> d_occupations(const std::string& hbr) {
+    std::vector<std::vector<double>> n(5, std::vector<double>(5));
+    const auto at = hbr.find("<SECTION=DHUB>");
+    EXPECT_NE(at, std::string::npos) << hbr;
+    if (at == std::string::npos) return n;
+    std::istringstream in(hbr.substr(at));
+    std::string line;
+    for (int skip = 0; skip < 3; ++skip) std::getline(in, line);
+    for (auto& row : n) {
+        std::getline(in, line);
+        std::istringstream values(line);
+        for (double& x : row) values >> x;
+    }
+    return n;
+}
+
+// The bare and screened changes of the d block's element (m, m), m from -2,
+// a Response step wrote (applied_potential_zivazo).
+std::pair<double, double> step_occupation(const ChildRun& r, int m) {
+    std::ifstream in(r.folder->path("response_occupations"));
+    const int wanted = 10 + 6 * (m + 2);  // after the s and p blocks
+    int e = 0;
+    double br = 0, bi = 0, sr = 0, si = 0;
+    while (in >> e >> br >> bi >> sr >> si)
+        if (e == wanted) return {br, sr};
+    ADD_FAILURE() << "no element " << wanted << " in " << r.folder->dir;
+    return {0.0, 0.0};
+}
+
+const Edits kCopperConverged{{"niter1 = 30", "niter1 = 60"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-11"}};
+
+ChildRun copper_ground_state(double eps, const std::string& hub) {
+    ChildRun r{std::make_unique<Folder>("applied_cu_scf"), nullptr};
+    copy_example(*r.folder, "cu", kCopperConverged);
+    r.folder->write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    r.folder->write("cu.hub", hub);
+    if (eps != 0.0) r.folder->write("applied_potential", number_text(eps) + "\n");
+    r.child = std::make_unique<EngineRun>(*r.folder, "cu", "cu.ctr", kProgram);
+    return r;
+}
+
+// One iteration from the plain crystal's density and occupations (its
+// HBRFILE as HUBFILE).
+ChildRun copper_response(double eps, const ChildRun& plain) {
+    ChildRun r{std::make_unique<Folder>("applied_cu_lrt"), nullptr};
+    copy_example(*r.folder, "cu", {{"niter1 = 30", "niter1 = 1"}});
+    r.folder->write("cu.ctr", "cu\nini+str+scs+lrt+hub\nscf\n");
+    r.folder->write("cu.scs", read_file(plain.folder->path("cu.scf")));
+    r.folder->write("cu.hub", read_file(plain.folder->path("cu.hbr")));
+    r.folder->write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n delcor=on\n"
+                              "<section=iter>\n niter1=60\n epsrho=1.0e-12\n");
+    r.folder->write("applied_potential", number_text(eps) + "\n");
+    r.child = std::make_unique<EngineRun>(*r.folder, "cu", "cu.ctr", kProgram);
+    return r;
+}
+
+struct CopperChange {
+    std::string what;
+    double central = 0.0, screened = 0.0, bare = 0.0;
+};
+
+// The changes per Ry of eps of the first star's interstitial density and
+// of the d occupations (the t2g element (-1,-1), the eg element (0,0) and
+// the d charge): the central difference of the ground states, the screened
+// and the bare change of the Response step.
+std::vector<CopperChange> copper_changes(const std::string& hub) {
+    const double e = kEps;
+    ChildRun plain = copper_ground_state(0.0, hub);
+    ChildRun up = copper_ground_state(e, hub), down = copper_ground_state(-e, hub);
+    for (ChildRun* r : {&plain, &up, &down}) {
+        EXPECT_EQ(r->child->wait(), 0) << r->child->out();
+        EXPECT_TRUE(converged(r->child->out())) << r->child->out();
+    }
+    if (::testing::Test::HasFailure()) return {};
+    ChildRun step_up = copper_response(e, plain), step_down = copper_response(-e, plain);
+    for (ChildRun* r : {&step_up, &step_down}) {
+        r->child->wait();
+        const std::string out = r->child->out();
+        EXPECT_NE(out.find("ITERATION   1"), std::string::npos) << out;
+        EXPECT_EQ(out.find("ITERATION  60"), std::string::npos) << "the response loop did not converge\n" << out;
+    }
+    if (::testing::Test::HasFailure()) return {};
+    const auto density = [](const ChildRun& r) {
+        const std::string path = r.folder->path("cu.scf");
+        return density::parse_data_file(read_file(path), path, density::DataFileKind::density);
+    };
+    const density::DensityFileContent rho0 = density(plain);
+    const std::vector<std::size_t> star = first_star(rho0);
+    const auto nplw = static_cast<std::size_t>(rho0.nplw);
+    const StepChanges wp = step_changes(step_up, star, nplw), wm = step_changes(step_down, star, nplw);
+    std::vector<CopperChange> c{{"first star's density",
+                                 (star_mean(density(up).c1[0], star, nullptr) - star_mean(density(down).c1[0], star, nullptr)) /
+                                     (2 * e),
+                                 (wp.screened - wm.screened) / (2 * e), (wp.bare - wm.bare) / (2 * e)}};
+    const auto np = d_occupations(read_file(up.folder->path("cu.hbr")));
+    const auto nm = d_occupations(read_file(down.folder->path("cu.hbr")));
+    CopperChange charge{"d charge"};
+    for (int m = -2; m <= 2; ++m) {
+        const auto [bp, sp] = step_occupation(step_up, m);
+        const auto [bm, sm] = step_occupation(step_down, m);
+        const std::size_t i = static_cast<std::size_t>(m + 2);
+        const CopperChange d{"d(" + std::to_string(m) + "," + std::to_string(m) + ")", (np[i][i] - nm[i][i]) / (2 * e),
+                             (sp - sm) / (2 * e), (bp - bm) / (2 * e)};
+        if (m == -1 || m == 0) c.push_back(d);
+        charge.central += d.central;
+        charge.screened += d.screened;
+        charge.bare += d.bare;
+    }
+    c.push_back(charge);
+    return c;
+}
+
+// Measured (central, screened per Ry): U = 4 eV: first star -0.02953 /
+// -0.02932, d(-1,-1) -0.6079 / -0.6003, d(0,0) -0.5905 / -0.5857, d charge
+// -3.0045 / -2.9723; U = 0: d charge -3.2033 / -3.1582; the constraining
+// potential: d charge -2.9504 / -2.9186 (at most 1.5 % apart on the d
+// occupations, 0.7 % on the density).  With the first-order LDA+U potential
+// of the occupations left out, U = 4 eV gave -0.02911 on the first star
+// (1.6 % off) and -2.9239 on the d charge (2.7 % off); without the
+// occupations' Fermi-level part the d charge changed sign; handing back
+// the unscreened occupations is the bare change, three times too large.
+TEST(StaticResponse, CopperWithCorrelatedShellsScreensItsDOccupationsAsTheGroundStateDoes) {
+    const std::pair<const char*, std::string> hubs[] = {
+        {"lda+u, U = 4 eV", kCopperU}, {"lda+u, U = 0", kCopperU0}, {"lda+c", constrained_copper()}};
+    std::vector<double> d_charge;
+    for (const auto& [name, hub] : hubs) {
+        const std::vector<CopperChange> c = copper_changes(hub);
+        ASSERT_EQ(c.size(), 4u) << name;
+        for (const CopperChange& x : c) {
+            SCOPED_TRACE(std::string(name) + ", " + x.what + ": central " + number_text(x.central) + ", screened " +
+                         number_text(x.screened) + ", bare " + number_text(x.bare));
+            EXPECT_NEAR(x.screened, x.central, (x.what[0] == 'f' ? 0.01 : 0.0175) * std::abs(x.central));
+            // The screening matters: the bare change is far off.
+            EXPECT_GT(std::abs(x.bare - x.central), 0.1 * std::abs(x.central));
+        }
+        d_charge.push_back(c.back().central);
+    }
+    // U moves the ground state's own change by 6 %.
+    EXPECT_GT(std::abs(d_charge[0] - d_charge[1]), 0.04 * std::abs(d_charge[1]));
+}
+
 }  // namespace

@@ -28,6 +28,10 @@
 //   pass's symmetrisation adds to its density): "S atom spin channel lm
 //   point", "M atom spin channel element" or "P spin channel wave", then
 //   the real and imaginary parts of D, G and T.
+// - With lda+c or lda+u, each Response step writes "response_occupations":
+//   one line per l-blocked element (from 0) of atom 1's occupation matrices
+//   (spin 1, block 1): the element, then the bare and the screened change
+//   against the matrices the iteration's potential was made of.
 // - Each Response step writes "response_densities", one line per plane
 //   wave but G = 0 in the order of the density file's list: the wave's
 //   index and, real and imaginary part each, the output minus the input
@@ -232,6 +236,16 @@ int main(int argc, char** argv) {
             const cplx bare = output.RHO_PW(g, 0, 0) - input.RHO_PW(g, 0, 0);
             const cplx full = screened.RHO_PW(g, 0, 0) - input.RHO_PW(g, 0, 0);
             f << g << ' ' << bare.real() << ' ' << bare.imag() << ' ' << full.real() << ' ' << full.imag() << '\n';
+        }
+    };
+    hooks.response_occupations = [](const zivazo::hub::LocalSet& input, const zivazo::hub::LocalSet& output,
+                                    const zivazo::hub::LocalSet& screened) {
+        std::ofstream f("response_occupations");
+        f.precision(17);
+        for (int e = 0; e < input.nlm(); ++e) {
+            const cplx bare = output(e, 1, 1, 1) - input(e, 1, 1, 1);
+            const cplx full = screened(e, 1, 1, 1) - input(e, 1, 1, 1);
+            f << e << ' ' << bare.real() << ' ' << bare.imag() << ' ' << full.real() << ' ' << full.imag() << '\n';
         }
     };
 

@@ -750,20 +750,6 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
         EXPECT_NE(out.find(says), std::string::npos) << out;
         EXPECT_EQ(out.find("***** "), std::string::npos) << out;
     }
-    // Nor does it carry the occupation matrices of the correlated shells.
-    for (const char* scheme : {"lda+u", "lda+c"}) {
-        Folder run = copper_folder("ini+str+scs+lrt+hub", "con+scf");
-        run.write("cu.hub", std::string("<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = ") + scheme + "\n");
-        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
-        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
-        EXPECT_EQ(child.wait(), 1) << scheme;
-        const std::string out = child.out();
-        EXPECT_NE(out.find("Terminated in <BND_STORAGE>:\nHUBFILE cu.hub, key scheme = " + std::string(scheme) +
-                           ", with LRTFILE scheme = lrtscf:\n"),
-                  std::string::npos)
-            << out;
-        EXPECT_EQ(out.find("***** "), std::string::npos) << out;
-    }
 }
 
 // The Response steps of one lrtscf run, one entry per SCF iteration: the

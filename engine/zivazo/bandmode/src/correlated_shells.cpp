@@ -78,6 +78,24 @@ void CorrelatedShells::report_occupations() {
 
 void CorrelatedShells::occupations(BandSums& sums, const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p) {
     if (!active_) return;
+    zivazo::hub::LocalSet& dhub = d_.hub.mats.local[zivazo::hub::DHUB];
+    // The matrices the iteration's potential was made of, which the
+    // band-mode response measures the new ones against.
+    input_occupations_ = dhub;
+    band_occupations(band_sum_records(sums), sums, o, p, dhub);
+}
+
+zivazo::hub::LocalSet CorrelatedShells::fermi_level_occupations(BandSums& sums, const potpar::OrbitalSetup& o,
+                                                                const potpar::ParameterArrays& p) const {
+    zivazo::hub::LocalSet m = d_.hub.mats.local[zivazo::hub::DHUB];
+    m.zero();
+    if (active_) band_occupations(fermi_level_records(sums), sums, o, p, m);
+    return m;
+}
+
+void CorrelatedShells::band_occupations(const std::function<density::BandRecord(long long)>& records, BandSums& sums,
+                                        const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p,
+                                        zivazo::hub::LocalSet& dhub) const {
     const auto& ini = d_.ini;
     OccupationInputs in;
     in.hub_scheme = d_.hub.ctrl.scheme;
@@ -93,7 +111,6 @@ void CorrelatedShells::occupations(BandSums& sums, const potpar::OrbitalSetup& o
     lay.NORBS = ini.norbs;
     std::vector<int> nkap;
     for (int q = 1; q <= sums.layout.npan; ++q) nkap.push_back(sums.layout.nkapp(q));
-    const auto records = band_sum_records(sums);
     in.record = [&](int c, int s, int a, int kp, int k) {
         const density::BandRecord b = records(density::band_record_number(lay, nkap, 0, c - 1, s - 1, a - 1, k - 1, kp - 1));
         return SiteRecord{b.lb, b.lt, b.hh, b.th, b.ht, b.tt};
@@ -108,7 +125,6 @@ void CorrelatedShells::occupations(BandSums& sums, const potpar::OrbitalSetup& o
     FULLRHO_AUX2(in, [&](int c, int s, int a) -> std::vector<cplx>& {
         return made[at((a - 1) + ini.natom * ((s - 1) + ini.nspin * (c - 1)))];
     });
-    zivazo::hub::LocalSet& dhub = d_.hub.mats.local[zivazo::hub::DHUB];
     for (int c = 1; c <= ini.norbs; ++c)
         for (int s = 1; s <= ini.nspin; ++s)
             for (int a = 1; a <= ini.natom; ++a) {

@@ -480,7 +480,24 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.gplw = d.plw.GPLW;
     in.spin_average = d.ini.lsd == 0 && d.ini.gga == 0 && d.ini.nspin == 2;
     in.hub_scheme = d.ini.later.hub_scheme;
-    if (in.hub_scheme == 1 || in.hub_scheme == 2) in.hubbard = {&d.hub, &d.hub_in, &d.gaunt.GAUNT};
+    if (in.hub_scheme == 1 || in.hub_scheme == 2) {
+        in.hubbard = {&d.hub, &d.hub_in, &d.gaunt.GAUNT};
+        LoopState* loop = state.get();
+        in.correlated_occupations = [&d, loop] {
+            const potpar::HubbardInput* h = loop->correlated ? loop->correlated->hubbard_input() : nullptr;
+            if (h == nullptr)
+                engine::TERMINATE("internal error: <LRT_RHOFILES>: the response step found no correlated shells of "
+                                  "the iteration.");
+            lrt_chi::CorrelatedOccupations c;
+            c.shells = h->shell_correlated;
+            c.occupations = &d.hub.mats.local[zivazo::hub::DHUB];
+            c.input = &loop->correlated->input_occupations();
+            return c;
+        };
+        in.fermi_level_occupations = [loop] {
+            return loop->correlated->fermi_level_occupations(loop->sums, loop->orbitals, loop->parameters);
+        };
+    }
     in.moments = &state->arrays.moment_inputs;
     in.mesh = &state->arrays.mesh;
     in.plane_waves = &d.plw;
@@ -738,12 +755,17 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         const auto& watch = test_hooks().response_densities;
         std::optional<density::DensityArrays> output;
         if (watch) output = state->arrays.rho;
+        const auto& watch_occupations = test_hooks().response_occupations;
+        std::optional<zivazo::hub::LocalSet> occupations;
+        zivazo::hub::LocalSet& dhub = data.hub.mats.local[zivazo::hub::DHUB];
+        if (watch_occupations && state->correlated && state->correlated->active()) occupations = dhub;
         state->response.run(run, it, v, steps);
         if (watch) {
             density::DensityArrays input;
             density::RHOFILES(state->arrays.density_file, 'R', 'A', input);
             watch(input, *output, state->arrays.rho);
         }
+        if (occupations) watch_occupations(state->correlated->input_occupations(), *occupations, dhub);
         data.ini.later.lrt_scheme = data.lrt.scheme;
         // The pass was kept for this step alone.
         if (data.ini.later.hub_scheme <= 2) state->kept_pass.reset();

@@ -14,6 +14,7 @@
 #include "responsesums/little_group.h"
 #include "supercond/linear_response_settings.h"
 
+#include <optional>
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -309,21 +310,35 @@ void ResponseWork::restart_files() {
     lrt_chi::LRT_DROROT(in_.run_mode, setup.spheres, setup.waves, active, setup.q);
 }
 
+std::optional<lrt_chi::CorrelatedOccupations> ResponseWork::correlated_occupations() const {
+    if (!in_.correlated_occupations) return std::nullopt;
+    return in_.correlated_occupations();
+}
+
 void ResponseWork::set_densities() {
     fermi_charges_.clear();
-    lrt_chi::LRT_RHOFILES("SET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
+    const auto occ = correlated_occupations();
+    lrt_chi::LRT_RHOFILES("SET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, open_files());
 }
 
 void ResponseWork::fermi_density() {
     if (!in_.fermi_level_density) engine::TERMINATE("The response step found no Fermi-level pass of the iteration.");
     const density::DensityArrays fermi = in_.fermi_level_density();
+    const auto occ = correlated_occupations();
+    if (occ && !in_.fermi_level_occupations)
+        engine::TERMINATE("internal error: <LRTFRM>: the response step found no Fermi-level occupations of the "
+                          "correlated shells.");
+    // The records of the Fermi-level pass, which the density was just made
+    // of, give the shells' Fermi-level occupations.
+    const zivazo::hub::LocalSet local = occ ? in_.fermi_level_occupations() : zivazo::hub::LocalSet{};
     const density::DataFileRun& f = *in_.density_file;
-    lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, in_.pairs, in_.hub_scheme, open_files());
+    lrt_chi::LRTFRM(*f.layout, *f.comps, fermi, in_.pairs, occ ? &*occ : nullptr, occ ? &local : nullptr, open_files());
     fermi_charges_.clear();
 }
 
 void ResponseWork::get_densities() {
-    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, in_.hub_scheme, open_files());
+    const auto occ = correlated_occupations();
+    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, open_files());
 }
 
 void ResponseWork::read_ground_density() {

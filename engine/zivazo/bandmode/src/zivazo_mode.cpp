@@ -263,18 +263,10 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     // The Response step of lrtscf screens the density with the band states
     // of the Bands step; under a DMFT scheme the DMFT step sums the bands
     // with the self-energy and the Response step would find no pass of
-    // those states to work on.  Nor does it carry the occupation matrices
-    // of lda+c and lda+u through its density-file pass and its Fermi-level
-    // density: such a run stops here too, before its first iteration.
-    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0) {
+    // those states to work on: such a run stops here, before its first
+    // iteration.
+    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0)
         supercond::refuse_dmft_scheme(d.files.path("hub"));
-        const int scheme = band_hub_scheme(d.files.path("hub"), d.ini.method);
-        if (scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU)
-            engine::stop_in("BND_STORAGE", {"HUBFILE " + d.files.path("hub") + ", key scheme = " + zivazo::hub::scheme_word(scheme) +
-                                                ", with LRTFILE scheme = lrtscf:",
-                                            "the band-mode response of the correlated occupations is not available "
-                                            "in this build."});
-    }
     // The susceptibility task under a DMFT scheme takes its chemical
     // potential and Fermi-surface sums from the lattice Green function the
     // DMFT step leaves on the band pass, at any run level.

@@ -2,6 +2,9 @@
 
 #include "engine/run_stop.h"
 
+#include <algorithm>
+#include <string>
+
 namespace lrt_chi {
 
 namespace {
@@ -27,13 +30,37 @@ void each_value(const density::Layout& lay, const density::SiteComponents& comps
                 for (int g = 0; g <= lay.NPLW; ++g) waves(g, s, b);
 }
 
+// Every element of the correlated shells' l blocks that both the run's
+// matrices `m` and the files' local matrices hold: f(element from 1, atom,
+// spin, block), atoms, spins and blocks from 1.
+template <class F>
+void each_correlated(const CorrelatedOccupations& occ, const zivazo::hub::LocalSet& m, const SphereSizes& z, F&& f) {
+    const int reach = std::min(m.nlm(), z.nlbmat());
+    for (int a = 0; a < z.natom && a < static_cast<int>(occ.shells.size()); ++a) {
+        const auto& sh = occ.shells[static_cast<std::size_t>(a)];
+        for (int l = 0; l < static_cast<int>(sh.size()); ++l) {
+            if (sh[static_cast<std::size_t>(l)] == 0) continue;
+            const int first = lblocked_length(l - 1), last = lblocked_length(l);
+            if (last > reach)
+                engine::TERMINATE("internal error: <LRT_RHOFILES>: the correlated shell l = " + std::to_string(l) +
+                                  " of atom " + std::to_string(a + 1) + " lies beyond the local matrices of the run.");
+            for (int c = 1; c <= z.norbs; ++c)
+                for (int s = 1; s <= z.nspin; ++s)
+                    for (int e = first; e < last; ++e) f(e + 1, a + 1, s, c);
+        }
+    }
+}
+
 }  // namespace
 
 void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, density::DensityArrays& memory,
-                  int hub_scheme, ResponseFileSet& files) {
-    if (hub_scheme == 1 || hub_scheme == 2)
-        engine::stop_in("LRT_RHOFILES", {"The band-mode response of the correlated occupations (lda+c, lda+u) is not available "
-                                         "in this build."});
+                  const CorrelatedOccupations* occ, ResponseFileSet& files) {
+    if (occ != nullptr && (occ->occupations == nullptr || occ->input == nullptr))
+        engine::TERMINATE("internal error: <LRT_RHOFILES>: the correlated shells came without their occupation matrices.");
+    if (occ != nullptr && (occ->input->nlm() != occ->occupations->nlm() ||
+                           occ->input->data().size() != occ->occupations->data().size()))
+        engine::TERMINATE("internal error: <LRT_RHOFILES>: the input occupation matrices of the correlated shells do "
+                          "not have the shape of the new ones.");
     const bool set = mode == "SET", get = mode == "GET";
     DroFiles& dro = files.dro(kMy, kIptb);
     DpsFiles& dps = files.dps(kMy, kIptb);
@@ -69,6 +96,16 @@ void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, den
             else if (get)
                 memory.RHO_PW(g, s, b) = stored.RHO_PW(g, s, b) + w.at('D', g, s + 1, b + 1);
         });
+    if (occ != nullptr) {
+        zivazo::hub::LocalSet& now = *occ->occupations;
+        const zivazo::hub::LocalSet& in = *occ->input;
+        each_correlated(*occ, now, d.sizes(), [&](int e, int a, int s, int c) {
+            if (set)
+                d.mat('D', e, a, s, c) = d.mat('T', e, a, s, c) = now(e - 1, a, s, c) - in(e - 1, a, s, c);
+            else if (get)
+                now(e - 1, a, s, c) = in(e - 1, a, s, c) + d.mat('D', e, a, s, c);
+        });
+    }
 
     if (set) {
         dro.call(ResponseFileSet::kDro, 'W', 'A');
@@ -86,10 +123,10 @@ void LRT_RHOFILES(const std::string& mode, const density::DataFileRun& file, den
 }
 
 void LRTFRM(const density::Layout& layout, const density::SiteComponents& comps, const density::DensityArrays& fermi,
-            const std::vector<PairKey>& active, int hub_scheme, ResponseFileSet& files) {
-    if (hub_scheme == 1 || hub_scheme == 2)
-        engine::stop_in("LRTFRM", {"The Fermi-level local matrices of the correlated shells (lda+c, lda+u) are not "
-                                   "available in this build."});
+            const std::vector<PairKey>& active, const CorrelatedOccupations* occ,
+            const zivazo::hub::LocalSet* fermi_local, ResponseFileSet& files) {
+    if (occ != nullptr && fermi_local == nullptr)
+        engine::TERMINATE("internal error: <LRTFRM>: the correlated shells came without their Fermi-level occupations.");
     for (const auto& [my, iptb] : active) {
         DroLayout& d = files.dro(my, iptb).layout();
         DpsLayout& w = files.dps(my, iptb).layout();
@@ -99,6 +136,9 @@ void LRTFRM(const density::Layout& layout, const density::SiteComponents& comps,
                 d.rad('G', i, lm, a + 1, s + 1, b + 1) = c >= 0 ? fermi.RHO_MT(i, c, a, s, b) : cplx{};
             },
             [&](int g, int s, int b) { w.at('G', g, s + 1, b + 1) = fermi.RHO_PW(g, s, b); });
+        if (occ != nullptr)
+            each_correlated(*occ, *fermi_local, d.sizes(),
+                            [&](int e, int a, int s, int c) { d.mat('G', e, a, s, c) = (*fermi_local)(e - 1, a, s, c); });
         files.dro(my, iptb).call(ResponseFileSet::kDro, 'W', 'G');
         files.dps(my, iptb).call(ResponseFileSet::kDps, 'W', 'G');
     }

@@ -8,7 +8,6 @@
 
 #include "sphere_fixture.h"
 
-#include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +78,7 @@ struct Pass {
 TEST(BandResponseDensity, SetMakesTheDifferenceTheSourceAndTheStart) {
     Pass t;
     ResponseFileSet set(t.setup);
-    LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+    LRT_RHOFILES("SET", t.f.run, t.memory, nullptr, set);
     const density::Layout& lay = t.f.cell.layout;
     DroFiles dro(DroLayout(t.setup.spheres, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
     dro.call(32, 'R', 'A', 'A');
@@ -113,8 +112,8 @@ TEST(BandResponseDensity, GetAddsTheConvergedResponseAndRemovesTheFiles) {
     const density::DensityArrays before = t.memory;
     {   // SET then GET with no iteration between: the density in memory back.
         ResponseFileSet set(t.setup);
-        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
-        LRT_RHOFILES("GET", t.f.run, t.memory, 0, set);
+        LRT_RHOFILES("SET", t.f.run, t.memory, nullptr, set);
+        LRT_RHOFILES("GET", t.f.run, t.memory, nullptr, set);
         double worst = 0.0;
         for (std::size_t k = 0; k < before.RHO_MT.size(); ++k)
             worst = std::max(worst, std::abs(t.memory.RHO_MT.data()[k] - before.RHO_MT.data()[k]));
@@ -126,32 +125,85 @@ TEST(BandResponseDensity, GetAddsTheConvergedResponseAndRemovesTheFiles) {
     }
     {   // A converged response x in part D: the file's density plus x.
         ResponseFileSet set(t.setup);
-        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+        LRT_RHOFILES("SET", t.f.run, t.memory, nullptr, set);
         DroFiles& dro = set.dro(2, 1);
         dro.layout().rad('D', 4, 1, 2, 1, 1) = cplx(0.5, 0.5);
         dro.call(32, 'W', 'D');
         DpsFiles& dps = set.dps(2, 1);
         dps.layout().at('D', 2, 1, 1) = cplx(-1.0, 0.0);
         dps.call(34, 'W', 'D');
-        LRT_RHOFILES("GET", t.f.run, t.memory, 0, set);
+        LRT_RHOFILES("GET", t.f.run, t.memory, nullptr, set);
         EXPECT_EQ(t.memory.RHO_MT(4, 0, 1, 0, 0), t.on_file.RHO_MT(4, 0, 1, 0, 0) + cplx(0.5, 0.5));
         EXPECT_EQ(t.memory.RHO_PW(2, 0, 0), t.on_file.RHO_PW(2, 0, 0) - 1.0);
     }
 }
 
-TEST(BandResponseDensity, CorrelatedOccupationsAreNotAvailable) {
+// The correlated shells' occupation matrices go through the same pass: the
+// new matrices minus the input ones become parts D and T of the local
+// matrices, only in the correlated shells (atom 2's d shell here; its s
+// shell and atom 1 stay zero), and GET gives back the input plus part D.
+TEST(BandResponseDensity, CorrelatedOccupationsTakeTheirChangeAndGetItBack) {
     Pass t;
+    t.setup.spheres.lmaxb = {2, 2};
+    const SphereSizes& z = t.setup.spheres;
+    const int nlm = lblocked_length(2);
+    zivazo::hub::LocalSet now(nlm, z.natom, z.nspin, z.norbs), input = now;
+    for (std::size_t k = 0; k < now.data().size(); ++k) {
+        now.data()[k] = cplx(0.1 * static_cast<double>(k), -0.05);
+        input.data()[k] = cplx(0.02 * static_cast<double>(k), 0.5);
+    }
+    const zivazo::hub::LocalSet before = now;
+    CorrelatedOccupations occ;
+    occ.shells = {{0, 0, 0}, {0, 0, 1}};
+    occ.occupations = &now;
+    occ.input = &input;
+    const int d_first = lblocked_length(1);  // the d block's first element, from 0
+    auto correlated = [&](int e, int a) { return a == 2 && e > d_first; };  // e from 1
+
     ResponseFileSet set(t.setup);
-    const auto r = engine::testing::run_until_stop([&] { LRT_RHOFILES("SET", t.f.run, t.memory, 2, set); });
-    EXPECT_TRUE(r.stopped);
-    EXPECT_NE(r.printed.find("is not available in this build."), std::string::npos) << r.printed;
+    LRT_RHOFILES("SET", t.f.run, t.memory, &occ, set);
+    DroFiles dro(DroLayout(z, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
+    dro.call(32, 'R', 'A', 'A');
+    int bad = 0, taken = 0;
+    for (int c = 1; c <= z.norbs; ++c)
+        for (int s = 1; s <= z.nspin; ++s)
+            for (int a = 1; a <= z.natom; ++a)
+                for (int e = 1; e <= nlm; ++e) {
+                    const cplx want = correlated(e, a) ? now(e - 1, a, s, c) - input(e - 1, a, s, c) : cplx{};
+                    for (char g : {'D', 'T'}) bad += dro.layout().mat(g, e, a, s, c) != want;
+                    taken += correlated(e, a);
+                }
+    EXPECT_EQ(bad, 0);
+    EXPECT_EQ(taken, 25 * z.nspin * z.norbs);
+    // The Fermi-level matrices become part G of the same shells.
+    zivazo::hub::LocalSet fermi_local = now;
+    for (cplx& x : fermi_local.data()) x *= cplx(0.0, 3.0);
+    density::DensityArrays fermi = t.memory;
+    LRTFRM(t.f.cell.layout, t.f.cell.comps, fermi, {{2, 1}}, &occ, &fermi_local, set);
+    DroFiles g(DroLayout(z, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
+    g.call(32, 'R', 'A', 'A');
+    EXPECT_EQ(g.layout().mat('G', d_first + 3, 2, 1, 1), fermi_local(d_first + 2, 2, 1, 1));
+    EXPECT_EQ(g.layout().mat('G', 2, 2, 1, 1), cplx{});
+    EXPECT_EQ(g.layout().mat('G', d_first + 3, 1, 1, 1), cplx{});
+
+    // A converged change x in part D: the input plus x in the correlated
+    // shells, the new matrices kept elsewhere.
+    DroFiles& own = set.dro(2, 1);
+    own.call(32, 'R', 'A');
+    own.layout().mat('D', d_first + 1, 2, 1, 1) = cplx(7.0, 0.0);
+    own.call(32, 'W', 'D');
+    LRT_RHOFILES("GET", t.f.run, t.memory, &occ, set);
+    EXPECT_EQ(now(d_first, 2, 1, 1), input(d_first, 2, 1, 1) + 7.0);
+    EXPECT_NEAR(std::abs(now(d_first + 1, 2, 1, 1) - before(d_first + 1, 2, 1, 1)), 0.0, 1e-13);
+    EXPECT_EQ(now(d_first, 1, 1, 1), before(d_first, 1, 1, 1));
+    EXPECT_EQ(now(0, 2, 1, 1), before(0, 2, 1, 1));
 }
 
 // LRTFRM stores the Fermi-level density as part G of the pair's DROFILE and
 // DPSFILE proper: a separate reader finds it there where the site keeps a
 // component and zero elsewhere (a mark in an unkept slot does not leak),
 // next to the unchanged source and start of the density-file pass; without
-// an active pair nothing is written, and the correlated schemes stop.
+// an active pair nothing is written.
 TEST(BandResponseDensity, FermiLevelDensityBecomesPartGOfTheFilesProper) {
     Pass t;
     density::DensityArrays fermi = t.memory;  // kept slots distinct, unkept slots marked 99
@@ -159,9 +211,9 @@ TEST(BandResponseDensity, FermiLevelDensityBecomesPartGOfTheFilesProper) {
     const density::Layout& lay = t.f.cell.layout;
     for (const bool active : {true, false}) {
         ResponseFileSet set(t.setup);
-        LRT_RHOFILES("SET", t.f.run, t.memory, 0, set);
+        LRT_RHOFILES("SET", t.f.run, t.memory, nullptr, set);
         const std::vector<PairKey> pairs = active ? std::vector<PairKey>{{2, 1}} : std::vector<PairKey>{};
-        LRTFRM(lay, t.f.cell.comps, fermi, pairs, 0, set);
+        LRTFRM(lay, t.f.cell.comps, fermi, pairs, nullptr, nullptr, set);
         DroFiles dro(DroLayout(t.setup.spheres, {{32, t.dir / "cu.u32"}, {33, t.dir / "cu.u33"}}));
         dro.call(32, 'R', 'A', 'A');
         DpsFiles dps(DpsLayout(t.setup.waves, {{34, t.dir / "cu.u34"}, {35, t.dir / "cu.u35"}}));
@@ -190,10 +242,6 @@ TEST(BandResponseDensity, FermiLevelDensityBecomesPartGOfTheFilesProper) {
         EXPECT_EQ(bad, 0) << active;
         EXPECT_EQ(nonzero > 0, active);
     }
-    ResponseFileSet set(t.setup);
-    const auto r = engine::testing::run_until_stop([&] { LRTFRM(lay, t.f.cell.comps, fermi, {{2, 1}}, 1, set); });
-    EXPECT_TRUE(r.stopped);
-    EXPECT_NE((r.printed + r.message).find("are not available in this build."), std::string::npos) << r.printed;
 }
 
 }  // namespace

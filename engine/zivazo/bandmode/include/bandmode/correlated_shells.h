@@ -10,6 +10,7 @@
 #include "bandmode/density_readback.h"
 #include "bandmode/mixing_step.h"
 #include "bandmode/zivazo_mode.h"
+#include "density/valence_density.h"
 #include "hopping/hopping_arrays.h"
 #include "potpar/hubbard_terms.h"
 #include "potpar/parameter_arrays.h"
@@ -17,6 +18,7 @@
 #include "tbmodel/model_basis.h"
 
 #include <complex>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -57,6 +59,14 @@ public:
     // FULLRHO_AUX2: the occupation matrices of the band pass's site density
     // matrices (valence panel), with the overlaps of the local projection.
     void occupations(BandSums& sums, const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p);
+    // The matrices of section dhub before the last call of occupations():
+    // those the iteration's potential was made of.
+    const zivazo::hub::LocalSet& input_occupations() const { return input_occupations_; }
+    // The same projection on the records of the Fermi-level pass (each state
+    // with its density-of-states weight): the Fermi-level occupation
+    // matrices, in the shape of section dhub (zero when inactive).
+    zivazo::hub::LocalSet fermi_level_occupations(BandSums& sums, const potpar::OrbitalSetup& o,
+                                                  const potpar::ParameterArrays& p) const;
     // FRC_HUBRENER.
     double energy() const;
     // The shells as the parameter stage adds their potential to the
@@ -64,11 +74,16 @@ public:
     const potpar::HubbardInput* hubbard_input() const { return active_ ? &input_ : nullptr; }
 
 private:
+    void band_occupations(const std::function<density::BandRecord(long long)>& records, BandSums& sums,
+                          const potpar::OrbitalSetup& o, const potpar::ParameterArrays& p,
+                          zivazo::hub::LocalSet& dhub) const;
+
     zivazo::RunState& run_;
     BandModeRun& d_;
     bool active_ = false;
     scfsetup::LocalMatrixMixer mixer_;
     potpar::HubbardInput input_;
+    zivazo::hub::LocalSet input_occupations_;
 };
 
 }  // namespace bandmode

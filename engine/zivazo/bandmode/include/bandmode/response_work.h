@@ -11,6 +11,7 @@
 #include "bandmode/response_step.h"
 #include "density/data_files.h"
 #include "density/multipoles.h"
+#include "lrt_chi/band_response_density.h"
 #include "lrt_chi/delpot.h"
 #include "lrt_chi/core_response_step.h"
 #include "lrt_chi/density_mixing.h"
@@ -34,6 +35,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -107,6 +109,12 @@ struct ResponseWorkInput {
     // the density arrays (the states at the Fermi level, each with its
     // density-of-states weight).
     std::function<density::DensityArrays()> fermi_level_density;
+    // lda+c and lda+u: the correlated shells whose occupation matrices the
+    // density-file pass and the Fermi-level density carry, and the
+    // Fermi-level occupation matrices of the pass fermi_level_density ran
+    // (called after it).  Unset for every other scheme.
+    std::function<lrt_chi::CorrelatedOccupations()> correlated_occupations;
+    std::function<zivazo::hub::LocalSet()> fermi_level_occupations;
     // What the ground-state moments read: the spheres, their meshes, the
     // atoms, the plane waves and the smoothing of the auxiliary charge.  The
     // response Coulomb potential is made on the same.
@@ -215,6 +223,7 @@ public:
     // run tasks 2 and 4; an update run of such densities is refused).
     void restart_files();
     void set_densities();
+    std::optional<lrt_chi::CorrelatedOccupations> correlated_occupations() const;
     void fermi_density();
     void get_densities();
     // The ground-state density read back from the iteration's density file

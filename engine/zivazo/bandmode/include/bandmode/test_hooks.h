@@ -6,6 +6,7 @@
 
 #include "bandmode/polarizability_binding.h"
 #include "density/representation.h"
+#include "hubfile/hub_state.h"
 #include "lrt_chi/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "potential/completion.h"
@@ -44,6 +45,12 @@ struct TestHooks {
     std::function<void(const density::DensityArrays& input, const density::DensityArrays& output,
                        const density::DensityArrays& screened)>
         response_densities;
+    // The same for the occupation matrices of the correlated shells (lda+c
+    // and lda+u): those the iteration's potential was made of, those of its
+    // band pass and those the step handed back.
+    std::function<void(const zivazo::hub::LocalSet& input, const zivazo::hub::LocalSet& output,
+                       const zivazo::hub::LocalSet& screened)>
+        response_occupations;
     // Sees the overlaps of every link of the topology task on the LMTO
     // bands: the link vector q and the first end k (units 2 pi / a), and the
     // matrix of the plane wave exp(i q r) between the states at k + q (rows)

@@ -60,6 +60,7 @@ public:
     static DroLayout polarizability(SphereSizes sizes, std::map<int, std::filesystem::path> names,
                                     const std::array<double, 3>& q_plz);
 
+    const SphereSizes& sizes() const { return s_; }
     std::string routine() const { return polarizability_ ? "PLZFILES" : "DROFILES"; }
     std::filesystem::path name(int unit) const;
     std::string groups(int unit) const { return !polarizability_ && unit == kMainUnit ? "DTG" : "D"; }
