@@ -14,6 +14,7 @@
 #include "runcontrol/step_gate.h"
 #include "scfsetup/atmfile.h"
 #include "scfsetup/grpfile.h"
+#include "scfsetup/near_translation.h"
 #include "scfsetup/setup_inputs.h"
 #include "settings/readini.h"
 #include "structure/echo_str.h"
@@ -112,6 +113,7 @@ void make_grp(zivazo::RunState& run, BandModeRun& d) {
     in.memory = &run.files.memory;
     in.proper_products = d.proper_rotation_products;
     d.group = scfsetup::MAKEGRP(in);
+    if (!d.group.folded) scfsetup::warn_tetrahedra_near_supercell(in, d.ini.par, d.ini.bzint);
     scfsetup::grpfile_step(d.files.status("grp"), d.files.path("grp"), d.group, in.is, in.tau);
     d.gaunt = scfsetup::MAKEGNT(in.lgnt, &run.files.memory);
 }
