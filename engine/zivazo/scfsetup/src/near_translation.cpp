@@ -83,10 +83,10 @@ void warn_tetrahedra_near_supercell(const GroupInput& in, double par, int bzint)
              kernels::format_F(t[2], 8, 5) + ") maps every atom to within" + kernels::format_F(near->misfit, 7, 4) +
              " a.u. of an atom of its kind:",
          "the cell is a slightly distorted supercell, whose folded bands lie a few mRy apart.",
-         "Their tetrahedron weights (bzint = " + std::string(bzint == 0 ? "Sttr" : "Ttrs") +
-             ") move charge between the nearly equivalent atoms",
-         "far beyond the physical response, and the loop may not converge;",
-         "Gaussian weights (bzint = Gaus) converge such cells."});
+         "Where they cross the Fermi level, their tetrahedron weights (bzint = " +
+             std::string(bzint == 0 ? "Sttr" : "Ttrs") + ") move charge",
+         "between the nearly equivalent atoms far beyond the physical response, and the loop",
+         "may not converge; Gaussian weights (bzint = Gaus) converge such cells."});
 }
 
 }  // namespace scfsetup

@@ -75,7 +75,7 @@ TEST(NearTranslation, TetrahedronWeightsOnADistortedSupercellAreWarnedOfNamingGa
         engine::testing::CapturedOutput out;
         warn_tetrahedra_near_supercell(copper4(0.01), 6.822, c.bzint);
         EXPECT_EQ(out.lines_containing("Warning from <MAKEGRP>:"), c.warned ? 1 : 0) << c.bzint;
-        EXPECT_EQ(out.lines_containing("Gaussian weights (bzint = Gaus) converge such cells."), c.warned ? 1 : 0);
+        EXPECT_EQ(out.lines_containing("may not converge; Gaussian weights (bzint = Gaus) converge such cells."), c.warned ? 1 : 0);
         if (c.warned) {
             EXPECT_EQ(out.lines_containing("maps every atom to within 0.0682 a.u. of an atom of its kind:"), 1) << out.str();
         }
