@@ -25,6 +25,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <numbers>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -2240,11 +2241,10 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 }
 
 // What the magnon response of this build lacks stops the run before the
-// response run starts, naming it: a DMFT scheme, the interaction-matrix
-// task, the spinor orbitals the transverse fields need (with one spin
+// response run starts, naming it: a DMFT scheme, the spinor orbitals the transverse fields need (with one spin
 // channel those fields are refused by the task reader) and the correlated
 // shells of an LDA+U HUBFILE.
-TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
+TEST(ZivazoMagnonMode, RefusesDmftSchemesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2253,7 +2253,6 @@ TEST(ZivazoMagnonMode, RefusesTheInteractionMatricesSpinorOrbitalsAndCorrelatedS
         const char* scheme = "rea-dmft";  // HUBFILE's, read where INPINFO names it
     };
     const Case cases[] = {
-        {"ini+str+scs+lrt+pnt", "eeimat+1+0+all+n", {}, "the interaction-matrix task eeimat (EEIFILE) is not available"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
@@ -2410,6 +2409,13 @@ TEST(ZivazoMagnonMode, IronUniformFieldShiftsTheSpinBandsAtAFixedCharge) {
 // -0.0623 per meV at 2 and 5 meV).  At q = 0 a uniform longitudinal field
 // commutes with the Hamiltonian of a collinear magnet: the moment does not
 // follow it at any frequency above zero (-3e-4 against -14.4 static).
+// The interaction-matrix task (eeimat) on the 5 meV densities writes
+// EEIFILE: its Fermi-surface sum of the self-consistent field's matrix
+// elements is the slope of the damping, -Im chi / omega -> pi FS(n, n) at
+// small omega, from other weights (the double delta against the resonance)
+// and another sum (measured 0.92 on this mesh, 1.10 on 12^3, 0.96 on 16^3: the two
+// Fermi-surface integrals converge differently with the mesh), and the
+// pairs (n, v) and (v, n) are conjugate.
 TEST(ZivazoMagnonMode, IronAboveFrequencyZeroIsDampedAndTendsToTheStaticResponse) {
     Folder ground("fe_magnons_omega");
     copy_example_files(ground, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr"});
@@ -2457,6 +2463,27 @@ TEST(ZivazoMagnonMode, IronAboveFrequencyZeroIsDampedAndTendsToTheStaticResponse
     }
     EXPECT_NEAR((five.im / 5.0) / (two.im / 2.0), 1.0, 0.02);
     EXPECT_LT(std::abs(gamma.re) + std::abs(gamma.im), 1e-4 * std::abs(zero.re)) << gamma.re << " " << gamma.im;
+
+    const Folder& at5 = *folders[2];
+    at5.write("e.ctr", "fe\nini+str+scs+lrt+pnt\nmagnons: eeimat+2+5+all+nv\n");
+    EngineRun eei(at5, "fe", "e.ctr");
+    ASSERT_EQ(eei.wait(), 0) << eei.out();
+    ASSERT_TRUE(fs::exists(at5.path("eei2w5"))) << eei.out();
+    // Field pair -> Fermi-surface sum (Re, Im).
+    std::map<std::string, std::complex<double>> fs_sum;
+    std::istringstream text(read_file(at5.path("eei2w5")));
+    for (std::string line; std::getline(text, line);) {
+        std::istringstream in(line);
+        std::string a, b;
+        int ia = 0, ib = 0;
+        double re = 0.0, im = 0.0;
+        if (in >> a >> ia >> b >> ib >> re >> im) fs_sum[a + b] = {re, im};
+    }
+    ASSERT_EQ(fs_sum.size(), 4u) << read_file(at5.path("eei2w5"));
+    EXPECT_EQ(fs_sum["nv"], std::conj(fs_sum["vn"]));
+    EXPECT_EQ(fs_sum["nn"].imag(), 0.0);
+    const double slope = -five.im / (5.0 / 13605.8);  // per Ry^2
+    EXPECT_NEAR(slope / (std::numbers::pi * fs_sum["nn"].real()), 1.0, 0.15);
 }
 
 // Fe 3p as a semicore panel of its own (nsem = 1, at -3.1 Ry, near its

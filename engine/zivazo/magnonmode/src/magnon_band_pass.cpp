@@ -9,6 +9,7 @@
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "lrt_chi/magnon_band_pass.h"
+#include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_scf/spherical_potential.h"
 #include "responsesums/little_group.h"
@@ -16,6 +17,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -255,6 +258,43 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         f.sums.reset();
         remove_file(f.radial_file);
     };
+    // MAG_DELBND_K of the interaction-matrix task: MAG_EEIKPT on the pair's
+    // first-order matrices of every computed field, after the kernel of the
+    // last of them, with the Fermi-surface weights of the pair.
+    const bool eeimat = m.control.MODE == 5;
+    if (eeimat && !in.interaction)
+        engine::TERMINATE("internal error: <MAG_DELBND>: the interaction-matrix task's pass was started without its "
+                          "matrices.");
+    std::optional<lrt_chi::WgtFileReader> weights;
+    if (eeimat) {
+        *in.interaction = lrt_kernel::InteractionMatrices(it.nptb);
+        s.kpoint_sums = [&](int j, int k, int ipan) {
+            if (ipan != 1) return;
+            if (!weights) weights.emplace(m.files.wgt);
+            const bands::BandTable e = pass.panel1_bands();
+            lrt_kernel::InteractionSumsInput x;
+            x.runtask_state = 5;
+            x.ipan = ipan;
+            x.ik = j;
+            x.iw = k;
+            x.nkpt = tables.nkpt.at(0);
+            x.nspin = tables.limits.nspin;
+            x.nb_empty = tables.nb_empty.at(0);
+            x.nb_filled = tables.nb_filled.at(0);
+            x.natef = last - first + 1;
+            x.lwav = m.d.lrt.lwave;
+            x.nptb = nptb;
+            x.dvmat = [&](int j2, int j1, int my, int iptb) {
+                return computed(my, iptb) ? field(my, iptb).dv(j2, j1) : cplx();
+            };
+            x.dovmat = [&](int j2, int j1, int my, int iptb) {
+                return computed(my, iptb) ? field(my, iptb).dov(j2, j1) : cplx();
+            };
+            x.enr = [&e, j](int jb) { return e(jb, j); };
+            x.read_record = [&weights](std::int64_t number, std::span<double> values) { weights->read(number, values); };
+            lrt_kernel::MAG_EEIKPT(x, *in.interaction);
+        };
+    }
     s.symmetrise = [&] {
         int lmax = 0;
         for (int l : shape.lmaxv) lmax = std::max(lmax, l);
@@ -263,6 +303,11 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
             bandmode::images_of_q(m.d.group, *in.q, lmax, "LRT_SYMDRHO", "first-order density");
         const lrt_kernel::MagnonSymmetry g =
             magnon_symmetry(m, *in.q, images, [&](int my, int iptb) { return work.activity(my, iptb) > 0; });
+        // The interaction-matrix task keeps the densities it started from.
+        if (eeimat) {
+            lrt_kernel::MAG_SYMKER(g, in.interaction->fs, in.interaction->vel);
+            return;
+        }
         symmetrise_fields(m, g, work);
     };
 

@@ -1,5 +1,6 @@
 #include "magnonmode/magnon_driver.h"
 
+#include "magnonmode/eeifile.h"
 #include "magnonmode/magnon_band_pass.h"
 #include "magnonmode/magnon_fields.h"
 #include "magnonmode/magnon_printout.h"
@@ -40,6 +41,7 @@ struct DriverState {
     kmesh::QTables tables;
     lrt_scf::GroundSplitting splitting;
     std::unique_ptr<bandmode::ResponseWork> response;
+    lrt_kernel::InteractionMatrices interaction;  // the eeimat task's sums of the last pass
 };
 
 bool at_gamma(const DriverState& st) { return lattice::norm(st.tables.q) == 0.0; }
@@ -212,7 +214,24 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         in.work = st->response.get();
         in.memory = &run.files.memory;
         in.omega = omega_hi;
+        const bool eeimat = m.control.MODE == 5;
+        if (eeimat) in.interaction = &st->interaction;
         magnon_band_pass(in);
+        // MAG_DELBND_END: the interaction-matrix task's result, rewritten by
+        // every pass over the same stored densities.
+        if (eeimat && m.files.EEIFLAG == 1) {
+            InteractionFileContent c;
+            c.qvector = zivazo::trimmed(m.control.Qvector);
+            c.q = qpoint_of(m.d, st->iq);
+            c.omega = omega_hi;
+            c.matrices = &st->interaction;
+            c.nptb = m.d.lrt.nptb;
+            const supercond::LrtIterationTables& it = m.d.lrt.iter;
+            c.computed = [&it](int my, int iptb) { return it.niter[it.at(my, iptb)] > 0; };
+            c.label = [&m](int my) { return m.d.lrt.label(my); };
+            write_interaction_file(m.files.eei, c);
+            zivazo::print_line(run, " <MAG_DELBND_END>:: EEIFILE " + m.files.eei + " written.");
+        }
     };
     // Without the Fermi level's move a uniform Zeeman field of bcc Fe
     // changed the charge of the cell by 25 electrons per Ry.

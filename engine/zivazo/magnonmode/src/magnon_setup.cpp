@@ -56,11 +56,6 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
             engine::TERMINATE("<MAG_SETUP>:: the magnon response with spinor orbitals (INIFILE " +
                               zivazo::trimmed(d.ini.ini_name) +
                               " key norbs = 2), which the transverse fields need, is not available in this build.");
-        // The interaction-matrix task sums the matrices of its fields over
-        // the Fermi surface (MAG_EEIKPT) for a file this build cannot write.
-        if (m.control.MODE == 5)
-            engine::TERMINATE("<MAG_SETUP>:: the interaction-matrix task eeimat (EEIFILE) is not available in this "
-                              "build; fstart and rstart are.");
     };
     phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {
         r.lift = lift;

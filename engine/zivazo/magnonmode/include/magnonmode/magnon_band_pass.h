@@ -15,6 +15,7 @@
 #include "kmesh/qpoint_tables.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
+#include "lrt_kernel/interaction_sums.h"
 
 #include <functional>
 #include <vector>
@@ -36,6 +37,10 @@ struct MagnonBandPassInput {
     bandmode::ResponseWork* work = nullptr;   // the response files of the fields
     engine::MemoryBook* memory = nullptr;
     double omega = 0.0;  // OmegaHi in Ry: the frequency the weights of q were made at
+    // The interaction-matrix task (eeimat): the two matrices MAG_EEIKPT sums
+    // over the pass's pairs of panel 1 (from zero at each pass) and
+    // MAG_SYMKER averages over the group of q.  Null in the density runs.
+    lrt_kernel::InteractionMatrices* interaction = nullptr;
 };
 
 void magnon_band_pass(const MagnonBandPassInput& in);
