@@ -722,9 +722,10 @@ TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
 
 // The band mode's Response step refuses, at set-up, the frames its
 // response is not made for: the overlap matrix of the spheres with the
-// plane-wave method (the first-order overlap is made for ovrmat = auto only;
-// the run otherwise diverges in a few iterations) and atomic spheres (which
-// otherwise stop in the first Response step on the plane-wave smoothing),
+// plane-wave method (its ground state rescales the density to the cell's
+// electrons; the run otherwise diverges in a few iterations) and atomic
+// spheres (whose response has no Coulomb field between the spheres; the run
+// otherwise stops in the first Response step on the plane-wave smoothing),
 // and a DMFT scheme of HUBFILE, whose DMFT step sums the bands with the
 // self-energy (the run otherwise stops late, in the first Response step,
 // with no band pass to screen with).
@@ -1128,9 +1129,13 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
     const std::string plain = "ini+str+scs+lrt";
     const Case cases[] = {
         {"overlap of the spheres", {{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}}, plain, "", true,
-         "Terminated in <STORAGE>:\nINIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"},
+         "Terminated in <STORAGE>:\nINIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n"
+         "that overlap leaves the interstitial out of the bands' norm, which the density keeps:\n"
+         "the ground state rescales its density to the cell's electrons, the response does not;\n"},
         {"atomic spheres", {{"fulpot = PLW", "fulpot = ASA"}}, plain, "", true,
          "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n"
+         "the response carries the Coulomb field of the first-order density from sphere to sphere\n"
+         "through the plane waves of the interstitial, which atomic spheres have none of;\n"
          "the linear response on atomic spheres is not available in this build.\n"},
         {"lda+u, spinor orbitals", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain + "+hub", "lda+u", true,
          "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key norbs = 2:\n"

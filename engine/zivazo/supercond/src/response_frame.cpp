@@ -20,13 +20,27 @@ constexpr int kMethodAsa = 1, kMethodPlw = 2, kOverlapAsas = 1;
 
 void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings& ini) {
     const std::string ini_file = "INIFILE " + zivazo::without_blanks(zivazo::file_name(run.project, "ini"));
+    // The response solves the Coulomb problem of a first-order density by
+    // plane waves: the spheres' multipoles reach the other spheres only
+    // through the auxiliary charge of the interstitial.  Without plane waves
+    // every sphere would feel the field of its own first-order charge only,
+    // as if alone in the crystal.
     if (ini.method == kMethodAsa)
         engine::stop_in("STORAGE", {ini_file + ", key fulpot = ASA:",
+                                    "the response carries the Coulomb field of the first-order density from sphere to sphere",
+                                    "through the plane waves of the interstitial, which atomic spheres have none of;",
                                     "the linear response on atomic spheres is not available in this build.",
                                     "Make the ground state and the response with fulpot = PLW."});
+    // With the overlap of the spheres alone the bands' norm leaves out the
+    // interstitial that the density keeps: the band sums give more electrons
+    // than the cell holds and the density is rescaled to the cell's count.
+    // The response's first-order density is the bands' own, and its
+    // dynamical matrix rests on an energy stationary in the bands, which the
+    // rescaled ground state's is not.
     if (ini.method == kMethodPlw && ini.ovrmat == kOverlapAsas)
         engine::stop_in("STORAGE", {ini_file + ", key ovrmat = asas with fulpot = PLW:",
-                                    "the response's first-order overlap is made for ovrmat = auto only;",
+                                    "that overlap leaves the interstitial out of the bands' norm, which the density keeps:",
+                                    "the ground state rescales its density to the cell's electrons, the response does not;",
                                     "the linear response with ovrmat = asas is not available in this build.",
                                     "Set ovrmat = auto (or leave the key out) for the ground state and the response."});
 }

@@ -11,9 +11,10 @@ struct IniSettings;
 
 namespace supercond {
 
-// Refuses, naming INIFILE and its key: fulpot = ASA (the response is built on
-// the plane-wave interstitial only) and ovrmat = asas with fulpot = PLW (the
-// first-order overlap is made for the overlap of ovrmat = auto only).
+// Refuses, naming INIFILE and its key: fulpot = ASA (the response's Coulomb
+// field between the spheres is carried by the interstitial plane waves) and
+// ovrmat = asas with fulpot = PLW (the ground state rescales its density to
+// the cell's electrons, which the first-order density does not follow).
 void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings& ini);
 
 // A response run starts from the stored self-consistent density: SCSFILE must
