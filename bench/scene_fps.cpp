@@ -1,8 +1,11 @@
 // Frames per second of a scene of 10^5 triangles (--triangles N: a sphere
-// of about that many), a polygon object drawn from its display lists, lit
+// of about that many), a polygon object drawn from its buffer objects, lit
 // by two lights, rendered at 800 x 600 into an off-screen frame buffer, as
 // a recording or a print renders it; and the same with the picture read
-// back each frame, as the recorder captures it.  Run under a display
+// back each frame, as the recorder captures it.  Beside the rate, the CPU
+// time per frame of the drawing thread: a software rasteriser runs its
+// vertex stage and triangle set-up there, on one core, and this figure
+// moves less than the rate on a loaded machine.  Run under a display
 // (xvfb-run build/bench/scene_fps).
 #include <GL/gl.h>
 
@@ -11,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -33,6 +37,17 @@ namespace {
 double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
+
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+struct Rate {
+    double frames_per_second = 0;
+    double cpu_ms_per_frame = 0;  // of the drawing thread
+};
 
 // A sphere of radius 0.5 tessellated into 2 n^2 triangles.
 int WriteSphere(const std::filesystem::path& file, int n) {
@@ -119,20 +134,24 @@ int main(int argc, char** argv) {
         for (int n = 0; n < 10; ++n) view->RenderScene(width, height);
         glFinish();
         const auto start = std::chrono::steady_clock::now();
+        const double cpu = thread_cpu_seconds();
         for (int n = 0; n < frames; ++n) {
             frame->SetFrameTime(0.05 * n);
             view->RenderScene(width, height);
             if (read_back) glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
             glFinish();
         }
-        return frames / seconds_since(start);
+        const double wall = seconds_since(start);
+        return Rate{frames / wall, 1e3 * (thread_cpu_seconds() - cpu) / frames};
     };
-    const double drawn = run(120, false);
-    const double captured = run(120, true);
+    const Rate drawn = run(120, false);
+    const Rate captured = run(120, true);
     target.release();
     view->doneCurrent();
     std::printf("scene_fps: polygon file of %d triangles read in %.2f s\n", triangles, read_seconds);
     std::printf("scene_fps: %d triangles, 2 lights, 800x600: %.1f frames/s drawn, %.1f frames/s drawn and read back\n",
-                triangles, drawn, captured);
+                triangles, drawn.frames_per_second, captured.frames_per_second);
+    std::printf("scene_fps: drawing thread's CPU time per frame: %.1f ms drawn, %.1f ms drawn and read back\n",
+                drawn.cpu_ms_per_frame, captured.cpu_ms_per_frame);
     return 0;
 }
