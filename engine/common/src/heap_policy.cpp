@@ -20,6 +20,10 @@ void keep_freed_pages() {
     // that succeeded before.
     ::mallopt(M_MMAP_MAX, 0);
     ::mallopt(M_TRIM_THRESHOLD, -1);
+    // One heap for every thread: a block freed on one thread serves the
+    // next one made on any other, so the heap keeps the run's largest
+    // live total, not each thread's own largest besides the others'.
+    ::mallopt(M_ARENA_MAX, 1);
 }
 
 }  // namespace engine

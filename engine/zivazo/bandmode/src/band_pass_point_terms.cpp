@@ -180,6 +180,10 @@ void BandPassWork::add_point_terms(int k, int p, int mode) {
     }
     bands::add_one_centre_terms(k, p, mode, *arrays_, sum_inputs(), t.one_centre);
     bands::add_plane_wave_terms(p, *arrays_, pw_sums_, pw_kept_, t.plane_waves);
+    // Added: the terms go, so that they are not held beside the next
+    // batch's matrices.
+    t.one_centre = {};
+    t.plane_waves = {};
 }
 
 }  // namespace bandmode

@@ -834,21 +834,23 @@ void BandPassWork::k_build() {
         batch_arrays_.resize(static_cast<std::size_t>(count));
         batch_problems_.resize(static_cast<std::size_t>(count));
     }
-    // A point's arrays take the band arrays' shape (and content) where
-    // theirs differs, on the first batch of a pass: copies of new memory,
-    // each point's own, so made side by side.
-    engine::parallel_points(count, threads, [this](int i, int) {
+    for (int i = 0; i < count; ++i) batch_arrays_[at(i)].staged = false;
+    // A thread's work arrays go as soon as its point's matrices are made,
+    // before the point is staged (what they held is booked below); a
+    // point's structure constants then take the band arrays' shape (and
+    // content) where theirs differs, as they do once the point before went
+    // at its turn: copies of new memory, each point's own.
+    std::vector<std::size_t> work_bytes(static_cast<std::size_t>(count), 0);
+    batch_points(count, threads, printed, [this, &ctx, &work_bytes](int i, int t) {
+        ThreadMatrixWork& w = matrix_work_[at(t)];
+        build_point(ctx, built_[at(i)], w);
+        work_bytes[at(i)] = w.intmat.bytes() + w.symmetry.bytes() + vector_bytes(w.kmats.S) + vector_bytes(w.kmats.Sh) +
+                            vector_bytes(w.kmats.ho) + vector_bytes(w.kmats.w);
+        w = {};
         PointArrays& kept = batch_arrays_[at(i)];
-        bands::StagedProblem& problem = batch_problems_[at(i)];
-        kept.staged = false;
-        for (auto [mine, band] : {std::pair{&kept.skv, &arrays_->SKV}, std::pair{&kept.skb, &arrays_->SKB},
-                                  std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
-                                  std::pair{&problem.clmv, &arrays_->CLMV}})
+        for (auto [mine, band] : {std::pair{&kept.skv, &arrays_->SKV}, std::pair{&kept.skb, &arrays_->SKB}})
             if (mine->extent != band->extent) *mine = *band;
-    });
-    batch_points(count, threads, printed, [this, &ctx](int i, int t) {
-        build_point(ctx, built_[at(i)], matrix_work_[at(t)]);
-        stage_built_point(built_[at(i)], batch_arrays_[at(i)], batch_problems_[at(i)]);
+        stage_built_point(built_[at(i)], kept, batch_problems_[at(i)]);
     });
     for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
     one_centre_->account(in_.memory);
@@ -863,13 +865,12 @@ void BandPassWork::k_build() {
         const double nb = static_cast<double>((in_.setup->lmaxbmax + 1) * (in_.setup->lmaxbmax + 1)) * in_.setup->natom();
         bytes += static_cast<std::size_t>(threads) * static_cast<std::size_t>(32.0 * nb * nb);
     }
-    for (int t = 0; t < threads; ++t) {
-        const ThreadMatrixWork& w = matrix_work_[at(t)];
-        bytes += w.intmat.bytes() + w.symmetry.bytes() + vector_bytes(w.kmats.S) + vector_bytes(w.kmats.Sh) +
-                 vector_bytes(w.kmats.ho) + vector_bytes(w.kmats.w);
-    }
+    for (const std::size_t b : work_bytes) bytes += b;
     built_held_.set_book(in_.memory);
     built_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), "BND_KMATS");
+    std::size_t left = 0;
+    for (int i = 0; i < count; ++i) left += built_[at(i)].made.bytes() + built_[at(i)].sums.gathered.bytes();
+    built_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(left)), "BND_KMATS");
 }
 
 void BandPassWork::k_stage(int k, int p, int mode) {
@@ -935,9 +936,13 @@ void BandPassWork::k_solve() {
             const PointArrays& kept = batch_arrays_[at(i)];
             const bands::StagedProblem& problem = batch_problems_[at(i)];
             b += static_cast<double>(sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity()));
-            const double coefficients = static_cast<double>(sizeof(bands::cplx) * (problem.clmb.data.capacity() +
-                                                                                   problem.clmbd.data.capacity() +
-                                                                                   problem.clmv.data.capacity()));
+            // A point of the band mesh makes its coefficients in arrays of
+            // the band arrays' shape.
+            const double coefficients =
+                problem.coefficients
+                    ? static_cast<double>(sizeof(bands::cplx) * (arrays_->CLMB.data.size() + arrays_->CLMBD.data.size() +
+                                                                 arrays_->CLMV.data.size()))
+                    : 0.0;
             const double own = static_cast<double>(problem.bytes()) - coefficients;
             b += (solving ? std::max(own, 6.0 * n2) : own) + coefficients;
         }
@@ -959,10 +964,21 @@ void BandPassWork::k_solve() {
     solved_mode_ = batch_problems_[0].mode;
     engine::sharing_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
+        if (problem.coefficients)
+            for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                                      std::pair{&problem.clmv, &arrays_->CLMV}})
+                if (mine->extent != band->extent) *mine = *band;
         solver_->solve_staged(problem, nspin);
         for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
             give_back(*v);
-        solver_->stage_coefficients(problem, *arrays_, batch_arrays_[at(i)].skv, basis_, coefficient_work_[at(t)]);
+        PointArrays& kept = batch_arrays_[at(i)];
+        solver_->stage_coefficients(problem, *arrays_, kept.skv, basis_, coefficient_work_[at(t)]);
+        // Only the force sums read the structure constants after the
+        // coefficients (at the point's turn, from the band arrays).
+        if (!pulay_) {
+            kept.skv.release();
+            kept.skb.release();
+        }
     });
     // The solutions and the threads' coefficient work as the points left them.
     batch_held_.hold(engine::MemoryBook::megabytes(held_bytes(false)) + coefficient_work(), "BND_LMTBND");
@@ -979,14 +995,25 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         // The point's turn in its batch: the band arrays as its matrices
         // left them, and its solution.
         PointArrays& kept = batch_arrays_[at(k - batch_first_)];
-        // Its matrices went with the solve: the band arrays keep theirs.
-        arrays_->SKV.data.swap(kept.skv.data);
-        arrays_->SKB.data.swap(kept.skb.data);
+        // Its matrices went with the solve, and its structure constants
+        // too where no force sums read them: the band arrays keep theirs.
+        if (!kept.skv.data.empty()) arrays_->SKV.data.swap(kept.skv.data);
+        if (!kept.skb.data.empty()) arrays_->SKB.data.swap(kept.skb.data);
         solved = &batch_problems_[at(k - batch_first_)];
         if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
     }
     solver_->set_translations(translations_.get(), kpoint(k, p, mode));
     solver_->BND_LMTBND(k, p, mode, *arrays_, basis_, records, solved);
+    if (solved) {
+        // The band arrays took the point's structure constants and
+        // coefficients; what they held before goes.
+        PointArrays& kept = batch_arrays_[at(k - batch_first_)];
+        kept.skv.release();
+        kept.skb.release();
+        solved->clmb.release();
+        solved->clmbd.release();
+        solved->clmv.release();
+    }
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
         const double e = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);
@@ -1189,6 +1216,14 @@ void BandPassWork::open_reaccumulation() {
 }
 
 void BandPassWork::close_reaccumulation() {
+    // The coefficients read ahead are all summed.
+    std::size_t terms = 0;
+    for (PointTerms& t : point_terms_) {
+        for (bands::BandArray<bands::cplx>* c : {&t.clmb, &t.clmbd, &t.clmv}) c->release();
+        t.coefficients = {};
+        terms += t.one_centre.bytes() + t.plane_waves.bytes();
+    }
+    terms_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(terms)), "LMTBND");
     pw_kept_.flush(*arrays_, pw_sums_);
     bands::BND_TOSEND(1, 0, *arrays_, pw_sums_);
     if (pulay_) pulay_->close_panel(1, *arrays_, pw_sums_);
@@ -1402,11 +1437,11 @@ BandPassSteps BandPassWork::steps() {
     s.panel_parameters = [this](int p) { panel_parameters(p); };
     s.k_matrices = [this](int k, int p, int mode) { k_matrices(k, p, mode); };
     s.k_bands = [this](int k, int p, int mode) { k_bands(k, p, mode); };
-    // A batch point keeps its band arrays and its problem, about ten
-    // matrices of the largest panel's order, the two matrices and the
-    // structure constants it is made from, and its coefficients: a batch
-    // takes at most half the free memory, and fewer points than threads
-    // when that is less.
+    // A batch point holds its problem (the solve's six matrices of the
+    // largest panel's order), the two matrices and the structure constants
+    // it is made from, and its coefficients, counted below as twelve
+    // matrices, the constants and the coefficients: a batch takes at most
+    // half the free memory, and fewer points than threads when that is less.
     int order = 1;
     for (int nb : counts_.nband) order = std::max(order, in_.setup->nspin * nb);
     const potpar::OrbitalSetup& set = *in_.setup;
@@ -1417,23 +1452,24 @@ BandPassSteps BandPassWork::steps() {
                                      set.nspin * static_cast<double>(order);
     const double point_bytes =
         192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes + coefficient_bytes;
-    // What a point of a batch holds (the memory book's BND_KMATS and
-    // BND_LMTBND) came to 1.8 to 2.8 times this count on the fcc Cu cells of
-    // 16 to 64 atoms (the structure constants' energy derivatives, the band
-    // arrays' copies of them and the envelopes' plane-wave coefficients are
-    // not in it): the batch is bounded by three times the count.
-    constexpr double kHeldOverCounted = 3.0;
+    // Each array of a point goes once it is copied on or used (its matrices
+    // once staged, the solve's once solved, its coefficients and structure
+    // constants at its turn, its terms once added), and the threads' work
+    // arrays with the build; what one more point in flight adds to the
+    // run's peak came to 1.3 (64 atoms) to 1.4-1.9 (16 atoms) times this
+    // count on the fcc Cu cells: the batch is bounded by 1.5 times it.
+    constexpr double kHeldOverCounted = 1.5;
     const double held = kHeldOverCounted * point_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / held, 1e6));
     // The points in flight beyond the first are bounded by the memory book:
     // together they hold no more than a share of what the run holds with
     // one point (the book's arrays now, and one point's), so that the peak
     // on many threads stays near the one-thread figure.  The threads the
-    // points leave go to the work inside them (sharing_points).  Half: the
-    // 16-atom fcc Cu cell then has two points in flight on 8 threads (peak
-    // 1.35 times the one-thread figure, against 1.14 with one point, which
-    // is 10 % slower on a busy machine), the 64-atom cell one (1.18).
-    constexpr double kInFlightShare = 0.5;
+    // points leave go to the work inside them (sharing_points).  At 0.55
+    // the 16-atom fcc Cu cell has three points in flight on 8 threads after
+    // its first pass (peak 1.29 times the one-thread figure, 1.17 with two),
+    // the 64-atom cell one (1.06; two would take 1.36).
+    constexpr double kInFlightShare = 0.55;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
