@@ -2246,7 +2246,8 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 }
 
 // What the magnon response of this build lacks stops the run before the
-// response run starts, naming it: a DMFT scheme, the spinor orbitals the transverse fields need (with one spin
+// response run starts, naming it: a DMFT scheme, a frequency below zero in
+// a density run, the spinor orbitals the transverse fields need (with one spin
 // channel those fields are refused by the task reader) and the correlated
 // shells of an LDA+U HUBFILE.
 TEST(ZivazoMagnonMode, RefusesDmftSchemesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
@@ -2262,6 +2263,7 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesSpinorOrbitalsAndCorrelatedShellsAtSetU
          "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
+        {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "OmegaHi -5 meV: the response below frequency zero"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) is not "
          "available in this build.",

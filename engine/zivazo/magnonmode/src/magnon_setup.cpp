@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "hubfile/hub_state.h"
 #include "hubfile/read_hub.h"
+#include "phononmode/phonon_response.h"
 #include "runcontrol/run_state.h"
 #include "supercond/linear_response_settings.h"
 #include "supercond/response_frame.h"
@@ -49,6 +50,12 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         if (d.lrt.scheme != supercond::LRT_MAGNONS)
             engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
         supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);
+        // The density runs' band sums take no frequency below zero; the
+        // interaction-matrix task forms none and takes any.
+        if (m.control.MODE != 5 && phononmode::magnon_omega_hi(m.control.OmegaHi) < 0.0)
+            engine::TERMINATE("<MAG_SETUP>:: OmegaHi " + zivazo::trimmed(m.control.OmegaHi) +
+                              " meV: the response below frequency zero is not available in this build "
+                              "(<LRT_DTOSPAR>: Omega<0 not ready); give 0 or more.");
         // The response of this build has one spin channel: the transverse
         // fields (m and p, x and y, a, b and c), which couple the spins,
         // need the spinor orbitals' second channel through the whole pass.
