@@ -184,6 +184,10 @@ void BandPassWork::add_point_terms(int k, int p, int mode) {
     // batch's matrices.
     t.one_centre = {};
     t.plane_waves = {};
+    std::size_t bytes = 0;
+    for (const PointTerms& u : point_terms_)
+        bytes += u.one_centre.bytes() + u.plane_waves.bytes() + array_bytes(u.clmb) + array_bytes(u.clmbd) + array_bytes(u.clmv);
+    terms_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), "LMTBND");
 }
 
 }  // namespace bandmode

@@ -805,6 +805,16 @@ void BandPassWork::batch_points(int count, int threads, std::vector<std::string>
 void BandPassWork::k_build() {
     const int count = built_count_;
     if (count == 0) return;
+    {
+        // The last batch's solutions and structure constants went at their
+        // points' turns: the book keeps what is left of them.
+        std::size_t left = 0;
+        for (const bands::StagedProblem& problem : batch_problems_) left += problem.bytes();
+        for (const PointArrays& kept : batch_arrays_)
+            left += sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity());
+        for (const bands::CoefficientWork& w : coefficient_work_) left += w.bytes();
+        batch_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(left)), "BND_LMTBND");
+    }
     const int threads = std::min(threads_, count);
     if (static_cast<int>(matrix_work_.size()) < threads) matrix_work_.resize(static_cast<std::size_t>(threads));
     // The threads share the panel's tables, read only; what a point writes

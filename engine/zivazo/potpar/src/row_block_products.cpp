@@ -25,7 +25,8 @@ void RowBlockProduct::run(int threads) const {
         for (int i = 0; i < count; ++i) block(i);
         return;
     }
-    engine::parallel_points(count, threads, [this](int i, int) { block(i); });
+    // Inside a point the blocks go to the free threads of its loop.
+    engine::parallel_tasks(count, threads, [this](int i, int) { block(i); });
 }
 
 }  // namespace potpar

@@ -32,7 +32,8 @@ struct RowBlockProduct {
     double products() const { return static_cast<double>(m) * static_cast<double>(n) * static_cast<double>(k); }
     // Rows block·kProductRowBlock .. of C.
     void block(int index) const;
-    // Every block, on up to `threads` threads.
+    // Every block, on up to `threads` threads (inside a point of a sharing
+    // loop, on the loop's threads without a point of their own).
     void run(int threads) const;
 };
 
