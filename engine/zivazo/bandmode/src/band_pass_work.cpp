@@ -450,10 +450,10 @@ void BandPassWork::note_kept_tables() {
 
 void BandPassWork::point_structure_constants(int k, int p, potpar::StructureConstants& out) {
     const potpar::OrbitalSetup& s = *in_.setup;
-    // The cluster sums give no rows beyond the tails' cut-off.
+    // The cluster sums give no rows beyond the tails' cut-off; the phonon
+    // run's storage check refuses lmto = rspace before any pass.
     if (s.lmto == 3)
-        engine::TERMINATE("The second energy derivatives of the structure constants (the phonon pass) with lmto = "
-                          "rspace are not available in this build: use lmto = screened.");
+        engine::TERMINATE("internal error: point_structure_constants: lmto = rspace (the phonon set-up refuses it).");
     const potpar::StageContext ctx = context();
     // The energy derivatives one row further than the band pass's, for the
     // second gradients of the heads' interstitial overlap.

@@ -49,6 +49,25 @@ void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& i
                                 "INPINFO."});
 }
 
+// The phonon pass takes the structure constants at k and k+q, and their
+// energy derivatives, from the Bloch sums of CONFILE with the rows carried
+// one l beyond the tails and the basis (the gradients of the orbitals'
+// tails).  The real-space screened constants are cluster blocks that stop at
+// the tails' l and whose derivatives stop at the basis' l, and the phonon run
+// neither reads FTRFILE nor builds the clusters.  Refused here, before any
+// file is made, rather than in the first band pass.
+void refuse_real_space_constants(const zivazo::IniSettings& ini) {
+    constexpr int kLmtoRspace = 3;
+    if (ini.lmto != kLmtoRspace) return;
+    engine::stop_in("STORAGE", {"INIFILE " + zivazo::trimmed(ini.ini_name) + ", key lmto = rspace:",
+                                "the phonon pass needs the structure constants and their energy derivatives",
+                                "one l beyond the tails (the displaced orbitals' gradients), which the Bloch sums of",
+                                "CONFILE give; the real-space screened constants (FTRFILE) stop at the tails' l",
+                                "and the phonon run reads no FTRFILE:",
+                                "the phonon response with lmto = rspace is not available in this build.",
+                                "Make the ground state and the phonon runs with lmto = bare."});
+}
+
 }  // namespace
 
 std::string perturbation_label(int ipol, int atom) {
@@ -64,6 +83,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
         if (q.empty() || ec != std::errc() || end != q.data() + q.size())
             engine::TERMINATE("<STORAGE>:: the q-point label QVEC \"" + q + "\" is not an integer!");
     }
+    refuse_real_space_constants(ini);
     const std::string lq = supercond::name_piece(c.QVEC);
     const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : supercond::name_piece(c.TASKLBL);
     const int natom = ini.natom;

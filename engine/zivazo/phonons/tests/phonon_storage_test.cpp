@@ -31,6 +31,7 @@ public:
         dir = fs::temp_directory_path() / ("phonon_storage_test_" + std::to_string(::getpid()) + "_" +
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir / "scratch");
+        ini = zivazo::IniSettings{};  // the table of refused set-ups calls SetUp once per case
         zivazo::SET_DEFAULTS(run.files);
         zivazo::INIT_FILE_GROUPS(run.files);
         run.files.SCRATCH_DIR = (dir / "scratch").string() + "/";
@@ -295,6 +296,11 @@ TEST_F(PhononStorage, RefusedSetUps) {
         {[](PhononStorage& t) { t.ini.weight_mesh = {8, 8, 6}; }, " Incommensurate k-point grids"},
         {[](PhononStorage& t) { t.ini.weight_mesh = {8, 8, 6}; }, "INIFILE ndiw(:) = 8 8 6 is not a multiple of ndiv(:) = "},
         {[](PhononStorage& t) { t.ini.natom = 100; }, "<STORAGE>:: INUC>99 NOT ASSUMED"},
+        {[](PhononStorage& t) {
+             t.ini.lmto = 3;
+             t.ini.ini_name = "case.ini";
+         },
+         "INIFILE case.ini, key lmto = rspace:"},
         {[](PhononStorage& t) { t.lrt.plzmax = 1000; }, "<STORAGE>:: NPLZ>999 NOT ASSUMED"},
         {[](PhononStorage& t) { t.run.INPINFO = "ini+hub"; t.run.INPINFO.resize(130, ' '); }, "should exist for this mode."},
         {[](PhononStorage& t) {
