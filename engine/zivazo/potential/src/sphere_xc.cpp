@@ -249,10 +249,13 @@ void project_block_rows(const RealShellTables& t, const double* x, double* acc) 
 // density, directions in mesh order for a component), so the results are
 // those of that form to the last bit.
 // NS spin channels, fixed at compile time: the loops over them unroll.
+// The radial shells first to last: each shell's potential is its own, and
+// what one shell keeps for the next (the directions' partners) only saves
+// evaluations, so runs of shells may go side by side.
 template <int NS>
 void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
-                      int a, int n, const AngularMesh& mesh, const RealShellTables& tab, const std::vector<int>& used_c,
-                      ShellXcMemo& memo) {
+                      int a, int first, int last, const AngularMesh& mesh, const RealShellTables& tab,
+                      const std::vector<int>& used_c, ShellXcMemo& memo) {
     const std::size_t npts = tab.npts, nused = tab.nused, nspin = NS;
     const std::size_t N = nspin - 1;
     const std::size_t st = tab.pt_stride;
@@ -267,7 +270,7 @@ void real_sphere_atom(const SphereXcInputs& in, const density::DensityArrays& d,
     std::vector<std::uint32_t> partner(npts, no_partner);
     std::vector<std::uint64_t> key_up(npts), key_dn(npts);
     std::vector<double> value_1(npts), value_n(npts);
-    for (int i = 0; i <= n; ++i) {
+    for (int i = first; i <= last; ++i) {
         memo.next_shell();
         for (std::size_t s = 0; s < nspin; ++s) {
             for (std::size_t k = 0; k < nused; ++k) {
@@ -497,9 +500,17 @@ void allowed_components(const density::SiteComponents& comps, int a, std::size_t
 }
 
 // One spin block and no gradients: each atom's potential is a sum over its
-// own density alone, so the atoms go side by side, each with its own memo of
-// the functional's values (a memo only saves evaluations, it never changes
-// a value), and every atom's potential is that of the atoms one by one.
+// own density alone, and each radial shell's over the density of that
+// shell, so runs of shells of the atoms go side by side, each with its own
+// memo of the functional's values (a memo only saves evaluations, it never
+// changes a value), and every atom's potential is that of the atoms one by
+// one.  The runs are fixed, whatever the number of threads: a cell of one
+// atom fills the threads too.
+constexpr int kShellsARun = 32;
+// A direction's evaluation of the local functional (roots, a logarithm),
+// in complex products.
+constexpr double kEvaluationWork = 100.0;
+
 void real_sphere_atoms(const SphereXcInputs& in, const density::DensityArrays& d, density::PotentialArrays& p, int mode,
                        SphereXcTables& tables) {
     const density::Layout& lay = *in.layout;
@@ -526,15 +537,27 @@ void real_sphere_atoms(const SphereXcInputs& in, const density::DensityArrays& d
         // Each shell synthesises and projects every spin's density: two
         // real products of the components by the directions.
         products += static_cast<double>(n + 1) * static_cast<double>(lay.NSPIN) *
-                    static_cast<double>(atom.r->tab.npts * atom.r->tab.nused) / 2.0;
+                        static_cast<double>(atom.r->tab.npts * atom.r->tab.nused) / 2.0 +
+                    static_cast<double>(n + 1) * static_cast<double>(atom.r->tab.npts) * kEvaluationWork;
         atoms.push_back(std::move(atom));
     }
-    const int count = static_cast<int>(atoms.size());
+    struct Run {
+        std::size_t atom;
+        int first, last;
+    };
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < atoms.size(); ++i)
+        for (int first = 0; first <= atoms[i].n; first += kShellsARun)
+            runs.push_back({i, first, std::min(atoms[i].n, first + kShellsARun - 1)});
+    const int count = static_cast<int>(runs.size());
     engine::parallel_tasks(count, engine::threads_for_work(products, count), [&](int i, int) {
-        const Atom& atom = atoms[static_cast<std::size_t>(i)];
+        const Run& run = runs[static_cast<std::size_t>(i)];
+        const Atom& atom = atoms[run.atom];
         ShellXcMemo memo(atom.r->mesh.dir.size());
-        if (lay.NSPIN == 1) real_sphere_atom<1>(in, d, p, mode, atom.a, atom.n, atom.r->mesh, atom.r->tab, atom.used_c, memo);
-        else real_sphere_atom<2>(in, d, p, mode, atom.a, atom.n, atom.r->mesh, atom.r->tab, atom.used_c, memo);
+        if (lay.NSPIN == 1)
+            real_sphere_atom<1>(in, d, p, mode, atom.a, run.first, run.last, atom.r->mesh, atom.r->tab, atom.used_c, memo);
+        else
+            real_sphere_atom<2>(in, d, p, mode, atom.a, run.first, run.last, atom.r->mesh, atom.r->tab, atom.used_c, memo);
     });
 }
 
