@@ -328,7 +328,12 @@ std::vector<double> sample_pseudo_density(const InterstitialStartInput& in, cons
     const int lines = n[1] * n[2];
     constexpr int lines_per_chunk = 8;
     const int chunks = (lines + lines_per_chunk - 1) / lines_per_chunk;
-    const int threads = engine::threads_for_work(64.0 * static_cast<double>(samples.size()) * static_cast<double>(in.tau.size()), chunks);
+    // A sample sums the atomic densities of every site of its cluster, each
+    // through a spline: about a thousand products for each atom of the cell
+    // (1.4 microseconds a sample for fcc Cu).
+    constexpr double kSampleWork = 1024.0;
+    const int threads =
+        engine::threads_for_work(kSampleWork * static_cast<double>(samples.size()) * static_cast<double>(in.tau.size()), chunks);
     std::vector<std::unique_ptr<Sampler>> samplers(static_cast<std::size_t>(threads));
     std::vector<std::vector<int>> left(static_cast<std::size_t>(chunks));
     std::vector<std::string> printed(static_cast<std::size_t>(chunks));
