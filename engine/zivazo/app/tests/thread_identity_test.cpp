@@ -159,16 +159,18 @@ ThreadCase cu_supercell(std::string name, int natom, const std::string& translat
 INSTANTIATE_TEST_SUITE_P(
     Examples, ThreadIdentity,
     ::testing::Values(
-        // fcc Cu, plane waves: 29 points of the 8^3 mesh.
+        // fcc Cu, plane waves: 29 points of the 8^3 mesh; every loop on the
+        // threads however small (its one atom's sphere potential in runs of
+        // radial shells, its starting density in chunks of mesh lines).
         ThreadCase{"cu",
                    "cu",
                    "cu",
                    {{"cu.ini", {{"niter1 = 30", "niter1 = 2"}, {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}}}},
                    {{"cu.ctr", 3}},
                    {},
-                   {},
+                   kEveryLoopThreaded,
                    "zivazo",
-                   {2, 4, 7}},
+                   {2, 4, 7, 16}},
         // A weights mesh finer than the band mesh: its 72 points are solved
         // before the 16 of the band list.
         ThreadCase{"cu_weights_mesh",
