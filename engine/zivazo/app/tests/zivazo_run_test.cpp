@@ -2247,10 +2247,10 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
-// a density run, the spinor orbitals the transverse fields need (with one spin
-// channel those fields are refused by the task reader) and the correlated
-// shells of an LDA+U HUBFILE.
-TEST(ZivazoMagnonMode, RefusesDmftSchemesSpinorOrbitalsAndCorrelatedShellsAtSetUp) {
+// a density run, spin-orbit coupling and the transverse fields with spinor
+// orbitals (with one spin channel those fields are refused by the task
+// reader) and the correlated shells of an LDA+U HUBFILE.
+TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitTransverseSpinorFieldsAndCorrelatedShellsAtSetUp) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2261,7 +2261,12 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesSpinorOrbitalsAndCorrelatedShellsAtSetU
     const Case cases[] = {
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
-        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}}, "INIFILE fe.ini key norbs = 2"},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}},
+         "<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE fe.ini, sort Fe, key lsco) is not "
+         "available in this build; give lsco = none with norbs = 2."},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
+         "<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b and c) with spinor orbitals "
+         "(INIFILE fe.ini key norbs = 2) are not available in this build; give the task letters n and v."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "OmegaHi -5 meV: the response below frequency zero"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},

@@ -625,6 +625,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.delrad = in.delrad;
     si.lrttask = in.runtask_state;
     si.hubbard = pass.hubbard();
+    si.spinor = in.lrt_scheme == lrt_scf::kMagnons;
     setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
     ResponsePassSumsInput p;
     p.pass = &pass;
@@ -664,6 +665,7 @@ lrt_setup::ResponseDims response_pass_dims(const BandPassWork& pass, const std::
     lrt_setup::ResponseDims dims;
     dims.natom = o.natom();
     dims.nspin = o.nspin;
+    dims.norbs = o.norbs;
     dims.lmbmax = o.lmaxbmax;
     dims.lmtvmax = o.lmaxtmax;
     for (int l : lmaxv) dims.lmtvmax = std::max(dims.lmtvmax, l);

@@ -4,6 +4,7 @@
 #include "lrt_setup/kept_radial_solutions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace bandmode {
@@ -76,6 +77,71 @@ lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::Channe
     return a;
 }
 
+namespace {
+
+// The spinor pair 2 of spinor orbitals: bra functions at spin s, ket
+// functions at the other spin s', the ground-state and the first-order
+// potentials' spin-flip blocks (block 2) between them, with the factor
+// -sqrt 2 for (1, 2) and +sqrt 2 for (2, 1).  Neither potential has its
+// spherical part inside the radial changes, so none is removed and no
+// spherical term joins the diagonal.
+void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSphereSetup& out,
+                       const std::vector<std::vector<lrt_setup::ChannelFunctions>>& kept,
+                       lrt_setup::ResponseArrays& records, const std::filesystem::path& radial_file) {
+    const potpar::OrbitalSetup& setup = *in.setup;
+    const potpar::SphericalPotentialInput& pot = *in.potential;
+    const density::SphereField& dv = in.response->f.v_mt;
+    const int natom = out.natom, nspin = out.nspin;
+    if (nspin != 2) refuse("Spinor orbitals need two spins in the response set-up.");
+    const lrt_setup::OneCentreSizes sizes = one_centre_sizes(setup, ipan);
+    for (int s = 0; s < nspin; ++s) {
+        const int sp = nspin - 1 - s;
+        const double factor = s == 0 ? -std::sqrt(2.0) : std::sqrt(2.0);
+        for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
+            lrt_setup::WorkArray& w = records[name];
+            std::fill(w.v.begin(), w.v.end(), lrt_setup::cplx{});
+        }
+        for (int a = 0; a < natom; ++a) {
+            const int t = setup.atom_sort[at(a)];
+            const ResponseChannels& ch = out.channels[at(t + setup.nsort() * s)];
+            const int n = ch.sphere.mesh.nrad;
+            const std::vector<lrt_setup::ChannelFunctions>& bra = kept[out.slot(a, s)];
+            const std::vector<lrt_setup::ChannelFunctions>& ket = kept[out.slot(a, sp)];
+            lrt_setup::SpherePotentials p;
+            p.lmaxv = std::min(std::max(in.lmaxv[at(t)], 0), 2 * ch.lmaxt);
+            while (p.lmaxv > 0 && (p.lmaxv + 1) * (p.lmaxv + 1) > dv.nlmc()) --p.lmaxv;
+            const int nlmv = (p.lmaxv + 1) * (p.lmaxv + 1);
+            const potpar::AtomPotential& v0 = pot.atoms[at(a)];
+            p.vlm.resize(at(nlmv));
+            p.dvlm.resize(at(nlmv));
+            for (int lm = 0; lm < nlmv; ++lm) {
+                // A first-order potential without a spin-flip block (a
+                // longitudinal or scalar field) leaves its part zero.
+                if (dv.norbs() > 1) {
+                    const std::span<const lrt_setup::cplx> r = dv.radial(lm, a, sp, 1);
+                    p.dvlm[at(lm)].assign(r.begin(), r.begin() + n + 1);
+                } else {
+                    p.dvlm[at(lm)].assign(at(n + 1), lrt_setup::cplx{});
+                }
+                const int e = v0.harmonic(lm);
+                if (e < 0 || sp >= v0.nspin || v0.nblock < 2) continue;
+                const lrt_setup::cplx* x = v0.points(e, sp, 1);
+                p.vlm[at(lm)].assign(x, x + n + 1);
+            }
+            p.rv = ch.sphere.rv;
+            const lrt_setup::OneCentreBlocks blocks = lrt_setup::LRT_RADMAT2(
+                bra, ket, ch.in_basis, ch.tailfac, ch.lmaxt, ch.sphere.mesh, p, in.delrad, false, factor, nullptr);
+            const lrt_setup::RadialOverlapChanges& same = out.overlap_changes[out.slot(a, s)];
+            const lrt_setup::RadialOverlapChanges overlap =
+                lrt_setup::LRT_RADMAT(bra, ket, ch.in_basis, ch.tailfac, same.lmbmax, ch.lmaxt, ch.sphere.mesh);
+            put_sphere_records(records, a + 1, s + 1, 2, blocks, overlap);
+        }
+        lrt_setup::LRT_DIRFILE(records, sizes, radial_file, s + 1, 2, 'W', true, in.lrttask);
+    }
+}
+
+}  // namespace
+
 ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipan, lrt_setup::ResponseArrays& records,
                                           const std::filesystem::path& radial_file) {
     if (!in.setup || !in.potential || !in.parameters || !in.response)
@@ -83,7 +149,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     const potpar::OrbitalSetup& setup = *in.setup;
     const potpar::SphericalPotentialInput& pot = *in.potential;
     const density::SphereField& dv = in.response->f.v_mt;
-    if (setup.norbs == 2 || dv.norbs() > 1)
+    if ((setup.norbs == 2 || dv.norbs() > 1) && !in.spinor)
         refuse("The band-mode response set-up with spin-orbit coupling is not available in this build.");
     const int natom = setup.natom(), nspin = setup.nspin;
     if (ipan < 0 || ipan >= setup.npan || at(ipan) >= setup.nkap.size())
@@ -99,6 +165,8 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     // stage adds (the DMFT schemes' records are not made by this pass).
     const potpar::HubbardInput* hub =
         in.hubbard != nullptr && (in.hubbard->scheme == 1 || in.hubbard->scheme == 2) ? in.hubbard : nullptr;
+    if (hub != nullptr && setup.norbs == 2)
+        refuse("The response set-up has no spinor-pair records of the correlated shells of lda+u and lda+c.");
     if (hub != nullptr && in.response->dv.empty())
         refuse("The response set-up found no first-order LDA+U matrices for the correlated shells of the pass.");
 
@@ -115,6 +183,9 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     out.overlap_changes.resize(at(natom * nspin));
     out.functions.resize(at(natom * nspin * nk));
     const lrt_setup::OneCentreSizes sizes = one_centre_sizes(setup, ipan);
+    // The channel functions of every (atom, spin), which the spin-flip
+    // records of spinor orbitals pair across the spins.
+    std::vector<std::vector<lrt_setup::ChannelFunctions>> kept(at(natom * nspin));
 
     for (int s = 0; s < nspin; ++s) {
         // The one-centre blocks hold one spin at a time.
@@ -206,9 +277,11 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
             }
             out.overlap_changes[out.slot(a, s)] = spd.overlap;
             put_sphere_records(records, a + 1, s + 1, 1, blocks, spd.overlap);
+            kept[out.slot(a, s)] = std::move(f);
         }
         lrt_setup::LRT_DIRFILE(records, sizes, radial_file, s + 1, 1, 'W', true, in.lrttask);
     }
+    if (setup.norbs == 2) spin_flip_records(in, ipan, out, kept, records, radial_file);
     return out;
 }
 

@@ -99,6 +99,29 @@ void symmetrise_fields(const MagnonModeRun& m, lrt_kernel::MagnonSymmetry g, ban
     });
 }
 
+// The rotation slot whose blocks turn axial quantities as slot `slot` does:
+// its proper part.  The table names it for the inversion's products; a
+// slot whose product has no such reference is found among the table's
+// slots as the one whose l = 1 block is det(R) times its own.
+int axial_slot(const harmonics::RotationData& rot, int slot) {
+    const int slots = static_cast<int>(rot.U.size() / static_cast<std::size_t>(rot.nlmbg()));
+    const int named = rot.iref(slot);
+    if (named >= 1 && named <= slots) return named;
+    const auto p1 = [&rot](int g) { return rot.u(g).subspan(1, 9); };
+    const std::span<const cplx> b = p1(slot);
+    const cplx det = b[0] * (b[4] * b[8] - b[5] * b[7]) - b[3] * (b[1] * b[8] - b[2] * b[7]) +
+                     b[6] * (b[1] * b[5] - b[2] * b[4]);
+    const double sign = det.real() < 0.0 ? -1.0 : 1.0;
+    if (std::abs(std::abs(det) - 1.0) < 1e-6)
+        for (int g = 1; g <= slots; ++g) {
+            const std::span<const cplx> c = p1(g);
+            bool same = true;
+            for (int i = 0; i < 9 && same; ++i) same = std::abs(c[i] - sign * b[i]) < 1e-8;
+            if (same) return g;
+        }
+    engine::TERMINATE("<LIB_ROTPAULI>: Wrong reference to rotation");
+}
+
 }  // namespace
 
 lrt_kernel::MagnonSymmetry magnon_symmetry(const MagnonModeRun& m, const kmesh::QTables& q,
@@ -117,13 +140,16 @@ lrt_kernel::MagnonSymmetry magnon_symmetry(const MagnonModeRun& m, const kmesh::
     g.pol_axes = lrt.basis[7];
     g.nptb = it.nptb;
     const numkernels::SpaceGroup& group = m.d.group.group;
+    const harmonics::RotationData& rotations = m.d.group.rot;
     for (std::size_t k = 0; k < images.size(); ++k) {
         const lrt_kernel::ImageOperation& im = images[k];
         lrt_kernel::StarOperation op;
         op.rot = im.lmat;
-        // Axial quantities (the spin of a field) follow the rotation's
-        // blocks; they are read only with spinor orbitals.
-        op.axial = im.lmat;
+        // Axial quantities (the spin of a field) turn with the proper part
+        // of the element: an improper one (the inversion times a rotation)
+        // keeps an axial vector where its rotation puts it.  They are read
+        // only with spinor orbitals.
+        op.axial = rotations.u(axial_slot(rotations, group.irgrp(q.ISTAR[0][k])));
         op.uspin = im.spin;
         op.rot_atom = im.atom;
         for (const auto& t : im.shift) op.rot_shift.push_back({t[0], t[1], t[2]});

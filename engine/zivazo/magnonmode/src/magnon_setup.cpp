@@ -35,6 +35,16 @@ void band_file_table(const zivazo::RunState& run, MagnonModeRun& m) {
     t.scratch = m.files.scratch;
 }
 
+// Whether the task letters ask for a field that flips the spin: m or p of
+// the basis mnpv, x or y of xyzv, any of a, b, c.
+bool transverse_fields(const supercond::MagnonControl& c) {
+    switch (c.pol_basis) {
+        case 2: return c.flags[0] || c.flags[1];
+        case 3: return c.flags[0] || c.flags[1] || c.flags[2];
+        default: return c.flags[0] || c.flags[2];
+    }
+}
+
 }  // namespace
 
 void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
@@ -56,13 +66,24 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
             engine::TERMINATE("<MAG_SETUP>:: OmegaHi " + zivazo::trimmed(m.control.OmegaHi) +
                               " meV: the response below frequency zero is not available in this build "
                               "(<LRT_DTOSPAR>: Omega<0 not ready); give 0 or more.");
-        // The response of this build has one spin channel: the transverse
-        // fields (m and p, x and y, a, b and c), which couple the spins,
-        // need the spinor orbitals' second channel through the whole pass.
-        if (d.ini.norbs == 2)
-            engine::TERMINATE("<MAG_SETUP>:: the magnon response with spinor orbitals (INIFILE " +
-                              zivazo::trimmed(d.ini.ini_name) +
-                              " key norbs = 2), which the transverse fields need, is not available in this build.");
+        // Spinor orbitals carry the longitudinal and scalar fields (n and
+        // v, z and v).  The transverse ones, which flip the spin, run but
+        // miss the rotation of the moment at q = 0 (chi = M/B in a field B
+        // along it) by 10-17 % on iron, with a gap at B = 0: they would
+        // give spin waves that do not start at zero.  The first-order
+        // spin-orbit terms are not formed.
+        if (d.ini.norbs == 2) {
+            if (transverse_fields(m.control))
+                engine::TERMINATE("<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b "
+                                  "and c) with spinor orbitals (INIFILE " +
+                                  zivazo::trimmed(d.ini.ini_name) +
+                                  " key norbs = 2) are not available in this build; give the task letters n and v.");
+            for (const auto& sort : d.ini.sorts)
+                if (sort.lsco != 0.0)
+                    engine::TERMINATE("<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE " +
+                                      zivazo::trimmed(d.ini.ini_name) + ", sort " + zivazo::trimmed(sort.name) +
+                                      ", key lsco) is not available in this build; give lsco = none with norbs = 2.");
+        }
     };
     phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {
         r.lift = lift;

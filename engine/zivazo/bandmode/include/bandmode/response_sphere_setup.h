@@ -36,6 +36,10 @@ struct ResponseSphereInput {
     // pass's valence panel carries (null: none); their first-order
     // potential matrices are the response pair's dv.
     const potpar::HubbardInput* hubbard = nullptr;
+    // The pass takes spinor orbitals (norbs 2) without spin-orbit coupling:
+    // the records of the spinor pair 2 are written too.  Only the magnon
+    // pass sets it; the other passes refuse spinor orbitals.
+    bool spinor = false;
 };
 
 // What the set-up keeps of one panel, by atom (0-based), spin (0-based) and
@@ -73,7 +77,8 @@ lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, c
 
 // The set-up of panel `ipan` (0-based): the records of every spin written
 // to `radial_file` through `records` (which must hold the one-centre record
-// arrays of LRT_ALLOCATE).  A spin-orbit run, or a first-order potential
+// arrays of LRT_ALLOCATE), and with `spinor` and norbs 2 those of the
+// spinor pair 2.  Spinor orbitals without `spinor`, or a first-order potential
 // whose atoms, spins or radial meshes do not fit the run, stops naming
 // what does not fit.
 ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipan, lrt_setup::ResponseArrays& records,
