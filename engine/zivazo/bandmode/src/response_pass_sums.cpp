@@ -413,6 +413,7 @@ void ResponsePassSums::pair_inputs(const lrt_kernel::CoefficientPair& pair, int 
                                                               in_.runtask_state};
     b.record.assign(at(static_cast<int>(layout_->reals)), 0.0);
     file_->read(static_cast<std::int64_t>(icls - 1) * t.nkpt.at(0) + ik + 1, b.record);
+    b.weights.norbs = lim.norbs;
     b.layout = layout_.get();
     b.in_basis = [&lim](int l, int a, int k) { return lim.basis_code(l, a, k + 1) != 0; };
     // Heads above the basis's lmax have no coefficient: the sums read them as 0.

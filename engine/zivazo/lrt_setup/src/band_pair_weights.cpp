@@ -37,8 +37,9 @@ void BandPairWeights::report() const {
 
 namespace {
 
-// Window states 1..n (spin label inner) grouped by equal energy and spin:
-// the group number of each state, from 0.
+// Window states 1..n (spin label inner) grouped by equal energy and spin
+// label (stride nspin; stride 1 groups states of any labels): the group
+// number of each state, from 0.
 std::vector<int> degenerate_groups(std::span<const double> e, int nspin, double tol) {
     std::vector<int> group(e.size(), -1);
     int next = 0;
@@ -65,7 +66,10 @@ void BandPairWeights::average_over_degenerate_states(std::span<const double> at_
     // Energies of one group differ by rounding only; distinct levels of a
     // band pass lie far further apart.
     constexpr double tol = 1e-8;
-    const std::vector<int> gk = degenerate_groups(at_k, s_.nspin, tol), gq = degenerate_groups(at_kq, s_.nspin, tol);
+    // Plain orbitals keep each spin's states apart; a spinor state of either
+    // label may be degenerate with one of the other.
+    const int stride = s_.norbs == 2 ? 1 : s_.nspin;
+    const std::vector<int> gk = degenerate_groups(at_k, stride, tol), gq = degenerate_groups(at_kq, stride, tol);
     const auto count = [](const std::vector<int>& g) { return g.empty() ? 0 : *std::max_element(g.begin(), g.end()) + 1; };
     const int nk = count(gk), nq = count(gq);
     if (nk == n && nq == n) return;

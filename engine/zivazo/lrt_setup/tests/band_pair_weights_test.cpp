@@ -213,6 +213,14 @@ TEST(BandPairWeights, DegenerateStatesShareTheirWeights) {
     w.average_over_degenerate_states(std::vector<double>{0.1, 0.1}, std::vector<double>{0.2, 0.2});
     EXPECT_EQ(w.occupation(3, 1, 1), 0.3);
     EXPECT_EQ(w.occupation(3, 2, 1), 0.0);
+    // With spinor orbitals the labels are one sequence in energy: the two
+    // states of equal energy are one group and share the weight.
+    PairWeightSettings spinor{2, 3, 3, 6, 1, 0.01, 1, 1};
+    spinor.norbs = 2;
+    BandPairWeights ws(r, layout, spinor, "DELTOS");
+    ws.average_over_degenerate_states(std::vector<double>{0.1, 0.1}, std::vector<double>{0.2, 0.2});
+    EXPECT_DOUBLE_EQ(ws.occupation(3, 1, 1), 0.15);
+    EXPECT_DOUBLE_EQ(ws.occupation(3, 2, 1), 0.15);
     // Energies that do not fit the record stop, naming the caller.
     const auto stop = engine::testing::run_until_stop(
         [&] { w.average_over_degenerate_states(std::vector<double>{0.1}, std::vector<double>{0.2, 0.2}); });

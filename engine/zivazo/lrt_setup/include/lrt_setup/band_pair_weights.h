@@ -33,6 +33,10 @@ struct PairWeightSettings {
     double broad = 0.0;
     int scheme = 1;  // 1 lrtscf, 2 phonons, 3 magnons
     int task = 1;    // 1..5
+    // 2: spinor orbitals, whose states (band, spin label) are one sequence
+    // in energy: the label tells no spin, and a degenerate group may hold
+    // states of any labels.
+    int norbs = 1;
 };
 
 class BandPairWeights {
