@@ -137,3 +137,104 @@ TEST(LdaUNickelOxide, FullPotentialExampleMatchesTheAllElectronGapAndMoment) {
     EXPECT_NEAR(ldau.gap_ev, lapw.at("nio.ldau.gap_ev"), 0.1);
     EXPECT_NEAR(ldau.moment1, lapw.at("nio.ldau.moment"), 0.02);
 }
+
+namespace {
+
+// bcc Fe of examples/fe-magnons with correlated 3d shells: the magnon
+// run's longitudinal spin field at Gamma against the ground state's own
+// moment under an applied field (bext), as the example checks it without
+// HUBFILE (1.6 %).  The fields move the occupations of the shells, whose
+// first-order potential the response adds; with lda+c the constraining
+// potential stays fixed in the field, in the ground state and the response
+// alike.  Measured (dM/dh of the frozen fields, chi_nn(0) of the response,
+// muB per Ry): lda+u, U = 4 eV, J = 0.95 eV: -8.262 / -8.166 (1.2 %; with
+// the first-order LDA+U potential left out of the response -7.052);
+// lda+c, +0.1 Ry on the shell: -11.62 / -11.48 (1.2 %).  Before it runs,
+// a magnon run on a HUBFILE without the ground state's occupations stops.
+double cell_moment(const std::string& out) {
+    return last_number_after(out, "Total magnetization found in elementary cell is");
+}
+
+// Row n, column n (real part) of the last susceptibility block.
+double chi_nn(const std::string& out) {
+    const auto block = out.rfind("COMPLEX SUSCEPTIBILITY");
+    if (block == std::string::npos) return std::nan("");
+    std::istringstream in(out.substr(block));
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(" n ", 0) == 0 && line.size() > 38) return std::stod(line.substr(26, 11));
+    return std::nan("");
+}
+
+std::string d_shell_hub(const std::string& scheme, const std::string& shell) {
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = " + scheme + "\nncrl = 1\n<section=corr>\ncstate = Fe@1::3d\n" +
+           shell;
+}
+
+std::string constraining_potential(double v) {
+    std::ostringstream rows, zeros;
+    for (int i = 0; i < 5; ++i) {
+        for (int j = 0; j < 5; ++j) {
+            rows << (i == j ? v : 0.0) << ' ';
+            zeros << "0.0 ";
+        }
+        rows << '\n';
+        zeros << '\n';
+    }
+    return "f0 = 0.0\n<section=vcns>\ncState=Fe@1::3d\n! REAL,Up-Up\n" + rows.str() + "! IMAG,Up-Up\n" + zeros.str() +
+           "! REAL,Dn-Dn\n" + rows.str() + "! IMAG,Dn-Dn\n" + zeros.str();
+}
+
+TEST(CorrelatedIronMagnons, ResponseAtGammaIsTheDerivativeOfTheMomentUnderAField) {
+    const std::pair<const char*, std::string> hubs[] = {
+        {"lda+u", d_shell_hub("lda+u", "f0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\ndcount = u(ns-a)\n"
+                                       "aconst = 0.5\n")},
+        {"lda+c", d_shell_hub("lda+c", constraining_potential(0.1))},
+    };
+    for (const auto& [scheme, hub] : hubs) {
+        SCOPED_TRACE(scheme);
+        Folder run(std::string("fe_correlated_magnons_") + scheme[4]);
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
+        const std::string ini = read_file(run.path("fe.ini"));
+        run.write("fe.hub", hub);
+        run.write("scf.ctr", "fe\nini+str+scs+hub\ncon+scf+hbr\n");
+        double moment = 0.0;
+        {
+            EngineRun ground(run, "fe", "scf.ctr");
+            ASSERT_EQ(ground.wait(), 0) << ground.out();
+            ASSERT_TRUE(converged(ground.out())) << ground.out();
+            moment = cell_moment(ground.out());
+        }
+        fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+        run.write("chi.ctr", "fe\nini+str+scs+hub+lrt+pnt\nmagnons: fstart+1+0+all+nv\n");
+        {
+            EngineRun stale(run, "fe", "chi.ctr");
+            EXPECT_EQ(stale.wait(), 1);
+            EXPECT_NE(stale.out().find("Terminated in <MAGNONS>:\nHUBFILE fe.hub, key scheme = " + std::string(scheme) +
+                                       ": its occupation matrices (section dhub) are not those of the stored density;\n"),
+                      std::string::npos)
+                << stale.out();
+        }
+        for (const auto& f : fs::directory_iterator(run.dir))
+            if (f.path().filename().string().rfind("d", 0) == 0 && f.path().extension().empty()) fs::remove(f.path());
+        fs::copy_file(run.path("fe.hbr"), run.path("fe.hub"), fs::copy_options::overwrite_existing);
+        std::vector<double> moments;
+        for (const char* b : {"0.002", "-0.002"}) {
+            run.write("fe.ini", edited(ini, {{"bext = 0.0", std::string("bext = ") + b}}));
+            run.write("field.ctr", "fe\nini+str+scs+hub\nscf\n");
+            EngineRun field(run, "fe", "field.ctr");
+            ASSERT_EQ(field.wait(), 0) << field.out();
+            ASSERT_TRUE(converged(field.out())) << field.out();
+            moments.push_back(cell_moment(field.out()));
+        }
+        run.write("fe.ini", ini);
+        EngineRun magnons(run, "fe", "chi.ctr");
+        ASSERT_EQ(magnons.wait(), 0) << magnons.out();
+        ASSERT_NE(magnons.out().find("Density convergence reached"), std::string::npos) << magnons.out();
+        const double frozen = (moments[0] - moments[1]) / 0.004, chi = chi_nn(magnons.out());
+        SCOPED_TRACE("moment " + std::to_string(moment) + ", dM/dh " + std::to_string(frozen) + ", chi_nn " +
+                     std::to_string(chi));
+        EXPECT_NEAR(chi, frozen, 0.02 * std::abs(frozen));
+    }
+}
+
+}  // namespace

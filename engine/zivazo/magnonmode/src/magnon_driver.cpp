@@ -143,6 +143,9 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     auto st = std::make_shared<DriverState>();
     phononmode::PhononResponseSteps s;
     phononmode::bind_ground_state_steps(s, loop);
+    // The correlated shells' potential is made of HUBFILE's occupations,
+    // which must be those of the stored density, as in the phonon mode.
+    phononmode::require_ground_state_occupations(s, m.d, "MAGNONS");
     s.q_mesh = [&run, &m, st](int iq) {
         bandmode::ResponseWeightsInput in = bandmode::response_weights_input(run, m.d);
         // The pass works at the shortest image of q, whose plane-wave sets

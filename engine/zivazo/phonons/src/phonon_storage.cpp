@@ -30,9 +30,15 @@ bool exists(const std::string& path) { return supercond::file_exists(path); }
 // The phonon response of the correlated shells is checked against total
 // energies of displaced cells for lda+u (copper, and ferromagnetic nickel)
 // with the shells' projection on the whole radial functions (locpro phid).
-// LDA+C, spin-orbit coupling with LDA+U, and the projection on phi alone
-// (whose first-order change the radial sums do not form) stop here, naming
-// the key.
+// Spin-orbit coupling with LDA+U, and the projection on phi alone (whose
+// first-order change the radial sums do not form) stop here, naming the
+// key.  So does LDA+C: its response is the curvature of the energy of the
+// bands' Hamiltonian with the constraining potential as a fixed potential,
+// while the ground state's total energy takes the constraint's energy
+// Tr(Vc n) out.  Copper at X under +0.3 Ry on the d shell (Smt 2.3, 8^3):
+// the response's longitudinal D is 0.378 Ry/bohr^2, the frozen phonon of
+// the total energies 0.224 and that of the energies with Tr(Vc n) added
+// back 0.391 (plain LDA: 0.253 against 0.243).
 void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
