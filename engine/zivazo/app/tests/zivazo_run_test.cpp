@@ -752,6 +752,23 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
         EXPECT_NE(out.find(says), std::string::npos) << out;
         EXPECT_EQ(out.find("***** "), std::string::npos) << out;
     }
+    // Nor does it screen the correlated shells' occupations with two spins.
+    {
+        Folder run = copper_folder("ini+str+scs+lrt+hub", "con+scf");
+        run.write("cu.ini", edited(read_file(run.path("cu.ini")), {{"nspin = 1", "nspin = 2"}}));
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\n");
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 1);
+        const std::string out = child.out();
+        EXPECT_NE(out.find("Terminated in <BND_STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u, with LRTFILE scheme = lrtscf "
+                           "and INIFILE cu.ini key nspin = 2:\n"
+                           "the band-mode response of the correlated occupations with two spins is not available in "
+                           "this build.\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("***** "), std::string::npos) << out;
+    }
 }
 
 // The Response steps of one lrtscf run, one entry per SCF iteration: the

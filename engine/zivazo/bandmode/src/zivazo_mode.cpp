@@ -266,9 +266,22 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     // of the Bands step; under a DMFT scheme the DMFT step sums the bands
     // with the self-energy and the Response step would find no pass of
     // those states to work on: such a run stops here, before its first
-    // iteration.
-    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0)
+    // iteration.  With two spins, the screening of a moment that grows from
+    // the free atoms' start (the response of the unpolarised state, whose
+    // spin denominator has the wrong sign while the moment forms) took bcc
+    // Fe with U = 4 eV to a state of -1.16 muB, 0.104 Ry above the plain
+    // run's 2.71 muB (plain LSDA diverges there): the correlated shells
+    // with two spins stop too.
+    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0) {
         supercond::refuse_dmft_scheme(d.files.path("hub"));
+        const int scheme = band_hub_scheme(d.files.path("hub"), d.ini.method);
+        if ((scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU) && d.ini.nspin == 2)
+            engine::stop_in("BND_STORAGE", {"HUBFILE " + d.files.path("hub") + ", key scheme = " + zivazo::hub::scheme_word(scheme) +
+                                                ", with LRTFILE scheme = lrtscf and INIFILE " +
+                                                zivazo::trimmed(d.ini.ini_name) + " key nspin = 2:",
+                                            "the band-mode response of the correlated occupations with two spins is "
+                                            "not available in this build."});
+    }
     // The susceptibility task under a DMFT scheme takes its chemical
     // potential and Fermi-surface sums from the lattice Green function the
     // DMFT step leaves on the band pass, at any run level.
