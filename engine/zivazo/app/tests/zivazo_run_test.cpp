@@ -2266,7 +2266,7 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
 // a density run, spin-orbit coupling and the transverse fields with spinor
 // orbitals (with one spin channel those fields are refused by the task
-// reader).
+// reader), and the correlated shells of HUBFILE with spinor orbitals.
 TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverseSpinorFieldsAtSetUp) {
     struct Case {
         const char* inpinfo;
@@ -2286,6 +2286,10 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverse
          "(INIFILE fe.ini key norbs = 2) are not available in this build; give the task letters n and v."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "OmegaHi -5 meV: the response below frequency zero"},
+        {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
+         "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) and spinor "
+         "orbitals (INIFILE fe.ini key norbs = 2) is not available in this build.",
+         "lda+u"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_refused");
