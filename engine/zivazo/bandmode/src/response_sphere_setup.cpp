@@ -79,6 +79,14 @@ lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::Channe
 
 namespace {
 
+// The one-centre blocks hold one spin (or one spinor pair) at a time.
+void clear_one_centre_blocks(lrt_setup::ResponseArrays& records) {
+    for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
+        lrt_setup::WorkArray& w = records[name];
+        std::fill(w.v.begin(), w.v.end(), lrt_setup::cplx{});
+    }
+}
+
 // The spinor pair 2 of spinor orbitals: bra functions at spin s, ket
 // functions at the other spin s', the ground-state and the first-order
 // potentials' spin-flip blocks (block 2) between them, with the factor
@@ -97,10 +105,7 @@ void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSp
     for (int s = 0; s < nspin; ++s) {
         const int sp = nspin - 1 - s;
         const double factor = s == 0 ? -std::sqrt(2.0) : std::sqrt(2.0);
-        for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
-            lrt_setup::WorkArray& w = records[name];
-            std::fill(w.v.begin(), w.v.end(), lrt_setup::cplx{});
-        }
+        clear_one_centre_blocks(records);
         for (int a = 0; a < natom; ++a) {
             const int t = setup.atom_sort[at(a)];
             const ResponseChannels& ch = out.channels[at(t + setup.nsort() * s)];
@@ -188,11 +193,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     std::vector<std::vector<lrt_setup::ChannelFunctions>> kept(at(natom * nspin));
 
     for (int s = 0; s < nspin; ++s) {
-        // The one-centre blocks hold one spin at a time.
-        for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
-            lrt_setup::WorkArray& w = records[name];
-            std::fill(w.v.begin(), w.v.end(), lrt_setup::cplx{});
-        }
+        clear_one_centre_blocks(records);
         for (int a = 0; a < natom; ++a) {
             const int t = setup.atom_sort[at(a)];
             const ResponseChannels& ch = out.channels[at(t + setup.nsort() * s)];
