@@ -86,15 +86,18 @@ constexpr const char* KEPT_GEOMETRY_PROPERTY = "sorvaneKeptInsideGeometry";
 // after adding it, a placement read from a project) have placed it by then.
 class SubWindowKeeper : public QObject {
 public:
-    explicit SubWindowKeeper(QMdiArea* area) : QObject(area), area_(area) {
+    explicit SubWindowKeeper(QMdiArea* area) : QObject(area), viewport_(area->viewport()) {
         setObjectName(QString::fromLatin1(KEEPER_NAME));
-        area->viewport()->installEventFilter(this);
+        viewport_->installEventFilter(this);
         for (QMdiSubWindow* child : area->subWindowList()) child->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == area_->viewport()) {
+        // The viewport is compared by the pointer kept at the start: while
+        // the area is destroyed its children's last events still pass here,
+        // and the area is no longer a scroll area to ask.
+        if (watched == viewport_.data()) {
             if (event->type() == QEvent::ChildAdded) {
                 // A child is announced before its own constructor has run, so
                 // its kind is looked at when it is shown.
@@ -122,8 +125,8 @@ protected:
 
 private:
     void Fit(QMdiSubWindow* child) {
-        if (child->property(FITTED_PROPERTY).toBool() || !child->isVisible()) return;
-        const QSize room = area_->viewport()->size();
+        if (child->property(FITTED_PROPERTY).toBool() || !child->isVisible() || !viewport_) return;
+        const QSize room = viewport_->size();
         if (room.width() < 200 || room.height() < 150) {
             waiting_.emplace_back(child);
             return;
@@ -139,7 +142,7 @@ private:
         child->setProperty(KEPT_GEOMETRY_PROPERTY, child->geometry());
     }
 
-    QMdiArea* area_;
+    QPointer<QWidget> viewport_;
     std::vector<QPointer<QMdiSubWindow>> waiting_;
 };
 
