@@ -79,6 +79,15 @@ lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::Channe
 
 namespace {
 
+// The harmonics of the first-order potential that the file holds (nlmc of
+// them), up to those that couple two tail functions; the spin-flip records
+// and the same-spin records take the same ones.
+int first_order_lmaxv(int wanted, int lmaxt, int nlmc) {
+    int lmaxv = std::min(std::max(wanted, 0), 2 * lmaxt);
+    while (lmaxv > 0 && (lmaxv + 1) * (lmaxv + 1) > nlmc) --lmaxv;
+    return lmaxv;
+}
+
 // The one-centre blocks hold one spin (or one spinor pair) at a time.
 void clear_one_centre_blocks(lrt_setup::ResponseArrays& records) {
     for (const char* name : {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"}) {
@@ -113,8 +122,7 @@ void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSp
             const std::vector<lrt_setup::ChannelFunctions>& bra = kept[out.slot(a, s)];
             const std::vector<lrt_setup::ChannelFunctions>& ket = kept[out.slot(a, sp)];
             lrt_setup::SpherePotentials p;
-            p.lmaxv = std::min(std::max(in.lmaxv[at(t)], 0), 2 * ch.lmaxt);
-            while (p.lmaxv > 0 && (p.lmaxv + 1) * (p.lmaxv + 1) > dv.nlmc()) --p.lmaxv;
+            p.lmaxv = first_order_lmaxv(in.lmaxv[at(t)], ch.lmaxt, dv.nlmc());
             const int nlmv = (p.lmaxv + 1) * (p.lmaxv + 1);
             const potpar::AtomPotential& v0 = pot.atoms[at(a)];
             p.vlm.resize(at(nlmv));
@@ -246,10 +254,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                 out.functions[at(k + nk * (a + natom * s))] = augmentation_functions(f.back(), ch.tailfac);
             }
             lrt_setup::SpherePotentials p;
-            // The harmonics of the first-order potential that the file holds,
-            // up to those that couple two tail functions.
-            p.lmaxv = std::min(std::max(in.lmaxv[at(t)], 0), 2 * ch.lmaxt);
-            while (p.lmaxv > 0 && (p.lmaxv + 1) * (p.lmaxv + 1) > dv.nlmc()) --p.lmaxv;
+            p.lmaxv = first_order_lmaxv(in.lmaxv[at(t)], ch.lmaxt, dv.nlmc());
             const int nlmv = (p.lmaxv + 1) * (p.lmaxv + 1);
             const potpar::AtomPotential& v0 = pot.atoms[at(a)];
             p.vlm.resize(at(nlmv));
