@@ -178,8 +178,11 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     // stage adds (the DMFT schemes' records are not made by this pass).
     const potpar::HubbardInput* hub =
         in.hubbard != nullptr && (in.hubbard->scheme == 1 || in.hubbard->scheme == 2) ? in.hubbard : nullptr;
+    // Every set-up that reaches this pass refuses correlated shells with
+    // spinor orbitals first, so this is a guard against a new caller.
     if (hub != nullptr && setup.norbs == 2)
-        refuse("The response set-up has no spinor-pair records of the correlated shells of lda+u and lda+c.");
+        engine::TERMINATE("internal error: <BND_RESPONSE>: the response set-up has no spinor-pair records of the "
+                          "correlated shells of lda+u and lda+c.");
     if (hub != nullptr && in.response->dv.empty())
         refuse("The response set-up found no first-order LDA+U matrices for the correlated shells of the pass.");
 
