@@ -94,7 +94,8 @@ TEST(BandArrays, EmptyCountsAndOptionalArrays) {
 
 // Elements lie in column-major order from the lower bounds, for every rank
 // the band pass uses; an array released and created again with another
-// shape and other bounds addresses its new shape.
+// shape and other bounds addresses its new shape.  Released, it holds no
+// storage: the points in flight count on what their arrays give back.
 TEST(BandArrays, ElementsLieInColumnMajorOrderFromTheLowerBounds) {
     BandArray<cplx> x;
     x.create({3, 4, 2}, {0, -1});
@@ -104,6 +105,8 @@ TEST(BandArrays, ElementsLieInColumnMajorOrderFromTheLowerBounds) {
                 EXPECT_EQ(x.offset(i, j, k), static_cast<std::size_t>(i + 3 * (j + 1) + 12 * (k - 1))) << i << j << k;
     EXPECT_EQ(x.stride(2), 12u);
     x.release();
+    EXPECT_FALSE(x.exists());
+    EXPECT_EQ(x.data.capacity(), 0u);
     x.create({2, 1, 3, 1, 2, 2, 6}, {1, 1, 1, 1, 1, 1, 0});
     EXPECT_EQ(x.offset(1, 1, 1, 1, 1, 1, 0), 0u);
     EXPECT_EQ(x.offset(2, 1, 3, 1, 2, 2, 5), x.size() - 1);

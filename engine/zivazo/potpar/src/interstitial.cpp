@@ -433,7 +433,7 @@ InterstitialPanelTables interstitial_panel_tables(const StageContext& ctx, const
                 vreal.assign(nlow * nlow, 0.0);
                 for (std::size_t m = 0; m < nlow; ++m)
                     for (std::size_t n = m; n < nlow; ++n) vreal[n + nlow * m] = vmat[n + nlow * m].real();
-                vmat = {};  // the real triangle is all INTMAT reads then
+                std::vector<cplx>().swap(vmat);  // the real triangle is all INTMAT reads then
             }
         }
         t.vreal.push_back(std::move(vreal));

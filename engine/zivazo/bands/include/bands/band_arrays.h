@@ -57,7 +57,7 @@ struct BandArray {
 
     void create(std::initializer_list<long long> ext, std::initializer_list<int> low = {});
     void release() {
-        data = {};
+        std::vector<T>().swap(data);
         extent.clear();
         lower.clear();
         stride_ = {};
