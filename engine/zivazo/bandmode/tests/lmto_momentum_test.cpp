@@ -44,6 +44,9 @@ struct PointPass {
     potpar::SearchReport report;
     potpar::BasisPositions basis;
     std::vector<cplx> raw, sym, sphere;  // (i, j, μ) over the basis
+    // The overlap matrix of the pass's last point, as it was solved: the
+    // pass frees its arrays when it closes the panel.
+    std::vector<cplx> last_overlap;
 
     // All linearisation energies and the tail energy at e; `range` is the
     // screening length of the cell's potential.
@@ -75,7 +78,13 @@ struct PointPass {
         double ef = 0.0;
         FermiWindow window;
         engine::testing::CapturedOutput quiet;
-        const auto o = engine::testing::run_until_stop([&] { BND_BANDS(run, pin, work->steps(), ef, window); });
+        BandPassSteps steps = work->steps();
+        steps.k_bands = [this, solve = steps.k_bands](int k, int p, int mode) {
+            const std::span<const cplx> o = work->point_matrices().omat;
+            last_overlap.assign(o.begin(), o.end());
+            solve(k, p, mode);
+        };
+        const auto o = engine::testing::run_until_stop([&] { BND_BANDS(run, pin, steps, ef, window); });
         EXPECT_FALSE(o.stopped) << o.message;
         vectors = work->take_all_band_records();
 
@@ -266,7 +275,7 @@ TEST(LmtoMomentum, SameAssemblyGivesTheBandOverlap) {
     std::vector<cplx> sphere(at(n * n * 3));
     floquet::OPTPAR_GET(ctx, file, sk, p.basis, {n, sphere});
     const floquet::InterstitialOverlap o2 = floquet::interstitial_overlap(ctx, sk);
-    const auto& omat = p.work->arrays().OMAT.data;
+    const auto& omat = p.last_overlap;
     double largest = 0.0, worst = 0.0;
     for (int l = 0; l <= 2; ++l)
         for (int m = -l; m <= l; ++m)
