@@ -27,16 +27,25 @@ def positive_number_options(program, pairs):
 
 def hub_cell(text, natom):
     """A one-atom HUBFILE (its corr sections name atom 1) for a cell of natom
-    equal atoms: every corr section repeated for atoms 2..natom, ncrl scaled."""
-    head, sep, rest = text.partition("<section=corr>")
-    assert sep, "the HUBFILE has no <section=corr>"
-    corr = [sep + c for c in rest.split("<section=corr>")]
-    n = int(re.search(r"ncrl\s*=\s*(\d+)", head).group(1))
-    head = re.sub(r"ncrl\s*=\s*\d+", "ncrl = %d" % (n * natom), head)
-    out = [head] + corr
+    equal atoms: every corr section repeated for atoms 2..natom, ncrl scaled.
+    A section of matrices per shell (vcns, dhub ...) holds every shell of the
+    file in one section: its blocks of atom 1 are repeated inside it."""
+    parts = re.split(r"(?i)(<section=\w+>)", text)
+    head, rest = parts[0], [(parts[i], parts[i + 1]) for i in range(1, len(parts), 2)]
+    assert any(t.lower() == "<section=corr>" for t, _ in rest), "the HUBFILE has no <section=corr>"
+    ctrl = [t + b for t, b in rest if t.lower() == "<section=ctrl>"]
+    corr = [t + b for t, b in rest if t.lower() == "<section=corr>"]
+    other = [(t, b) for t, b in rest if t.lower() not in ("<section=ctrl>", "<section=corr>")]
+    line = lambda c: c if c.endswith("\n") else c + "\n"  # noqa: E731
+    n = int(re.search(r"ncrl\s*=\s*(\d+)", "".join(ctrl)).group(1))
+    ctrl = [re.sub(r"ncrl\s*=\s*\d+", "ncrl = %d" % (n * natom), c) for c in ctrl]
+    out = [head] + ctrl + corr
     for a in range(2, natom + 1):
         out += [c.replace("@1::", "@%d::" % a) for c in corr]
-    return "".join(c if c.endswith("\n") else c + "\n" for c in out)
+    for t, b in other:
+        body = line(b)
+        out.append(t + body + "".join(body.lstrip("\n").replace("@1::", "@%d::" % a) for a in range(2, natom + 1)))
+    return "".join(line(c) for c in out)
 
 
 def edit(s, pairs):

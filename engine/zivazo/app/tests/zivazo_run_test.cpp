@@ -1159,7 +1159,6 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
          "the phonon response of these correlated shells is not available in this build.\n"},
         {"lda+u, projection on phi", {{"frcpul = none", "frcpul = none\nlocpro = phis"}}, plain + "+hub", "lda+u", true,
          "HUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key locpro = phis:\n"},
-        {"lda+c", {}, plain + "+hub", "lda+c", true, "HUBFILE cu.hub, key scheme = lda+c:\n"},
         {"no stored density", {}, plain, "", false,
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,
@@ -1665,6 +1664,89 @@ TEST(ZivazoPhononMode, CopperWithLdaUAtGammaNeedsTheGroundStatesOccupationsAndKe
     }
     ASSERT_EQ(elements.size(), 18u) << dm.substr(block, 400);
     for (double e : elements) EXPECT_LT(std::abs(e), 1e-4) << dm.substr(block, 400);
+}
+
+// Copper under a constraining potential of +0.3 Ry on its d shell (lda+c,
+// section vcns of HUBFILE) at X, on the one-atom cell and the settings of
+// bench/phonon_fold_al (Smt 2.3, an f tail, 8 x 8 x 8).  The constraining
+// potential is a fixed potential on the shell that moves with the atom, so
+// the forces are the derivatives of the total energy with Tr(Vc n) kept in,
+// and the dynamical matrix is their derivative: the longitudinal element is
+// the frozen phonon of the forces of the displaced two-atom cell,
+// 0.3760 Ry/bohr^2 (reference/constrained_cu_frozen.sh).  The response
+// without the constraining potential in its one-centre sums would give
+// plain copper's 0.253, and the curvature of the reported total energy
+// (which takes Tr(Vc n) out) is 0.223.
+TEST(ZivazoPhononMode, CopperUnderAConstrainingPotentialAtXIsTheFrozenPhononOfItsForces) {
+    Folder run("cu_lda_c_phonons");
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    copy_example(run, "cu",
+                 Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
+                       {"smts = ?", "smts = 2.3"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"}});
+    // The translations of the bench's one-atom cell, whose tetrahedra fold
+    // onto those of the two-atom cell of the frozen phonon.
+    const std::string str = read_file(run.path("cu.str"));
+    const std::string fcc = "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0";
+    ASSERT_NE(str.find(fcc), std::string::npos);
+    run.write("cu.str", edited(str, Edits{{fcc, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}}));
+    std::string rows, zeros;
+    for (int m = 0; m < 5; ++m) {
+        for (int n = 0; n < 5; ++n) {
+            rows += m == n ? " 0.3" : " 0.0";
+            zeros += " 0.0";
+        }
+        rows += "\n";
+        zeros += "\n";
+    }
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+c\nncrl = 1\n<section=corr>\n"
+                        "cstate = Cu@1::3d\nf0 = 0.0\n<section=vcns>\ncState=Cu@1::3d\n! REAL,Up-Up\n" +
+                            rows + "! IMAG,Up-Up\n" + zeros);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
+                        "<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+3+all\n");
+    {
+        EngineRun fstart(run, "cu", "ph.ctr");
+        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+        EXPECT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+    }
+    run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+3+all\n");
+    EngineRun dynmat(run, "cu", "dm.ctr");
+    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+    const std::string dm = dynmat.out();
+    const std::string label = " First  Formula for Dynamical Matrix -------->\n";
+    const std::size_t block = dm.rfind(label);
+    ASSERT_NE(block, std::string::npos) << dm;
+    std::istringstream lines(dm.substr(block + label.size()));
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    std::vector<double> d;  // real and imaginary parts, row by row
+    for (int row = 0; row < 3; ++row) {
+        std::string text;
+        std::getline(lines, text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+            d.push_back(std::stod(it->str()));
+    }
+    ASSERT_EQ(d.size(), 18u) << dm.substr(block, 400);
+    const auto element = [&](int i, int j) { return d[static_cast<std::size_t>(6 * i + 2 * j)]; };
+    // X as (-1, 0, 0): longitudinal along x, the transverse pair degenerate.
+    EXPECT_NEAR(element(0, 0), 0.3760, 0.02 * 0.3760) << dm.substr(block, 400);
+    EXPECT_NEAR(element(1, 1), element(2, 2), 1e-4) << dm.substr(block, 400);
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if (i != j) {
+                EXPECT_LT(std::abs(element(i, j)), 1e-4) << dm.substr(block, 400);
+            }
+        }
+    }
 }
 
 // Displacing the one atom of the aluminium cell at q = 0 is a translation

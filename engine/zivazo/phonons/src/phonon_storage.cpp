@@ -29,16 +29,14 @@ bool exists(const std::string& path) { return supercond::file_exists(path); }
 
 // The phonon response of the correlated shells is checked against total
 // energies of displaced cells for lda+u (copper, and ferromagnetic nickel)
-// with the shells' projection on the whole radial functions (locpro phid).
-// Spin-orbit coupling with LDA+U, and the projection on phi alone (whose
-// first-order change the radial sums do not form) stop here, naming the
-// key.  So does LDA+C: its response is the curvature of the energy of the
-// bands' Hamiltonian with the constraining potential as a fixed potential,
-// while the ground state's total energy takes the constraint's energy
-// Tr(Vc n) out.  Copper at X under +0.3 Ry on the d shell (Smt 2.3, 8^3):
-// the response's longitudinal D is 0.378 Ry/bohr^2, the frozen phonon of
-// the total energies 0.224 and that of the energies with Tr(Vc n) added
-// back 0.391 (plain LDA: 0.253 against 0.243).
+// with the shells' projection on the whole radial functions (locpro phid),
+// and for lda+c against the forces of displaced cells: the constraining
+// potential of HUBFILE is a fixed potential on the shell that moves with
+// the atom, so the forces, and the dynamical matrix as their derivative,
+// are those of the energy with the constraint's Tr(Vc n) kept in, which the
+// reported total energy takes out.  Spin-orbit coupling with the correlated
+// shells, and the projection on phi alone (whose first-order change the
+// radial sums do not form) stop here, naming the key.
 void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
@@ -46,13 +44,12 @@ void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& i
     const std::string hub = "HUBFILE " + f.hub + ", key scheme = " + zivazo::hub::scheme_word(scheme);
     const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
     std::string with;
-    if (scheme == zivazo::hub::SCHEME_LDAC) with = "";
-    else if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
+    if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
     else if (ini.locpro == 1) with = " with " + inifile + " key locpro = phis";
     else return;
     engine::stop_in("STORAGE", {hub + with + ":", "the phonon response of these correlated shells is not available in this build.",
-                                "Run the phonon mode with scheme = lda+u (norbs = 1, locpro auto), or without HUBFILE in "
-                                "INPINFO."});
+                                "Run the phonon mode with scheme = lda+u or lda+c (norbs = 1, locpro auto), or without "
+                                "HUBFILE in INPINFO."});
 }
 
 // The phonon pass takes the structure constants at k and k+q, and their
