@@ -383,7 +383,9 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
     std::vector<double> chunk_moved((n + kColumns - 1) / kColumns);
     auto check = [&](int g) {
         make_operator(g, k, work.op);
-        std::fill(sum.begin(), sum.end(), cplx{});
+        by_columns([&](std::size_t i0, std::size_t i1) {
+            std::fill(sum.begin() + static_cast<std::ptrdiff_t>(i0), sum.begin() + static_cast<std::ptrdiff_t>(i1), cplx{});
+        });
         add_conjugate(work.op, o.data(), sum.data(), work.x, n);
         std::fill(chunk_moved.begin(), chunk_moved.end(), 0.0);
         by_columns([&](std::size_t i0, std::size_t i1) {
@@ -394,7 +396,15 @@ void KMatrixSymmetry::apply(const lattice::Vec3& k, std::vector<cplx>& h, const 
         for (const double m : chunk_moved) moved = std::max(moved, m);
     };
     for (const int g : f.generators) check(g);
-    if (moved > kOverlapTolerance * kOverlapTolerance * largest_norm(o)) overlap_not_kept(k, std::sqrt(moved));
+    double largest = 0.0;  // squared, as largest_norm gives it
+    std::fill(chunk_moved.begin(), chunk_moved.end(), 0.0);
+    by_columns([&](std::size_t i0, std::size_t i1) {
+        double m = 0.0;
+        for (std::size_t i = i0; i < i1; ++i) m = std::max(m, std::norm(o[i]));
+        chunk_moved[i0 / (n * kColumns)] = m;
+    });
+    for (const double m : chunk_moved) largest = std::max(largest, m);
+    if (moved > kOverlapTolerance * kOverlapTolerance * largest) overlap_not_kept(k, std::sqrt(moved));
     // A group average factorises over a subgroup and the cosets: when every
     // element is b·a, b in B and a one of a set A of representatives of the
     // cosets B·a, the average over the group is the average over A of

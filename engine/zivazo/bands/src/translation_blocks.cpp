@@ -23,6 +23,10 @@ using cplx = TranslationBlocks::cplx;
 // largest element in the examples); a misfit above this is no rounding.
 constexpr double kCommuteTolerance = 1e-12;
 
+// Sets of weights tried for the combination whose eigenvectors are the
+// translations' common ones.
+constexpr int kWeightSets = 3;
+
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 // a b and conj(a) b written out: the library's complex product checks for
@@ -156,23 +160,43 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
 
     // P† X P = X for the generators: (P† X P)(p, q) = conj(ph_p) X(p', q') ph_q,
     // on and below the diagonal (both sides are Hermitian).
-    std::vector<cplx> ph(n);
+    // Both passes go a fixed chunk of columns at a time, side by side where
+    // threads are free: a maximum and a yes or no do not depend on the split.
+    constexpr std::size_t kCheckColumns = 64;
+    const std::size_t chunks = (n + kCheckColumns - 1) / kCheckColumns;
+    std::vector<double> chunk_largest(chunks);
+    std::vector<char> chunk_kept(chunks);
+    std::vector<std::vector<cplx>> ph(generators_.size(), std::vector<cplx>(n));
+    for (std::size_t i = 0; i < generators_.size(); ++i)
+        for (std::size_t p = 0; p < n; ++p) ph[i][p] = phase[generators_[i]][at(atom_of_[p])];
     for (const std::span<const cplx> x : {h, o}) {
-        double largest = 0.0;
-        for (std::size_t i = 0; i < n * n; ++i) largest = std::max({largest, std::abs(x[i].real()), std::abs(x[i].imag())});
-        const double tol = kCommuteTolerance * largest;
-        for (std::size_t g : generators_) {
-            const Translation& t = translations_[g];
-            for (std::size_t p = 0; p < n; ++p) ph[p] = phase[g][at(atom_of_[p])];
-            for (std::size_t q = 0; q < n; ++q) {
-                const cplx* xq = x.data() + n * at(t.moved[q]);
-                const cplx* x0 = x.data() + n * q;
-                for (std::size_t p = q; p < n; ++p) {
-                    const cplx d = times(conj_times(ph[p], xq[at(t.moved[p])]), ph[q]) - x0[p];
-                    if (std::abs(d.real()) > tol || std::abs(d.imag()) > tol) return false;
+        engine::parallel_column_chunks(n, kCheckColumns, [&](std::size_t first, std::size_t count) {
+            double largest = 0.0;
+            for (std::size_t i = n * first; i < n * (first + count); ++i)
+                largest = std::max({largest, std::abs(x[i].real()), std::abs(x[i].imag())});
+            chunk_largest[first / kCheckColumns] = largest;
+        });
+        const double tol = kCommuteTolerance * *std::max_element(chunk_largest.begin(), chunk_largest.end());
+        engine::parallel_column_chunks(n, kCheckColumns, [&](std::size_t first, std::size_t count) {
+            bool kept = true;
+            for (std::size_t i = 0; i < generators_.size() && kept; ++i) {
+                const Translation& t = translations_[generators_[i]];
+                const std::vector<cplx>& phg = ph[i];
+                for (std::size_t q = first; q < first + count && kept; ++q) {
+                    const cplx* xq = x.data() + n * at(t.moved[q]);
+                    const cplx* x0 = x.data() + n * q;
+                    for (std::size_t p = q; p < n; ++p) {
+                        const cplx d = times(conj_times(phg[p], xq[at(t.moved[p])]), phg[q]) - x0[p];
+                        if (std::abs(d.real()) > tol || std::abs(d.imag()) > tol) {
+                            kept = false;
+                            break;
+                        }
+                    }
                 }
             }
-        }
+            chunk_kept[first / kCheckColumns] = kept ? 1 : 0;
+        });
+        if (std::find(chunk_kept.begin(), chunk_kept.end(), 0) != chunk_kept.end()) return false;
     }
 
     // Per orbit the common eigenvectors of the translations: those of a
@@ -196,25 +220,37 @@ bool TranslationBlocks::solve(const lattice::Vec3& k, std::span<const cplx> h, s
                 w[at(index[at(translations_[g].image[at(atoms[i])])])] += phase[g][at(atoms[i])] * v[i];
             return w;
         };
-        std::vector<cplx> b(s * s), id(s * s);
-        double weights = 0.0;
-        for (std::size_t g = 0; g < nt; ++g) {
-            const cplx c = std::polar(1.0 + 0.25 * static_cast<double>(g), 0.9 + 1.7 * static_cast<double>(g));
-            weights += 2.0 * std::abs(c);
-            for (std::size_t i = 0; i < s; ++i) {
-                const std::size_t j = at(index[at(translations_[g].image[at(atoms[i])])]);
-                const cplx a = c * phase[g][at(atoms[i])];  // c A_g at (j, i), and its adjoint at (i, j)
-                b[j + s * i] += a;
-                b[i + s * j] += std::conj(a);
-            }
-        }
-        for (std::size_t i = 0; i < s; ++i) id[i + s * i] = 1.0;
+        // The weights are fixed, so every run splits alike; a set whose
+        // eigenvalues happen to come too close at this k-point (two
+        // characters whose weighted sums nearly agree) is followed by
+        // another before the split is given up.
+        std::vector<cplx> id;
         std::vector<double> ev(s);
-        int fb = 0;
-        if (numlib::LIB_EIGEN1C(static_cast<int>(s), b, id, ev, 1, 1, 1, fb, 0, 1e-7, nullptr, -1) != numlib::kEigOk || fb != 0)
-            return false;
-        for (std::size_t i = 0; i + 1 < s; ++i)
-            if (ev[i + 1] - ev[i] < 1e-6 * weights) return false;
+        bool parted = false;
+        for (int attempt = 0; attempt < kWeightSets && !parted; ++attempt) {
+            std::vector<cplx> b(s * s);
+            id.assign(s * s, cplx{});
+            double weights = 0.0;
+            const double turn = 1.7 + 0.61 * static_cast<double>(attempt);
+            for (std::size_t g = 0; g < nt; ++g) {
+                const cplx c = std::polar(1.0 + 0.25 * static_cast<double>(g), 0.9 + turn * static_cast<double>(g));
+                weights += 2.0 * std::abs(c);
+                for (std::size_t i = 0; i < s; ++i) {
+                    const std::size_t j = at(index[at(translations_[g].image[at(atoms[i])])]);
+                    const cplx a = c * phase[g][at(atoms[i])];  // c A_g at (j, i), and its adjoint at (i, j)
+                    b[j + s * i] += a;
+                    b[i + s * j] += std::conj(a);
+                }
+            }
+            for (std::size_t i = 0; i < s; ++i) id[i + s * i] = 1.0;
+            int fb = 0;
+            if (numlib::LIB_EIGEN1C(static_cast<int>(s), b, id, ev, 1, 1, 1, fb, 0, 1e-7, nullptr, -1) != numlib::kEigOk ||
+                fb != 0)
+                return false;
+            parted = true;
+            for (std::size_t i = 0; i + 1 < s && parted; ++i) parted = ev[i + 1] - ev[i] >= 1e-6 * weights;
+        }
+        if (!parted) return false;
         for (std::size_t c = 0; c < s; ++c) {
             Vector vec{orb, std::vector<cplx>(id.begin() + static_cast<std::ptrdiff_t>(s * c),
                                               id.begin() + static_cast<std::ptrdiff_t>(s * (c + 1))),

@@ -685,31 +685,50 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 };
                 if (distinct.empty()) {
                     // Column c of X is +-(distinct column |same[c]| - 1), or zero for 0.
+                    // Every column is made in its own place first, with a key
+                    // that equal and opposite columns share (the sum of the
+                    // moduli, in a fixed order): the search compares keys
+                    // and reads a column only where they agree.
                     same.assign(2 * norb, 0);
+                    std::vector<double> key(2 * norb);
+                    engine::parallel_column_chunks(2 * norb, kElementColumns, [&](std::size_t c0, std::size_t cols) {
+                        for (std::size_t c = c0; c < c0 + cols; ++c) {
+                            double* col = x.data() + nlow * c;
+                            fill(c, col);
+                            double sum = 0.0;
+                            for (std::size_t n = 0; n < nlow; ++n) sum += std::abs(col[n]);
+                            key[c] = sum;
+                        }
+                    });
+                    std::vector<double> distinct_key;
                     for (std::size_t c = 0; c < 2 * norb; ++c) {
-                        double* col = x.data() + nlow * distinct.size();
-                        fill(c, col);
-                        if (std::all_of(col, col + nlow, [](double v) { return v == 0.0; })) continue;
+                        if (key[c] == 0.0) continue;  // a zero column
+                        const double* col = x.data() + nlow * c;
                         for (std::size_t d = 0; d < distinct.size() && same[c] == 0; ++d) {
-                            const double* other = x.data() + nlow * d;
+                            if (distinct_key[d] != key[c]) continue;
+                            const double* other = x.data() + nlow * distinct[d];
                             if (std::equal(col, col + nlow, other)) same[c] = static_cast<int>(d + 1);
                             else if (std::equal(col, col + nlow, other, [](double a, double b) { return a == -b; }))
                                 same[c] = -static_cast<int>(d + 1);
                         }
                         if (same[c] != 0) continue;
                         distinct.push_back(c);
+                        distinct_key.push_back(key[c]);
                         same[c] = static_cast<int>(distinct.size());
                     }
-                } else {
-                    engine::parallel_column_chunks(distinct.size(), kElementColumns, [&](std::size_t d0, std::size_t cols) {
-                        for (std::size_t d = d0; d < d0 + cols; ++d) fill(distinct[d], x.data() + nlow * d);
-                    });
                 }
                 work.real_columns = distinct.size();
                 const std::size_t nd = distinct.size();
-                // The bra side of R is made of the same real columns.
+                // The distinct columns in order, and the bra side of R made
+                // of the same real columns.
                 std::vector<double>& z = work.z;
-                z.assign(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(nlow * nd));
+                z.resize(nlow * nd);
+                engine::parallel_column_chunks(nd, kElementColumns, [&](std::size_t d0, std::size_t cols) {
+                    for (std::size_t d = d0; d < d0 + cols; ++d) {
+                        fill(distinct[d], x.data() + nlow * d);
+                        std::copy_n(x.data() + nlow * d, nlow, z.data() + nlow * d);
+                    }
+                });
                 engine::parallel_column_chunks(nd, kColumnChunk, [&](std::size_t c0, std::size_t cols) {
                     detail::dtrmm_lower(nl, static_cast<int>(cols), vreal.data(), nl, x.data() + nlow * c0, nl);
                 });

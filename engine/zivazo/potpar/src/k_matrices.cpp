@@ -176,12 +176,17 @@ constexpr std::size_t kSparseColumns = 16;
 constexpr std::size_t kProductChunk = 16;
 constexpr std::size_t kWholeProductChunk = 48;
 
+// Orbitals (columns) and tail rows of the gathered structure constants
+// copied together.
+constexpr std::size_t kGatherColumns = 32;
+constexpr std::size_t kGatherRows = 256;
+
 // The sphere terms of one pair of tail energies over the tail rows:
 //   h += −S1† JH + (S1† JJ − HJ) S2,  o likewise with the overlap parameters,
 // with h over o stacked in `ho` (2·n1 rows, one column per ket orbital).
 // The one-centre blocks enter through their non-zero elements (a zero
-// element's term is an exact zero); the dense product with S2 is one BLAS
-// call for both matrices.
+// element's term is an exact zero); the dense product with S2 is made by
+// blocks of ket columns, each block's h rows and o rows apart.
 void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, const TailConstants& t2, std::size_t T,
                      std::vector<cplx>& ho, std::vector<cplx>& w) {
     const std::size_t N1 = pr.bra.size(), N2 = pr.ket.size(), R = 2 * N1;
@@ -215,17 +220,21 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
     }
     const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
     const std::size_t chunk = all_rows ? kWholeProductChunk : kProductChunk;
-    engine::parallel_column_chunks(N2, chunk, [&](std::size_t q0, std::size_t cols) {
-        const std::size_t q1 = q0 + cols;
+    // Each chunk's h rows and o rows are two blocks of their own (twice the
+    // blocks to share among the threads, each packing half the left factor).
+    const std::size_t chunks = (N2 + chunk - 1) / chunk;
+    engine::parallel_blocks(static_cast<int>(2 * chunks), [&](int block) {
+        const std::size_t q0 = chunk * (static_cast<std::size_t>(block) / 2);
+        const std::size_t q1 = std::min(N2, q0 + chunk);
+        const std::size_t half = N1 * (static_cast<std::size_t>(block) % 2);
         if (all_rows) {
-            product(0, R, q0, cols);
+            product(half, N1, q0, q1 - q0);
             return;
         }
         const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
                                                                       pr.from_row.begin() + static_cast<std::ptrdiff_t>(q1)));
         if (first >= N1) return;
-        product(first, N1 - first, q0, q1 - q0);
-        product(N1 + first, N1 - first, q0, q1 - q0);
+        product(half + first, N1 - first, q0, q1 - q0);
     });
 }
 
@@ -432,15 +441,23 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
         const auto TT = static_cast<std::size_t>(T), n = orb.size();
         S.resize(TT * n);
         Sh.resize(TT * n);
-        // The tail rows of one site are neighbours in both layouts.
-        for (std::size_t p = 0; p < n; ++p)
-            for (int a = 0; a < natom; ++a) {
-                const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
-                const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
-                std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
-            }
-        for (std::size_t row = 0; row < TT; ++row)
-            for (std::size_t p = 0; p < n; ++p) Sh[p + n * row] = std::conj(S[row + TT * p]);
+        // The tail rows of one site are neighbours in both layouts.  Each
+        // orbital's column of S, and each tile of rows of Sh, is its own:
+        // copies, side by side where threads are free.
+        engine::parallel_column_chunks(n, kGatherColumns, [&](std::size_t first, std::size_t count) {
+            for (std::size_t p = first; p < first + count; ++p)
+                for (int a = 0; a < natom; ++a) {
+                    const auto off = static_cast<std::size_t>(toff[static_cast<std::size_t>(a)]);
+                    const auto nt = static_cast<std::size_t>(toff[static_cast<std::size_t>(a + 1)]) - off;
+                    std::copy_n(s.sk_rows(a, orb[p].L, orb[p].atom, k), nt, S.begin() + static_cast<std::ptrdiff_t>(off + TT * p));
+                }
+        });
+        engine::parallel_column_chunks(TT, kGatherRows, [&](std::size_t first, std::size_t count) {
+            // Tiles of 16 orbitals keep the reads of S within a few pages.
+            for (std::size_t p0 = 0; p0 < n; p0 += 16)
+                for (std::size_t row = first; row < first + count; ++row)
+                    for (std::size_t p = p0; p < std::min(n, p0 + 16); ++p) Sh[p + n * row] = std::conj(S[row + TT * p]);
+        });
         return {S, Sh};
     };
     std::size_t next = 0;
@@ -464,10 +481,12 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     const std::size_t N1 = bra.size(), N2 = ket.size(), R = 2 * N1;
                     if (N1 == 0 || N2 == 0 || !pr.below_diagonal()) continue;
                     ho.resize(R * N2);
-                    for (std::size_t q = 0; q < N2; ++q) {
-                        std::copy_n(pr.h0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q));
-                        std::copy_n(pr.o0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q + N1));
-                    }
+                    engine::parallel_column_chunks(N2, kGatherColumns, [&](std::size_t first, std::size_t count) {
+                        for (std::size_t q = first; q < first + count; ++q) {
+                            std::copy_n(pr.h0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q));
+                            std::copy_n(pr.o0.begin() + static_cast<std::ptrdiff_t>(N1 * q), N1, ho.begin() + static_cast<std::ptrdiff_t>(R * q + N1));
+                        }
+                    });
                     // Structure constants of the bra and ket orbitals over all tail rows.
                     sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
                     const cplx wek = W * set.ek(k2, ipan);
