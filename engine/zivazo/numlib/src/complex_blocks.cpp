@@ -162,23 +162,6 @@ void subtract_gram_lower(const CBlock& c, const CBlock& a) {
     subtract_gram_lower(c.sub(n1, n1, n2, n2), a2);
 }
 
-void subtract_rank2k_lower(const CBlock& c, const CBlock& v, const CBlock& w) {
-    const int n = c.rows;
-    if (n <= kCornerOrder) {
-        subtract_product(Op::plain, v, Op::adjoint, w, c);
-        subtract_product(Op::plain, w, Op::adjoint, v, c);
-        return;
-    }
-    const int n1 = first_half(n), n2 = n - n1;
-    const CBlock v1 = v.sub(0, 0, n1, v.cols), v2 = v.sub(n1, 0, n2, v.cols);
-    const CBlock w1 = w.sub(0, 0, n1, w.cols), w2 = w.sub(n1, 0, n2, w.cols);
-    subtract_rank2k_lower(c.sub(0, 0, n1, n1), v1, w1);
-    const CBlock c21 = c.sub(n1, 0, n2, n1);
-    subtract_product(Op::plain, v2, Op::adjoint, w1, c21);
-    subtract_product(Op::plain, w2, Op::adjoint, v1, c21);
-    subtract_rank2k_lower(c.sub(n1, n1, n2, n2), v2, w2);
-}
-
 int cholesky_lower(const CBlock& a) {
     const int n = a.rows;
     if (n <= kCornerOrder) return cholesky_corner(a);

@@ -46,8 +46,6 @@ void solve_right_lower_adjoint(const CBlock& l, const CBlock& b);
 
 // The lower triangle of C := C - A A^H (C square).
 void subtract_gram_lower(const CBlock& c, const CBlock& a);
-// The lower triangle of C := C - V W^H - W V^H (C square).
-void subtract_rank2k_lower(const CBlock& c, const CBlock& v, const CBlock& w);
 
 // A = L L^H from the lower triangle of A; L replaces it (real diagonal).
 // Returns -1, or the first column whose pivot is not positive.

@@ -48,8 +48,13 @@ void conjugate_transpose(const CBlock& a) {
 void reduce_to_standard(const CBlock& l, const CBlock& h) {
     const int m = h.rows;
     hermitian_from_upper(h);
-    detail::solve_lower(l, h);  // Y = L^-1 H
-    conjugate_transpose(h);     // Y^H = H L^-H
+    // Y = L^-1 H, each column of H its own: fixed chunks of columns, side
+    // by side where threads are free.
+    engine::parallel_blocks((m + kStandardFormColumns - 1) / kStandardFormColumns, [&](int chunk) {
+        const int j0 = chunk * kStandardFormColumns;
+        detail::solve_lower(l, h.sub(0, j0, m, std::min(kStandardFormColumns, m - j0)));
+    });
+    conjugate_transpose(h);  // Y^H = H L^-H
     // C = L^-1 Y^H: its upper triangle needs only the rows down to the
     // diagonal, which need no row below them.  Each chunk of columns is its
     // own: the chunks go side by side where threads are free.

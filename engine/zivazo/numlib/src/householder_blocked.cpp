@@ -61,6 +61,9 @@ void make_reflector(cplx alpha, cplx* x, int n, double& beta, cplx& tau) {
     for (int s = 0; s < scalings; ++s) beta *= safe_min;
 }
 
+// Columns of the trailing matrix updated together after each panel.
+constexpr int kUpdateColumns = 64;
+
 // Four doubles, two complex numbers, in one register.  The kernels below do
 // the same operations on every lane whether the processor has 256-bit
 // registers or the compiler splits them in two, so the width changes the
@@ -113,20 +116,19 @@ using Quad = double __attribute__((vector_size(32)));
     s1 += cplx(sr1, si1);
 }
 
-// y := A v for the Hermitian matrix of order n in the lower triangle of a
-// (diagonal read as real), two columns a sweep.  vs: n complex of work.
-[[gnu::always_inline]] inline void hermitian_times_vector_body(const CBlock& a, const cplx* v, cplx* y, cplx* vs) {
+// The part of y := A v that columns c0 .. c1 - 1 give, for the Hermitian
+// matrix of order n in the lower triangle of a (diagonal read as real), two
+// columns a sweep (c0 even; c1 even or n): y(c0 .. n-1) is written, the rows
+// above are left alone.  vs: v with real and imaginary parts swapped.
+[[gnu::always_inline]] inline void hermitian_columns_body(const CBlock& a, const cplx* v, const cplx* vs, cplx* y, int c0,
+                                                          int c1) {
     const int n = a.rows;
     double* yp = pairs(y);
     const double* vp = pairs(v);
-    double* ws = pairs(vs);
-    for (int k = 0; k < n; ++k) {
-        ws[2 * k] = vp[2 * k + 1];
-        ws[2 * k + 1] = vp[2 * k];
-    }
-    std::fill(yp, yp + 2 * n, 0.0);
-    int c = 0;
-    for (; c + 2 <= n; c += 2) {
+    const double* ws = pairs(vs);
+    std::fill(yp + 2 * c0, yp + 2 * n, 0.0);
+    int c = c0;
+    for (; c + 2 <= c1; c += 2) {
         const cplx a00 = a(c, c).real(), a10 = a(c + 1, c), a11 = a(c + 1, c + 1).real();
         cplx s0 = a00 * v[c] + std::conj(a10) * v[c + 1];
         cplx s1 = a10 * v[c] + a11 * v[c + 1];
@@ -134,22 +136,56 @@ using Quad = double __attribute__((vector_size(32)));
         y[c] += s0;
         y[c + 1] += s1;
     }
-    if (c < n) y[c] += a(c, c).real() * v[c];
+    if (c < c1) y[c] += a(c, c).real() * v[c];
 }
 
-__attribute__((target("avx"))) void hermitian_times_vector_avx(const CBlock& a, const cplx* v, cplx* y, cplx* vs) {
-    hermitian_times_vector_body(a, v, y, vs);
+__attribute__((target("avx"))) void hermitian_columns_avx(const CBlock& a, const cplx* v, const cplx* vs, cplx* y, int c0,
+                                                          int c1) {
+    hermitian_columns_body(a, v, vs, y, c0, c1);
 }
 
-void hermitian_times_vector_plain(const CBlock& a, const cplx* v, cplx* y, cplx* vs) {
-    hermitian_times_vector_body(a, v, y, vs);
+void hermitian_columns_plain(const CBlock& a, const cplx* v, const cplx* vs, cplx* y, int c0, int c1) {
+    hermitian_columns_body(a, v, vs, y, c0, c1);
 }
 
-void hermitian_times_vector(const CBlock& a, const cplx* v, cplx* y, cplx* vs) {
+void hermitian_columns(const CBlock& a, const cplx* v, const cplx* vs, cplx* y, int c0, int c1) {
     if (kernels::has_avx())
-        hermitian_times_vector_avx(a, v, y, vs);
+        hermitian_columns_avx(a, v, vs, y, c0, c1);
     else
-        hermitian_times_vector_plain(a, v, y, vs);
+        hermitian_columns_plain(a, v, vs, y, c0, c1);
+}
+
+// Columns of A whose part of A v one block makes (even).  An order up to
+// this is one block, made straight into y.
+constexpr int kProductColumns = 128;
+
+// y := A v for the Hermitian matrix of order n in the lower triangle of a.
+// vs: n complex of work; parts: room for the blocks' parts.  Above
+// kProductColumns each fixed block of columns makes its own part of y, side
+// by side where threads are free, and the parts are added in block order.
+void hermitian_times_vector(const CBlock& a, const cplx* v, cplx* y, cplx* vs, std::vector<cplx>& parts) {
+    const int n = a.rows;
+    for (int k = 0; k < n; ++k) vs[k] = {v[k].imag(), v[k].real()};
+    if (n <= kProductColumns) {
+        hermitian_columns(a, v, vs, y, 0, n);
+        return;
+    }
+    const int blocks = (n + kProductColumns - 1) / kProductColumns;
+    const auto un = static_cast<std::size_t>(n);
+    parts.resize(static_cast<std::size_t>(blocks) * un);
+    engine::parallel_blocks(blocks, [&](int b) {
+        const int c0 = b * kProductColumns;
+        hermitian_columns(a, v, vs, parts.data() + un * static_cast<std::size_t>(b), c0, std::min(n, c0 + kProductColumns));
+    });
+    // Row r has parts from the blocks that start at or above it.
+    engine::parallel_blocks(blocks, [&](int rb) {
+        const int r0 = rb * kProductColumns, r1 = std::min(n, r0 + kProductColumns);
+        for (int r = r0; r < r1; ++r) {
+            cplx sum = 0.0;
+            for (int b = 0; b * kProductColumns <= r; ++b) sum += parts[un * static_cast<std::size_t>(b) + static_cast<std::size_t>(r)];
+            y[r] = sum;
+        }
+    });
 }
 
 // sum conj(x_k) y_k.
@@ -178,7 +214,8 @@ void subtract_scaled(cplx s, const cplx* x, cplx* y, int n) {
 // Reduces the columns i0 .. i0 + width - 1.  The matrix right of the panel is
 // left as it was; w (rows from i0) receives the vectors with which the
 // panel's reflectors change it: A - V W^H - W V^H, V the reflectors.
-void reduce_panel(const CBlock& a, int i0, int width, double* d, double* e, cplx* tau, const CBlock& w, cplx* y) {
+void reduce_panel(const CBlock& a, int i0, int width, double* d, double* e, cplx* tau, const CBlock& w, cplx* y,
+                  std::vector<cplx>& parts) {
     const int m = a.rows;
     for (int j = 0; j < width; ++j) {
         const int i = i0 + j;
@@ -205,7 +242,7 @@ void reduce_panel(const CBlock& a, int i0, int width, double* d, double* e, cplx
             continue;
         }
         // w = tau (A - V W^H - W V^H) v, then w - tau/2 (w^H v) v.
-        hermitian_times_vector(a.sub(i + 1, i + 1, n, n), v, y, y + m);
+        hermitian_times_vector(a.sub(i + 1, i + 1, n, n), v, y, y + m, parts);
         for (int p = 0; p < j; ++p) {
             const cplx* vp = &a(i + 1, i0 + p);
             const cplx* wp = &w(i + 1 - i0, p);
@@ -219,6 +256,20 @@ void reduce_panel(const CBlock& a, int i0, int width, double* d, double* e, cplx
     }
 }
 
+// The lower triangle of C := C - V W^H - W V^H by fixed blocks of columns,
+// each from its diagonal down (the diagonal block whole): every block is its
+// own, side by side where threads are free, and the same blocks whatever
+// their number.
+void update_trailing(const CBlock& c, const CBlock& v, const CBlock& w) {
+    const int n = c.rows;
+    engine::parallel_blocks((n + kUpdateColumns - 1) / kUpdateColumns, [&](int block) {
+        const int j0 = block * kUpdateColumns, cols = std::min(kUpdateColumns, n - j0);
+        const CBlock cb = c.sub(j0, j0, n - j0, cols);
+        subtract_product(Op::plain, v.sub(j0, 0, n - j0, v.cols), Op::adjoint, w.sub(j0, 0, cols, w.cols), cb);
+        subtract_product(Op::plain, w.sub(j0, 0, n - j0, w.cols), Op::adjoint, v.sub(j0, 0, cols, v.cols), cb);
+    });
+}
+
 }  // namespace
 
 void tridiagonalise_lower(const CBlock& a, double* d, double* e, cplx* tau, cplx* work) {
@@ -226,16 +277,17 @@ void tridiagonalise_lower(const CBlock& a, double* d, double* e, cplx* tau, cplx
     if (m < 1) return;
     const CBlock w{work, m, 2 * kPanelWidth, m};
     cplx* y = work + static_cast<std::ptrdiff_t>(m) * 2 * kPanelWidth;
+    std::vector<cplx> parts;  // the column blocks' parts of each A v
     for (int i0 = 0; i0 < m;) {
         engine::long_work_stage("tridiagonal reduction, column", i0 + 1, m);
         const int left = m - i0;
         // The last columns go as one panel: nothing is left to update.
         const int width = left <= 2 * kPanelWidth ? left : kPanelWidth;
-        reduce_panel(a, i0, width, d, e, tau, w, y);
+        reduce_panel(a, i0, width, d, e, tau, w, y, parts);
         const int rest = left - width;
         if (rest > 0) {
             const int i1 = i0 + width;
-            subtract_rank2k_lower(a.sub(i1, i1, rest, rest), a.sub(i1, i0, rest, width), w.sub(width, 0, rest, width));
+            update_trailing(a.sub(i1, i1, rest, rest), a.sub(i1, i0, rest, width), w.sub(width, 0, rest, width));
         }
         i0 += width;
     }

@@ -137,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Within a sharing loop of one point the other threads take the solver's
-// chunks of columns (the standard form, the way back, the overlap's
-// vectors): the solution is the one of the calling thread alone, to the bit.
+// chunks of columns (both solves of the standard form, the reduction's
+// products with the matrix and its trailing updates, the way back, the
+// overlap's vectors): the solution is the one of the calling thread alone,
+// to the bit.
 // (The tests run with OMP_NUM_THREADS=2: one thread takes chunks.)
 TEST(BlockedSolver, ChunksOnTheFreeThreadsGiveTheSameBits) {
     const std::size_t n = 230;
