@@ -1,11 +1,13 @@
 #include "density/plane_wave_transform.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "numkernels/fft_planner.h"
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -22,6 +24,13 @@ using lattice::operator+;
 namespace {
 
 constexpr double TWO_PI = 6.283185307179586;
+
+// The loops over mesh points and plane waves go to the threads in chunks of
+// these sizes, the same on any number of threads; a point or a wave costs
+// some ten complex products (a dot product, a rounding, a phase).
+constexpr std::size_t kLinesPerChunk = 16;
+constexpr std::size_t kWavesPerChunk = 4096;
+constexpr double kPointWork = 10.0;
 
 struct PlanDeleter {
     void operator()(fftw_plan_s* p) const { fftw_destroy_plan(p); }
@@ -99,6 +108,22 @@ std::shared_ptr<const BoxSweep> box_sweep(const MeshGeometry& mesh, const scfset
                 }
                 sweep->entries.emplace_back(m[0] + n[0] * (m[1] + n[1] * m[2]), pw.indg({g1, g2, g3}));
             }
+    // Where the box is wider than the mesh, two box points fall on one mesh
+    // point and the later one's value is the one left there: only that
+    // entry is kept, so that no two entries write one point.
+    std::vector<char> seen(static_cast<std::size_t>(n[0]) * static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2]), 0);
+    std::vector<std::pair<int, int>> last;
+    last.reserve(sweep->entries.size());
+    for (auto e = sweep->entries.rbegin(); e != sweep->entries.rend(); ++e) {
+        char& taken = seen[static_cast<std::size_t>(e->first)];
+        if (taken) continue;
+        taken = 1;
+        last.push_back(*e);
+    }
+    if (last.size() != sweep->entries.size()) {
+        std::reverse(last.begin(), last.end());
+        sweep->entries = std::move(last);
+    }
     const std::lock_guard<std::mutex> lock(guard);
     kept = sweep;
     return kept;
@@ -113,8 +138,14 @@ void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const
     // Without a shift every phase angle is a zero (of either sign), and
     // e^(i·±0) is exactly 1 ± 0i: no exponential needed for the same factor.
     const bool unshifted = t[0] == 0.0 && t[1] == 0.0 && t[2] == 0.0;
-    for (int i3 = 0; i3 < n[2]; ++i3)
-        for (int i2 = 0; i2 < n[1]; ++i2)
+    // Each mesh line's factors and each wave's value are their own, so the
+    // lines and the waves go to the threads in fixed chunks.
+    const std::size_t lines = static_cast<std::size_t>(n[1]) * static_cast<std::size_t>(n[2]);
+    engine::parallel_index_chunks(lines, kLinesPerChunk, kPointWork * static_cast<double>(total),
+                                  [&](std::size_t first, std::size_t end) {
+        for (std::size_t line = first; line < end; ++line) {
+            const int i2 = static_cast<int>(line % static_cast<std::size_t>(n[1]));
+            const int i3 = static_cast<int>(line / static_cast<std::size_t>(n[1]));
             for (int i1 = 0; i1 < n[0]; ++i1) {
                 const lattice::Vec3 r = static_cast<double>(i1) * steps[0] + static_cast<double>(i2) * steps[1] +
                                         static_cast<double>(i3) * steps[2];
@@ -122,24 +153,41 @@ void REDFCEL_PT(std::span<cplx> out, std::span<cplx> g, std::span<cplx> s, const
                 g[static_cast<std::size_t>(i1 + n[0] * (i2 + n[1] * i3))] *=
                     unshifted ? cplx(1.0, angle) : std::exp(cplx(0.0, angle));
             }
+        }
+    });
     // The mesh index i1 runs fastest, so FFTW's row-major dimensions are
     // (N3, N2, N1); its forward sign is the -2 pi i of the sum above.
     std::memcpy(s.data(), g.data(), sizeof(cplx) * static_cast<std::size_t>(total));
     transform(n, FFTW_FORWARD, reinterpret_cast<fftw_complex*>(s.data()));
     const double norm = 1.0 / total;
-    for (std::size_t p = 0; p < gplw.size(); ++p) {
-        std::array<int, 3> m{};
-        for (std::size_t d = 0; d < 3; ++d) {
-            const double x = lattice::dot(gplw[p], a[d]);
-            m[d] = static_cast<int>(std::lround(x));
-            if (std::abs(x - m[d]) > 1e-5) {
-                engine::write_line(" <REDFCEL>:: WRONG POINT !" + kernels::list_directed_real(gplw[p][0]) +
-                                   kernels::list_directed_real(gplw[p][1]) + kernels::list_directed_real(gplw[p][2]));
-                engine::TERMINATE(" ");
+    // A wave between mesh points stops the run at the first such wave in
+    // list order, as one pass over the list would: each chunk notes its
+    // first, and the lowest is reported once the chunks have ended.
+    const std::size_t waves = gplw.size(), none = waves;
+    const std::size_t chunks = (waves + kWavesPerChunk - 1) / kWavesPerChunk;
+    std::vector<std::size_t> off_mesh(chunks, none);
+    engine::parallel_index_chunks(waves, kWavesPerChunk, kPointWork * static_cast<double>(waves),
+                                  [&](std::size_t first, std::size_t end) {
+        for (std::size_t p = first; p < end; ++p) {
+            std::array<int, 3> m{};
+            for (std::size_t d = 0; d < 3; ++d) {
+                const double x = lattice::dot(gplw[p], a[d]);
+                m[d] = static_cast<int>(std::lround(x));
+                if (std::abs(x - m[d]) > 1e-5) {
+                    off_mesh[first / kWavesPerChunk] = p;
+                    return;
+                }
+                m[d] = ((m[d] % n[d]) + n[d]) % n[d];
             }
-            m[d] = ((m[d] % n[d]) + n[d]) % n[d];
+            out[p] += s[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] * norm;
         }
-        out[p] += s[static_cast<std::size_t>(m[0] + n[0] * (m[1] + n[1] * m[2]))] * norm;
+    });
+    const auto bad = std::find_if(off_mesh.begin(), off_mesh.end(), [none](std::size_t p) { return p != none; });
+    if (bad != off_mesh.end()) {
+        const lattice::Vec3& gv = gplw[*bad];
+        engine::write_line(" <REDFCEL>:: WRONG POINT !" + kernels::list_directed_real(gv[0]) +
+                           kernels::list_directed_real(gv[1]) + kernels::list_directed_real(gv[2]));
+        engine::TERMINATE(" ");
     }
 }
 
@@ -151,17 +199,24 @@ void REDFCEL(const MeshGeometry& mesh, const scfsetup::PlaneWaves& pw, std::span
         engine::stop_in("REDFCEL", {"The mesh or plane-wave array is shorter than the mesh and the set."});
     const double k = TWO_PI / mesh.par;
     const std::shared_ptr<const BoxSweep> sweep = box_sweep(mesh, pw);
-    for (const auto& [point, ig] : sweep->entries) {
-        cplx v{};
-        if (ig >= 0) {
-            const lattice::Vec3& gv = pw.GPLW[static_cast<std::size_t>(ig)];
-            v = pwin[static_cast<std::size_t>(ig)];
-            auto comp = [&](int c) { return q[static_cast<std::size_t>(c - 1)] + gv[static_cast<std::size_t>(c - 1)]; };
-            if (ia != 0 && ib != 0) v *= -k * k * comp(ia) * comp(ib);
-            else if (ia != 0 || ib != 0) v *= cplx(0.0, k * comp(ia != 0 ? ia : ib));
+    // The sweep names each mesh point once, so its entries go to the
+    // threads in fixed chunks.
+    const std::size_t entries = sweep->entries.size();
+    engine::parallel_index_chunks(entries, kWavesPerChunk, kPointWork * static_cast<double>(entries),
+                                  [&](std::size_t first, std::size_t end) {
+        for (std::size_t e = first; e < end; ++e) {
+            const auto& [point, ig] = sweep->entries[e];
+            cplx v{};
+            if (ig >= 0) {
+                const lattice::Vec3& gv = pw.GPLW[static_cast<std::size_t>(ig)];
+                v = pwin[static_cast<std::size_t>(ig)];
+                auto comp = [&](int c) { return q[static_cast<std::size_t>(c - 1)] + gv[static_cast<std::size_t>(c - 1)]; };
+                if (ia != 0 && ib != 0) v *= -k * k * comp(ia) * comp(ib);
+                else if (ia != 0 || ib != 0) v *= cplx(0.0, k * comp(ia != 0 ? ia : ib));
+            }
+            meshout[static_cast<std::size_t>(point)] = v;
         }
-        meshout[static_cast<std::size_t>(point)] = v;
-    }
+    });
     // FFTW's backward sign is the +2 pi i of the synthesis; dimensions (N3, N2, N1).
     transform(n, FFTW_BACKWARD, reinterpret_cast<fftw_complex*>(meshout.data()));
     if (q[0] == 0.0 && q[1] == 0.0 && q[2] == 0.0) return;
