@@ -52,6 +52,13 @@ struct Point {
 constexpr double input_symmetry = 1e-15;
 constexpr double kernel_symmetry = 1e-13;
 
+// The loops over the difference set's lines and the mesh points go to the
+// threads in chunks of these sizes, the same on any number of threads.  A
+// kernel value costs a look-up or two, some four complex products.
+constexpr std::size_t kLinesPerChunk = 64;
+constexpr std::size_t kPointsPerChunk = 16384;
+constexpr double kKernelWork = 4.0;
+
 }  // namespace
 
 int transform_size(int at_least) {
@@ -334,15 +341,32 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
     // f at each difference D of the set.  The set is symmetric and visited
     // in lexicographic order, so the difference −D comes as many places from
     // the end as D from the start.
-    std::vector<cplx> f;
-    f.reserve(box_.size());
-    std::vector<Triple> ends;  // the first and last, to check the order
+    // Each difference's value is the kernel's alone, so the lines go to the
+    // threads in fixed chunks, each filling its own stretch of f.
+    struct Line {
+        int d2, d3, lo, hi;
+        std::size_t first;  // the line's first value in f
+    };
+    std::vector<Line> lines;
+    std::size_t count = 0;
     box_.for_each_line([&](int d2, int d3, int lo, int hi) {
-        for (int d1 = lo; d1 <= hi; ++d1) f.push_back(kernel({d1, d2, d3}));
-        if (ends.empty()) ends.push_back({lo, d2, d3});
-        if (ends.size() < 2) ends.push_back({hi, d2, d3});
-        else ends[1] = {hi, d2, d3};
+        lines.push_back({d2, d3, lo, hi, count});
+        count += static_cast<std::size_t>(hi - lo + 1);
     });
+    std::vector<cplx> f(count);
+    engine::parallel_index_chunks(lines.size(), kLinesPerChunk, kKernelWork * static_cast<double>(count),
+                                  [&](std::size_t first, std::size_t end) {
+        for (std::size_t l = first; l < end; ++l) {
+            const Line& line = lines[l];
+            cplx* at = f.data() + line.first;
+            for (int d1 = line.lo; d1 <= line.hi; ++d1) *at++ = kernel({d1, line.d2, line.d3});
+        }
+    });
+    std::vector<Triple> ends;  // the first and last, to check the order
+    if (!lines.empty()) {
+        ends.push_back({lines.front().lo, lines.front().d2, lines.front().d3});
+        ends.push_back({lines.back().hi, lines.back().d2, lines.back().d3});
+    }
     // visit(j, point of −D_j, point of D_j) for every difference in turn.
     const std::size_t n1 = static_cast<std::size_t>(n[0]);
     const auto each_difference = [&](const auto& visit) {
@@ -391,7 +415,9 @@ DifferenceConvolution::DifferenceConvolution(const DifferenceBox& box, const std
             });
             fftw_execute_dft_c2r(static_cast<fftw_plan>(w.backward), reinterpret_cast<fftw_complex*>(o.half), o.real);
             real_.resize(total);
-            for (std::size_t p = 0; p < total; ++p) real_[p] = o.real[p] * scale;
+            engine::parallel_index_chunks(total, kPointsPerChunk, static_cast<double>(total), [&](std::size_t first, std::size_t end) {
+                for (std::size_t p = first; p < end; ++p) real_[p] = o.real[p] * scale;
+            });
         } else {
             // The meshes' shape follows from whether the kernel is complex.
             kernel_ = mesh<cplx>(total);
@@ -485,7 +511,9 @@ void DifferenceConvolution::convolve_real(cplx* half, double* u) const {
     const std::size_t total = points();
     fftw_execute_dft_c2r(static_cast<fftw_plan>(work_->backward), reinterpret_cast<fftw_complex*>(half), u);
     const double* t = real_.data();
-    for (std::size_t p = 0; p < total; ++p) u[p] *= t[p];
+    engine::parallel_index_chunks(total, kPointsPerChunk, static_cast<double>(total), [&](std::size_t first, std::size_t end) {
+        for (std::size_t p = first; p < end; ++p) u[p] *= t[p];
+    });
     fftw_execute_dft_r2c(static_cast<fftw_plan>(work_->forward), u, reinterpret_cast<fftw_complex*>(half));
 }
 
@@ -538,13 +566,16 @@ void DifferenceConvolution::apply_real(std::span<const std::size_t> in, const cp
     } else {
         for (std::size_t i = 0; i < in.size(); ++i) odd[held(halves(in[i]))] = cplx{};
     }
-    for (std::size_t o = 0; o < out_at.size(); ++o) {
-        const Halves h = halves(out_at[o]);
-        const std::size_t q = held(h);
-        cplx x = h.here ? even[q] : std::conj(even[q]);
-        if (both) x += cplx(0.0, 1.0) * (h.here ? odd[q] : std::conj(odd[q]));
-        out[o * out_stride] = x;
-    }
+    engine::parallel_index_chunks(out_at.size(), kPointsPerChunk, 4.0 * static_cast<double>(out_at.size()),
+                                  [&](std::size_t first, std::size_t end) {
+        for (std::size_t o = first; o < end; ++o) {
+            const Halves h = halves(out_at[o]);
+            const std::size_t q = held(h);
+            cplx x = h.here ? even[q] : std::conj(even[q]);
+            if (both) x += cplx(0.0, 1.0) * (h.here ? odd[q] : std::conj(odd[q]));
+            out[o * out_stride] = x;
+        }
+    });
     if (both) std::fill(odd, odd + half, cplx{});
 }
 

@@ -101,7 +101,9 @@ class DifferenceConvolution {
 public:
     // `waves`: every triple the sums will see, inputs and outputs;
     // `kernel(D)`: f at the difference D, asked once for every D of the
-    // waves' difference set (see DifferenceBox).
+    // waves' difference set (see DifferenceBox), from the k-point threads
+    // side by side: it may only read.  Should it throw, the exception of the
+    // first difference in the set's order that throws is the one passed on.
     DifferenceConvolution(std::span<const Triple> waves, const std::function<cplx(const Triple&)>& kernel);
     DifferenceConvolution(const DifferenceBox& box, const std::function<cplx(const Triple&)>& kernel);
     ~DifferenceConvolution();
