@@ -209,110 +209,136 @@ void GROUPS(harmonics::RotationData& rot, SpaceGroup& group, std::span<const dou
     }
 
     const int nrot_entry = rot.NROT;
-    std::vector<int> image(n);
-    std::vector<V3> shift(n);
-    std::vector<cplx> sphase1(2 * static_cast<std::size_t>(nsort)), sphase2(2 * static_cast<std::size_t>(nsort));
-
-    for (int pass = 1; pass <= 2; ++pass) {
-        int count = 0;
-        for (int h = 1; h <= nrot_entry; ++h) {
-            const V3 g_o = rotate(rot, h, o, 2);
-            if (!lattice_compatible(rot, h, a, red, tol)) continue;
-
-            cplx p1 = 1.0, p2 = 1.0;
-            if (norbs == 2) {
-                const auto us = rot.uspin(h);
-                const Mat2 d = {us[0], us[1], us[2], us[3]};
-                bool rejected = false;
-                for (int s = 0; s < nsort && !rejected; ++s) {
-                    const double* mag = &axmag[3 * static_cast<std::size_t>(s)];
-                    const double* ext = &axext[3 * static_cast<std::size_t>(s)];
-                    cplx m11, m22;
-                    rejected = spin_axis_test(d, mag, m11, m22) == AxisTest::rejects;
-                    sphase1[2 * s] = m11;
-                    sphase1[2 * s + 1] = m22;
-                    // The phases of the element: those of the last sort with a
-                    // magnetisation axis.
-                    if (std::sqrt(mag[0] * mag[0] + mag[1] * mag[1] + mag[2] * mag[2]) > 1e-10) {
-                        p1 = m11;
-                        p2 = m22;
-                    }
-                    if (rejected) break;
-                    rejected = spin_axis_test(d, ext, m11, m22) == AxisTest::rejects;
-                    sphase2[2 * s] = m11;
-                    sphase2[2 * s + 1] = m22;
+    // What each rotation of the table gives: whether it serves (the lattice
+    // and, with spinor orbitals, every sort's axes), its spin phases, and the
+    // candidates that take every atom to an atom of its sort, with the images
+    // and shifts.  A rotation's search is its own, so the rotations go to the
+    // threads; the elements are then stored in the order of the table and of
+    // the candidates, as one pass over them would store them.
+    struct Element {
+        std::size_t candidate;
+        std::vector<int> image;
+        std::vector<V3> shift;
+    };
+    struct RotationSearch {
+        bool serves = false;
+        cplx p1 = 1.0, p2 = 1.0;
+        std::vector<cplx> sphase1, sphase2;
+        std::vector<Element> elements;
+    };
+    std::vector<RotationSearch> searched(static_cast<std::size_t>(std::max(nrot_entry, 0)));
+    const double work = 3.0 * static_cast<double>(candidates.size()) * static_cast<double>(n) * static_cast<double>(n) *
+                        static_cast<double>(std::max(nrot_entry, 1));
+    engine::parallel_tasks(nrot_entry, engine::threads_for_work(work, nrot_entry), [&](int index, int) {
+        const int h = index + 1;
+        RotationSearch& out = searched[static_cast<std::size_t>(index)];
+        if (!lattice_compatible(rot, h, a, red, tol)) return;
+        out.sphase1.resize(2 * static_cast<std::size_t>(nsort));
+        out.sphase2.resize(2 * static_cast<std::size_t>(nsort));
+        if (norbs == 2) {
+            const auto us = rot.uspin(h);
+            const Mat2 d = {us[0], us[1], us[2], us[3]};
+            bool rejected = false;
+            for (int s = 0; s < nsort && !rejected; ++s) {
+                const double* mag = &axmag[3 * static_cast<std::size_t>(s)];
+                const double* ext = &axext[3 * static_cast<std::size_t>(s)];
+                cplx m11, m22;
+                rejected = spin_axis_test(d, mag, m11, m22) == AxisTest::rejects;
+                out.sphase1[2 * s] = m11;
+                out.sphase1[2 * s + 1] = m22;
+                // The phases of the element: those of the last sort with a
+                // magnetisation axis.
+                if (std::sqrt(mag[0] * mag[0] + mag[1] * mag[1] + mag[2] * mag[2]) > 1e-10) {
+                    out.p1 = m11;
+                    out.p2 = m22;
                 }
-                if (rejected) continue;
+                if (rejected) break;
+                rejected = spin_axis_test(d, ext, m11, m22) == AxisTest::rejects;
+                out.sphase2[2 * s] = m11;
+                out.sphase2[2 * s + 1] = m22;
             }
+            if (rejected) return;
+        }
+        out.serves = true;
+        // Every atom turned once; each candidate only shifts them.
+        std::vector<V3> turned(n);
+        for (std::size_t k = 0; k < n; ++k) turned[k] = rotate(rot, h, position(k), 1);
+        std::vector<int> image(n);
+        std::vector<V3> shift(n);
+        for (std::size_t ci = 0; ci < candidates.size(); ++ci) {
+            const V3 fc = rotate(rot, h, candidates[ci], 1);
+            bool all = true;
+            for (std::size_t k = 0; k < n && all; ++k) {
+                const V3 d = sub(turned[k], fc);
+                const V3 r = red.reduced(d);
+                int found = 0;
+                GRP_FINDPOS(r[0], r[1], r[2], reduced_shifted, found, natom, is, static_cast<int>(k) + 1, tol);
+                if (found == 0) {
+                    all = false;
+                    break;
+                }
+                image[k] = found;
+                shift[k] = sub(d, position(static_cast<std::size_t>(found - 1)));
+            }
+            if (all) out.elements.push_back({ci, image, shift});
+        }
+    });
 
-            for (const V3& c : candidates) {
-                const V3 fc = rotate(rot, h, c, 1);
-                bool all = true;
-                for (std::size_t k = 0; k < n && all; ++k) {
-                    const V3 d = sub(rotate(rot, h, position(k), 1), fc);
-                    const V3 r = red.reduced(d);
-                    int found = 0;
-                    GRP_FINDPOS(r[0], r[1], r[2], reduced_shifted, found, natom, is, static_cast<int>(k) + 1, tol);
-                    if (found == 0) {
-                        all = false;
-                        break;
-                    }
-                    image[k] = found;
-                    shift[k] = sub(d, position(static_cast<std::size_t>(found - 1)));
-                }
-                if (!all) continue;
-                ++count;
-                if (pass == 1) continue;
-                const auto g = static_cast<std::size_t>(count - 1);
-                for (std::size_t k = 0; k < n; ++k) {
-                    group.IPATOM[k + n * g] = image[k];
-                    for (int e = 0; e < 3; ++e) group.RDC[3 * (k + n * g) + e] = shift[k][e];
-                }
-                group.IRGRP[g] = h;
-                const V3 t = add(sub(c, g_o), o);
-                for (int e = 0; e < 3; ++e) group.TAUGRP[3 * g + e] = t[e];
-                if (norbs == 2) {
-                    group.SPHASE[2 * g] = p1;
-                    group.SPHASE[2 * g + 1] = p2;
-                    for (int s = 0; s < nsort; ++s) {
-                        for (int which = 1; which <= 2; ++which) {
-                            const auto& ph = which == 1 ? sphase1 : sphase2;
-                            if (std::abs(ph[2 * s] - p1) > 1e-10 || std::abs(ph[2 * s + 1] - p2) > 1e-10) {
-                                engine::write_line(" <GROUPS>:");
-                                engine::write_line("Failed to generate the crystal group.");
-                                engine::write_line(which == 1 ? "Wrong SPHASE1 array detected during testing."
-                                                              : "Wrong SPHASE2 array detected during testing.");
-                            }
+    std::size_t count = 0;
+    for (const RotationSearch& r : searched) count += r.elements.size();
+    const std::size_t ng = count;
+    group.NGRP = static_cast<int>(ng);
+    group.natom = natom;
+    group.tol = tol;
+    std::copy(a.begin(), a.end(), group.lattice.begin());
+    group.IRGRP.assign(ng, 0);
+    group.TAUGRP.assign(3 * ng, 0.0);
+    group.IPATOM.assign(n * ng, 0);
+    group.RDC.assign(3 * n * ng, 0.0);
+    group.SPHASE.assign(2 * ng, cplx(1.0, 0.0));
+    group.USPINGRP.assign(4 * ng, cplx(0.0, 0.0));
+    group.MULTAB.clear();
+    std::size_t g = 0;
+    for (int h = 1; h <= nrot_entry; ++h) {
+        const RotationSearch& r = searched[static_cast<std::size_t>(h - 1)];
+        if (!r.serves) continue;
+        const V3 g_o = rotate(rot, h, o, 2);
+        for (const Element& e : r.elements) {
+            for (std::size_t k = 0; k < n; ++k) {
+                group.IPATOM[k + n * g] = e.image[k];
+                for (int c = 0; c < 3; ++c) group.RDC[3 * (k + n * g) + c] = e.shift[k][c];
+            }
+            group.IRGRP[g] = h;
+            const V3 t = add(sub(candidates[e.candidate], g_o), o);
+            for (int c = 0; c < 3; ++c) group.TAUGRP[3 * g + c] = t[c];
+            if (norbs == 2) {
+                group.SPHASE[2 * g] = r.p1;
+                group.SPHASE[2 * g + 1] = r.p2;
+                for (int s = 0; s < nsort; ++s) {
+                    for (int which = 1; which <= 2; ++which) {
+                        const auto& ph = which == 1 ? r.sphase1 : r.sphase2;
+                        if (std::abs(ph[2 * s] - r.p1) > 1e-10 || std::abs(ph[2 * s + 1] - r.p2) > 1e-10) {
+                            engine::write_line(" <GROUPS>:");
+                            engine::write_line("Failed to generate the crystal group.");
+                            engine::write_line(which == 1 ? "Wrong SPHASE1 array detected during testing."
+                                                          : "Wrong SPHASE2 array detected during testing.");
                         }
                     }
-                    const auto us = rot.uspin(h);
-                    for (int e = 0; e < 4; ++e) group.USPINGRP[4 * g + e] = us[e];
-                } else {
-                    group.SPHASE[2 * g] = 1.0;
-                    group.SPHASE[2 * g + 1] = 1.0;
-                    group.USPINGRP[4 * g] = 1.0;
-                    group.USPINGRP[4 * g + 1] = 0.0;
-                    group.USPINGRP[4 * g + 2] = 0.0;
-                    group.USPINGRP[4 * g + 3] = 1.0;
                 }
+                const auto us = rot.uspin(h);
+                for (int c = 0; c < 4; ++c) group.USPINGRP[4 * g + c] = us[c];
+            } else {
+                group.SPHASE[2 * g] = 1.0;
+                group.SPHASE[2 * g + 1] = 1.0;
+                group.USPINGRP[4 * g] = 1.0;
+                group.USPINGRP[4 * g + 1] = 0.0;
+                group.USPINGRP[4 * g + 2] = 0.0;
+                group.USPINGRP[4 * g + 3] = 1.0;
             }
-        }
-        group.NGRP = count;
-        rot.NROT = count;
-        if (pass == 1) {
-            const auto ng = static_cast<std::size_t>(count);
-            group.natom = natom;
-            group.tol = tol;
-            std::copy(a.begin(), a.end(), group.lattice.begin());
-            group.IRGRP.assign(ng, 0);
-            group.TAUGRP.assign(3 * ng, 0.0);
-            group.IPATOM.assign(n * ng, 0);
-            group.RDC.assign(3 * n * ng, 0.0);
-            group.SPHASE.assign(2 * ng, cplx(1.0, 0.0));
-            group.USPINGRP.assign(4 * ng, cplx(0.0, 0.0));
-            group.MULTAB.clear();
+            ++g;
         }
     }
+    rot.NROT = static_cast<int>(ng);
     for (int g = 1; g <= group.NGRP; ++g)
         if (!lattice_compatible(rot, group.irgrp(g), a, red, tol)) {
             for (std::size_t k = 0; k < n; ++k)
