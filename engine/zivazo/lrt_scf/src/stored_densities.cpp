@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
+#include "kernels/specfun.h"
 #include "responsesums/little_group.h"
 
 #include <cmath>
@@ -53,6 +54,57 @@ void walk_plane_wave_record(int nplw, int ns, int no, lrt_chi::DpsLayout& d, cha
                 visit(flat[static_cast<std::size_t>(g + (nplw + 1) * ((s - 1) + ns * (c - 1)))], d.at(part, g, s, c));
 }
 
+// The source wave of each target wave n when the target's waves are
+// counted from a wave vector D (a reciprocal-lattice vector, Cartesian)
+// beyond the rotated stored point: the image R^-1 (G_n + D), or -1 where
+// that image lies outside the plane-wave list (its coefficient was cut).
+std::vector<int> relabelled_waves(const responsesums::PlaneWaveLattice& lat, std::span<const cplx> rot,
+                                  const lattice::Vec3& D) {
+    const std::span<const cplx> r1 = rot.subspan(1, 9);
+    const scfsetup::PlaneWaves& pw = *lat.pw;
+    std::vector<int> to(static_cast<std::size_t>(pw.NPLW + 1), -1);
+    for (int n = 0; n <= pw.NPLW; ++n) {
+        const lattice::Vec3& G = pw.GPLW[static_cast<std::size_t>(n)];
+        lattice::Vec3 g{};
+        kernels::LIB_ROTVEC(G[0] + D[0], G[1] + D[1], G[2] + D[2], g[0], g[1], g[2], r1, 1);
+        std::array<int, 3> k{};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double x = g[0] * lat.t[i][0] + g[1] * lat.t[i][1] + g[2] * lat.t[i][2];
+            k[i] = static_cast<int>(std::round(x));
+            if (std::fabs(k[i] - x) >= 1e-10) engine::TERMINATE("<DRO_INSFILES>: WRONG VECTOR");
+        }
+        to[static_cast<std::size_t>(n)] = pw.indg(k);
+    }
+    return to;
+}
+
+// The wave vector from which a corner's rotated record must be counted so
+// that its waves line up with the run's: the corner stands for its node of
+// the mesh, near the run's q folded into the mesh's period, while its
+// record was made about the stored point turned by the operation, S Q.
+// Node and S Q, and the folded q and q, differ by reciprocal-lattice
+// vectors; left as it is, the record's wave G would be taken for the run's
+// wave G although the two differ by that vector.
+lattice::Vec3 corner_relabel(const tetrahedra::PointInMesh& corners, int k, const lattice::Vec3& Q, const MeshOperation& op,
+                             const lattice::Vec3& q, const lattice::Mat3& translations) {
+    lattice::Vec3 sq{};
+    kernels::LIB_ROTVEC(Q[0], Q[1], Q[2], sq[0], sq[1], sq[2], std::span<const cplx>(op.rot).subspan(1, 9), 2);
+    const lattice::Vec3& node = corners.node[static_cast<std::size_t>(k)];
+    lattice::Vec3 d{};
+    for (std::size_t x = 0; x < 3; ++x) d[x] = node[x] - sq[x] - (corners.folded[x] - q[x]);
+    for (std::size_t i = 0; i < 3; ++i) {
+        const double m = d[0] * translations[i][0] + d[1] * translations[i][1] + d[2] * translations[i][2];
+        if (std::fabs(m - std::round(m)) > 1e-6)
+            engine::stop_in("LRT_INTDPS", {"Corner " + std::to_string(k + 1) + " of the q-mesh tetrahedron: the operation " +
+                                           "does not carry its stored point onto the node (they differ by a vector " +
+                                           "that is not a reciprocal-lattice vector)."});
+    }
+    // Exact zero where the two coincide, so that the plain path is taken.
+    for (double& x : d)
+        if (std::fabs(x) < 1e-9) x = 0.0;
+    return d;
+}
+
 }  // namespace
 
 std::string stored_name(const std::string& stem, int point, int nq, int my1, int iptb1, bool padded) {
@@ -78,7 +130,7 @@ std::filesystem::path stored_file(const char* kind, const std::string& stem, con
 
 InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const StoredInputs& in,
                                 const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
-                                const lattice::Mat3& translations) {
+                                const lattice::Mat3& translations, const lattice::Vec3& relabel) {
     const int nplw = pw.NPLW, ns = sizes.nspin, no = sizes.norbs;
     const std::size_t n = static_cast<std::size_t>((nplw + 1) * ns * no);
     InterstitialRecord out;
@@ -105,11 +157,17 @@ InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const Stored
         lop.shift = op.trans;
         lop.factor = std::conj(kappa) * eq;
         responsesums::PlaneWaveLattice lat{&pw, translations};
+        std::vector<int> rotated;
+        if (relabel != lattice::Vec3{}) {
+            rotated = relabelled_waves(lat, op.rot, relabel);
+            lop.factor *= std::polar(1.0, -TWO_PI * lattice::dot(relabel, op.trans));
+        }
         for (int k = 0; k < 3; ++k) {
             std::vector<cplx> src(n);
             walk_plane_wave_record(nplw, ns, no, h.layout(), kParts[k], src,
                                    [](cplx& flat, const cplx& stored) { flat = stored; });
-            responsesums::add_rotated_interstitial(lat, lop, ns, no, src, out.part[static_cast<std::size_t>(k)], "DRO_INSFILES");
+            responsesums::add_rotated_interstitial(lat, lop, ns, no, src, out.part[static_cast<std::size_t>(k)], "DRO_INSFILES",
+                                                   rotated);
         }
     }
     return out;
@@ -126,7 +184,10 @@ InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const St
         const int point = corners.c1[static_cast<std::size_t>(k)];
         const double w = corners.w[static_cast<std::size_t>(k)];
         if (point == 0 || std::fabs(w) <= 1e-7) continue;
-        const InterstitialRecord r = DRO_INSFILES(my, iptb, point, corners.c2[static_cast<std::size_t>(k)], in, sizes, pw, translations);
+        const int v = corners.c2[static_cast<std::size_t>(k)];
+        const InterstitialRecord r =
+            DRO_INSFILES(my, iptb, point, v, in, sizes, pw, translations,
+                         corner_relabel(corners, k, in.points.q[static_cast<std::size_t>(point - 1)], in.operation(v), q, translations));
         for (int p = 0; p < 3; ++p)
             for (std::size_t i = 0; i < n; ++i) sum.part[static_cast<std::size_t>(p)][i] += w * r.part[static_cast<std::size_t>(p)][i];
     }

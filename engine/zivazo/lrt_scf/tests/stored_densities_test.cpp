@@ -10,11 +10,13 @@
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
 #include "harmonics/lblock.h"
+#include "kernels/specfun.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
 namespace lrt_scf {
@@ -124,11 +126,13 @@ TEST_F(StoredFiles, InterpolationIsExactForRecordsLinearInQ) {
         const std::string name = stored_name("dps", p, 5, 1, 2, true);
         write(dir_ / name, [&](int k, int g, int s) { return linear(in_.points.q[static_cast<std::size_t>(p - 1)], k, g, s); });
     }
-    in_.locate = [](const lattice::Vec3&) {
+    in_.locate = [this](const lattice::Vec3& q) {
         tetrahedra::PointInMesh m;
         m.c1 = {1, 2, 3, 4};
         m.c2 = {1, 1, 1, 1};
         m.w = {0.2, 0.3, 0.5 - 1e-7, 1e-7};
+        for (std::size_t k = 0; k < 4; ++k) m.node[k] = in_.points.q[k];  // the identity's nodes
+        m.folded = q;
         return m;
     };
     const lattice::Vec3 q{0.3 * 0.25 + 0.5 * 0.25, 0.5 * 0.25, 0.0};
@@ -140,6 +144,59 @@ TEST_F(StoredFiles, InterpolationIsExactForRecordsLinearInQ) {
                 const cplx want = linear(q, k, g, s) - 1e-7 * linear(in_.points.q[2], k, g, s);
                 EXPECT_LT(std::abs(r.part[static_cast<std::size_t>(k)][at(g, s)] - want), 1e-12) << k << " " << g;
             }
+}
+
+// A first-order density is a Bloch wave: its plane-wave coefficients are
+// one smooth function of the whole wave vector K = q + G.  A stored record
+// written as that function at Q, carried by a 90-degree turn about z onto a
+// node that is S Q plus a reciprocal-lattice vector, for a run whose q is
+// the folded node less another, must come back as the same function at the
+// run's own q + G (turned back), wherever the source wave is in the list.
+// Taken wave for wave, without the two vectors, the record would be that
+// function at S Q + G instead.
+TEST_F(StoredFiles, CornerOffTheRotatedStoredPointIsCountedAboutTheRunsQ) {
+    const lattice::Vec3& Q = in_.points.q[1];  // (1/4, 0, 0)
+    auto bloch = [](const lattice::Vec3& K, int k, int s) {
+        return cplx(1.0 + k + 0.3 * K[0] - 0.2 * K[1] + 0.1 * K[2] + 0.5 * s, 0.05 * K[0] * K[1] - 0.4 * K[1]);
+    };
+    write(dir_ / "dps2z01", [&](int k, int g, int s) {
+        const lattice::Vec3& G = pw_.GPLW[static_cast<std::size_t>(g)];
+        return bloch({Q[0] + G[0], Q[1] + G[1], Q[2] + G[2]}, k, s);
+    });
+    moved_ = identity_;
+    const std::array<double, 3> axis{0.0, 0.0, 1.0};
+    for (int l = 0; l <= 2; ++l) kernels::LIB_WIGMAT(axis, std::numbers::pi / 2.0, l, 0.0, moved_.rot);
+    lattice::Vec3 sq{};  // S Q, (0, 1/4, 0)
+    kernels::LIB_ROTVEC(Q[0], Q[1], Q[2], sq[0], sq[1], sq[2], std::span<const cplx>(moved_.rot).subspan(1, 9), 2);
+    ASSERT_LT(std::fabs(sq[0]) + std::fabs(sq[1] - 0.25) + std::fabs(sq[2]), 1e-12);
+    const lattice::Vec3 q{0.0, -0.75, 0.0};
+    in_.locate = [&](const lattice::Vec3&) {
+        tetrahedra::PointInMesh m;
+        m.c1 = {2, 0, 0, 0};
+        m.c2 = {2, 1, 1, 1};
+        m.w = {1.0, 0.0, 0.0, 0.0};
+        m.node[0] = {0.0, 1.25, 0.0};  // S Q + (0, 1, 0)
+        m.folded = {0.0, 1.25, 0.0};   // q + (0, 2, 0)
+        return m;
+    };
+    const InterstitialRecord r = LRT_INTDPS(0, 1, q, in_, sizes_, pw_, t_);
+    int compared = 0;
+    for (int g = 0; g <= pw_.NPLW; ++g) {
+        const lattice::Vec3& G = pw_.GPLW[static_cast<std::size_t>(g)];
+        const lattice::Vec3 K{q[0] + G[0], q[1] + G[1], q[2] + G[2]};
+        const lattice::Vec3 back{K[1], -K[0], K[2]};  // S^-1 K, a wave vector of the stored record
+        const std::array<int, 3> src{static_cast<int>(std::lround(back[0] - Q[0])), static_cast<int>(std::lround(back[1] - Q[1])),
+                                     static_cast<int>(std::lround(back[2] - Q[2]))};
+        const bool listed = pw_.indg(src) >= 0;
+        compared += listed;
+        for (int k = 0; k < 3; ++k)
+            for (int s = 1; s <= 2; ++s) {
+                const cplx want = listed ? bloch(back, k, s) : cplx{};
+                EXPECT_LT(std::abs(r.part[static_cast<std::size_t>(k)][at(g, s)] - want), 1e-12) << g << " " << k << " " << s;
+            }
+    }
+    EXPECT_GT(compared, pw_.NPLW / 2);
+    EXPECT_LT(compared, pw_.NPLW + 1);  // the shifted sphere of waves loses some
 }
 
 TEST_F(StoredFiles, MissingFileStopsNamingItAndTheCorner) {

@@ -333,6 +333,7 @@ void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& 
     for (int n = 0; n <= pw.NPLW; ++n) {
         const auto& G = pw.GPLW[static_cast<std::size_t>(n)];
         const int np = rotated.empty() ? rotated_wave(lat, r1, n, routine) : rotated[static_cast<std::size_t>(n)];
+        if (np < 0) continue;
         const double ph = -2.0 * std::numbers::pi * (G[0] * op.shift[0] + G[1] * op.shift[1] + G[2] * op.shift[2]);
         // cos(+-0) is 1 and sin(+-0) is +-0 exactly.
         const cplx P = (ph == 0.0 ? cplx(1.0, ph) : cplx(std::cos(ph), std::sin(ph))) * op.factor;

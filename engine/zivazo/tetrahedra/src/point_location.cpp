@@ -144,7 +144,9 @@ PointInMesh TTR_INTPNT(const Vec3& p, const ReciprocalGrid& grid) {
             const std::size_t at = static_cast<std::size_t>(g[m][0] + (n[0] + 1) * (g[m][1] + (n[1] + 1) * g[m][2]));
             out.c1[m] = grid.t1[at];
             out.c2[m] = grid.t2[at];
+            out.node[m] = k[m];
         }
+        out.folded = folded;
         std::array<double, 12> vert{};
         for (int m = 0; m < 4; ++m)
             for (int x = 0; x < 3; ++x) vert[3 * m + x] = k[m][x];

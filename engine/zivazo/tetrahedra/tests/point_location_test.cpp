@@ -60,7 +60,9 @@ TEST(PointLocation, WeightsReproduceTheFoldedPoint) {
             sum += r.w[m];
             EXPECT_EQ(r.c2[m], r.c1[m] + 1000);
             EXPECT_GE(r.w[m], 0.0);
+            for (int x = 0; x < 3; ++x) EXPECT_NEAR(r.node[m][x], k[x], 1e-12);  // the corner's own node
         }
+        for (int x = 0; x < 3; ++x) EXPECT_NEAR(r.folded[x], p[x], 1e-12);
         EXPECT_NEAR(sum, 1.0, 1e-14);
         for (int x = 0; x < 3; ++x) EXPECT_NEAR(back[x], p[x], 1e-12) << fr[0];
         // Whole periods in either direction change nothing.
@@ -70,6 +72,11 @@ TEST(PointLocation, WeightsReproduceTheFoldedPoint) {
             const auto s = TTR_INTPNT(q, f.grid);
             EXPECT_EQ(s.c1, r.c1);
             for (int m = 0; m < 4; ++m) EXPECT_NEAR(s.w[m], r.w[m], 1e-10);
+            // The same nodes, and the point folded back by the whole periods.
+            for (int x = 0; x < 3; ++x) {
+                EXPECT_NEAR(s.folded[x], r.folded[x], 1e-10);
+                for (int m = 0; m < 4; ++m) EXPECT_NEAR(s.node[m][x], r.node[m][x], 1e-10);
+            }
         }
     }
 }

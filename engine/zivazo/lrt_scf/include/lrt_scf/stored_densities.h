@@ -65,14 +65,20 @@ struct InterstitialRecord {
     std::array<std::vector<cplx>, 3> part;
 };
 
-// DRO_INSFILES: the corner (point, operation v) for pair (my, iptb).
+// DRO_INSFILES: the corner (point, operation v) for pair (my, iptb).  With
+// `relabel` D (Cartesian, units of 2π/a) the waves are counted from S Q + D:
+// target wave G takes the rotated record's wave G + D, and a wave whose
+// source lies outside the list takes nothing.
 InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const StoredInputs& in,
                                 const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
-                                const lattice::Mat3& translations);
+                                const lattice::Mat3& translations, const lattice::Vec3& relabel = {});
 
 // LRT_INTDPS: the sum of the corners of q, each with its weight as the mesh
 // gives it (a corner without a point, or with a weight of at most 1e-7, is
-// left out and the others are not renormalised).
+// left out and the others are not renormalised).  Each corner's waves are
+// counted about the run's q: where the mesh node is the rotated stored
+// point plus a reciprocal-lattice vector (or q was folded into the mesh's
+// period), the corner is relabelled by that vector.
 InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in,
                               const lrt_chi::PlaneWaveSizes& sizes, const scfsetup::PlaneWaves& pw,
                               const lattice::Mat3& translations);

@@ -89,7 +89,8 @@ struct PlaneWaveLattice {
 // "<routine>:: ERROR IN IPLWR", both naming the vector.
 // `rotated`, when given, holds the index of the image of every wave
 // (rotated_waves of the same lattice and rotation) instead of working it
-// out again.
+// out again; an entry of -1 there is a wave whose image lies outside the
+// list, and that wave takes nothing.
 void add_rotated_interstitial(const PlaneWaveLattice& lat, const LittleGroupOp& op, int nspin, int norbs,
                               std::span<const cplx> src, std::span<cplx> sum, const std::string& routine,
                               std::span<const int> rotated = {});

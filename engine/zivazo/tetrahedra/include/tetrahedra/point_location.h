@@ -25,6 +25,12 @@ struct ReciprocalGrid {
 struct PointInMesh {
     std::array<int, 4> c1{}, c2{};  // T1 and T2 at the corners, in corner-table order
     std::array<double, 4> w{};      // weights in [0, 1], summing to 1
+    // The corners' wave vectors and the point folded into the grid's period
+    // (Cartesian, the unit of b): a corner's node differs from the star
+    // member of its table entry, and the folded point from the point, by
+    // reciprocal-lattice vectors that a caller relabelling plane waves needs.
+    std::array<Vec3, 4> node{};
+    Vec3 folded{};
 };
 
 // TTR_INTPNT.  Every failure stops the run.  A point that folds to within
