@@ -168,6 +168,18 @@ BandPassWork::BandPassWork(const BandPassWorkInput& in) : in_(in) {
     if (in.run_level > 2 && in.frcpul == 0) solver_settings_.vectors = solver_settings_.itop[0];
     alpha_ = [this](int l, int sort, int ikap, int ipan) { return in_.setup->alpha(l, sort - 1, ikap - 1, ipan - 1); };
     solver_settings_.alpha = &alpha_;
+    // A self-consistent pass stops on a state that nearly dependent orbitals
+    // make of garbage: its density would be garbage too.  The passes of
+    // tasks keep the Cholesky warning alone.
+    if (in.run_level > 2) {
+        basis_names_.sort_names = in.sort_names;
+        for (int p = 1; p <= s.npan; ++p) {
+            std::vector<bands::cplx>& ek = basis_names_.ek.emplace_back();
+            for (int k = 0; k < s.nkap.at(at(p - 1)); ++k) ek.push_back(s.ek(k, p - 1));
+        }
+        basis_names_.lowest_linearisation = [this](int p) { return lowest_linearisation_energy(p); };
+        solver_settings_.dependence_names = &basis_names_;
+    }
     solver_ = std::make_unique<bands::LmtBandSolver>(solver_settings_, in.memory);
     threads_ = engine::k_point_threads();
     batch_held_.set_book(in.memory);
@@ -1034,24 +1046,27 @@ void BandPassWork::k_bands(int k, int p, int mode) {
     if (in_.setup->lmto == 3) real_space_bands_check(k, p, mode);
 }
 
+double BandPassWork::lowest_linearisation_energy(int p) const {
+    const auto& enu = in_.parameters->ENU;
+    double lowest = std::nan("");
+    for (int l = 0; l < enu.extent(0); ++l)
+        for (int so = 0; so < enu.extent(1); ++so)
+            for (int kap = 0; kap < enu.extent(2); ++kap)
+                for (int sp = 0; sp < enu.extent(4); ++sp) {
+                    const double e = enu(l, so, kap, std::min(p - 1, enu.extent(3) - 1), sp);
+                    if (std::isnan(lowest) || e < lowest) lowest = e;
+                }
+    return lowest;
+}
+
 void BandPassWork::real_space_bands_check(int k, int p, int mode) const {
     // Cluster sums cut off too early leave the screened constants' Bloch
     // sums with states tens of Ry below the valence bands.  A linearised
     // basis describes no state that far below every linearisation energy,
     // so such a band is the cut-off's, never the crystal's.
     constexpr double kFarBelow = 3.0;  // Ry
-    const auto& enu = in_.parameters->ENU;
-    double lowest = 0.0;
-    bool any = false;
-    for (int l = 0; l < enu.extent(0); ++l)
-        for (int so = 0; so < enu.extent(1); ++so)
-            for (int kap = 0; kap < enu.extent(2); ++kap)
-                for (int sp = 0; sp < enu.extent(4); ++sp) {
-                    const double e = enu(l, so, kap, std::min(p - 1, enu.extent(3) - 1), sp);
-                    if (!any || e < lowest) lowest = e;
-                    any = true;
-                }
-    if (!any) return;
+    const double lowest = lowest_linearisation_energy(p);
+    if (std::isnan(lowest)) return;
     double e = 0.0;
     for (int i = 1; i <= in_.setup->nspin * counts_.nband[at(p - 1)]; ++i) {
         const double b = mode == 1 ? arrays_->EBNDW(i, k, p) : arrays_->EBND(i, k, p);

@@ -197,6 +197,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     w.integration.temp = d.ini.temp;
     w.integration.gausbr = d.ini.gausbr;
     w.run_level = run.lift;
+    for (const auto& sort : d.ini.sorts) w.sort_names.push_back(sort.name);
     w.frsvec = d.task.tasks.frs != 0 ? d.task.frsvec : 0;
     w.window = d.window;
     w.volume = d.str.volume;

@@ -1,5 +1,6 @@
 #include "bands/lmto_bands.h"
 #include "bands/translation_blocks.h"
+#include "bands/dependent_orbitals.h"
 
 #include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
@@ -157,7 +158,8 @@ void PanelBasis::resize(int natom_, int nkapp_, int nspin_, int lmax_) {
 }
 
 void LmtBandSolver::check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat,
-                                    std::vector<cplx>& h_out, std::vector<cplx>& o_out) const {
+                                    std::vector<cplx>& h_out, std::vector<cplx>& o_out,
+                                    std::vector<double>& diagonal) const {
     const std::size_t nn = static_cast<std::size_t>(n);
     if (hmat.size() < nn * nn || omat.size() < nn * nn)
         engine::TERMINATE("<BND_LMTBND>: the k-point matrices are smaller than the problem's order.");
@@ -184,6 +186,8 @@ void LmtBandSolver::check_and_clean(int n, std::span<const cplx> hmat, std::span
             o[lo] = oc;
             o[up] = std::conj(oc);
         }
+    diagonal.resize(nn);
+    for (std::size_t r = 0; r < nn; ++r) diagonal[r] = o[r * (nn + 1)].real();
 }
 
 int LmtBandSolver::vector_bands(int ipan, int nband) const {
@@ -248,12 +252,33 @@ void LmtBandSolver::solve_blocks(int ipan, int n, int nspin, const lattice::Vec3
     }
 }
 
-void LmtBandSolver::after_solve(int ik, int ipan, bool fallback, int failed_block) {
+void LmtBandSolver::stop_without_solution(int ik, int ipan, int failed_block) const {
     if (failed_block != 0)
         engine::stop_in(kRoutine,
                         {" The eigenproblem of k-point " + std::to_string(ik) + " of panel " + std::to_string(ipan) +
                          " (spin block " + std::to_string(failed_block) + ") has no solution."},
                         "<BND_LMTBND>: EIGENSOLVER FAILED AT K-POINT " + std::to_string(ik));
+}
+
+void LmtBandSolver::check_dependence(int ik, int ipan, bool fallback, const BandPassArrays& a,
+                                     const PanelBasis& basis, std::span<const double> diagonal) const {
+    if (!s_.dependence_names) return;
+    const int nspin = a.counts().nspin;
+    const std::size_t p = static_cast<std::size_t>(ipan - 1);
+    const int n = nspin * a.counts().nband[p];
+    // The states the pass sums: every band up to the panel's window top.
+    const int top = p < s_.itop.size() ? s_.itop[p] : n / nspin;
+    const CancellingState worst = most_cancelling_state(basis, n, a.ZMAT.data, diagonal, e_, nspin * top);
+    const BasisNames& names = *s_.dependence_names;
+    const double lowest = names.lowest_linearisation ? names.lowest_linearisation(ipan) : std::nan("");
+    // A failed Cholesky decomposition alone is left to the warning: the
+    // fallback's bands are garbage where the basis is nearly dependent,
+    // which the cancellation shows, and a basis cut off in real space
+    // (lmto = rspace) has its own stop after the solve.
+    if (garbage_state(worst, lowest)) stop_on_dependent_orbitals(worst, basis, names, ik, ipan, nspin, fallback, lowest);
+}
+
+void LmtBandSolver::count_cholesky(int ik, int ipan, bool fallback) {
     if (ik == 1) ncholerr_ = 0;
     if (fallback) ++ncholerr_;
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
@@ -267,7 +292,7 @@ std::size_t StagedProblem::bytes() const {
     std::size_t b = 0;
     for (const auto* v : {&h, &o, &hb, &ob, &ob_split, &z, &clmb.data, &clmbd.data, &clmv.data})
         b += sizeof(cplx) * v->capacity();
-    return b + sizeof(double) * (e.capacity() + eb.capacity()) + translation_work.bytes();
+    return b + sizeof(double) * (e.capacity() + eb.capacity() + diagonal.capacity()) + translation_work.bytes();
 }
 
 void LmtBandSolver::stage(int ik, int ipan, int mode, const BandPassArrays& a, StagedProblem& p) const {
@@ -277,7 +302,7 @@ void LmtBandSolver::stage(int ik, int ipan, int mode, const BandPassArrays& a, S
     p.mode = mode;
     p.n = n;
     p.k = k_;
-    check_and_clean(n, a.HMAT.data, a.OMAT.data, p.h, p.o);
+    check_and_clean(n, a.HMAT.data, a.OMAT.data, p.h, p.o, p.diagonal);
 }
 
 void LmtBandSolver::stage(int ik, int ipan, int mode, int n, std::span<const cplx> hmat, std::span<const cplx> omat,
@@ -287,7 +312,7 @@ void LmtBandSolver::stage(int ik, int ipan, int mode, int n, std::span<const cpl
     p.mode = mode;
     p.n = n;
     p.k = k;
-    check_and_clean(n, hmat, omat, p.h, p.o);
+    check_and_clean(n, hmat, omat, p.h, p.o, p.diagonal);
 }
 
 void LmtBandSolver::solve_staged(StagedProblem& p, int nspin) const {
@@ -310,7 +335,7 @@ double LmtBandSolver::work_megabytes() const {
     std::size_t b = 0;
     for (const auto* v : {&h_, &o_, &hb_, &ob_, &ob_split_, &proj_, &record_}) b += sizeof(cplx) * v->capacity();
     if (translations_) b += translations_->bytes();
-    b += sizeof(double) * (e_.capacity() + eb_.capacity()) + sizeof(std::span<const cplx>) * pieces_.capacity() +
+    b += sizeof(double) * (e_.capacity() + eb_.capacity() + diagonal_.capacity()) + sizeof(std::span<const cplx>) * pieces_.capacity() +
          coefficient_work_.bytes();
     return engine::MemoryBook::megabytes(static_cast<double>(b));
 }
@@ -331,15 +356,17 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
         if (staged->ik != ik || staged->ipan != ipan || staged->mode != mode || staged->z.size() != nn * nn ||
             a.ZMAT.data.size() != nn * nn)
             engine::TERMINATE("<BND_LMTBND>: the solved problem is not that of k-point " + std::to_string(ik) + ".");
-        after_solve(ik, ipan, staged->fallback, staged->failed_block);
+        stop_without_solution(ik, ipan, staged->failed_block);
         e_.swap(staged->e);
         // The solution's vectors, every element written by its solve (the
         // blocks coupling two spins as zeros), become the band arrays' by a
         // swap of the storage, both of n x n: the next solve of the slot
         // writes all of its own again.
         a.ZMAT.data.swap(staged->z);
+        check_dependence(ik, ipan, staged->fallback, a, basis, staged->diagonal);
+        count_cholesky(ik, ipan, staged->fallback);
     } else {
-        check_and_clean(n, a.HMAT.data, a.OMAT.data, h_, o_);
+        check_and_clean(n, a.HMAT.data, a.OMAT.data, h_, o_, diagonal_);
         // Every block writes its own rows of its own columns; only the blocks
         // coupling two spins stay zero.
         if (coupled) std::fill(a.ZMAT.data.begin(), a.ZMAT.data.end(), cplx{});
@@ -347,7 +374,9 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
         int failed_block = 0;
         solve_blocks(ipan, n, nspin, k_, h_, o_, hb_, ob_, ob_split_, eb_, e_, std::span<cplx>(a.ZMAT.data),
                      fallback, failed_block, memory_);
-        after_solve(ik, ipan, fallback, failed_block);
+        stop_without_solution(ik, ipan, failed_block);
+        check_dependence(ik, ipan, fallback, a, basis, diagonal_);
+        count_cholesky(ik, ipan, fallback);
     }
     const std::size_t p = static_cast<std::size_t>(ipan - 1);
     const bool same_mesh = s_.nk[p] == s_.nkw[p];

@@ -10,6 +10,7 @@
 #include "bands/band_arrays.h"
 #include "bands/band_scratch.h"
 #include "bands/band_symmetrisation.h"
+#include "bands/dependent_orbitals.h"
 #include "bands/dos_velocities.h"
 #include "bands/k_matrix_symmetry.h"
 #include "bands/one_centre_sums.h"
@@ -159,6 +160,9 @@ struct BandPassWorkInput {
     const lattice::ScreenedConstants* screened = nullptr;
     const lattice::ClusterTables* clusters = nullptr;
     const lattice::ScrconSetup* screening_step = nullptr;
+    // The sorts' INIFILE names, which a stop of the self-consistent pass on
+    // nearly dependent orbitals gives (empty: named by number).
+    std::vector<std::string> sort_names;
 };
 
 class BandPassWork {
@@ -311,6 +315,9 @@ private:
     // lmto = rspace: stops on a band the clusters' cut-off made (far below
     // every linearisation energy), naming the cluster radius to raise.
     void real_space_bands_check(int k, int p, int mode) const;
+    // The lowest linearisation energy of panel p (from 1) the parameters
+    // hold; NaN when they hold none.
+    double lowest_linearisation_energy(int p) const;
     void k_matrices(int k, int p, int mode);
     void k_bands(int k, int p, int mode);
     void k_stage(int k, int p, int mode);
@@ -358,6 +365,7 @@ private:
     std::vector<potpar::BasisPositions> positions_;  // per panel
     bands::BandArrayCounts counts_;
     bands::BandPassArrays* arrays_ = nullptr;  // in_.sums
+    bands::BasisNames basis_names_;
     bands::LmtbndSettings solver_settings_;
     std::function<bands::cplx(int, int, int, int)> alpha_;
     std::unique_ptr<bands::LmtBandSolver> solver_;

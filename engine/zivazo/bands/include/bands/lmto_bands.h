@@ -69,6 +69,8 @@ struct CorrelatedProjection {
     std::function<double(int l, int sort)> potpr;
 };
 
+struct BasisNames;
+
 struct LmtbndSettings {
     int norbs = 1;
     int lmtorep = 1;     // 1 bare, 2 screened, 3 rspace
@@ -83,6 +85,12 @@ struct LmtbndSettings {
     int vectors = 0;
     const std::function<cplx(int l, int sort, int ikap, int ipan)>* alpha = nullptr;  // screening constants
     const CorrelatedProjection* correlated = nullptr;
+    // The self-consistent pass: a state it sums (bands up to the panel's
+    // window top) whose orbitals cancel beyond kCancellationBound stops the
+    // run, the sort, l and tail energies named from these names (see
+    // dependent_orbitals.h).  Null: the passes of tasks, which keep the
+    // Cholesky warning alone.
+    const BasisNames* dependence_names = nullptr;
 };
 
 // The record files the band problem writes (units 57, 14, 15 and 11); each
@@ -140,6 +148,7 @@ struct StagedProblem {
     // first block (from 1) without a solution (0: none).
     std::vector<double> e;
     std::vector<cplx> z;
+    std::vector<double> diagonal;  // the checked overlap's diagonal, which the solve does not keep
     bool fallback = false;
     int failed_block = 0;
     // With `coefficients` set (a point of the band mesh, mode 0), the
@@ -194,7 +203,7 @@ public:
 
 private:
     void check_and_clean(int n, std::span<const cplx> hmat, std::span<const cplx> omat, std::vector<cplx>& h,
-                         std::vector<cplx>& o) const;
+                         std::vector<cplx>& o, std::vector<double>& diagonal) const;
     // The spin blocks of H z = e O z, h and o checked (order n); the
     // eigenvectors go into z (leading dimension n), which the caller has
     // cleared where blocks coupling two spins would be.
@@ -203,8 +212,14 @@ private:
                       std::vector<double>& eb, std::vector<double>& e, std::span<cplx> z, bool& fallback,
                       int& failed_block, engine::MemoryBook* memory,
                       TranslationBlocks::Work* translation_work = nullptr) const;
-    // The stop of a k-point without a solution and the Cholesky tally.
-    void after_solve(int ik, int ipan, bool fallback, int failed_block);
+    // The stop of a k-point without a solution.
+    void stop_without_solution(int ik, int ipan, int failed_block) const;
+    // The stop of the self-consistent pass on a state its nearly dependent
+    // orbitals make of garbage (eigenvectors in ZMAT, energies in e_).
+    void check_dependence(int ik, int ipan, bool fallback, const BandPassArrays& a, const PanelBasis& basis,
+                          std::span<const double> diagonal) const;
+    // The Cholesky tally and its warning.
+    void count_cholesky(int ik, int ipan, bool fallback);
     void coefficients(int ipan, BandPassArrays& a, const PanelBasis& basis);
     struct CoefficientArrays {
         BandArray<cplx>& CLMB;
@@ -230,7 +245,7 @@ private:
     std::vector<cplx> h_, o_, hb_, ob_, ob_split_, proj_, record_;
     CoefficientWork coefficient_work_;
     std::vector<std::span<const cplx>> pieces_;  // the coefficient record's runs
-    std::vector<double> e_, eb_;
+    std::vector<double> e_, eb_, diagonal_;
     // The work storage on the book between k-points, as it stands.
     engine::MemoryHold held_;
     double work_megabytes() const;
