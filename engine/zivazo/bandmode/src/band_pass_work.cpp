@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -862,8 +863,13 @@ void BandPassWork::k_build() {
     // point's structure constants then take the band arrays' shape (and
     // content) where theirs differs, as they do once the point before went
     // at its turn: copies of new memory, each point's own.
+    // Only build_width_ points are made at a time: each holds its thread's
+    // work arrays while it is made (on the 16-atom fcc Cu cell 20 MB, more
+    // than what the point keeps after), and the loop's other threads take
+    // blocks of their products meanwhile.
     std::vector<std::size_t> work_bytes(static_cast<std::size_t>(count), 0);
-    batch_points(count, threads, printed, [this, &ctx, &work_bytes](int i, int t) {
+    const int builders = std::min(threads, build_width_);
+    batch_points(count, builders, printed, [this, &ctx, &work_bytes](int i, int t) {
         ThreadMatrixWork& w = matrix_work_[at(t)];
         build_point(ctx, built_[at(i)], w);
         work_bytes[at(i)] = w.intmat.bytes() + w.symmetry.bytes() + vector_bytes(w.kmats.S) + vector_bytes(w.kmats.Sh) +
@@ -887,7 +893,9 @@ void BandPassWork::k_build() {
         const double nb = static_cast<double>((in_.setup->lmaxbmax + 1) * (in_.setup->lmaxbmax + 1)) * in_.setup->natom();
         bytes += static_cast<std::size_t>(threads) * static_cast<std::size_t>(32.0 * nb * nb);
     }
-    for (const std::size_t b : work_bytes) bytes += b;
+    // The work arrays of the points made at the same time.
+    std::sort(work_bytes.begin(), work_bytes.end(), std::greater<>());
+    for (int i = 0; i < std::min(builders, count); ++i) bytes += work_bytes[at(i)];
     built_held_.set_book(in_.memory);
     built_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(bytes)), "BND_KMATS");
     std::size_t left = 0;
@@ -986,13 +994,14 @@ void BandPassWork::k_solve() {
     solved_mode_ = batch_problems_[0].mode;
     engine::sharing_points(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
+        solver_->solve_staged(problem, nspin);
+        for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
+            give_back(*v);
+        // The coefficient arrays are taken once the solve's matrices went.
         if (problem.coefficients)
             for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
                                       std::pair{&problem.clmv, &arrays_->CLMV}})
                 if (mine->extent != band->extent) *mine = *band;
-        solver_->solve_staged(problem, nspin);
-        for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
-            give_back(*v);
         PointArrays& kept = batch_arrays_[at(i)];
         solver_->stage_coefficients(problem, *arrays_, kept.skv, basis_, coefficient_work_[at(t)]);
         // Only the force sums read the structure constants after the
@@ -1002,8 +1011,10 @@ void BandPassWork::k_solve() {
             kept.skb.release();
         }
     });
-    // The solutions and the threads' coefficient work as the points left them.
-    batch_held_.hold(engine::MemoryBook::megabytes(held_bytes(false)) + coefficient_work(), "BND_LMTBND");
+    // The threads' coefficient work goes with the solve; the solutions stay
+    // until their points' turns.
+    give_back(coefficient_work_);
+    batch_held_.hold(engine::MemoryBook::megabytes(held_bytes(false)), "BND_LMTBND");
 }
 
 void BandPassWork::k_bands(int k, int p, int mode) {
@@ -1035,6 +1046,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         solved->clmb.release();
         solved->clmbd.release();
         solved->clmv.release();
+        give_back(solved->z);
     }
     const int n = in_.setup->nspin * counts_.nband[at(p - 1)];
     for (int i = 1; i <= n; ++i) {
@@ -1480,21 +1492,24 @@ BandPassSteps BandPassWork::steps() {
     // Each array of a point goes once it is copied on or used (its matrices
     // once staged, the solve's once solved, its coefficients and structure
     // constants at its turn, its terms once added), and the threads' work
-    // arrays with the build; what one more point in flight adds to the
-    // run's peak came to 1.3 (64 atoms) to 1.4-1.9 (16 atoms) times this
-    // count on the fcc Cu cells: the batch is bounded by 1.5 times it.
-    constexpr double kHeldOverCounted = 1.5;
+    // arrays with each point's build, of which only half the batch's points
+    // are made at a time (build_width_); what one more point in flight adds
+    // to the run's peak came to 0.7-0.8 times this count on the 16-atom fcc
+    // Cu cell: the batch is bounded by 0.8 times it.
+    constexpr double kHeldOverCounted = 0.8;
     const double held = kHeldOverCounted * point_bytes;
     const int fit = static_cast<int>(std::min(0.5 * engine::available_memory() / held, 1e6));
     // The points in flight beyond the first are bounded by the memory book:
     // together they hold no more than a share of what the run holds with
     // one point (the book's arrays now, and one point's), so that the peak
-    // on many threads stays near the one-thread figure.  The threads the
-    // points leave go to the work inside them (sharing_points).  At 0.55
-    // the 16-atom fcc Cu cell has three points in flight on 8 threads after
-    // its first pass (peak 1.29 times the one-thread figure, 1.17 with two),
-    // the 64-atom cell one (1.06; two would take 1.36).
-    constexpr double kInFlightShare = 0.55;
+    // on many threads stays near the one-thread figure.  The book holds the
+    // large arrays only, some 40 % of the one-thread run's resident memory
+    // on the 16-atom cell, so the share of 0.7 lets the points add about
+    // 0.3 of that.  The threads the points leave go to the work inside them
+    // (sharing_points).  The 16-atom cell has five points in flight on 8
+    // threads after its first pass (peak 1.28 times the one-thread figure;
+    // seven would take 1.39), the 64-atom cell two.
+    constexpr double kInFlightShare = 0.7;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
     // Each batch wakes the threads twice (matrices, then eigenproblems) and
@@ -1506,6 +1521,7 @@ BandPassSteps BandPassWork::steps() {
     const bool batched = threads_ > 1 && order >= kSmallestBatchedOrder && in_.setup->lmto != 3;
     const int batch = batched ? std::max(1, std::min({threads_, fit, in_flight})) : 1;
     sum_batch_ = batch;
+    build_width_ = (batch + 1) / 2;
     if (batched) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };

@@ -521,6 +521,7 @@ private:
     // hold their coefficients until their turn in k_bands.
     int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
     int sum_batch_ = 1;  // the points a batch takes (steps)
+    int build_width_ = 1;  // the points of a batch whose matrices are made at a time
     engine::MemoryHold terms_held_;
 };
 
