@@ -54,7 +54,7 @@ potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes
         }
         for (int s = 0; s < layout.NSPIN; ++s) {
             std::vector<double> rv;
-            for (int i = 0; i <= m.nrad; ++i) rv.push_back(p.VSPH_POT(i, t, s));
+            for (int i = 0; i <= m.nrad; ++i) rv.push_back(meshes.vsph(i, t, s));
             sphere.rv.push_back(std::move(rv));
         }
         out.sorts.push_back(std::move(sphere));

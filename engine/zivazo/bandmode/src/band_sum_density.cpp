@@ -103,14 +103,6 @@ density::DensityArrays fermi_level_density(const density::ValenceInputs& valence
     return f;
 }
 
-scfsetup::RadialMeshes iteration_meshes(const BandModeRun& d, const IterationArrays& a) {
-    scfsetup::RadialMeshes meshes = d.meshes;
-    for (int s = 0; s < a.layout.NSPIN; ++s)
-        for (int t = 0; t < a.layout.NSORT; ++t)
-            for (int i = 0; i <= a.layout.NRAD[at(t)]; ++i) meshes.vsph(i, t, s) = a.potential.VSPH_POT(i, t, s);
-    return meshes;
-}
-
 density::ValenceInputs valence_inputs(zivazo::RunState& run, const BandModeRun& d, const BandSumDensity& in,
                                       const IterationArrays& a, const scfsetup::RadialMeshes& meshes) {
     const potpar::OrbitalSetup& o = *in.orbitals;
@@ -142,7 +134,7 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     if (!a.rho.RHO_MT.allocated())
         engine::TERMINATE("The density step FullRHO found no density arrays; the band pass makes them.");
 
-    const scfsetup::RadialMeshes meshes = iteration_meshes(d, a);
+    const scfsetup::RadialMeshes& meshes = d.meshes;
     FullRhoInputs f;
     f.valence = valence_inputs(run, d, in, a, meshes);
     density::ValenceInputs& v = f.valence;

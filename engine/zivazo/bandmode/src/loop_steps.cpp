@@ -523,7 +523,7 @@ ResponseWorkInput response_work_input(zivazo::RunState& run, BandModeRun& d, con
     in.fermi_level_density = [&run, &d, st] {
         if (!st->kept_pass) engine::TERMINATE("The response step found no band pass of this iteration.");
         const bands::BandArray<bands::cplx> smooth = st->kept_pass->work->fermi_level_sums();
-        const scfsetup::RadialMeshes meshes = iteration_meshes(d, st->arrays);
+        const scfsetup::RadialMeshes& meshes = d.meshes;
         const density::ValenceInputs valence =
             valence_inputs(run, d, {&st->orbitals, &st->parameters, &st->sums}, st->arrays, meshes);
         return fermi_level_density(valence, st->sums, smooth, st->arrays.rho);
@@ -608,7 +608,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     s.response_work_input = [&run, &data, state] { return response_work_input(run, data, state); };
     s.with_valence = [&run, &data, state](const std::function<void(const density::ValenceInputs&)>& use) {
         LoopState* st = state.get();
-        const scfsetup::RadialMeshes meshes = iteration_meshes(data, st->arrays);
+        const scfsetup::RadialMeshes& meshes = data.meshes;
         use(valence_inputs(run, data, {&st->orbitals, &st->parameters, &st->sums}, st->arrays, meshes));
     };
     s.iteration_arrays = [state]() -> const IterationArrays& { return state->arrays; };
@@ -688,6 +688,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
             in.work = state->response_work.get();
             for (const auto& sort : data.ini.sorts) in.lmaxv.push_back(sort.lmaxv);
             in.delrad = data.lrt.delrad;
+            in.lrwf = data.ini.radpot;
             in.broad = data.ini.broad;
             in.radial_file = state->response_work->names().per_perturbation.at(40);
             in.memory = &run.files.memory;

@@ -624,6 +624,7 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.response = in.potential;
     si.lmaxv = in.lmaxv;
     si.delrad = in.delrad;
+    si.lrwf = in.lrwf;
     si.lrttask = in.runtask_state;
     si.hubbard = pass.hubbard();
     si.spinor = in.lrt_scheme == lrt_scf::kMagnons;
@@ -716,6 +717,7 @@ void response_band_pass(const ResponseBandPassInput& in) {
         p.potential = potential;
         p.lmaxv = in.lmaxv;
         p.delrad = in.delrad;
+        p.lrwf = in.lrwf;
         p.runtask_state = kTask;
         p.radial_file = in.radial_file;
         p.wgtfile = work.names().wgtfile;

@@ -216,7 +216,15 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                 const std::span<const lrt_setup::cplx> r = dv.radial(lm, a, s, 0);
                 return std::vector<lrt_setup::cplx>(r.begin(), r.begin() + n + 1);
             };
-            const std::vector<lrt_setup::cplx> delv0 = radial(0);
+            // The spherical first-order potential of the radial functions,
+            // chosen as the ground state chose the potential of its own.
+            std::vector<lrt_setup::cplx> delv0 = radial(0);
+            if (in.lrwf == 0) {
+                std::fill(delv0.begin(), delv0.end(), lrt_setup::cplx{});
+            } else if (in.lrwf == 1 && nspin == 2) {
+                const std::span<const lrt_setup::cplx> other = dv.radial(0, a, nspin - 1 - s, 0);
+                for (int i = 0; i <= n; ++i) delv0[at(i)] = 0.5 * (delv0[at(i)] + other[at(i)]);
+            }
             // The shifts, the envelope changes and the functions below solve
             // the atom's radial equation at the same energies: once each.
             lrt_setup::KeptRadialSolutions solutions;

@@ -92,7 +92,7 @@ TEST(BandPassWork, ChemicalPotentialWeightsCountTheValenceElectrons) {
 }
 
 // The potential step's arrays taken over for the stage: the run's radial
-// mesh (r = b (exp(x) - 1), kept as r and dr/dx) and -rV of VSPH_POT with
+// mesh (r = b (exp(x) - 1), kept as r and dr/dx) and -rV of the meshes' VSPH with
 // the harmonic components of V_MT give the stage the same sphere, so the
 // pass lands on the same chemical potential as with the sphere made
 // directly.
@@ -107,6 +107,7 @@ TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
     meshes.HRAD = {sphere.mesh.h};
     meshes.R.assign(static_cast<std::size_t>(meshes.NRADMAX + 1), 0.0);
     meshes.DRDX = meshes.R;
+    meshes.VSPH = meshes.R;
     for (int i = 0; i <= nrad; ++i) {
         meshes.R[static_cast<std::size_t>(i)] = sphere.mesh.r[static_cast<std::size_t>(i)];
         meshes.DRDX[static_cast<std::size_t>(i)] = sphere.mesh.dr[static_cast<std::size_t>(i)];
@@ -122,7 +123,7 @@ TEST(BandPassWork, IterationPotentialIsTheSphereOfThePotentialStep) {
     density::PotentialArrays p;
     density::allocate_potential(p, layout, comps, nullptr);
     for (int i = 0; i <= nrad; ++i) {
-        p.VSPH_POT(i, 0, 0) = sphere.rv[0][static_cast<std::size_t>(i)];
+        meshes.vsph(i, 0, 0) = sphere.rv[0][static_cast<std::size_t>(i)];
         p.V_MT(i, 0, 0, 0, 0) = direct.potential.atoms[0].at(i, 0, 0, 0);
     }
     p.V_MT(nrad / 2, 4, 0, 0, 0) = {0.01, -0.02};  // a d component, carried along

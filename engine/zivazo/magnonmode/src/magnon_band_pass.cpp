@@ -244,6 +244,7 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         // under the spherical part of the field, taken alone, would make the
         // filled shell breathe without the band sums that balance it).
         p.delrad = ipan == 1 ? m.d.lrt.delrad : lrt_scf::kDelradOff;
+        p.lrwf = m.d.ini.radpot;
         p.runtask_state = mode;
         p.radial_file = f.radial_file;
         p.wgtfile = m.files.wgt;

@@ -192,6 +192,7 @@ void phonon_band_pass(const PhononBandPassInput& in) {
         // at (1/2, 0, 0), right at X and L, where that spherical part
         // vanishes by symmetry).
         pi.delrad = ipan == 1 ? p.d.lrt.delrad : lrt_scf::kDelradOff;
+        pi.lrwf = p.d.ini.radpot;
         pi.runtask_state = mode;
         pi.radial_file = pp.radial_file;
         pi.wgtfile = p.files.wgt;

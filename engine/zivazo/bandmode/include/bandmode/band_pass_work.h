@@ -83,7 +83,13 @@ struct BandSums {
 
 // The iteration's potential as the parameter stage reads it: per sort the
 // run's radial mesh and the spherical -rV that the potential step leaves in
-// VSPH_POT, per atom the harmonic components of V_MT.
+// the meshes' VSPH for the radial equations (by INIFILE key radpot: the
+// stored one, the spin average or each spin's own), per atom the harmonic
+// components of V_MT.  Where VSPH is not a spin's own spherical potential,
+// the one-centre matrix elements take the difference from V_MT's l = 0
+// component, so the Hamiltonian is the same and only the radial basis
+// changes: with the spin average both spins have the same radial functions,
+// and a state with its spin turned is in the basis.
 potpar::SphericalPotentialInput iteration_potential(const scfsetup::RadialMeshes& meshes, const density::Layout& layout,
                                                     const density::SiteComponents& comps,
                                                     const density::PotentialArrays& p);

@@ -39,9 +39,6 @@ struct BandSumDensity {
     BandSums* sums = nullptr;
 };
 
-// The run's radial meshes with the iteration's spherical potential, the
-// one the band pass ran on: the radial solutions of the valence density.
-scfsetup::RadialMeshes iteration_meshes(const BandModeRun& d, const IterationArrays& a);
 
 // What RHOFULL reads to sum the band records of `in` into the density
 // arrays of `a` on `meshes` (which must outlive the result).

@@ -317,6 +317,7 @@ struct PanelResponseInput {
     const lrt_chi::ResponsePair* potential = nullptr;  // the first-order potential the pass works in
     std::vector<int> lmaxv;                            // per sort
     int delrad = 2;                                    // LRTFILE "delrad": 2 on, 1 off
+    int lrwf = 2;                                      // INIFILE "radpot" (ResponseSphereInput)
     int runtask_state = 2;
     std::filesystem::path radial_file, wgtfile;
     std::array<double, 3> q{};  // the wave vector, Cartesian, units 2 pi / A
@@ -358,6 +359,7 @@ struct ResponseBandPassInput {
     ResponseWork* work = nullptr;             // the response files and their geometry
     std::vector<int> lmaxv;                   // per sort
     int delrad = 2;                           // LRTFILE "delrad": 2 on, 1 off
+    int lrwf = 2;                             // INIFILE "radpot"
     double broad = 0.0;                       // INIFILE "broad", Ry
     std::filesystem::path radial_file;        // the perturbation's radial records
     engine::MemoryBook* memory = nullptr;

@@ -31,6 +31,10 @@ struct ResponseSphereInput {
     const lrt_chi::ResponsePair* response = nullptr;              // the pass's first-order potential
     std::vector<int> lmaxv;  // per sort: the harmonics of the first-order potential the set-up reads
     int delrad = 2;          // LRTFILE "delrad": 2 on, 1 off
+    // INIFILE "radpot": the spherical first-order potential that changes the
+    // radial functions is the spin average with 1 (RelaxP), each spin's own
+    // with 2 (Relax), as the ground state's radial functions take theirs.
+    int lrwf = 2;
     int lrttask = 2;
     // The correlated shells of lda+u and lda+c whose potential the band
     // pass's valence panel carries (null: none); their first-order

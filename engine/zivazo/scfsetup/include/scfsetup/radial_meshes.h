@@ -32,6 +32,9 @@ struct RadialMeshes {
     double& vsph(int i, int sort, int spin) {
         return VSPH[static_cast<std::size_t>(i + (NRADMAX + 1) * (sort + nsort * spin))];
     }
+    double vsph(int i, int sort, int spin) const {
+        return VSPH[static_cast<std::size_t>(i + (NRADMAX + 1) * (sort + nsort * spin))];
+    }
     // The points 0..NRAD of one sort.
     std::span<const double> radii(int sort) const {
         return {R.data() + at(0, sort), static_cast<std::size_t>(NRAD[static_cast<std::size_t>(sort)] + 1)};
