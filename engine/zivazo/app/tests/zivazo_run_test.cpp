@@ -2346,10 +2346,11 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
-// a density run, spin-orbit coupling and the transverse fields with spinor
-// orbitals (with one spin channel those fields are refused by the task
-// reader), and the correlated shells of HUBFILE with spinor orbitals.
-TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverseSpinorFieldsAtSetUp) {
+// a density run, spin-orbit coupling, the transverse fields on each spin's
+// own radial functions (with one spin channel those fields are refused by
+// the task reader), and the correlated shells of HUBFILE with spinor
+// orbitals.
+TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverseFieldsOnSpinRadialFunctions) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2363,9 +2364,12 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverse
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}},
          "<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE fe.ini, sort Fe, key lsco) is not "
          "available in this build; give lsco = none with norbs = 2."},
-        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
-         "<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b and c) with spinor orbitals "
-         "(INIFILE fe.ini key norbs = 2) are not available in this build; give the task letters n and v."},
+        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp",
+         {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}, {"radpot = RelaxP", "radpot = Relax"}},
+         "<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b and c) with INIFILE fe.ini "
+         "key radpot = Relax: each spin's own radial functions cannot carry a turned spin (the moment's rotation in a "
+         "field comes out short, with a gap at zero field); give radpot = RelaxP, the radial functions of the "
+         "spin-averaged potential for both spins."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "OmegaHi -5 meV: the response below frequency zero"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
@@ -2635,6 +2639,52 @@ TEST(ZivazoMagnonMode, IronThreePAsASemicorePanelGivesTheResponseOfTheCoreRun) {
         ASSERT_LT(core[c], -10.0) << "point " << c;
         EXPECT_NEAR(semicore[c] / core[c], 1.0, 0.015) << "point " << c;
     }
+}
+
+// The transverse fields of spinor orbitals on bcc Fe at q = 0 in a field B
+// along the moment (bext = -0.01 Ry: V_up - 0.01, V_dn + 0.01).  A uniform
+// transverse field turns the moment rigidly, so chi_mm = chi_pp = M/B (in
+// mu_B per Ry, with the response's sign), M the cell's spin moment: the
+// Goldstone mode moved to the Larmor frequency 2B.  With the radial
+// functions of the spin-averaged potential (radpot = RelaxP) the turned
+// spin is in the basis: 0.998 of M/B on this mesh, 0.997 on 12^3 at
+// B = -0.005.  With each spin's own radial functions (Relax) it came out
+// 0.90 here and 0.83 on 12^3 at -0.005, 1/chi reaching 4.8e-4 Ry/mu_B
+// at B = 0 (a gap of about 1.1 mRy), which set-up refuses now.
+TEST(ZivazoMagnonMode, IronTransverseFieldAtGammaTurnsTheMomentOfAFieldRigidly) {
+    Folder run("fe_magnons_transverse");
+    copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr", "chi-g.ctr"});
+    run.write("fe.ini", edited(read_file(run.path("fe.ini")),
+                               Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}, {"norbs = 1", "norbs = 2"},
+                                     {"ispl = none", "lsco = none\nispl = none"}, {"bext = 0.0", "bext = -0.01"}}));
+    run.write("chi-t.ctr", "fe\nini+str+scs+lrt+pnt\nmagnons: fstart+1+0+all+mp\n");
+    double moment = 0.0;
+    {
+        EngineRun ground(run, "fe", "fe-scf.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        const std::string out = ground.out();
+        ASSERT_TRUE(converged(out)) << out;
+        // The spin moment of the sphere and of the interstitial, last iteration.
+        const auto inter = out.rfind(" M_z   = (");
+        ASSERT_NE(inter, std::string::npos) << out;
+        ASSERT_EQ(out.substr(out.find(')', inter) + 2, 10), "int.region");
+        const auto sphere = out.rfind(" M_z   = (", inter - 1);
+        ASSERT_NE(sphere, std::string::npos) << out;
+        moment = std::stod(out.substr(inter + 10, 14)) + std::stod(out.substr(sphere + 10, 14));
+        EXPECT_GT(moment, 2.0);
+    }
+    fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+    EngineRun mag(run, "fe", "chi-t.ctr");
+    ASSERT_EQ(mag.wait(), 0) << mag.out();
+    const std::string out = mag.out();
+    ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
+    const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double mm = std::stod(out.substr(out.find("\n m ", at) + 1 + 3, 11));
+    const double pp = std::stod(out.substr(out.find("\n p ", at) + 1 + 49, 11));
+    const double rotation = -moment / 0.01;
+    EXPECT_NEAR(mm / rotation, 1.0, 0.02) << mm << " against " << rotation;
+    EXPECT_NEAR(pp / mm, 1.0, 1e-6);
 }
 
 }  // namespace

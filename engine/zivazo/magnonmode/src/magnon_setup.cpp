@@ -66,18 +66,22 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
             engine::TERMINATE("<MAG_SETUP>:: OmegaHi " + zivazo::trimmed(m.control.OmegaHi) +
                               " meV: the response below frequency zero is not available in this build "
                               "(<LRT_DTOSPAR>: Omega<0 not ready); give 0 or more.");
-        // Spinor orbitals carry the longitudinal and scalar fields (n and
-        // v, z and v).  The transverse ones, which flip the spin, run but
-        // miss the rotation of the moment at q = 0 (chi = M/B in a field B
-        // along it) by 10-17 % on iron, with a gap at B = 0: they would
-        // give spin waves that do not start at zero.  The first-order
-        // spin-orbit terms are not formed.
+        // The transverse fields turn the spin.  A turned spin is in the
+        // basis only when both spins have the same radial functions, the
+        // spin-averaged spherical potential's (radpot = RelaxP); each spin's
+        // own (Relax, or a stored potential, Froze) cannot carry it, and
+        // the rotation of the moment at q = 0 (chi = M/B in a field B along
+        // it) comes out about 10 % short on iron, with a gap at B = 0.  The
+        // first-order spin-orbit terms are not formed.
         if (d.ini.norbs == 2) {
-            if (transverse_fields(m.control))
+            if (transverse_fields(m.control) && d.ini.radpot != 1)
                 engine::TERMINATE("<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b "
-                                  "and c) with spinor orbitals (INIFILE " +
-                                  zivazo::trimmed(d.ini.ini_name) +
-                                  " key norbs = 2) are not available in this build; give the task letters n and v.");
+                                  "and c) with INIFILE " +
+                                  zivazo::trimmed(d.ini.ini_name) + " key radpot = " +
+                                  (d.ini.radpot == 0 ? "Froze" : "Relax") +
+                                  ": each spin's own radial functions cannot carry a turned spin (the moment's "
+                                  "rotation in a field comes out short, with a gap at zero field); give radpot = "
+                                  "RelaxP, the radial functions of the spin-averaged potential for both spins.");
             for (const auto& sort : d.ini.sorts)
                 if (sort.lsco != 0.0)
                     engine::TERMINATE("<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE " +
