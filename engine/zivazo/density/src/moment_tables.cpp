@@ -4,6 +4,7 @@
 #include "plane_wave_harmonics.h"
 
 #include "engine/k_point_threads.h"
+#include "engine/ordered_sort.h"
 #include "engine/run_stop.h"
 #include "lattice/envelopes.h"
 
@@ -142,7 +143,7 @@ void MomentTables::make_shells() {
     for (std::size_t g = 0; g < n; ++g) gl[g] = length_of(key_.gplw[g], key_.par);
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(), [&gl](std::size_t a, std::size_t b) { return gl[a] < gl[b]; });
+    engine::stable_sort_on_threads(order, [&gl](std::size_t a, std::size_t b) { return gl[a] < gl[b]; });
     shell_of_.assign(n, 0);
     shell_gl_.clear();
     for (std::size_t k = 0; k < n; ++k) {
@@ -206,30 +207,48 @@ bool MomentTables::make_translation_phases() {
                                           {c01[0] / volume, c01[1] / volume, c01[2] / volume}}};
     const std::size_t n = at(k.nplw + 1), natom = at(k.natom);
     steps_.resize(n);
-    for (std::size_t g = 0; g < n; ++g)
-        for (int d = 0; d < 3; ++d) {
-            const double x = dot(k.gplw[g], k.rbas[at(d)]);
-            const double r = std::nearbyint(x);
-            if (!(std::fabs(x - r) <= 1e-8)) {
-                steps_.clear();
-                return false;
-            }
-            steps_[g][at(d)] = static_cast<int>(r);
-            reach_[at(d)] = std::max(reach_[at(d)], std::abs(steps_[g][at(d)]));
-        }
     std::vector<std::array<double, 3>> f(natom);
     for (std::size_t a = 0; a < natom; ++a)
         for (int d = 0; d < 3; ++d) f[a][at(d)] = dot(b[at(d)], k.tau[a]);
-    for (std::size_t g = 0; g < n; ++g)
-        for (std::size_t a = 0; a < natom; ++a) {
+    // Each wave's steps and its test at every atom are its own: the waves go
+    // to the threads in fixed chunks, each with its own reach (a largest
+    // value, the same however the waves are split) and its own verdict.
+    constexpr std::size_t chunk = 2048;
+    const std::size_t chunks = (n + chunk - 1) / chunk;
+    std::vector<std::array<int, 3>> chunk_reach(chunks, std::array<int, 3>{});
+    std::vector<char> chunk_fits(chunks, 1);
+    engine::parallel_index_chunks(n, chunk, 4.0 * static_cast<double>(n) * static_cast<double>(natom + 1),
+                                  [&](std::size_t first, std::size_t end) {
+        std::array<int, 3>& reach = chunk_reach[first / chunk];
+        char& fits = chunk_fits[first / chunk];
+        for (std::size_t g = first; g < end; ++g) {
+            for (int d = 0; d < 3; ++d) {
+                const double x = dot(k.gplw[g], k.rbas[at(d)]);
+                const double r = std::nearbyint(x);
+                if (!(std::fabs(x - r) <= 1e-8)) {
+                    fits = 0;
+                    return;
+                }
+                steps_[g][at(d)] = static_cast<int>(r);
+                reach[at(d)] = std::max(reach[at(d)], std::abs(steps_[g][at(d)]));
+            }
             const std::array<int, 3>& m = steps_[g];
-            const double direct = dot(k.gplw[g], k.tau[a]);
-            const double by_steps = m[0] * f[a][0] + m[1] * f[a][1] + m[2] * f[a][2];
-            if (!(std::fabs(direct - by_steps) <= 1e-12 * std::max(1.0, std::fabs(direct)))) {
-                steps_.clear();
-                return false;
+            for (std::size_t a = 0; a < natom; ++a) {
+                const double direct = dot(k.gplw[g], k.tau[a]);
+                const double by_steps = m[0] * f[a][0] + m[1] * f[a][1] + m[2] * f[a][2];
+                if (!(std::fabs(direct - by_steps) <= 1e-12 * std::max(1.0, std::fabs(direct)))) {
+                    fits = 0;
+                    return;
+                }
             }
         }
+    });
+    if (std::find(chunk_fits.begin(), chunk_fits.end(), 0) != chunk_fits.end()) {
+        steps_.clear();
+        return false;
+    }
+    for (const std::array<int, 3>& r : chunk_reach)
+        for (int d = 0; d < 3; ++d) reach_[at(d)] = std::max(reach_[at(d)], r[at(d)]);
     const std::size_t width = at(2 * reach_[0] + 1) + at(2 * reach_[1] + 1) + at(2 * reach_[2] + 1);
     atom_phases_.assign(natom * width, cplx{});
     for (std::size_t a = 0; a < natom; ++a) {

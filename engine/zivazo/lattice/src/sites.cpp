@@ -1,5 +1,6 @@
 #include "lattice/sites.h"
 
+#include "engine/ordered_sort.h"
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 
@@ -306,7 +307,8 @@ std::vector<std::size_t> exchange_order(std::vector<double> len) {
         if (!std::isnan(len[i])) by_length.push_back(i);
     }
     std::vector<std::size_t> places = by_length;  // ascending: where the sorted entries go
-    std::sort(by_length.begin(), by_length.end(), [&](std::size_t a, std::size_t b) {
+    // A total order (equal lengths by position): any sort gives this one.
+    engine::stable_sort_on_threads(by_length, [&len](std::size_t a, std::size_t b) {
         return len[a] < len[b] || (!(len[b] < len[a]) && a < b);
     });
 
