@@ -1,5 +1,6 @@
 #include "bands/k_point_input.h"
 
+#include "engine/k_point_threads.h"
 #include "engine/run_stop.h"
 #include "potpar/basis_positions.h"
 #include "potpar/k_matrices.h"
@@ -79,14 +80,17 @@ void load_structure_constants(const potpar::StructureConstants& s, BandArray<cpl
     };
     if (!covered(SKV, rows_v)) std::fill(SKV.data.begin(), SKV.data.end(), cplx{});
     if (!covered(SKB, rows_b)) std::fill(SKB.data.begin(), SKB.data.end(), cplx{});
-    for (int k = 0; k < nk; ++k)
-        for (int i = 0; i < natom; ++i)
-            for (int Lp = 0; Lp < ncol; ++Lp)
-                for (int j = 0; j < natom; ++j) {
-                    // The row index runs along memory in both layouts.
-                    if (rows_v > 0) std::copy_n(s.sk_rows(j, Lp, i, k), rows_v, &SKV(1, j + 1, Lp + 1, i + 1, k + 1));
-                    if (rows_b > 0) std::copy_n(s.skdot_rows(j, Lp, i, k), rows_b, &SKB(1, j + 1, Lp + 1, i + 1, k + 1));
-                }
+    // Each (tail energy, atom) is its own part of both arrays: copies, side
+    // by side where threads are free.
+    engine::parallel_blocks(nk * natom, [&](int block) {
+        const int k = block / natom, i = block % natom;
+        for (int Lp = 0; Lp < ncol; ++Lp)
+            for (int j = 0; j < natom; ++j) {
+                // The row index runs along memory in both layouts.
+                if (rows_v > 0) std::copy_n(s.sk_rows(j, Lp, i, k), rows_v, &SKV(1, j + 1, Lp + 1, i + 1, k + 1));
+                if (rows_b > 0) std::copy_n(s.skdot_rows(j, Lp, i, k), rows_b, &SKB(1, j + 1, Lp + 1, i + 1, k + 1));
+            }
+    });
 }
 
 }  // namespace

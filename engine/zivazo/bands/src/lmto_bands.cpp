@@ -15,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <utility>
 
 namespace bands {
@@ -166,26 +167,47 @@ void LmtBandSolver::check_and_clean(int n, std::span<const cplx> hmat, std::span
     h_out.assign(hmat.begin(), hmat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     o_out.assign(omat.begin(), omat.begin() + static_cast<std::ptrdiff_t>(nn * nn));
     // The k-point matrices come Hermitian to the last bit as a rule.
-    const auto check = [](const char* label, int c, int r, cplx lower, cplx upper) {
-        if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
-        const long double d = asymmetry(lower, upper);
-        if (d >= 1e-5L) report_pair(label, c, r, d);
-    };
     cplx* h = h_out.data();
     cplx* o = o_out.data();
-    for (int c = 1; c <= n; ++c)
-        for (int r = 1; r <= c; ++r) {
-            const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
-            const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
-            check("Hmat-->", c, r, h[lo], h[up]);
-            check("Omat-->", c, r, o[lo], o[up]);
-            const cplx hc = cleaned(h[lo], r == c, s_.epsmach);
-            h[lo] = hc;
-            h[up] = std::conj(hc);
-            const cplx oc = cleaned(o[lo], r == c, s_.epsmach);
-            o[lo] = oc;
-            o[up] = std::conj(oc);
-        }
+    // Fixed chunks of c side by side where threads are free, each writing
+    // its own rows of the lower triangle and columns of the upper one, a
+    // tile of rows r at a time (both triangles then run along memory).  The
+    // pairs to report come back to this thread and are printed in the
+    // order of the loop over c and r, H's before O's.
+    struct Report {
+        int c, r, which;
+        long double d;
+    };
+    constexpr int kRows = 32;
+    const int chunks = (n + kRows - 1) / kRows;
+    std::vector<std::vector<Report>> reports(static_cast<std::size_t>(chunks));
+    engine::parallel_blocks(chunks, [&](int chunk) {
+        const int c0 = 1 + chunk * kRows, c1 = std::min(n, c0 + kRows - 1);
+        std::vector<Report>& found = reports[static_cast<std::size_t>(chunk)];
+        const auto check = [&found](int which, int c, int r, cplx lower, cplx upper) {
+            if (lower.real() == upper.real() && lower.imag() == -upper.imag()) return;
+            const long double d = asymmetry(lower, upper);
+            if (d >= 1e-5L) found.push_back({c, r, which, d});
+        };
+        for (int r = 1; r <= c1; ++r)
+            for (int c = std::max(c0, r); c <= c1; ++c) {
+                const std::size_t lo = static_cast<std::size_t>(c - 1) + nn * static_cast<std::size_t>(r - 1);
+                const std::size_t up = static_cast<std::size_t>(r - 1) + nn * static_cast<std::size_t>(c - 1);
+                check(0, c, r, h[lo], h[up]);
+                check(1, c, r, o[lo], o[up]);
+                const cplx hc = cleaned(h[lo], r == c, s_.epsmach);
+                h[lo] = hc;
+                h[up] = std::conj(hc);
+                const cplx oc = cleaned(o[lo], r == c, s_.epsmach);
+                o[lo] = oc;
+                o[up] = std::conj(oc);
+            }
+        std::sort(found.begin(), found.end(), [](const Report& a, const Report& b) {
+            return std::tie(a.c, a.r, a.which) < std::tie(b.c, b.r, b.which);
+        });
+    });
+    for (const std::vector<Report>& found : reports)
+        for (const Report& x : found) report_pair(x.which == 0 ? "Hmat-->" : "Omat-->", x.c, x.r, x.d);
     diagonal.resize(nn);
     for (std::size_t r = 0; r < nn; ++r) diagonal[r] = o[r * (nn + 1)].real();
 }

@@ -113,6 +113,32 @@ TEST(LmtoBands, HermiticityIsReportedAndTheLowerTriangleWins) {
     EXPECT_NEAR(std::abs(ratio - cplx(1, -1) / (e - 0.5)), 0.0, 1e-12);
 }
 
+// The pairs are reported as the loop over columns c and rows r <= c meets
+// them, H's before O's of one pair, however the checks are split up.
+TEST(LmtoBands, HermiticityReportsFollowTheColumnsThenTheRows) {
+    Problem p(1);
+    for (int i = 1; i <= 8; ++i) {
+        p.H(i, i) = 0.5 * i;
+        p.O(i, i) = 1.0;
+    }
+    p.H(5, 1) = {0.1, 0.0};
+    p.H(1, 5) = {0.1, 0.3};  // difference 0.3
+    p.O(4, 2) = {0.05, 0.0};
+    p.O(2, 4) = {0.05, 0.2};  // difference 0.2
+    p.H(4, 2) = {0.02, 0.0};
+    p.H(2, 4) = {0.02, 0.1};  // difference 0.1
+    p.H(6, 6) = {3.0, 1e-4};  // difference 2e-4
+    LmtBandSolver solver(p.settings);
+    auto r = engine::testing::run_until_stop([&] { solver.BND_LMTBND(1, 1, 0, *p.arrays, p.basis); });
+    ASSERT_FALSE(r.stopped) << r.printed;
+    const auto lines = r.lines();
+    ASSERT_EQ(lines.size(), 4u) << r.printed;
+    EXPECT_EQ(lines[0].substr(0, 32), " Hmat-->           4           2");
+    EXPECT_EQ(lines[1].substr(0, 32), " Omat-->           4           2");
+    EXPECT_EQ(lines[2].substr(0, 32), " Hmat-->           5           1");
+    EXPECT_EQ(lines[3].substr(0, 32), " Hmat-->           6           6");
+}
+
 TEST(LmtoBands, SpinBlocksInterleaveAndSolveTheGeneralisedProblem) {
     for (int norbs : {1, 2}) {
         Problem p(2, norbs);
