@@ -821,23 +821,28 @@ void INTMAT(const StageContext& ctx, const InterstitialInput& in, const BasisPos
                 for (std::size_t j = 0; j < norb; ++j) add_high(block, j, uy.data() + nlow * (norb + j), false);
             detail::zgemm(true, false, no, high ? 2 * no : no, nl, 1.0, wmat.data(), nl, uy.data(), nl, 0.0, r.data(), no);
         }
-        for (std::size_t j = 0; j < norb; ++j) {
-            const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
-            const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
-            for (std::size_t i = 0; i < norb; ++i) {
-                const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
-                if (X > J1) continue;
-                // The element (ket j, bra i): low part, the high components of
-                // the ket with the bra and of the bra with the ket (B is
-                // Hermitian in that sense), and both high.
-                cplx val = hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : blk.g * r[i + norb * j];
-                if (high && !hermitian) val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]);
-                if (high) val += product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
-                if (X == J1) val = val.real();
-                m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
-                m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
+        // Ket j writes row J1 up to the diagonal and its mirror, column J1
+        // (the orbitals' positions are distinct): fixed runs of kets side by
+        // side where threads are free.
+        engine::parallel_column_chunks(norb, kElementColumns, [&](std::size_t j0, std::size_t cols) {
+            for (std::size_t j = j0; j < j0 + cols; ++j) {
+                const std::size_t J = static_cast<std::size_t>(orb[j].pos), J1 = J + N * static_cast<std::size_t>(blk.s1);
+                const cplx pa = std::conj(p0[static_cast<std::size_t>(orb[j].atom)]);
+                for (std::size_t i = 0; i < norb; ++i) {
+                    const std::size_t I = static_cast<std::size_t>(orb[i].pos), X = I + N * static_cast<std::size_t>(blk.s2);
+                    if (X > J1) continue;
+                    // The element (ket j, bra i): low part, the high components of
+                    // the ket with the bra and of the bra with the ket (B is
+                    // Hermitian in that sense), and both high.
+                    cplx val = hermitian ? r[i + norb * j] + std::conj(r[j + norb * i]) : blk.g * r[i + norb * j];
+                    if (high && !hermitian) val += r[i + norb * (norb + j)] + std::conj(r[j + norb * (norb + i)]);
+                    if (high) val += product(product(panel.vintm[block][J + N * I], pa), p0[static_cast<std::size_t>(orb[i].atom)]);
+                    if (X == J1) val = val.real();
+                    m.h(static_cast<int>(J1), static_cast<int>(X)) = val;
+                    m.h(static_cast<int>(X), static_cast<int>(J1)) = std::conj(val);
+                }
             }
-        }
+        });
     }
     if (set.lmto == 1) return;
     // Screened envelopes: H := T† H T with T = 1 + α S over the orbitals of one

@@ -490,23 +490,28 @@ void BND_KMATS(const StageContext& ctx, const KMatrixOneCentre& one_centre, cons
                     // Structure constants of the bra and ket orbitals over all tail rows.
                     sphere_products(pr, tails(k1, bra), tails(k2, ket), TT, ho, w);
                     const cplx wek = W * set.ek(k2, ipan);
-                    for (std::size_t q = 0; q < N2; ++q)
-                        for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
-                            const int P = bra[p].pos, Q = ket[q].pos;
-                            if (Q > P) continue;
-                            cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
-                            if (pr.equal) {
-                                const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
-                                hv -= wek * std::conj(sd);
-                                if (set.ovrmat == 0) ov -= W * std::conj(sd);
+                    // Each ket column q adds to its own elements (P, Q) and
+                    // their mirrors (the orbitals' positions are distinct):
+                    // fixed chunks of columns side by side where threads are free.
+                    engine::parallel_column_chunks(N2, kGatherColumns, [&](std::size_t q0, std::size_t cols) {
+                        for (std::size_t q = q0; q < q0 + cols; ++q)
+                            for (auto p = static_cast<std::size_t>(pr.from_row[q]); p < N1; ++p) {
+                                const int P = bra[p].pos, Q = ket[q].pos;
+                                if (Q > P) continue;
+                                cplx hv = ho[p + R * q], ov = ho[N1 + p + R * q];
+                                if (pr.equal) {
+                                    const cplx sd = s.skdot(ket[q].L, ket[q].atom, bra[p].L, bra[p].atom, k2);
+                                    hv -= wek * std::conj(sd);
+                                    if (set.ovrmat == 0) ov -= W * std::conj(sd);
+                                }
+                                if (s2 != s1) ov = 0.0;
+                                if (P == Q) hv = hv.real(), ov = ov.real();
+                                m.h(P, Q) += hv;
+                                m.o(P, Q) += ov;
+                                m.h(Q, P) = std::conj(m.h(P, Q));
+                                m.o(Q, P) = std::conj(m.o(P, Q));
                             }
-                            if (s2 != s1) ov = 0.0;
-                            if (P == Q) hv = hv.real(), ov = ov.real();
-                            m.h(P, Q) += hv;
-                            m.o(P, Q) += ov;
-                            m.h(Q, P) = std::conj(m.h(P, Q));
-                            m.o(Q, P) = std::conj(m.o(P, Q));
-                        }
+                    });
                 }
 }
 
