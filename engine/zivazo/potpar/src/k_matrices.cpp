@@ -220,17 +220,22 @@ void sphere_products(const KMatrixOneCentre::Pair& pr, const TailConstants& t1, 
     }
     const bool all_rows = pr.from_row.empty() || pr.from_row.back() == 0;
     const std::size_t chunk = all_rows ? kWholeProductChunk : kProductChunk;
-    // Each chunk's h rows and o rows are two blocks of their own (twice the
-    // blocks to share among the threads, each packing half the left factor).
+    // Each chunk's rows go as blocks of their own, more blocks to share
+    // among the threads, each packing its part of the left factor: a pair
+    // over all rows in four parts of the stacked h and o rows, a pair of one
+    // tail energy in its h rows and its o rows.
     const std::size_t chunks = (N2 + chunk - 1) / chunk;
-    engine::parallel_blocks(static_cast<int>(2 * chunks), [&](int block) {
-        const std::size_t q0 = chunk * (static_cast<std::size_t>(block) / 2);
+    const std::size_t parts = all_rows ? 4 : 2;
+    engine::parallel_blocks(static_cast<int>(parts * chunks), [&](int block) {
+        const std::size_t q0 = chunk * (static_cast<std::size_t>(block) / parts);
         const std::size_t q1 = std::min(N2, q0 + chunk);
-        const std::size_t half = N1 * (static_cast<std::size_t>(block) % 2);
+        const std::size_t part = static_cast<std::size_t>(block) % parts;
         if (all_rows) {
-            product(half, N1, q0, q1 - q0);
+            const std::size_t r0 = R * part / parts, r1 = R * (part + 1) / parts;
+            product(r0, r1 - r0, q0, q1 - q0);
             return;
         }
+        const std::size_t half = N1 * part;
         const auto first = static_cast<std::size_t>(*std::min_element(pr.from_row.begin() + static_cast<std::ptrdiff_t>(q0),
                                                                       pr.from_row.begin() + static_cast<std::ptrdiff_t>(q1)));
         if (first >= N1) return;
