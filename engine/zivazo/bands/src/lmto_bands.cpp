@@ -29,15 +29,21 @@ void zgemm_nn(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ld
     cblas_zgemm(CblasColMajor, CblasNoTrans, CblasNoTrans, m, n, k, &one, a, lda, b, ldb, &zero, c, ldc);
 }
 
-// The same a fixed chunk of band columns at a time, the chunks side by side
-// where threads are free (a column's rounding does not depend on them; each
-// chunk packs the left factor again, so they are wide).
+// The same by fixed blocks, side by side where threads are free: chunks of
+// band columns (a column's rounding does not depend on them) and, for the
+// tails of many atoms, parts of the rows.  Each block packs its rows of the
+// left factor again, so the chunks are wide and the tall products go in
+// parts of rows, which give more blocks without packing more.
 void zgemm_nn_by_bands(int m, int n, int k, const cplx* a, int lda, const cplx* b, int ldb, cplx* c, int ldc) {
-    constexpr std::size_t kBands = 32;
+    constexpr int kBands = 64;
+    constexpr int kRows = 576;
     if (m <= 0 || n <= 0) return;
-    engine::parallel_column_chunks(static_cast<std::size_t>(n), kBands, [&](std::size_t first, std::size_t count) {
-        zgemm_nn(m, static_cast<int>(count), k, a, lda, b + static_cast<std::size_t>(ldb) * first, ldb,
-                 c + static_cast<std::size_t>(ldc) * first, ldc);
+    const int parts = (m + kRows - 1) / kRows, chunks = (n + kBands - 1) / kBands;
+    engine::parallel_blocks(parts * chunks, [&](int block) {
+        const int first = kBands * (block / parts), count = std::min(kBands, n - first);
+        const int r0 = kRows * (block % parts), rows = std::min(kRows, m - r0);
+        zgemm_nn(rows, count, k, a + r0, lda, b + static_cast<std::size_t>(ldb) * static_cast<std::size_t>(first), ldb,
+                 c + r0 + static_cast<std::size_t>(ldc) * static_cast<std::size_t>(first), ldc);
     });
 }
 
