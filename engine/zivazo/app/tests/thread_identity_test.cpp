@@ -159,9 +159,10 @@ ThreadCase cu_supercell(std::string name, int natom, const std::string& translat
 INSTANTIATE_TEST_SUITE_P(
     Examples, ThreadIdentity,
     ::testing::Values(
-        // fcc Cu, plane waves: 29 points of the 8^3 mesh; every loop on the
-        // threads however small (its one atom's sphere potential in runs of
-        // radial shells, its starting density in chunks of mesh lines).
+        // fcc Cu, plane waves: 29 points of the 8^3 mesh, several a thread
+        // in a batch; every loop on the threads however small (its one
+        // atom's sphere potential in runs of radial shells, its starting
+        // density in chunks of mesh lines).
         ThreadCase{"cu",
                    "cu",
                    "cu",
@@ -188,8 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    "zivazo",
                    {2, 4, 7}},
-        // hcp Co, two atoms and two spins, the smallest of these cells whose
-        // k-points are made side by side (those of one atom go one by one);
+        // hcp Co, two atoms and two spins, its k-points made side by side;
         // the atoms of the band sums and of their symmetrisation are summed
         // side by side too.
         ThreadCase{"co",

@@ -1465,8 +1465,14 @@ tetrahedra::FineInCoarseCache& BandPassWork::tetra_geometry() {
 }
 
 // The smallest band problem (bands over both spins) whose points are made
-// side by side: the basis of about four atoms.
+// one a thread in a batch, and whose band sums are made side by side too:
+// the basis of about four atoms.
 constexpr int kSmallestBatchedOrder = 64;
+// The points of a smaller problem a thread takes in a batch.  Such a point
+// (fcc Cu's order 18) is some 0.1 ms of matrices and eigenproblem, less
+// than waking the threads on a busy machine: a batch of a few dozen
+// points a thread wakes them once for all.
+constexpr int kSmallPointsPerThread = 32;
 
 BandPassSteps BandPassWork::steps() {
     BandPassSteps s;
@@ -1512,16 +1518,21 @@ BandPassSteps BandPassWork::steps() {
     constexpr double kInFlightShare = 0.7;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
-    // Each batch wakes the threads twice (matrices, then eigenproblems) and
-    // waits for the last of them.  A point of a cell of one or two atoms is
-    // a millisecond of work or less, about what a wake-up takes on a busy
-    // machine: such points are made one by one, and the threads serve the
-    // larger problems only.
-    // The real-space screened constants are made point by point.
-    const bool batched = threads_ > 1 && order >= kSmallestBatchedOrder && in_.setup->lmto != 3;
-    const int batch = batched ? std::max(1, std::min({threads_, fit, in_flight})) : 1;
+    // Each batch wakes the threads a few times (matrices, then
+    // eigenproblems) and waits for the last of them: the points of a small
+    // problem go many a thread.  Their band sums follow one by one at each
+    // point's turn, in the arrays the sums keep from point to point: made
+    // side by side, each point's terms (an atom's product of its tails and
+    // heads, far larger than the point's coefficients) would be held apart
+    // for the whole batch and added afterwards, slower than summing them in
+    // place.  The real-space screened constants are made point by point.
+    const bool batched = threads_ > 1 && in_.setup->lmto != 3;
+    const bool small = order < kSmallestBatchedOrder;
+    const int batch =
+        batched ? std::max(1, std::min({threads_ * (small ? kSmallPointsPerThread : 1), fit, in_flight})) : 1;
     sum_batch_ = batch;
     build_width_ = (batch + 1) / 2;
+    terms_side_by_side_ = !small;
     if (batched) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };

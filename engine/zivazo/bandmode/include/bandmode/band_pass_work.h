@@ -528,6 +528,7 @@ private:
     int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
     int sum_batch_ = 1;  // the points a batch takes (steps)
     int build_width_ = 1;  // the points of a batch whose matrices are made at a time
+    bool terms_side_by_side_ = true;  // the band sums' terms of a batch's points (steps)
     engine::MemoryHold terms_held_;
 };
 
