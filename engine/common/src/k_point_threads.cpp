@@ -74,16 +74,19 @@ struct BlockDesk {
 // would cost as much as their blocks save.
 constexpr auto kWatchBeforeSleep = std::chrono::microseconds(200);
 
-// Waits, unlocked, until the desk has news or the watch ends.
-void watch_desk(const BlockDesk& desk, unsigned seen) {
+// Waits, unlocked, until `counter` moves from `seen` or the watch ends.
+void watch_counter(const std::atomic<unsigned>& counter, unsigned seen) {
     const auto until = std::chrono::steady_clock::now() + kWatchBeforeSleep;
-    for (int turn = 0; desk.news.load(std::memory_order_acquire) == seen; ++turn) {
+    for (int turn = 0; counter.load(std::memory_order_acquire) == seen; ++turn) {
         if (turn % 64 == 63) {
             if (std::chrono::steady_clock::now() >= until) return;
             std::this_thread::yield();
         }
     }
 }
+
+// Waits, unlocked, until the desk has news or the watch ends.
+void watch_desk(const BlockDesk& desk, unsigned seen) { watch_counter(desk.news, seen); }
 
 thread_local BlockDesk* loop_desk = nullptr;
 
@@ -310,6 +313,7 @@ public:
             loop_ = &loop;
             // Always the first workers: the others' buffers stay as they are.
             for (int w = 0; w < loop.team - 1; ++w) workers_[static_cast<std::size_t>(w)]->called = true;
+            loops_.fetch_add(1, std::memory_order_release);
         }
         for (int w = 0; w < loop.team - 1; ++w) workers_[static_cast<std::size_t>(w)]->wake.notify_one();
         take_points(loop, 0);
@@ -336,6 +340,17 @@ private:
         in_pool = true;
         std::unique_lock<std::mutex> hold(lock_);
         for (;;) {
+            if (!me.called) {
+                // The loops of a step follow each other a fraction of a
+                // millisecond apart (a batch's matrices, then its
+                // eigenproblems, then its sums): a worker watches for the
+                // next a while before it sleeps, and joins it without being
+                // woken.
+                const unsigned seen = loops_.load(std::memory_order_acquire);
+                hold.unlock();
+                watch_counter(loops_, seen);
+                hold.lock();
+            }
             me.wake.wait(hold, [&me] { return me.called; });
             me.called = false;
             PointLoop& loop = *loop_;
@@ -360,6 +375,7 @@ private:
 
     std::mutex lock_;
     std::condition_variable ended_;
+    std::atomic<unsigned> loops_{0};  // the loops started, for the workers that watch without the lock
     std::vector<std::unique_ptr<Worker>> workers_;
     PointLoop* loop_ = nullptr;  // the loop workers may join
     bool busy_ = false;          // a loop runs, withdrawn or not
