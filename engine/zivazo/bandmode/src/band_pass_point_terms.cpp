@@ -23,7 +23,7 @@ bool BandPassWork::terms_ahead(int k, int p, int mode) {
     terms_count_ = 0;
     // The force sums read the band arrays of each point at its turn; the
     // points of small problems are summed at their turns (steps).
-    if (pulay_ || threads_ <= 1 || sum_settings_.run_level <= 2 || !terms_side_by_side_) return false;
+    if (pulay_ || threads_ <= 1 || sum_settings_.run_level <= 2 || small_points_) return false;
     if (mode == 0) {
         // The first point of the batch solved last: k_bands gave its
         // coefficients to the band arrays, the later points' wait in their

@@ -780,6 +780,11 @@ void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, ban
     give_back(made.km.OVLK);
 }
 
+void BandPassWork::batch_loop(int count, int threads, const std::function<void(int index, int thread)>& body) const {
+    if (small_points_) engine::parallel_points(count, threads, body);
+    else engine::sharing_points(count, threads, body);
+}
+
 void BandPassWork::batch_points(int count, int threads, std::vector<std::string>& printed,
                                 const std::function<void(int i, int thread)>& body) {
     printed.assign(static_cast<std::size_t>(count), std::string());
@@ -789,7 +794,7 @@ void BandPassWork::batch_points(int count, int threads, std::vector<std::string>
         // A batch has fewer points than threads (20 points go as 10 and 10 on
         // 16 threads): the threads without a point take blocks of the
         // points' products.
-        engine::sharing_points(count, threads, [&body, &printed, &failed](int i, int t) {
+        batch_loop(count, threads, [&body, &printed, &failed](int i, int t) {
             std::ostringstream lines;
             std::ostream* const before = &engine::output();
             engine::set_output(&lines);
@@ -992,7 +997,7 @@ void BandPassWork::k_solve() {
     solved_count_ = count;
     solved_p_ = batch_problems_[0].ipan;
     solved_mode_ = batch_problems_[0].mode;
-    engine::sharing_points(count, threads, [this, nspin](int i, int t) {
+    batch_loop(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
         solver_->solve_staged(problem, nspin);
         for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
@@ -1532,7 +1537,7 @@ BandPassSteps BandPassWork::steps() {
         batched ? std::max(1, std::min({threads_ * (small ? kSmallPointsPerThread : 1), fit, in_flight})) : 1;
     sum_batch_ = batch;
     build_width_ = (batch + 1) / 2;
-    terms_side_by_side_ = !small;
+    small_points_ = small;
     if (batched) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };

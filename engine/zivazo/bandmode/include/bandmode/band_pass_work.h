@@ -528,7 +528,12 @@ private:
     int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
     int sum_batch_ = 1;  // the points a batch takes (steps)
     int build_width_ = 1;  // the points of a batch whose matrices are made at a time
-    bool terms_side_by_side_ = true;  // the band sums' terms of a batch's points (steps)
+    // Problems below the batched order, many points a thread (steps).
+    bool small_points_ = false;
+    // A batch's loop: each thread on its own points where it has several
+    // (small problems, whose blocks are too small to share), the points'
+    // blocks shared with the threads that have none otherwise.
+    void batch_loop(int count, int threads, const std::function<void(int index, int thread)>& body) const;
     engine::MemoryHold terms_held_;
 };
 
