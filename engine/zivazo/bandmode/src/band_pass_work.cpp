@@ -764,6 +764,8 @@ void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, ban
     bands::load_point_arrays(std::move(made.km), made.sk, made.p, *arrays_, kept.hmat, kept.omat, kept.skv, kept.skb);
     const int n = in_.setup->nspin * counts_.nband[at(made.p - 1)];
     solver_->stage(made.k, made.p, made.mode, n, kept.hmat, kept.omat, kpoint(made.k, made.p, made.mode), problem);
+    if (overlap_at_turn(made.p, made.mode)) kept.overlap = kept.omat;
+    else give_back(kept.overlap);
     problem.coefficients = made.mode == 0;
     kept.k = made.k;
     kept.p = made.p;
@@ -935,6 +937,8 @@ void BandPassWork::k_stage(int k, int p, int mode) {
     // HMAT and OMAT serve the next point), so the point keeps none of its own.
     give_back(kept.hmat);
     give_back(kept.omat);
+    if (overlap_at_turn(p, mode)) kept.overlap = arrays_->OMAT.data;
+    else give_back(kept.overlap);
     kept.skv = arrays_->SKV;
     kept.skb = arrays_->SKB;
     solver_->stage(k, p, mode, *arrays_, problem);
@@ -970,7 +974,8 @@ void BandPassWork::k_solve() {
         for (int i = 0; i < count; ++i) {
             const PointArrays& kept = batch_arrays_[at(i)];
             const bands::StagedProblem& problem = batch_problems_[at(i)];
-            b += static_cast<double>(sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity()));
+            b += static_cast<double>(sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity() +
+                                                            kept.overlap.capacity()));
             // A point of the band mesh makes its coefficients in arrays of
             // the band arrays' shape.
             const double coefficients =
@@ -1037,6 +1042,7 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         // too where no force sums read them: the band arrays keep theirs.
         if (!kept.skv.data.empty()) arrays_->SKV.data.swap(kept.skv.data);
         if (!kept.skb.data.empty()) arrays_->SKB.data.swap(kept.skb.data);
+        hand_over_overlap(kept);
         solved = &batch_problems_[at(k - batch_first_)];
         if (k == batch_first_ + batch_count_ - 1) batch_count_ = 0;
     }
@@ -1074,6 +1080,17 @@ double BandPassWork::lowest_linearisation_energy(int p) const {
                     if (std::isnan(lowest) || e < lowest) lowest = e;
                 }
     return lowest;
+}
+
+void BandPassWork::hand_over_overlap(PointArrays& kept) {
+    if (kept.overlap.empty()) return;
+    if (kept.overlap.size() != arrays_->OMAT.data.size())
+        engine::TERMINATE("internal error: <BND_LMTBND>: the overlap kept for k-point " + std::to_string(kept.k) +
+                          " is not of the band arrays' order.");
+    // The band arrays' overlap was a later point's, or stale: the point's
+    // own goes in, and the storage that held the other goes.
+    arrays_->OMAT.data.swap(kept.overlap);
+    give_back(kept.overlap);
 }
 
 void BandPassWork::real_space_bands_check(int k, int p, int mode) const {

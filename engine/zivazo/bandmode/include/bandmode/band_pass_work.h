@@ -431,12 +431,20 @@ private:
     // first .. first + count - 1 of the batch wait for k_bands.
     struct PointArrays {
         std::vector<bands::cplx> hmat, omat;
+        // The point's overlap kept to its turn, where the spin fields read
+        // it from the band arrays (empty: no reader wants it).
+        std::vector<bands::cplx> overlap;
         bands::BandArray<bands::cplx> skv, skb;
         // Filled and staged by k_build beside the point's matrices.
         int k = 0, p = 0, mode = 0;
         bool staged = false;
     };
     int threads_ = 1;
+    // Whether a point of panel 1's band mesh must leave its own overlap in
+    // the band arrays at its turn, as a point solved alone does.
+    bool overlap_at_turn(int p, int mode) const { return in_.frsvec == 2 && p == 1 && mode == 0; }
+    // The overlap of a batch point into the band arrays at its turn.
+    void hand_over_overlap(PointArrays& kept);
     std::vector<PointArrays> batch_arrays_;
     std::vector<bands::StagedProblem> batch_problems_;
     std::vector<bands::CoefficientWork> coefficient_work_;  // one a thread
