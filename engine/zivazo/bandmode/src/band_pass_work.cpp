@@ -1144,10 +1144,18 @@ void BandPassWork::release_batches() {
     batch_held_.hold(engine::MemoryBook::megabytes(coefficients), "BND_LMTBND");
 }
 
+void BandPassWork::flush_gathered_sums() {
+    if (!gathered_sums_ || gathered_sums_->empty()) return;
+    gathered_sums_->flush(sum_inputs());
+    gathered_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(gathered_sums_->bytes())), "LMTBND");
+}
+
 void BandPassWork::close_panel(int p) {
     // The panel's points are all made: what its batches held goes before
-    // the panel's closing sums take their work.
+    // the panel's closing sums take their work, and the products its
+    // points gathered go to the density records.
     release_batches();
+    flush_gathered_sums();
     pw_kept_.flush(*arrays_, pw_sums_);
     // A self-consistent pass re-accumulates panel 1 (or closes it in
     // symmetrise); its unit-19 records stay open until then.  The force
@@ -1209,7 +1217,11 @@ void BandPassWork::k_sums(int k, int p, int mode) {
     if (unpacked)
         bands::read_coefficients(*window_coefficients_, k, *arrays_, basis_, sum_settings_.norbs, sum_settings_.ibot[0],
                                  sum_settings_.itop[0], false);
-    bands::LMTBND(k, p, mode, *arrays_, sum_inputs(), unpacked);
+    bands::LMTBND(k, p, mode, *arrays_, sum_inputs(), unpacked, gathered_sums_.get());
+    if (gathered_sums_) {
+        gathered_held_.set_book(in_.memory);
+        gathered_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(gathered_sums_->bytes())), "LMTBND");
+    }
     if (pulay_) pulay_->interstitial_terms(k, p, mode, *arrays_, pw_sums_, files_);
     // The envelopes' plane-wave coefficients the interstitial matrix kept for
     // this point of the band mesh serve as the plane-wave factors.
@@ -1275,6 +1287,7 @@ void BandPassWork::open_reaccumulation() {
 }
 
 void BandPassWork::close_reaccumulation() {
+    flush_gathered_sums();
     // The coefficients read ahead are all summed.
     std::size_t terms = 0;
     for (PointTerms& t : point_terms_) {
@@ -1555,6 +1568,10 @@ BandPassSteps BandPassWork::steps() {
     sum_batch_ = batch;
     build_width_ = (batch + 1) / 2;
     small_points_ = small;
+    // The density-matrix products of a small problem's points are gathered
+    // on any number of threads: a point's alone is a narrow product.  The
+    // force sums read the records point by point.
+    gathered_sums_ = small && !pulay_ ? std::make_unique<bands::GatheredOneCentreProducts>() : nullptr;
     if (batched) {
         s.k_stage = [this](int k, int p, int mode) { k_stage(k, p, mode); };
         s.k_solve = [this] { k_solve(); };

@@ -1,5 +1,7 @@
 #include "bands/one_centre_sums.h"
 
+#include "bands/column_products.h"
+
 #include "engine/k_point_threads.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
@@ -13,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <string>
 #include <vector>
 
 namespace bands {
@@ -59,7 +62,7 @@ std::size_t OneCentreTerms::bytes() const {
 
 void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmb,
                       const BandArray<cplx>& clmv, const OneCentreInputs& in, const BandLSum& lsum, OneCentreTerms& t,
-                      engine::MemoryHold* held) {
+                      engine::MemoryHold* held, GatheredOneCentreProducts* gathered) {
     t.made = false;
     t.nblocks = 0;
     t.states.clear();
@@ -121,9 +124,12 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
             if (held)
                 held->hold(engine::MemoryBook::megabytes(sizeof(cplx) * (held_values + 2.0 * threads * widest * ns)), "LMTBND");
             if (t.blocks.size() <= t.nblocks) t.blocks.resize(t.nblocks + 1);
-            OneCentreTerms::Block& block = t.blocks[t.nblocks++];
+            // Gathered products make no block of the point's own.
+            OneCentreTerms::Block& block = t.blocks[gathered ? t.nblocks : t.nblocks++];
             block.kind = kind;
             block.spin = i;
+            std::vector<GatheredOneCentreProducts::Slot>* const slots =
+                gathered ? &gathered->block(kind, i, basis.natom, ipan, mode) : nullptr;
             // The threads read this thread's states and weights.
             const std::vector<int>& state_list = states;
             const std::vector<double>& state_weights = weights;
@@ -176,8 +182,28 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                 };
                 // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2).
                 // Heads that are no orbital of their tail energy add exact zeros.
-                product.resize(un * un);
                 const bool hermitian = sigma2 == i;
+                if (slots) {
+                    product.clear();
+                    GatheredOneCentreProducts::Slot& slot = (*slots)[static_cast<std::size_t>(atom_index)];
+                    order.clear();
+                    if (hermitian) {
+                        for (int q = 0; q < ns; ++q)
+                            if (state_weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
+                        const int positive = static_cast<int>(order.size());
+                        for (int q = 0; q < ns; ++q)
+                            if (state_weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
+                        gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
+                        gathered->add_columns(slot, un, x1.data(), positive, ns);
+                    } else {
+                        for (int q = 0; q < ns; ++q) order.push_back(q);
+                        gather(x1, i, true, order, [](double) { return 1.0; });
+                        gather(x2, sigma2, false, order, [](double w) { return w; });
+                        gathered->add_pairs(slot, un, x1.data(), x2.data(), ns);
+                    }
+                    return;
+                }
+                product.resize(un * un);
                 if (hermitian) {
                     // conj(X) W X^T: its upper triangle from the columns
                     // sqrt|w| conj(X), those of positive weight added, the
@@ -257,6 +283,142 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
     });
 }
 
+namespace {
+
+// An atom's product of block (kind, i) into its records: by the held
+// records' spans where given, else read and committed one by one.
+void add_atom_product(const std::vector<cplx>& product, int kind, int i, int at, int ipan, int mode, const OneCentreInputs& in,
+                      const std::vector<std::span<cplx>>* held) {
+    const int nkp = in.basis->nkapp;
+    const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
+    const int nbv = nb + nt;
+    const std::size_t un = static_cast<std::size_t>(nbv * nkp);
+    for (int nu1 = 1; nu1 <= nkp; ++nu1)
+        for (int nu2 = 1; nu2 <= nkp; ++nu2) {
+            const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
+            const std::span<cplx> rec =
+                held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
+            // The block (rows from r0 of tail energy nu1, columns from
+            // c0 of nu2) into the record's block at `off`, by columns.
+            std::size_t off = 0;
+            auto add = [&](int r0, int rows, int c0, int cols) {
+                const cplx* from = product.data() + static_cast<std::size_t>(nbv * (nu1 - 1) + r0) +
+                                   un * static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
+                for (int c = 0; c < cols; ++c, from += un)
+                    for (int r = 0; r < rows; ++r) rec[off++] += from[r];
+            };
+            add(0, nb, 0, nb);
+            add(nb, nt, 0, nb);
+            add(0, nb, nb, nt);
+            add(nb, nt, nb, nt);
+            if (!held) in.scratch->commit_density_record(record);
+        }
+}
+
+// Columns of one sign (or pairs) gathered before a batch is multiplied:
+// a few hundred states of the points of a one-atom cell, a product wide
+// enough for the threads.
+constexpr std::size_t kGatheredColumns = 256;
+// The narrowest block of columns of the gathered products: an atom's
+// product (a hundred rows or so) goes in a dozen blocks, as many threads.
+constexpr std::size_t kNarrowestBlock = 8;
+
+}  // namespace
+
+std::vector<GatheredOneCentreProducts::Slot>& GatheredOneCentreProducts::block(int kind, int spin, int natom, int ipan,
+                                                                               int mode) {
+    if (blocks_.empty()) {
+        ipan_ = ipan;
+        mode_ = mode;
+    } else if (ipan != ipan_ || mode != mode_) {
+        engine::TERMINATE("internal error: <LMTBND>: the gathered sums of panel " + std::to_string(ipan_) + " (mode " +
+                          std::to_string(mode_) + ") were not added to their records before those of panel " +
+                          std::to_string(ipan) + " (mode " + std::to_string(mode) + ").");
+    }
+    for (Block& b : blocks_)
+        if (b.kind == kind && b.spin == spin) return b.atoms;
+    Block& b = blocks_.emplace_back();
+    b.kind = kind;
+    b.spin = spin;
+    b.atoms.resize(static_cast<std::size_t>(natom));
+    return b.atoms;
+}
+
+void GatheredOneCentreProducts::multiply(Slot& slot, int side) {
+    std::vector<cplx>& cols = slot.pending[side];
+    if (cols.empty() || slot.n == 0) return;
+    if (slot.d.size() != slot.n * slot.n) slot.d.assign(slot.n * slot.n, cplx{});
+    if (slot.hermitian) {
+        add_upper_products(cols.data(), slot.n, static_cast<int>(cols.size() / slot.n), side == 0 ? 1.0 : -1.0, slot.made,
+                           slot.d.data(), column_blocks(slot.n, kNarrowestBlock));
+        cols.clear();
+    } else {
+        std::vector<cplx>& second = slot.pending[1];
+        add_pair_products(cols.data(), second.data(), slot.n, static_cast<int>(cols.size() / slot.n), slot.made, slot.d.data(),
+                          column_blocks(slot.n, kNarrowestBlock));
+        cols.clear();
+        second.clear();
+    }
+    slot.made = true;
+}
+
+void GatheredOneCentreProducts::add_columns(Slot& slot, std::size_t n, const cplx* x, int positive, int count) const {
+    if ((slot.n != 0 && slot.n != n) || !slot.hermitian)
+        engine::TERMINATE("internal error: <LMTBND>: the gathered columns of an atom changed their shape.");
+    slot.n = n;
+    for (int side = 0; side < 2; ++side) {
+        std::vector<cplx>& cols = slot.pending[side];
+        if (cols.capacity() < kGatheredColumns * n) cols.reserve(kGatheredColumns * n);
+        const int first = side == 0 ? 0 : positive, last = side == 0 ? positive : count;
+        for (int c = first; c < last; ++c) {
+            cols.insert(cols.end(), x + n * static_cast<std::size_t>(c), x + n * static_cast<std::size_t>(c + 1));
+            if (cols.size() >= kGatheredColumns * n) multiply(slot, side);
+        }
+    }
+}
+
+void GatheredOneCentreProducts::add_pairs(Slot& slot, std::size_t n, const cplx* x1, const cplx* x2, int count) const {
+    if ((slot.n != 0 && slot.n != n) || (slot.n != 0 && slot.hermitian && (slot.made || !slot.pending[0].empty())))
+        engine::TERMINATE("internal error: <LMTBND>: the gathered columns of an atom changed their shape.");
+    slot.n = n;
+    slot.hermitian = false;
+    for (std::vector<cplx>& cols : slot.pending)
+        if (cols.capacity() < kGatheredColumns * n) cols.reserve(kGatheredColumns * n);
+    for (int c = 0; c < count; ++c) {
+        const std::size_t from = n * static_cast<std::size_t>(c), to = from + n;
+        slot.pending[0].insert(slot.pending[0].end(), x1 + from, x1 + to);
+        slot.pending[1].insert(slot.pending[1].end(), x2 + from, x2 + to);
+        if (slot.pending[0].size() >= kGatheredColumns * n) multiply(slot, 0);
+    }
+}
+
+void GatheredOneCentreProducts::flush(const OneCentreInputs& in) {
+    for (Block& b : blocks_)
+        for (std::size_t a = 0; a < b.atoms.size(); ++a) {
+            Slot& slot = b.atoms[a];
+            multiply(slot, 0);
+            if (slot.hermitian) multiply(slot, 1);
+            if (!slot.made) continue;
+            if (slot.hermitian) {
+                // Only the upper triangle was made; its diagonal is real.
+                const std::size_t n = slot.n;
+                for (std::size_t c = 0; c < n; ++c) {
+                    slot.d[c + n * c].imag(0.0);
+                    for (std::size_t r = c + 1; r < n; ++r) slot.d[r + n * c] = std::conj(slot.d[c + n * r]);
+                }
+            }
+            add_atom_product(slot.d, b.kind, b.spin, static_cast<int>(a) + 1, ipan_, mode_, in, nullptr);
+        }
+    blocks_.clear();
+}
+
+std::size_t GatheredOneCentreProducts::bytes() const {
+    std::size_t b = 0;
+    for (const Block& block : blocks_)
+        for (const Slot& s : block.atoms) b += sizeof(cplx) * (s.d.capacity() + s.pending[0].capacity() + s.pending[1].capacity());
+    return b;
+}
+
 void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, const OneCentreTerms& t) {
     if (!t.made) return;
     const OneCentreSettings& s = *in.settings;
@@ -273,30 +435,7 @@ void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const O
         // are apart: the atoms go side by side then, each record still
         // receiving this point's one addition.
         const auto add_atom = [&](int at, const std::vector<std::span<cplx>>* held) {
-            const std::vector<cplx>& product = products[static_cast<std::size_t>(at - 1)];
-            const int nb = in.scratch->layout().head_count(at), nt = in.scratch->layout().tail_count(at);
-            const int nbv = nb + nt;
-            const std::size_t un = static_cast<std::size_t>(nbv * nkp);
-            for (int nu1 = 1; nu1 <= nkp; ++nu1)
-                for (int nu2 = 1; nu2 <= nkp; ++nu2) {
-                    const long long record = in.scratch->denrec(kind, i, at, nu2, nu1, ipan, mode);
-                    const std::span<cplx> rec =
-                        held ? (*held)[static_cast<std::size_t>((nu1 - 1) * nkp + (nu2 - 1))] : in.scratch->density_record(record, at);
-                    // The block (rows from r0 of tail energy nu1, columns from
-                    // c0 of nu2) into the record's block at `off`, by columns.
-                    std::size_t off = 0;
-                    auto add = [&](int r0, int rows, int c0, int cols) {
-                        const cplx* from = product.data() + static_cast<std::size_t>(nbv * (nu1 - 1) + r0) +
-                                           un * static_cast<std::size_t>(nbv * (nu2 - 1) + c0);
-                        for (int c = 0; c < cols; ++c, from += un)
-                            for (int r = 0; r < rows; ++r) rec[off++] += from[r];
-                    };
-                    add(0, nb, 0, nb);
-                    add(nb, nt, 0, nb);
-                    add(0, nb, nb, nt);
-                    add(nb, nt, nb, nt);
-                    if (!held) in.scratch->commit_density_record(record);
-                }
+            add_atom_product(products[static_cast<std::size_t>(at - 1)], kind, i, at, ipan, mode, in, held);
         };
         thread_local std::vector<std::vector<std::span<cplx>>> held;
         held.resize(static_cast<std::size_t>(basis.natom));
@@ -365,7 +504,8 @@ void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const O
         }
 }
 
-void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked) {
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked,
+            GatheredOneCentreProducts* gathered) {
     const OneCentreSettings& s = *in.settings;
     if (s.run_level <= 2) return;
     if (s.hub_scheme > 2 && ipan == 1) return;
@@ -379,7 +519,7 @@ void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs
     // The terms are kept from one k-point to the next.
     thread_local OneCentreTerms terms;
     engine::MemoryHold held(in.memory);
-    one_centre_terms(ik, ipan, mode, a, a.CLMB, a.CLMV, in, in.lsum, terms, &held);
+    one_centre_terms(ik, ipan, mode, a, a.CLMB, a.CLMV, in, in.lsum, terms, &held, gathered);
     add_one_centre_terms(ik, ipan, mode, a, in, terms);
 }
 

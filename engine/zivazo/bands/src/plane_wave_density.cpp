@@ -1,5 +1,6 @@
 #include "bands/plane_wave_density.h"
 
+#include "bands/column_products.h"
 #include "bands/plane_wave_sums.h"
 #include "engine/k_point_threads.h"
 #include "numkernels/plane_wave_convolution.h"
@@ -15,11 +16,6 @@
 namespace bands {
 namespace {
 
-// Blocks of columns the upper triangle of a Hermitian D is made in, of
-// about equal parts of the triangle, so that as many threads share the
-// product.  The count is fixed: how a product's columns are split decides
-// the library's roundings, and they must not follow the threads.
-constexpr std::size_t kTriangleBlocks = 16;
 // Columns of one sign of weight gathered over k-points before they are
 // multiplied into D.
 constexpr std::size_t kBatchColumns = 64;
@@ -80,28 +76,9 @@ void PlaneWaveBandSums::multiply_pending(Plane& p, int side) {
     std::vector<cplx>& cols = p.pending[side];
     const std::size_t nph = nph_;
     if (cols.empty() || nph == 0) return;
-    const int n = static_cast<int>(nph), count = static_cast<int>(cols.size() / nph);
-    // Only the upper triangle is read: a block of columns needs the rows
-    // down to its last column.  (A rank-k update routine would do the
-    // same with half the work but touches more of the BLAS buffers.)
-    const cplx alpha = side == 0 ? 1.0 : -1.0, beta = p.made ? 1.0 : 0.0;
-    // The blocks of columns write apart parts of D: side by side.  Block b
-    // ends at column nph sqrt((b + 1) / blocks), rounded up, so that each
-    // holds about the same part of the triangle.
-    std::vector<std::size_t> edge{0};
-    for (std::size_t b = 1; b <= kTriangleBlocks; ++b) {
-        const auto end = std::min(nph, static_cast<std::size_t>(std::ceil(
-                                           static_cast<double>(nph) * std::sqrt(static_cast<double>(b) / kTriangleBlocks))));
-        if (end > edge.back()) edge.push_back(end);
-    }
-    const int blocks = static_cast<int>(edge.size()) - 1;
-    const double products = 0.5 * static_cast<double>(nph) * static_cast<double>(nph) * count;
-    engine::parallel_points(blocks, engine::threads_for_work(products, blocks), [&](int b, int) {
-        const std::size_t c0 = edge[static_cast<std::size_t>(b)];
-        const std::size_t w = edge[static_cast<std::size_t>(b) + 1] - c0;
-        cblas_zgemm(CblasColMajor, CblasNoTrans, CblasConjTrans, static_cast<int>(c0 + w), static_cast<int>(w), count, &alpha,
-                    cols.data(), n, cols.data() + c0, n, &beta, p.d.data() + nph * c0, n);
-    });
+    // Sixteen blocks of columns whatever the order, as the sums were made
+    // before the one-centre sums took the same products.
+    add_upper_products(cols.data(), nph, static_cast<int>(cols.size() / nph), side == 0 ? 1.0 : -1.0, p.made, p.d.data(), 16);
     p.made = true;
     cols.clear();
 }

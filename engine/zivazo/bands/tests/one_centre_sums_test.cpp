@@ -177,12 +177,19 @@ TEST_F(Pass, GatesAndRefusals) {
 // filled bands with their k-point weight; the window bands with occupations
 // of both signs (one too small to count); the two-component orbitals, whose
 // spin-off-diagonal blocks are no Hermitian product.
+// The same with the products gathered over the points and added at the
+// flush: the point summed once, and 100 times (more columns than a batch
+// holds, so that batches are multiplied before the flush adds the rest).
 TEST(OneCentreBlocks, EveryElementIsTheWeightedSumOverTheStates) {
     struct Kind {
         int mode, norbs;
+        bool gathered;
+        int points;
     };
-    for (const Kind kind : {Kind{0, 1}, Kind{1, 1}, Kind{0, 2}, Kind{1, 2}}) {
-        SCOPED_TRACE(::testing::Message() << "mode " << kind.mode << " norbs " << kind.norbs);
+    for (const Kind kind : {Kind{0, 1, false, 1}, Kind{1, 1, false, 1}, Kind{0, 2, false, 1}, Kind{1, 2, false, 1},
+                            Kind{0, 1, true, 1}, Kind{1, 1, true, 100}, Kind{0, 2, true, 100}, Kind{1, 2, true, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << kind.mode << " norbs " << kind.norbs << " gathered " << kind.gathered
+                                          << " points " << kind.points);
         const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("ocsb_" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         BandArrayCounts counts;
@@ -246,7 +253,16 @@ TEST(OneCentreBlocks, EveryElementIsTheWeightedSumOverTheStates) {
             return j >= 2 && std::abs(a.WBND(st, 1)) > 1e-14 ? a.WBND(st, 1) : 0.0;
         };
         scratch.BND_NULFILES(1, 0, a);
-        ASSERT_FALSE(engine::testing::run_until_stop([&] { LMTBND(1, 1, kind.mode, a, in, true); }).stopped);
+        GatheredOneCentreProducts gathered;
+        for (int point = 0; point < kind.points; ++point)
+            ASSERT_FALSE(engine::testing::run_until_stop([&] {
+                             LMTBND(1, 1, kind.mode, a, in, true, kind.gathered ? &gathered : nullptr);
+                         }).stopped);
+        if (kind.gathered) {
+            EXPECT_FALSE(gathered.empty());
+            gathered.flush(in);
+            EXPECT_TRUE(gathered.empty());
+        }
         const auto l_of = [](int L) { return static_cast<int>(std::sqrt(static_cast<double>(L - 1) + 0.5)); };
         for (int k = 1; k <= kind.norbs; ++k)
             for (int i = 1; i <= 2; ++i) {
@@ -272,12 +288,13 @@ TEST(OneCentreBlocks, EveryElementIsTheWeightedSumOverTheStates) {
                                         sum += d * weight(st) * std::conj(x) * y;
                                     }
                                 }
-                                return sum;
+                                return static_cast<double>(kind.points) * sum;
                             };
                             const auto check = [&](const BandArray<cplx>& den, bool x_head, bool y_head, int rows, int cols) {
                                 for (int L2 = 1; L2 <= cols; ++L2)
                                     for (int L1 = 1; L1 <= rows; ++L1)
-                                        EXPECT_NEAR(std::abs(den(L1, L2, at) - expected(x_head, y_head, L1, L2)), 0.0, 1e-14)
+                                        EXPECT_NEAR(std::abs(den(L1, L2, at) - expected(x_head, y_head, L1, L2)), 0.0,
+                                                    1e-14 * kind.points)
                                             << "block " << k << " spin " << i << " atom " << at << " nu " << nu1 << nu2 << " at "
                                             << L1 << "," << L2;
                             };

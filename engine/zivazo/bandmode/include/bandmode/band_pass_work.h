@@ -536,6 +536,12 @@ private:
     int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
     int sum_batch_ = 1;  // the points a batch takes (steps)
     int build_width_ = 1;  // the points of a batch whose matrices are made at a time
+    // The density-matrix products of small band problems, gathered over a
+    // list's points and added to the records when the list ends (null:
+    // each point's products are added at its turn).
+    std::unique_ptr<bands::GatheredOneCentreProducts> gathered_sums_;
+    engine::MemoryHold gathered_held_;
+    void flush_gathered_sums();
     // Problems below the batched order, many points a thread (steps).
     bool small_points_ = false;
     // A batch's loop: each thread on its own points where it has several

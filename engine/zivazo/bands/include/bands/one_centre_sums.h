@@ -36,6 +36,8 @@ struct OneCentreSettings {
     std::vector<std::vector<double>> wkpt;  // per panel, per k-point
 };
 
+class GatheredOneCentreProducts;
+
 struct OneCentreInputs {
     const OneCentreSettings* settings = nullptr;
     const PanelBasis* basis = nullptr;
@@ -77,15 +79,62 @@ struct OneCentreTerms {
 // on `held` while they are made, when given.  Nothing is written outside
 // `t` (and `held`), so points may be made on several threads at once, each
 // with its own `lsum`.
+// With `gathered` the products are not made: the point's columns go there,
+// and `t` holds no blocks.
 void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const BandArray<cplx>& clmb,
                       const BandArray<cplx>& clmv, const OneCentreInputs& in, const BandLSum& lsum, OneCentreTerms& t,
-                      engine::MemoryHold* held = nullptr);
+                      engine::MemoryHold* held = nullptr, GatheredOneCentreProducts* gathered = nullptr);
 // Adds terms made by one_centre_terms to the density records and to
 // TOSMAT, TOSMOM and TOSPAN of `a`.
 void add_one_centre_terms(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, const OneCentreTerms& t);
 
+// The density-matrix products of the points of one list (a panel's band
+// mesh, or the window bands' re-accumulation), gathered over the points:
+// each point's weighted columns wait, by block of spins, atom and sign of
+// weight, until a batch of them is full; a batch is multiplied into the
+// atom's kept product, and the kept products go to the density records
+// once, at the flush.  A cell of one or two atoms has a few states a point
+// on a basis of a hundred orbitals: a product of each point alone is
+// narrow, and the records would take an addition a point.  The batches
+// follow the points and their states alone, whatever the number of threads.
+class GatheredOneCentreProducts {
+public:
+    struct Slot {
+        std::size_t n = 0;       // the atom's rows (heads and tails of every tail energy)
+        bool hermitian = true;   // the partner is the state itself: the upper triangle of d is made
+        bool made = false;       // d holds products (else it is stale and overwritten)
+        std::vector<cplx> d;     // n x n
+        // Hermitian: the columns sqrt|w| conj(x) of positive and of negative
+        // weight; otherwise the first and the second factors of a pair.
+        std::vector<cplx> pending[2];
+    };
+    // The slots of block (kind, spin) of every atom, for the points of panel
+    // ipan in `mode`; the points of another list before a flush stop the run.
+    std::vector<Slot>& block(int kind, int spin, int natom, int ipan, int mode);
+    // `count` columns of `n` rows, the first `positive` of positive weight.
+    void add_columns(Slot& slot, std::size_t n, const cplx* x, int positive, int count) const;
+    // `count` pairs of columns of `n` rows: d += x1 x2^T.
+    void add_pairs(Slot& slot, std::size_t n, const cplx* x1, const cplx* x2, int count) const;
+    // The kept products added to the density records, and the slots emptied.
+    void flush(const OneCentreInputs& in);
+    bool empty() const { return blocks_.empty(); }
+    std::size_t bytes() const;
+
+private:
+    struct Block {
+        int kind = 1, spin = 1;
+        std::vector<Slot> atoms;
+    };
+    static void multiply(Slot& slot, int side);
+    std::vector<Block> blocks_;
+    int ipan_ = 0, mode_ = 0;
+};
+
 // LMTBND(IK, IPAN, MODE).  `unpacked`: in modes 1 and 2 the k-point's
 // coefficients are in `a` already (read_coefficients), not read again.
-void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked = false);
+// With `gathered` the point's density-matrix products wait there (the
+// l-resolved sums and the panel totals are added at once).
+void LMTBND(int ik, int ipan, int mode, BandPassArrays& a, const OneCentreInputs& in, bool unpacked = false,
+            GatheredOneCentreProducts* gathered = nullptr);
 
 }  // namespace bands
