@@ -79,10 +79,13 @@ struct PointPass {
         FermiWindow window;
         engine::testing::CapturedOutput quiet;
         BandPassSteps steps = work->steps();
-        steps.k_bands = [this, solve = steps.k_bands](int k, int p, int mode) {
+        // A point's matrices are read as the hopping file reads them, right
+        // after its k_matrices turn: a point of a batch keeps them apart
+        // from the band arrays, and gives them up once its batch is solved.
+        steps.k_matrices = [this, matrices = steps.k_matrices](int k, int p, int mode) {
+            matrices(k, p, mode);
             const std::span<const cplx> o = work->point_matrices().omat;
             last_overlap.assign(o.begin(), o.end());
-            solve(k, p, mode);
         };
         const auto o = engine::testing::run_until_stop([&] { BND_BANDS(run, pin, steps, ef, window); });
         EXPECT_FALSE(o.stopped) << o.message;
