@@ -2078,14 +2078,16 @@ TEST(ZivazoPhononMode, PolarizabilityOffTheZoneBoundary) {
 // (0, 0, 1/2) 2 pi / a (point 4 of a 4^3 q-mesh; a star of six, a group of
 // eight), without polarizability shells (LRTFILE "plzshl" 0: the
 // first-order potential takes the Coulomb term of every wave, as at X and
-// L, where one shell leaves none) and with one (the set is q alone; from
+// L, where one shell leaves none), with one (the set is q alone; from
 // the second iteration on ScrPot screens each output density by its
-// polarizability): fstart converges, dynmat writes PHNFILE.  In a cell of
+// polarizability) and with two (a set of several waves, each output
+// density screened by all of them with coefficients coupled through the
+// screened interaction): fstart converges, dynmat writes PHNFILE.  In a cell of
 // one atom with inversion the dynamical matrix is real and symmetric,
 // D(-q) = D(q)* = D(q); the fourfold axis along q makes it diagonal with
 // equal transverse elements, and both branches are stable.  The screening
-// changes the way to the self-consistent density, not the density: both
-// runs give the same matrix.  That takes a density converged far below
+// changes the way to the self-consistent density, not the density: the
+// three runs give the same matrix.  That takes a density converged far below
 // the usual accuracy: at "epsrho" 1e-7 the longitudinal element still
 // moves by 0.5 % (the charge on q converges more slowly than the density's
 // measure) and the two runs differ by 1.4 %; at 1e-18 by 1e-6, after 18
@@ -2099,7 +2101,7 @@ TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
     run.write("ph.ctr", "al\nini+str+scs+lrt+pnt\nphonons: fstart+4+all\n");
     run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+4+all\n");
     std::vector<std::complex<double>> unscreened;
-    for (const int shells : {0, 1}) {
+    for (const int shells : {0, 1, 2}) {
         SCOPED_TRACE("plzshl " + std::to_string(shells));
         for (const auto& entry : fs::directory_iterator(run.dir)) {
             const std::string name = entry.path().filename().string();
@@ -2116,6 +2118,11 @@ TEST(ZivazoPhononMode, DynmatOffTheZoneBoundaryWritesTheSymmetricMatrix) {
         ASSERT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
         EXPECT_EQ(out.find("LPLZ=0 MODE IS USED"), std::string::npos) << out;
         EXPECT_EQ(out.find("<PRINT4>:: ERROR IN SCREENED CHARGE ::"), std::string::npos) << out;
+        if (shells == 2) {
+            const std::size_t polarz_end = out.find("***** PolarZ   finished");
+            ASSERT_NE(polarz_end, std::string::npos) << out;
+            EXPECT_GT(polarizability_elements(out.substr(0, polarz_end)).size(), 1u) << out;
+        }
         EngineRun dynmat(run, "al", "dm.ctr");
         ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
         EXPECT_EQ(dynmat.out().find("is not available in this build"), std::string::npos) << dynmat.out();

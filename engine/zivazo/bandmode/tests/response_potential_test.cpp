@@ -587,7 +587,7 @@ TEST(ResponsePotential, ScrPotScreensWithTheShellsThePolarizabilityStepLeft) {
         const auto done = screen_a_quarter_of_the_wave(r, work, steps);
         EXPECT_EQ(done.stopped, c.stops) << c.plzshl << " " << c.lplz << ": " << done.message << done.printed;
         if (c.stops)
-            EXPECT_NE((done.printed + done.message).find("Screening by the polarizability shells"), std::string::npos)
+            EXPECT_NE((done.printed + done.message).find("internal error: screening by the polarizability shells"), std::string::npos)
                 << done.message << done.printed;
         else
             EXPECT_NE(done.printed.find("Input/output induced charge transfer"), std::string::npos) << done.printed;

@@ -73,9 +73,13 @@ std::vector<cplx> screen_pair(int my, int iptb, const ScreeningInputs& in, Respo
 void LRT_SCRPOT(const ScreeningInputs& in, ResponseFileSet& files, ScreeningState& st) {
     const lrt_scf::ResponseGeometry& geo = *in.geo;
     if (gated_off(geo.scheme, in.mode)) return;
+    // The PolarZ step of the run leaves the screening whenever it keeps
+    // shells (it switches Gamma and the zone boundary to none), so shells
+    // without it are a fault of the driver's wiring, not of the input.
     if (in.plzshl >= 1 && !in.screening)
-        engine::stop_in("LRT_SCRPOT", {"Screening by the polarizability shells (\"plzshl\" " + std::to_string(in.plzshl) +
-                                       ") is not available in this build."});
+        engine::stop_in("LRT_SCRPOT", {"internal error: screening by the polarizability shells (\"plzshl\" " +
+                                       std::to_string(in.plzshl) +
+                                       ") was asked for without the polarizability set of the PolarZ step."});
     if (in.screening && (static_cast<int>(in.screening->gcol.size()) != in.screening->nplz ||
                          in.screening->gcol != in.gcol || !in.screening->read_member))
         engine::stop_in("LRT_SCRPOT", {"The screening by the polarizability set was given " +

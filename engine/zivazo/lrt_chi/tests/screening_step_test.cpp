@@ -121,14 +121,19 @@ TEST(ScreeningStep, StartModeGateByScheme) {
     }
 }
 
-TEST(ScreeningStep, PolarizabilityShellsAreNotAvailable) {
+// Shells without the PolarZ step's screening: the driver failed to hand it
+// over, and the step stops rather than go on unscreened.
+TEST(ScreeningStep, ShellsWithoutThePolarizabilitySetStop) {
     Screening t;
     t.in.plzshl = 1;
     ResponseFileSet set(t.setup);
     ScreeningState st;
     const auto r = engine::testing::run_until_stop([&] { LRT_SCRPOT(t.in, set, st); });
     EXPECT_TRUE(r.stopped);
-    EXPECT_NE(r.printed.find("is not available in this build."), std::string::npos) << r.printed;
+    EXPECT_NE(r.printed.find("internal error: screening by the polarizability shells (\"plzshl\" 1) was asked for "
+                             "without the polarizability set of the PolarZ step."),
+              std::string::npos)
+        << r.printed;
 }
 
 // The column charge of a density as the step measures it: the plane-wave
