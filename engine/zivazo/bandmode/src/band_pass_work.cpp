@@ -1004,6 +1004,11 @@ void BandPassWork::k_solve() {
     solved_mode_ = batch_problems_[0].mode;
     batch_loop(count, threads, [this, nspin](int i, int t) {
         bands::StagedProblem& problem = batch_problems_[at(i)];
+        PointArrays& kept = batch_arrays_[at(i)];
+        // Only the force sums read the energy derivatives of the structure
+        // constants after the matrices (at the point's turn, from the band
+        // arrays), and the coefficients the constants themselves.
+        if (!pulay_) kept.skb.release();
         solver_->solve_staged(problem, nspin);
         for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
             give_back(*v);
@@ -1012,14 +1017,8 @@ void BandPassWork::k_solve() {
             for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
                                       std::pair{&problem.clmv, &arrays_->CLMV}})
                 if (mine->extent != band->extent) *mine = *band;
-        PointArrays& kept = batch_arrays_[at(i)];
         solver_->stage_coefficients(problem, *arrays_, kept.skv, basis_, coefficient_work_[at(t)]);
-        // Only the force sums read the structure constants after the
-        // coefficients (at the point's turn, from the band arrays).
-        if (!pulay_) {
-            kept.skv.release();
-            kept.skb.release();
-        }
+        if (!pulay_) kept.skv.release();
     });
     // The threads' coefficient work goes with the solve; the solutions stay
     // until their points' turns.
@@ -1545,12 +1544,12 @@ BandPassSteps BandPassWork::steps() {
     // one point (the book's arrays now, and one point's), so that the peak
     // on many threads stays near the one-thread figure.  The book holds the
     // large arrays only, some 40 % of the one-thread run's resident memory
-    // on the 16-atom cell, so the share of 0.7 lets the points add about
-    // 0.3 of that.  The threads the points leave go to the work inside them
-    // (sharing_points).  The 16-atom cell has five points in flight on 8
-    // threads after its first pass (peak 1.28 times the one-thread figure;
-    // seven would take 1.39), the 64-atom cell two.
-    constexpr double kInFlightShare = 0.7;
+    // on the 16-atom cell.  The threads the points leave go to the work
+    // inside them (sharing_points).  At 0.6 the 16-atom fcc Cu cell has four
+    // points in flight on 8 and 16 threads after its first pass (peak 1.21 to
+    // 1.23 times the one-thread figure; five took 1.25 to 1.32 and ran no
+    // faster), the 64-atom cell two (1.08).
+    constexpr double kInFlightShare = 0.6;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));
     // Each batch wakes the threads a few times (matrices, then
@@ -1566,7 +1565,8 @@ BandPassSteps BandPassWork::steps() {
     const int batch =
         batched ? std::max(1, std::min({threads_ * (small ? kSmallPointsPerThread : 1), fit, in_flight})) : 1;
     sum_batch_ = batch;
-    build_width_ = (batch + 1) / 2;
+    // A small problem's points hold little: every thread makes its own.
+    build_width_ = small ? batch : std::max(1, batch / 2);
     small_points_ = small;
     // The density-matrix products of a small problem's points are gathered
     // on any number of threads: a point's alone is a narrow product.  The
