@@ -183,24 +183,28 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                 // DEN(L1, L2) += sum over the states of conj(X1(L1)) X2e(L2).
                 // Heads that are no orbital of their tail energy add exact zeros.
                 const bool hermitian = sigma2 == i;
+                // A Hermitian product takes the states of positive weight
+                // first (added) and the others after them (subtracted); a
+                // product of two spins takes the states in order.
+                order.clear();
+                int positive = ns;
+                if (hermitian) {
+                    for (int q = 0; q < ns; ++q)
+                        if (state_weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
+                    positive = static_cast<int>(order.size());
+                    for (int q = 0; q < ns; ++q)
+                        if (state_weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
+                    gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
+                } else {
+                    for (int q = 0; q < ns; ++q) order.push_back(q);
+                    gather(x1, i, true, order, [](double) { return 1.0; });
+                    gather(x2, sigma2, false, order, [](double w) { return w; });
+                }
                 if (slots) {
                     product.clear();
                     GatheredOneCentreProducts::Slot& slot = (*slots)[static_cast<std::size_t>(atom_index)];
-                    order.clear();
-                    if (hermitian) {
-                        for (int q = 0; q < ns; ++q)
-                            if (state_weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
-                        const int positive = static_cast<int>(order.size());
-                        for (int q = 0; q < ns; ++q)
-                            if (state_weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
-                        gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
-                        gathered->add_columns(slot, un, x1.data(), positive, ns);
-                    } else {
-                        for (int q = 0; q < ns; ++q) order.push_back(q);
-                        gather(x1, i, true, order, [](double) { return 1.0; });
-                        gather(x2, sigma2, false, order, [](double w) { return w; });
-                        gathered->add_pairs(slot, un, x1.data(), x2.data(), ns);
-                    }
+                    if (hermitian) gathered->add_columns(slot, un, x1.data(), positive, ns);
+                    else gathered->add_pairs(slot, un, x1.data(), x2.data(), ns);
                     return;
                 }
                 product.resize(un * un);
@@ -208,23 +212,12 @@ void one_centre_terms(int ik, int ipan, int mode, const BandPassArrays& a, const
                     // conj(X) W X^T: its upper triangle from the columns
                     // sqrt|w| conj(X), those of positive weight added, the
                     // others subtracted.
-                    order.clear();
-                    for (int q = 0; q < ns; ++q)
-                        if (state_weights[static_cast<std::size_t>(q)] > 0.0) order.push_back(q);
-                    const int positive = static_cast<int>(order.size());
-                    for (int q = 0; q < ns; ++q)
-                        if (state_weights[static_cast<std::size_t>(q)] <= 0.0) order.push_back(q);
-                    gather(x1, i, true, order, [](double w) { return std::sqrt(std::abs(w)); });
                     if (positive > 0)
                         cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, positive, 1.0, x1.data(), n, 0.0, product.data(), n);
                     if (positive < ns)
                         cblas_zherk(CblasColMajor, CblasUpper, CblasNoTrans, n, ns - positive, -1.0, x1.data() + un * static_cast<std::size_t>(positive),
                                     n, positive > 0 ? 1.0 : 0.0, product.data(), n);
                 } else {
-                    order.resize(static_cast<std::size_t>(ns));
-                    for (int q = 0; q < ns; ++q) order[static_cast<std::size_t>(q)] = q;
-                    gather(x1, i, true, order, [](double) { return 1.0; });
-                    gather(x2, sigma2, false, order, [](double w) { return w; });
                     const cplx one = 1.0, zero = 0.0;
                     cblas_zgemm(CblasColMajor, CblasNoTrans, CblasTrans, n, n, ns, &one, x1.data(), n, x2.data(), n, &zero,
                                 product.data(), n);
