@@ -14,7 +14,9 @@ void check_status(int status, const char* solver, const std::string& shell_name)
 
 void run_solver(const ShellSolver& solver, const char* name, int l, const std::string& shell_name,
                 impurity::ShellProblem& p) {
-    if (!solver) engine::TERMINATE(std::string("The impurity solver ") + name + " is not available in this build.");
+    if (!solver)
+        engine::TERMINATE(std::string("internal error: <VUR_IMPMOD>: the impurity step was bound without the solver ") +
+                          name + ".");
     check_status(solver(l, p), name, shell_name);
 }
 

@@ -45,7 +45,7 @@ TEST(SolverDispatch, FailingOrMissingSolversStopTheRun) {
     EXPECT_NE(stop.printed.find("status 3 for atom 2, l = 2"), std::string::npos) << stop.printed;
     stop = engine::testing::run_until_stop(
         [&] { solve_shell(31, 2, "atom 2, l = 2", p, shell, ImpurityRunValues{}, failing); });
-    EXPECT_EQ(stop.message, "The impurity solver IMP_IMPIRAT is not available in this build.");
+    EXPECT_EQ(stop.message, "internal error: <VUR_IMPMOD>: the impurity step was bound without the solver IMP_IMPIRAT.");
 }
 
 }  // namespace

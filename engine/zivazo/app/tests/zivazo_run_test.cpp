@@ -2378,7 +2378,7 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverse
          "field comes out short, with a gap at zero field); give radpot = RelaxP, the radial functions of the "
          "spin-averaged potential for both spins."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
-        {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "OmegaHi -5 meV: the response below frequency zero"},
+        {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "RUNMODE field OmegaHi = -5 meV is below frequency zero"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
          "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) and spinor "
          "orbitals (INIFILE fe.ini key norbs = 2) is not available in this build.",

@@ -82,7 +82,7 @@ void ResponseStep::run(zivazo::RunState& run, int it, ResponseValues& v, const R
     if (const std::vector<std::string> missing = missing_response_steps(s); !missing.empty()) {
         std::string list;
         for (const std::string& m : missing) list += (list.empty() ? "" : ", ") + m;
-        engine::TERMINATE("The response step BND_RESPONSE is not available in this build; missing: " + list + ".");
+        engine::TERMINATE("internal error: <BND_RESPONSE>: the response step was bound without: " + list + ".");
     }
     if (!v.qpoints || !v.window || !v.band_window)
         engine::TERMINATE("The response step was started without the q-point list or the band window of the run.");

@@ -259,7 +259,7 @@ TEST_F(Response, MissingWorkStopsNamingItBeforeAnythingChanges) {
     const Stopped o = run_until_stop([&] { response.run(run, 1, values, s); });
     ASSERT_TRUE(o.stopped);
     EXPECT_EQ(o.kind, engine::StopKind::fatal);
-    EXPECT_EQ(o.message, "The response step BND_RESPONSE is not available in this build; missing: LRTFRM, LrtBnd.");
+    EXPECT_EQ(o.message, "internal error: <BND_RESPONSE>: the response step was bound without: LRTFRM, LrtBnd.");
     EXPECT_TRUE(rec.calls.empty());
     EXPECT_EQ(qpoints.qpnt, (std::vector<zivazo::Vec3>{{0.5, 0.5, 0.5}}));
     EXPECT_EQ(qpoints.nqpnt, 1);

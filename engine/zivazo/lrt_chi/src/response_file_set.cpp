@@ -164,8 +164,9 @@ public:
             case StartHandling::interpolate: {
                 const auto& interpolate = self.files().setup().interpolate;
                 if (!interpolate)
-                    engine::stop_in(self.routine(), {"The start density of " + pair_text(my, iptb) +
-                                                     " from stored q-points is not available in this build."});
+                    engine::stop_in(self.routine(), {"internal error: the start density of " + pair_text(my, iptb) +
+                                                     " from stored q-points was asked for on response files",
+                                                     "set up without the interpolation of the epimat run."});
                 interpolate(my, iptb, self.part_letter());
                 return;
             }

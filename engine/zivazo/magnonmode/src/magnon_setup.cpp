@@ -60,12 +60,15 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         if (d.lrt.scheme != supercond::LRT_MAGNONS)
             engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
         supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);
-        // The density runs' band sums take no frequency below zero; the
-        // interaction-matrix task forms none and takes any.
+        // The density runs' band sums take no frequency below zero and stop
+        // on one in their first k-point; the run stops with their message
+        // here, before any band pass.  The interaction-matrix task forms no
+        // band sums and takes any.
         if (m.control.MODE != 5 && phononmode::magnon_omega_hi(m.control.OmegaHi) < 0.0)
-            engine::TERMINATE("<MAG_SETUP>:: OmegaHi " + zivazo::trimmed(m.control.OmegaHi) +
-                              " meV: the response below frequency zero is not available in this build "
-                              "(<LRT_DTOSPAR>: Omega<0 not ready); give 0 or more.");
+            engine::stop_in("MAG_SETUP", {"RUNMODE field OmegaHi = " + zivazo::trimmed(m.control.OmegaHi) +
+                                          " meV is below frequency zero, which the band sums of the response",
+                                          "(LRT_DTOSPAR) do not take; give 0 or more."},
+                            "<LRT_DTOSPAR>: Omega<0 not ready");
         // The transverse fields turn the spin.  A turned spin is in the
         // basis only when both spins have the same radial functions, the
         // spin-averaged spherical potential's (radpot = RelaxP); each spin's

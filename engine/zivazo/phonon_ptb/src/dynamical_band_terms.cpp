@@ -72,7 +72,8 @@ void DynamicalBandTerms::bind(PhononPassSteps& steps, const BandTermSource& src)
     };
     if (!taylor_) return;
     if (!src.taylor_panel || !src.taylor_gradient || !src.taylor_kpoint)
-        engine::stop_in("PHN_DELBND", {"The Taylor terms of the dynamical matrix are not available in this build."});
+        engine::stop_in("PHN_DELBND", {"internal error: the Taylor terms of the dynamical matrix were asked for on a band-term",
+                                       "source without the Taylor pass's entries (panel files, gradients, k-point terms)."});
     steps.taylor_setup = [this, &src](int mu, int a, int p) {
         if (taylor_open_ != p) {
             for (auto* files : {&gradients_, &second_})

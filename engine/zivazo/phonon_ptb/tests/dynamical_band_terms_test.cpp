@@ -349,7 +349,7 @@ TEST(DynamicalBandTerms, MissingInputsStopTheStep) {
     };
     for (const Case c : {Case{"pair without matrices", false, true, "lacks its first-order band matrices"},
                          Case{"Taylor key without its sources", true, false,
-                              "The Taylor terms of the dynamical matrix are not available in this build."}}) {
+                              "internal error: the Taylor terms of the dynamical matrix were asked for on a band-term"}}) {
         SCOPED_TRACE(c.name);
         Pass pass(false);
         if (c.no_matrices) pass.src.pair = [&](int, int, int) { return PairBandSums{}; };

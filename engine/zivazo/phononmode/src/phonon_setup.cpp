@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
+#include "phononmode/phonon_response.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
@@ -36,6 +37,19 @@ void band_file_table(const zivazo::RunState& run, PhononModeRun& p) {
     t.scratch = p.files.scrname;
 }
 
+// The band sums of the response take no frequency below zero: the density
+// passes stop on one in DELTOS, the coupling sums of epimat in LRT_EPIBND,
+// each at its first k-point.  The run stops with their message here, before
+// the ground state is read, and a field that is no frequency stops here too.
+void refuse_negative_frequency(const phonons::PhononControl& c) {
+    if (phonon_omega_hi(c.OMEGAHI) >= 0.0) return;
+    const bool coupling = c.MODE == 5;
+    engine::stop_in("PHN_SETUP", {"RUNMODE field OmegaHi = " + zivazo::trimmed(c.OMEGAHI) +
+                                      " is below frequency zero, which the band sums of the response",
+                                  std::string("(") + (coupling ? "LRT_EPIBND" : "DELTOS") + ") do not take; give 0 or more."},
+                    coupling ? "<LRT_EPIBND> : Negative frequency not assumed !" : "<LRT_DTOSPAR>: Omega<0 not ready");
+}
+
 }  // namespace
 
 void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
@@ -44,7 +58,10 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
     for (std::size_t k : {9u, 12u, 14u}) steps[k].name = {};  // MakeENV, ReadHOP, MakeUPG are not steps here
     bandmode::SetupInputPhase phase;
     phase.gated = false;
-    phase.control_strings = [&p](zivazo::RunState& r) { phonons::PHN_CTRLINF(r.INPINFO, r.RUNMODE, p.control); };
+    phase.control_strings = [&p](zivazo::RunState& r) {
+        phonons::PHN_CTRLINF(r.INPINFO, r.RUNMODE, p.control);
+        refuse_negative_frequency(p.control);
+    };
     phase.mode_file = [&p](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, p.control.MODE, d.lrt);
         supercond::check_response_frame(r, d.ini);

@@ -66,8 +66,7 @@ void refuse_real_space_constants(const zivazo::IniSettings& ini) {
                                 "the phonon pass needs the structure constants and their energy derivatives",
                                 "one l beyond the tails (the displaced orbitals' gradients), which the Bloch sums of",
                                 "CONFILE give; the real-space screened constants (FTRFILE) stop at the tails' l",
-                                "and the phonon run reads no FTRFILE:",
-                                "the phonon response with lmto = rspace is not available in this build.",
+                                "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.",
                                 "Make the ground state and the phonon runs with lmto = bare."});
 }
 

@@ -72,14 +72,17 @@ CheckedFile check_hub_file(const zivazo::RunState& run) {
 // the self-energy of a DMFT scheme.  At the chemical potential of the
 // lattice Green function those states do not hold the crystal's electrons
 // (copper under ima-dmft with f0 = 0.3 Ry: 9.82 of 11), and the phonon run
-// converges to an acoustic mode of 1.42 THz at Gamma.
+// converges to an acoustic mode of 1.42 THz at Gamma, where translation
+// alone makes it zero.  A response that converges to that is worse than
+// none: every response set-up stops on a DMFT scheme of HUBFILE.
 void refuse_dmft_scheme(const std::string& hubfile) {
     const int scheme = zivazo::hub::GET_HUBSCHEME(hubfile);
     if (scheme < zivazo::hub::SCHEME_IMA) return;
     engine::stop_in("STORAGE", {"HUBFILE " + hubfile + ", key scheme = " + zivazo::hub::scheme_word(scheme) + ":",
                                 "the response pass takes the band states without the self-energy of a DMFT scheme,",
-                                "which at the scheme's chemical potential do not hold the crystal's electrons:",
-                                "the linear response under a DMFT scheme is not available in this build.",
+                                "which at the scheme's chemical potential do not hold the crystal's electrons",
+                                "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,",
+                                "where it is zero): the response would converge to a wrong state, so it stops here.",
                                 "Run the response without HUBFILE in INPINFO, or with scheme = lda."});
 }
 

@@ -33,15 +33,19 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
                                     "Make the ground state and the response with fulpot = PLW."});
     // With the overlap of the spheres alone the bands' norm leaves out the
     // interstitial that the density keeps: the band sums give more electrons
-    // than the cell holds and the density is rescaled to the cell's count.
-    // The response's first-order density is the bands' own, and its
-    // dynamical matrix rests on an energy stationary in the bands, which the
-    // rescaled ground state's is not.
+    // than the cell holds (copper: 11.618 of 11) and the density is rescaled
+    // to the cell's count.  The response's first-order density is the
+    // bands' own, and its dynamical matrix rests on an energy stationary in
+    // the bands, which the rescaled ground state's is not: copper's energy
+    // under a displacement at X grows as u^1.64, with no curvature at rest
+    // to converge to, and the response gave -10.6 THz there.  Every response
+    // set-up (phonons, magnons, the band mode's lrtscf) stops on it.
     if (ini.method == kMethodPlw && ini.ovrmat == kOverlapAsas)
         engine::stop_in("STORAGE", {ini_file + ", key ovrmat = asas with fulpot = PLW:",
                                     "that overlap leaves the interstitial out of the bands' norm, which the density keeps:",
                                     "the ground state rescales its density to the cell's electrons, the response does not;",
-                                    "the linear response with ovrmat = asas is not available in this build.",
+                                    "the rescaled ground state is not stationary in its bands (copper's energy under a",
+                                    "displacement grows as u^1.64, with no curvature at rest), so the response stops here.",
                                     "Set ovrmat = auto (or leave the key out) for the ground state and the response."});
 }
 

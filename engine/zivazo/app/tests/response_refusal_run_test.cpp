@@ -1,0 +1,111 @@
+// Ground states and settings the response cannot be made on, and a
+// frequency below zero, stop every response run that meets them at its
+// set-up: each run kind of the phonon mode (fstart, update, dynmat,
+// epimat), of the magnon mode (fstart and eeimat) and the band mode's
+// lrtscf Response step, with status 1 and the message naming the file and
+// the key, before any timed step (so before any band pass), the refused
+// key kept in INIFILE.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+enum class Kind { phonons, magnons, lrtscf };
+
+struct Refusal {
+    std::string name;
+    Kind kind;
+    std::string runmode;  // the mode's RUNMODE line; the band mode's is con+scf
+    Edits ini;
+    std::string hub_scheme;  // a HUBFILE named in INPINFO, when not empty
+    std::vector<std::string> said;
+};
+
+const std::string kAsas = "Terminated in <STORAGE>:\nINIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n";
+const std::string kAsasWhy =
+    "the rescaled ground state is not stationary in its bands (copper's energy under a\n"
+    "displacement grows as u^1.64, with no curvature at rest), so the response stops here.\n";
+const std::string kDmft = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = ima-dmft:\n";
+const std::string kDmftWhy =
+    "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,\n"
+    "where it is zero): the response would converge to a wrong state, so it stops here.\n";
+const std::string kRspace = "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = rspace:\n";
+
+std::string lrtfile(Kind kind) {
+    const std::string head = "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n";
+    switch (kind) {
+        case Kind::phonons: return head + " scheme=phonons\n<section=file>\n outfile=STDOUT\n";
+        case Kind::magnons:
+            return head + " scheme=magnons\n<section=pols>\n pol_a=1,0,0\n pol_b=0,1,0\n pol_c=0,0,1\n"
+                          "<section=file>\n outfile=STDOUT\n";
+        case Kind::lrtscf: break;
+    }
+    return head + " scheme=lrtscf\n plzshl=0\n";
+}
+
+TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
+    const Edits asas{{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}};
+    const Edits rspace{{"lmto = Bare", "lmto = rspace"}};
+    const std::vector<Refusal> cases = {
+        {"asas, phonon fstart", Kind::phonons, "phonons: fstart+1+all", asas, "", {kAsas, kAsasWhy}},
+        {"asas, phonon update", Kind::phonons, "phonons: update+1+all", asas, "", {kAsas}},
+        {"asas, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", asas, "", {kAsas}},
+        {"asas, phonon epimat", Kind::phonons, "phonons: epimat+1+all", asas, "", {kAsas}},
+        {"asas, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", asas, "", {kAsas}},
+        {"asas, magnon eeimat", Kind::magnons, "magnons: eeimat+1+0+all+v", asas, "", {kAsas}},
+        {"asas, band-mode lrtscf", Kind::lrtscf, "con+scf", asas, "", {kAsas, kAsasWhy}},
+        {"DMFT, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "ima-dmft", {kDmft, kDmftWhy}},
+        {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
+        {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},
+        {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy}},
+        {"rspace, phonon fstart", Kind::phonons, "phonons: fstart+1+all", rspace, "",
+         {kRspace, "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.\n"}},
+        {"rspace, phonon epimat", Kind::phonons, "phonons: epimat+1+all", rspace, "", {kRspace}},
+        {"negative frequency, phonon fstart", Kind::phonons, "phonons: fstart+1+-2mry+all", {}, "",
+         {"Terminated in <PHN_SETUP>:\nRUNMODE field OmegaHi = -2mry is below frequency zero",
+          "<LRT_DTOSPAR>: Omega<0 not ready"}},
+        {"negative frequency, phonon epimat", Kind::phonons, "phonons: epimat+1+-2mry+all", {}, "",
+         {"(LRT_EPIBND) do not take", "<LRT_EPIBND> : Negative frequency not assumed !"}},
+        {"frequency without a unit, phonon dynmat", Kind::phonons, "phonons: dynmat+1+2+all", {}, "",
+         {"<PHONONS>:: OmegaHi \"2\" names no frequency unit"}},
+        {"negative frequency, magnon fstart", Kind::magnons, "magnons: fstart+1+-5+all+v", {}, "",
+         {"Terminated in <MAG_SETUP>:\nRUNMODE field OmegaHi = -5 meV is below frequency zero",
+          "<LRT_DTOSPAR>: Omega<0 not ready"}},
+    };
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder run("refused_response");
+        Edits edits{{"lift = SCF", "lift = Struc"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                    {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}};
+        edits.insert(edits.end(), c.ini.begin(), c.ini.end());
+        copy_example(run, "cu", edits);
+        run.write("cu.scs", "a stored density\n");
+        run.write("cu.lrt", lrtfile(c.kind));
+        std::string inpinfo = c.kind == Kind::magnons ? "ini+str+scs+lrt+pnt" : "ini+str+scs+lrt";
+        if (!c.hub_scheme.empty()) {
+            inpinfo += "+hub";
+            run.write("cu.hub", "<FILE=HUBFILE, INPUT=MODERN>\n<section=ctrl>\nscheme = " + c.hub_scheme + "\n");
+        }
+        run.write("cu.ctr", "cu\n" + inpinfo + "\n" + c.runmode + "\n");
+        EngineRun child(run, "cu", "cu.ctr");
+        EXPECT_EQ(child.wait(), 1);
+        const std::string out = child.out();
+        for (const std::string& text : c.said) EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        EXPECT_EQ(out.find("***** "), std::string::npos) << out;
+        EXPECT_EQ(out.find("not available in this build"), std::string::npos) << out;
+        // The INIFILE is read (and written back in its own layout) with the
+        // refused key as the user gave it.
+        for (const auto& [from, to] : c.ini)
+            EXPECT_NE(read_file(run.path("cu.ini")).find(to.substr(to.rfind('\n') + 1)), std::string::npos);
+    }
+}
+
+}  // namespace
