@@ -22,13 +22,20 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
     const std::string ini_file = "INIFILE " + zivazo::without_blanks(zivazo::file_name(run.project, "ini"));
     // The response solves the Coulomb problem of a first-order density by
     // plane waves: the spheres' multipoles reach the other spheres only
-    // through the auxiliary charge of the interstitial.  Without plane waves
-    // every sphere would feel the field of its own first-order charge only,
-    // as if alone in the crystal.
+    // through the auxiliary charge of the interstitial.  Atomic spheres have
+    // no plane waves, and nothing sums the first-order multipoles over the
+    // lattice with the Bloch phase of q in their place (the ground state's
+    // Madelung sum is the q = 0 one of the sphere charges), so every sphere
+    // would feel the field of its own first-order charge only, as if alone
+    // in the crystal.  Nor is there a check to hold the phonons to: the
+    // ground state on atomic spheres gives no forces, and copper's energy
+    // at X falls as the atoms move (bench/phonon_fold_al).
     if (ini.method == kMethodAsa)
         engine::stop_in("STORAGE", {ini_file + ", key fulpot = ASA:",
                                     "the response carries the Coulomb field of the first-order density from sphere to sphere",
-                                    "through the plane waves of the interstitial, which atomic spheres have none of;",
+                                    "through the plane waves of the interstitial, which atomic spheres have none of,",
+                                    "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:",
+                                    "each sphere would screen its own first-order charge as if alone in the crystal;",
                                     "the linear response on atomic spheres is not available in this build.",
                                     "Make the ground state and the response with fulpot = PLW."});
     // With the overlap of the spheres alone the bands' norm leaves out the
