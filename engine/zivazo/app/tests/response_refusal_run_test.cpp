@@ -36,6 +36,10 @@ const std::string kDmft = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme 
 const std::string kDmftWhy =
     "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,\n"
     "where it is zero): the response would converge to a wrong state, so it stops here.\n";
+const std::string kAsa = "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n";
+const std::string kAsaWhy =
+    "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:\n"
+    "each sphere would screen its own first-order charge as if alone in the crystal (and\n";
 const std::string kRspace = "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = rspace:\n";
 
 std::string lrtfile(Kind kind) {
@@ -53,6 +57,7 @@ std::string lrtfile(Kind kind) {
 TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
     const Edits asas{{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}};
     const Edits rspace{{"lmto = Bare", "lmto = rspace"}};
+    const Edits asa{{"fulpot = PLW", "fulpot = ASA"}};
     const std::vector<Refusal> cases = {
         {"asas, phonon fstart", Kind::phonons, "phonons: fstart+1+all", asas, "", {kAsas, kAsasWhy}},
         {"asas, phonon update", Kind::phonons, "phonons: update+1+all", asas, "", {kAsas}},
@@ -61,6 +66,11 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"asas, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", asas, "", {kAsas}},
         {"asas, magnon eeimat", Kind::magnons, "magnons: eeimat+1+0+all+v", asas, "", {kAsas}},
         {"asas, band-mode lrtscf", Kind::lrtscf, "con+scf", asas, "", {kAsas, kAsasWhy}},
+        {"atomic spheres, phonon fstart", Kind::phonons, "phonons: fstart+1+all", asa, "", {kAsa, kAsaWhy}},
+        {"atomic spheres, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", asa, "", {kAsa}},
+        {"atomic spheres, phonon epimat", Kind::phonons, "phonons: epimat+1+all", asa, "", {kAsa}},
+        {"atomic spheres, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", asa, "", {kAsa, kAsaWhy}},
+        {"atomic spheres, band-mode lrtscf", Kind::lrtscf, "con+scf", asa, "", {kAsa, kAsaWhy}},
         {"DMFT, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "ima-dmft", {kDmft, kDmftWhy}},
         {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
         {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},

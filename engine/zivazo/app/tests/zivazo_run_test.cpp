@@ -1154,8 +1154,8 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
          "the response carries the Coulomb field of the first-order density from sphere to sphere\n"
          "through the plane waves of the interstitial, which atomic spheres have none of,\n"
          "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:\n"
-         "each sphere would screen its own first-order charge as if alone in the crystal;\n"
-         "the linear response on atomic spheres is not available in this build.\n"
+         "each sphere would screen its own first-order charge as if alone in the crystal (and\n"
+         "copper's energy on atomic spheres falls under a displacement at X), so the response stops here.\n"
          "Make the ground state and the response with fulpot = PLW.\n"},
         {"lda+u, spinor orbitals", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain + "+hub", "lda+u", true,
          "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key norbs = 2:\n"
@@ -2358,8 +2358,8 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
 // a density run, spin-orbit coupling, the transverse fields on each spin's
 // own radial functions (with one spin channel those fields are refused by
-// the task reader), atomic spheres (no Coulomb field between the spheres),
-// and the correlated shells of HUBFILE with spinor orbitals.
+// the task reader), and the correlated shells of HUBFILE with spinor
+// orbitals.
 TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverseFieldsOnSpinRadialFunctions) {
     struct Case {
         const char* inpinfo;
@@ -2382,9 +2382,6 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverse
          "spin-averaged potential for both spins."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "RUNMODE field OmegaHi = -5 meV is below frequency zero"},
-        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"fulpot = PLW", "fulpot = ASA"}},
-         "Terminated in <STORAGE>:\nINIFILE fe.ini, key fulpot = ASA:\n"
-         "the response carries the Coulomb field of the first-order density from sphere to sphere\n"},
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
          "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) and spinor "
          "orbitals (INIFILE fe.ini key norbs = 2) is not available in this build.",

@@ -29,14 +29,15 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
     // would feel the field of its own first-order charge only, as if alone
     // in the crystal.  Nor is there a check to hold the phonons to: the
     // ground state on atomic spheres gives no forces, and copper's energy
-    // at X falls as the atoms move (bench/phonon_fold_al).
+    // at X falls as the atoms move (bench/phonon_fold_al).  Every response
+    // set-up (phonons, magnons, the band mode's lrtscf) stops on it.
     if (ini.method == kMethodAsa)
         engine::stop_in("STORAGE", {ini_file + ", key fulpot = ASA:",
                                     "the response carries the Coulomb field of the first-order density from sphere to sphere",
                                     "through the plane waves of the interstitial, which atomic spheres have none of,",
                                     "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:",
-                                    "each sphere would screen its own first-order charge as if alone in the crystal;",
-                                    "the linear response on atomic spheres is not available in this build.",
+                                    "each sphere would screen its own first-order charge as if alone in the crystal (and",
+                                    "copper's energy on atomic spheres falls under a displacement at X), so the response stops here.",
                                     "Make the ground state and the response with fulpot = PLW."});
     // With the overlap of the spheres alone the bands' norm leaves out the
     // interstitial that the density keeps: the band sums give more electrons
