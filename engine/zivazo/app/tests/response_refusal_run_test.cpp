@@ -40,6 +40,9 @@ const std::string kAsa = "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot =
 const std::string kAsaWhy =
     "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:\n"
     "each sphere would screen its own first-order charge as if alone in the crystal (and\n";
+const std::string kScreened =
+    "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = screened:\n"
+    "the response is made on the bare representation's structure constants, and on the\n";
 const std::string kRspace = "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = rspace:\n";
 
 std::string lrtfile(Kind kind) {
@@ -56,7 +59,7 @@ std::string lrtfile(Kind kind) {
 
 TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
     const Edits asas{{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}};
-    const Edits rspace{{"lmto = Bare", "lmto = rspace"}};
+    const Edits rspace{{"lmto = Bare", "lmto = rspace"}}, screened{{"lmto = Bare", "lmto = screened"}};
     const Edits asa{{"fulpot = PLW", "fulpot = ASA"}};
     const std::vector<Refusal> cases = {
         {"asas, phonon fstart", Kind::phonons, "phonons: fstart+1+all", asas, "", {kAsas, kAsasWhy}},
@@ -78,6 +81,12 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"rspace, phonon fstart", Kind::phonons, "phonons: fstart+1+all", rspace, "",
          {kRspace, "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.\n"}},
         {"rspace, phonon epimat", Kind::phonons, "phonons: epimat+1+all", rspace, "", {kRspace}},
+        {"rspace, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", rspace, "",
+         {kRspace, "run does not read: the magnon pass cannot be made on them.\n"}},
+        {"screened, phonon fstart", Kind::phonons, "phonons: fstart+1+all", screened, "", {kScreened}},
+        {"screened, phonon epimat", Kind::phonons, "phonons: epimat+1+all", screened, "", {kScreened}},
+        {"screened, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", screened, "", {kScreened}},
+        {"screened, band-mode lrtscf", Kind::lrtscf, "con+scf", screened, "", {kScreened}},
         {"negative frequency, phonon fstart", Kind::phonons, "phonons: fstart+1+-2mry+all", {}, "",
          {"Terminated in <PHN_SETUP>:\nRUNMODE field OmegaHi = -2mry is below frequency zero",
           "<LRT_DTOSPAR>: Omega<0 not ready"}},

@@ -21,10 +21,25 @@ namespace {
 // A name as the pieces make it, without the blanks a blank piece leaves at its end.
 std::string joined(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
+// The magnon pass takes the structure constants at k and k+q from the
+// Bloch sums of CONFILE; the real-space screened constants are FTRFILE's
+// cluster blocks, which the magnon run neither reads nor builds (its band
+// pass would stop at the first k-point without them).
+void refuse_real_space_constants(const zivazo::IniSettings& ini) {
+    constexpr int kLmtoRspace = 3;
+    if (ini.lmto != kLmtoRspace) return;
+    engine::stop_in("STORAGE", {"INIFILE " + zivazo::trimmed(ini.ini_name) + ", key lmto = rspace:",
+                                "the magnon pass takes the structure constants at k and k+q from the Bloch sums of",
+                                "CONFILE; the real-space screened constants are FTRFILE's clusters, which the magnon",
+                                "run does not read: the magnon pass cannot be made on them.",
+                                "Make the ground state and the magnon runs with lmto = bare."});
+}
+
 }  // namespace
 
 void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& ini, LinearResponseSettings& lrt,
                  MagnonFiles& f) {
+    refuse_real_space_constants(ini);
     if (lrt.nptb > 999) engine::TERMINATE("<MAG_STORAGE>:: NPTB>999 NOT ASSUMED");
     if (lrt.plzmax > 999) engine::TERMINATE("<MAG_STORAGE>:: IPLZ>999 NOT ASSUMED");
     f.psi_switch = 1;

@@ -14,7 +14,7 @@ namespace supercond {
 
 namespace {
 
-constexpr int kMethodAsa = 1, kMethodPlw = 2, kOverlapAsas = 1;
+constexpr int kMethodAsa = 1, kMethodPlw = 2, kOverlapAsas = 1, kLmtoScreened = 2;
 
 }  // namespace
 
@@ -55,6 +55,19 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
                                     "the rescaled ground state is not stationary in its bands (copper's energy under a",
                                     "displacement grows as u^1.64, with no curvature at rest), so the response stops here.",
                                     "Set ovrmat = auto (or leave the key out) for the ground state and the response."});
+    // The response is made on the bare representation's structure constants
+    // and their Bloch sums.  On the screened bands it goes wrong with every
+    // scheme, with no stop of its own: copper (8^3) at L, phonons from the
+    // stored density, -7.48 / 6.16 / 6.16 THz against 3.29 / 3.29 / 7.05
+    // with lmto = bare; the magnon run's charge susceptibility at L -7.005
+    // against -1.395; the lrtscf run diverges to 1e161 Ry and stops in
+    // BND_LMTBND.
+    if (ini.lmto == kLmtoScreened)
+        engine::stop_in("STORAGE", {ini_file + ", key lmto = screened:",
+                                    "the response is made on the bare representation's structure constants, and on the",
+                                    "screened bands it comes out wrong (copper at L: a mode of -7.5 THz where lmto = bare",
+                                    "gives 7.05 THz; the lrtscf run diverges), so the response stops here.",
+                                    "Make the ground state and the response with lmto = bare."});
 }
 
 void require_stored_density(const zivazo::RunState& run) {
