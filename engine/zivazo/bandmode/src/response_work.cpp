@@ -287,26 +287,30 @@ void ResponseWork::restart_files() {
     lrt_chi::ResponseFileSet& f = open_files();
     const lrt_chi::ResponseFileSetup& setup = f.setup();
     const bool turned = setup.spheres.nspin == 2 && setup.spheres.norbs == 2;
-    // The carrying onto the run's meshes writes the run's axes into the
-    // headers the turn reads the stored axes from, and a turn first would
-    // give the headers the run's mesh before the carrying reads the stored
-    // one: an update run cannot have both yet.
-    if (in_.run_mode == 3 && turned)
-        engine::TERMINATE("The update of stored non-collinear response files (LRT_DROINIT with LRT_DROROT) is not "
-                          "available in this build.");
     std::vector<lrt_chi::DroFiles*> dro;
     std::vector<lrt_chi::DpsFiles*> dps;
     for (const auto& [my, iptb] : in_.pairs) {
         dro.push_back(&f.dro(my, iptb));
         dps.push_back(&f.dps(my, iptb));
     }
+    // The carrying onto the run's meshes writes the run's axes into the
+    // headers the turn reads the stored axes from: an update run takes them
+    // before, or the stored densities would keep their old axes unturned.
+    std::vector<std::vector<std::array<double, 3>>> stored_axes(dro.size());
+    if (in_.run_mode == 3 && turned)
+        for (std::size_t i = 0; i < dro.size(); ++i) {
+            dro[i]->call(lrt_chi::ResponseFileSet::kDro, 'R', 'A');
+            stored_axes[i] = dro[i]->layout().axmag0();
+        }
     lrt_chi::LRT_DROINIT(in_.run_mode, setup.spheres, dro);
     if (setup.waves.nplw >= 0) lrt_chi::SPLDPS(in_.run_mode, setup.waves, dps);
     if (!turned || in_.run_mode < 2 || in_.run_mode > 4) return;
     std::vector<lrt_chi::AxisPair> active;
-    for (const auto& [my, iptb] : in_.pairs)
+    for (std::size_t i = 0; i < in_.pairs.size(); ++i) {
+        const auto& [my, iptb] = in_.pairs[i];
         active.push_back({my, iptb, file_name(my, iptb, lrt_chi::ResponseFileSet::kDro),
-                          file_name(my, iptb, lrt_chi::ResponseFileSet::kDps)});
+                          file_name(my, iptb, lrt_chi::ResponseFileSet::kDps), stored_axes[i]});
+    }
     lrt_chi::LRT_DROROT(in_.run_mode, setup.spheres, setup.waves, active, setup.q);
 }
 

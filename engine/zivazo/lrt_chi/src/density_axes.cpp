@@ -86,7 +86,10 @@ void LRT_DROROT(int mode, const SphereSizes& sizes, const PlaneWaveSizes& waves,
         dro.call(DroLayout::kMainUnit, 'R', 'A', 'A');
         DpsFiles dps(DpsLayout(waves, {{DpsLayout::kMainUnit, pair.dpsfile}}));
         dps.call(DpsLayout::kMainUnit, 'R', 'A', 'A');
-        const std::vector<std::array<double, 3>>& stored = dro.layout().axmag0();
+        const std::vector<std::array<double, 3>>& stored = pair.stored_axes.empty() ? dro.layout().axmag0() : pair.stored_axes;
+        if (stored.size() < static_cast<std::size_t>(sizes.nsort))
+            engine::stop_in("LRT_DROROT", {"The stored axes of " + pair.drofile.string() + " hold " +
+                                           std::to_string(stored.size()) + " sorts of " + std::to_string(sizes.nsort) + "."});
         bool changed = false;
         for (int t = 0; t < sizes.nsort; ++t) changed = changed || !same(sizes.axmag[static_cast<std::size_t>(t)], stored[static_cast<std::size_t>(t)]);
         if (!changed) continue;

@@ -3,6 +3,7 @@
 // pair with two sorts whose axes change differently.
 
 #include "lrt_chi/density_axes.h"
+#include "lrt_chi/stored_files_update.h"
 
 #include "engine/testing/read_file.h"
 #include "engine/testing/unique_temp_path.h"
@@ -142,6 +143,44 @@ TEST_F(AxisFiles, SortsTurnByTheirOwnAxesAndTheInterstitialKeepsItsCharge) {
     const std::string before = engine::testing::read_file(pair_.drofile);
     LRT_DROROT(3, now, w_, {pair_}, q_);
     EXPECT_EQ(engine::testing::read_file(pair_.drofile), before);
+}
+
+// An update run carries the stored files onto its radial meshes first, and
+// that write records the run's axes: the turn takes the axes read before it
+// and gives what the turn of the files as stored gives (at the run's mesh
+// points, the stored densities being straight lines in r); from the header
+// alone it would find nothing to turn.
+TEST_F(AxisFiles, UpdateTurnsFromTheAxesReadBeforeTheCarryingOntoTheRunsMesh) {
+    SphereSizes now = s_;
+    now.axmag = {{1, 0, 0}, {0, 0, 1}};
+    for (auto& mesh : now.rmesh)
+        for (int i = 0; i <= 6; ++i) mesh[static_cast<std::size_t>(i)] = 0.25 * i;
+    DroFiles carried(DroLayout(now, {{DroLayout::kMainUnit, pair_.drofile}}));
+    carried.layout().q() = q_;
+    carried.call(DroLayout::kMainUnit, ' ', ' ', 'A');
+    carried.call(DroLayout::kMainUnit, 'R', 'A');
+    AxisPair pair = pair_;
+    pair.stored_axes = carried.layout().axmag0();
+    LRT_DROINIT(3, now, {&carried});
+    const std::string unturned = engine::testing::read_file(pair_.drofile);
+    LRT_DROROT(3, now, w_, {pair_}, q_);
+    ASSERT_EQ(engine::testing::read_file(pair_.drofile), unturned) << "the header holds the run's axes";
+    LRT_DROROT(3, now, w_, {pair}, q_);
+    DroFiles dro(DroLayout(now, {{DroLayout::kMainUnit, pair_.drofile}}));
+    dro.layout().q() = q_;
+    dro.call(DroLayout::kMainUnit, 'R', 'A', 'A');
+    const double r2 = std::sqrt(2.0);
+    for (int i : {1, 4}) {
+        // At r = 0.25 i the stored spin densities were 0.5 + r/3 and 0.1 - r/3.
+        const double r = 0.25 * i, up = 0.5 + r / 3, down = 0.1 - r / 3, n = up + down, m = up - down;
+        // Sort 1 turned from z onto x, sort 2 kept.
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 1, 1, 1) - n / 2), 1e-12) << i;
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 1, 2, 1) - n / 2), 1e-12) << i;
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 1, 1, 2) - m / r2), 1e-12) << i;
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 1, 2, 2) + m / r2), 1e-12) << i;
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 2, 1, 1) - up), 1e-12) << i;
+        EXPECT_LT(std::abs(dro.layout().rad('D', i, 2, 2, 1, 2)), 1e-12) << i;
+    }
 }
 
 TEST_F(AxisFiles, CollinearRunsFreshStartsAndInterpolatedStartsTouchNothing) {

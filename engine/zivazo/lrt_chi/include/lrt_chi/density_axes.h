@@ -22,6 +22,11 @@ std::array<cplx, 16> axis_turn(const std::array<double, 3>& stored, const std::a
 struct AxisPair {
     int my = 0, iptb = 1;
     std::filesystem::path drofile, dpsfile;  // the pair's main DROFILE and DPSFILE
+    // The axes (one per sort) the stored densities were made under, when
+    // the DROFILE's header no longer holds them: an update run carries the
+    // files onto its own radial meshes first, and that write records the
+    // run's axes.  Empty: the header's.
+    std::vector<std::array<double, 3>> stored_axes = {};
 };
 
 // `sizes` carries the run's current axes (axmag); `active` the pairs whose
