@@ -26,6 +26,7 @@ struct Refusal {
     Edits ini;
     std::string hub_scheme;  // a HUBFILE named in INPINFO, when not empty
     std::vector<std::string> said;
+    std::string lrt_ctrl = {};  // further lines of LRTFILE's ctrl section
 };
 
 const std::string kAsas = "Terminated in <STORAGE>:\nINIFILE cu.ini, key ovrmat = asas with fulpot = PLW:\n";
@@ -45,8 +46,8 @@ const std::string kScreened =
     "the response is made on the bare representation's structure constants, and on the\n";
 const std::string kRspace = "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = rspace:\n";
 
-std::string lrtfile(Kind kind) {
-    const std::string head = "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n";
+std::string lrtfile(Kind kind, const std::string& ctrl) {
+    const std::string head = "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n" + ctrl;
     switch (kind) {
         case Kind::phonons: return head + " scheme=phonons\n<section=file>\n outfile=STDOUT\n";
         case Kind::magnons:
@@ -94,6 +95,9 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
          {"(LRT_EPIBND) do not take", "<LRT_EPIBND> : Negative frequency not assumed !"}},
         {"frequency without a unit, phonon dynmat", Kind::phonons, "phonons: dynmat+1+2+all", {}, "",
          {"<PHONONS>:: OmegaHi \"2\" names no frequency unit"}},
+        {"local-orbital field, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "",
+         {"Terminated in <STORAGE>:\nLRTFILE key pfield = locorb1: the local-orbital fields apply no field"},
+         " pfield=locorb1\n"},
         {"negative frequency, magnon fstart", Kind::magnons, "magnons: fstart+1+-5+all+v", {}, "",
          {"Terminated in <MAG_SETUP>:\nRUNMODE field OmegaHi = -5 meV is below frequency zero",
           "<LRT_DTOSPAR>: Omega<0 not ready"}},
@@ -107,7 +111,7 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         edits.insert(edits.end(), c.ini.begin(), c.ini.end());
         copy_example(run, "cu", edits);
         run.write("cu.scs", "a stored density\n");
-        run.write("cu.lrt", lrtfile(c.kind));
+        run.write("cu.lrt", lrtfile(c.kind, c.lrt_ctrl));
         std::string inpinfo = c.kind == Kind::magnons ? "ini+str+scs+lrt+pnt" : "ini+str+scs+lrt";
         if (!c.hub_scheme.empty()) {
             inpinfo += "+hub";

@@ -64,9 +64,6 @@ void perturbations(MagnonModeRun& m, const DriverState& st) {
     c.group = &d.kmesh_ops;
     c.igrpq = st.tables.ISTAR[0];
     supercond::PLWPTB(c, d.lrt, m.ptb);
-    if (d.lrt.pfield / 10 != 0)
-        engine::TERMINATE("<MAGNONS>:: the local-orbital fields (LRTFILE pfield = locorb0, locorb1, locorb2) are not "
-                          "available in this build.");
     if (d.lrt.nptb < 1)
         engine::TERMINATE("<MAGNONS>:: the run's q has no plane-wave field (PLWPTB found none: the run needs plane "
                           "waves, INIFILE fulpot = PLW).");

@@ -35,11 +35,24 @@ void refuse_real_space_constants(const zivazo::IniSettings& ini) {
                                 "Make the ground state and the magnon runs with lmto = bare."});
 }
 
+// The local-orbital kinds of field apply none: the applied-field step, the
+// symmetrisation and the printout all pass them by, so the response would
+// have no source and come out zero at every iteration.
+void refuse_fieldless_kind(const LinearResponseSettings& lrt) {
+    if (lrt.pfield / 10 == 0) return;
+    engine::stop_in("STORAGE", {"LRTFILE key pfield = locorb" + std::to_string(lrt.pfield - 11) +
+                                    ": the local-orbital fields apply no field to the crystal,",
+                                "so their response would be zero at every iteration.",
+                                "Give pfield = plwave0, plwave1, plwave2 (plane-wave fields) or cstate0, cstate1, cstate2",
+                                "(fields on the correlated states)."});
+}
+
 }  // namespace
 
 void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& ini, LinearResponseSettings& lrt,
                  MagnonFiles& f) {
     refuse_real_space_constants(ini);
+    refuse_fieldless_kind(lrt);
     if (lrt.nptb > 999) engine::TERMINATE("<MAG_STORAGE>:: NPTB>999 NOT ASSUMED");
     if (lrt.plzmax > 999) engine::TERMINATE("<MAG_STORAGE>:: IPLZ>999 NOT ASSUMED");
     f.psi_switch = 1;
