@@ -401,7 +401,11 @@ TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
 // -q/2 and whose radius is r = (kF^2 - q^2/4)^(1/2):
 // q_y^2/4 + r^2 (1 - q_y^2/q^2)/2.  The meshes hold the sums to 1.5 %
 // (near q = 2 kF, where the two spheres touch and the planes of the two
-// deltas are nearly parallel, to 5 % on these meshes, converging with them).
+// deltas are nearly parallel, to 5 % on these meshes, converging with them),
+// with the line weights and with the window the response takes alike.  Over
+// a dozen placements of the sphere on the mesh the error is scatter of
+// either sign, its spread falling about as 1 / n (0.5 % at 16, 0.06 % at
+// 96): no tetrahedron takes an outsize share.
 TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
     struct Case {
         int n;
@@ -420,7 +424,24 @@ TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
     for (const auto& c : cases) {
         const double h = 1.0 / c.n, v = h * h * h / 6.0;
         auto E = [](double x, double y, double z) { return (x - 0.5) * (x - 0.5) + (y - 0.5) * (y - 0.5) + (z - 0.5) * (z - 0.5); };
-        double total = 0.0, weighted = 0.0;
+        // The window of the weights the response takes, from the mean spread
+        // of the corner energies over the tetrahedra the level cuts.
+        double spread = 0.0;
+        int cut = 0;
+        for (int i = 0; i < c.n; ++i)
+            for (int j = 0; j < c.n; ++j)
+                for (int k = 0; k < c.n; ++k)
+                    for (const auto& t : T) {
+                        X4 e{};
+                        for (int u = 0; u < 4; ++u) e[u] = E((i + t[u][0]) * h, (j + t[u][1]) * h, (k + t[u][2]) * h);
+                        const double lo = *std::min_element(e.begin(), e.end()), hi = *std::max_element(e.begin(), e.end());
+                        if (lo < mu && hi > mu) {
+                            spread += hi - lo;
+                            ++cut;
+                        }
+                    }
+        const double width = double_delta_width(spread / cut);
+        double total = 0.0, weighted = 0.0, resolved = 0.0, resolved_weighted = 0.0;
         for (int i = 0; i < c.n; ++i)
             for (int j = 0; j < c.n; ++j)
                 for (int k = 0; k < c.n; ++k)
@@ -432,10 +453,12 @@ TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
                             e2[u] = E(x + c.q[0], y + c.q[1], z + c.q[2]);
                             g[u] = (y - 0.5) * (y - 0.5);
                         }
-                        const X4 w = TTR_CHI1(e1, e2, mu, v);
+                        const X4 w = TTR_CHI1(e1, e2, mu, v), r = resolved_double_delta(e1, e2, mu, v, width);
                         for (int u = 0; u < 4; ++u) {
                             total += w[u];
                             weighted += w[u] * g[u];
+                            resolved += r[u];
+                            resolved_weighted += r[u] * g[u];
                         }
                     }
         const double q2 = c.q[0] * c.q[0] + c.q[1] * c.q[1] + c.q[2] * c.q[2], q = std::sqrt(q2);
@@ -443,6 +466,9 @@ TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
         const double exact_weighted = exact * (c.q[1] * c.q[1] / 4.0 + r2 * (1.0 - c.q[1] * c.q[1] / q2) / 2.0);
         EXPECT_NEAR(total / exact, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
         EXPECT_NEAR(weighted / exact_weighted, 1.0, c.tolerance) << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+        EXPECT_NEAR(resolved / exact, 1.0, c.tolerance) << "window, " << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
+        EXPECT_NEAR(resolved_weighted / exact_weighted, 1.0, c.tolerance)
+            << "window, " << c.n << " q " << c.q[0] << " " << c.q[1] << " " << c.q[2];
     }
 }
 
@@ -500,12 +526,17 @@ TEST(Lindhard, FreeElectronResonanceWeightsGiveTheImaginaryPartOfTheLindhardFunc
 // over every pair of sheets at k and k + q, the corner weights of the zone's
 // tetrahedra add up to the zone share of the unfolded integral,
 // sum over Q = q + G of pi / (2 |Q|) for |Q| < 2 kF, divided by the zone's
-// volume 4 (reference/free_electron_fcc.py).  The sheets meet at every
-// angle, from crossing to nearly touching (|Q| = 2.06 against 2 kF = 2.26),
-// as the bands of aluminium do.  Each sheet is one smooth band here: sorted
-// into bands, the sheets' kinks where they cross (the zone faces) are
-// interpolated across by the tetrahedra, and the same sums are then off by
-// several per cent on these meshes, O(h) and unevenly with the mesh.
+// volume 4 (reference/free_electron_fcc.py).  The q are the points of a
+// 4 x 4 x 4 mesh, as aluminium's coupling takes them.  The sheets meet at
+// every angle, from crossing to nearly touching (at X, |Q| = 2.236 for
+// G = (2, 0, 0) against 2 kF = 2.254; at (0, 0, 1/2), 2.06): a window that
+// smeared the step of the integral at |Q| = 2 kF would miss here, and so
+// would a sum that left out the sheets of k + q beyond the first zones
+// (-5 % at X).  Each sheet is one smooth band: sorted into bands, the sheets'
+// kinks where they cross (the zone faces) are interpolated across by the
+// tetrahedra, and the same sums are then off by 2-11 % on 24^3 to 96^3,
+// unevenly with the mesh (the method's own error at kinks the mesh does not
+// resolve).
 TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
     struct Case {
         int n;
@@ -513,36 +544,66 @@ TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
         double reference;
     };
     const Case cases[] = {
-        {16, {0, 0, 0.5}, 3.6182913780891003},
-        {24, {0, 0, 0.5}, 3.6182913780891003},
-        {24, {0.25, 0.25, 0}, 3.7557709587320229},
+        {16, {0, 0, 0.5}, 3.6182913780891003},      {24, {0, 0, 0.5}, 3.6182913780891003},
+        {24, {0.25, 0.25, 0}, 3.7557709587320229},  {24, {-0.25, 0.25, 0.25}, 3.3825793281562447},
+        {24, {-0.5, 0.5, 0.5}, 3.4088345959848352}, {24, {-0.25, 0.25, 0.75}, 2.8509234730747025},
+        {24, {0.5, -0.5, 0}, 3.0883510170916857},   {24, {0, 0, 1}, 3.3010818441451852},
+        {24, {0, 0.5, 1}, 2.2762839769111436},
     };
     constexpr int T[6][4][3] = {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 1, 1}},
                                 {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 1, 1}}, {{0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {1, 1, 1}},
                                 {{0, 0, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}}, {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {1, 1, 1}}};
     const double b[3][3] = {{-1, 1, 1}, {1, -1, 1}, {1, 1, -1}};
     const double kF = std::cbrt(3.0 * std::numbers::pi * std::numbers::pi * 12.0) / (2.0 * std::numbers::pi), mu = kF * kF;
-    std::vector<std::array<double, 3>> sheets;  // the G whose sphere reaches the Fermi level in the zone
-    for (int i = -2; i <= 2; ++i)
-        for (int j = -2; j <= 2; ++j)
-            for (int l = -2; l <= 2; ++l) {
+    // The mesh cell spans k up to b1 + b2 + b3 from the origin, and k + q a
+    // zone beyond: every G whose sphere reaches |k + q| <= 2.3 is a sheet.
+    std::vector<std::array<double, 3>> sheets;
+    for (int i = -4; i <= 4; ++i)
+        for (int j = -4; j <= 4; ++j)
+            for (int l = -4; l <= 4; ++l) {
                 std::array<double, 3> g{};
                 for (int d = 0; d < 3; ++d) g[d] = i * b[0][d] + j * b[1][d] + l * b[2][d];
-                if (g[0] * g[0] + g[1] * g[1] + g[2] * g[2] <= 9.1) sheets.push_back(g);
+                if (g[0] * g[0] + g[1] * g[1] + g[2] * g[2] <= 19.1) sheets.push_back(g);
             }
-    auto straddles = [mu](const X4& e) {
-        return std::min({e[0], e[1], e[2], e[3]}) <= mu && std::max({e[0], e[1], e[2], e[3]}) >= mu;
-    };
+    const int S = static_cast<int>(sheets.size());
     for (const auto& c : cases) {
-        const int N = c.n;
+        const int N = c.n, M = N + 1;
         const double v = 1.0 / (6.0 * N * N * N);
-        auto energy = [&](const std::array<int, 3>& p, const std::array<double, 3>& shift, const std::array<double, 3>& g) {
-            double e = 0.0;
-            for (int d = 0; d < 3; ++d) {
-                const double k = (p[0] * b[0][d] + p[1] * b[1][d] + p[2] * b[2][d]) / N + shift[d] + g[d];
-                e += k * k;
+        // Every sheet's energy at every node, at k and at k + q.
+        std::vector<double> ek(static_cast<std::size_t>(M * M * M * S)), ekq(ek.size());
+        for (int i = 0; i < M; ++i)
+            for (int j = 0; j < M; ++j)
+                for (int l = 0; l < M; ++l)
+                    for (int s = 0; s < S; ++s) {
+                        double e = 0.0, eq = 0.0;
+                        for (int d = 0; d < 3; ++d) {
+                            const double k = (i * b[0][d] + j * b[1][d] + l * b[2][d]) / N + sheets[s][d];
+                            e += k * k;
+                            eq += (k + c.q[d]) * (k + c.q[d]);
+                        }
+                        ek[static_cast<std::size_t>(((i * M + j) * M + l) * S + s)] = e;
+                        ekq[static_cast<std::size_t>(((i * M + j) * M + l) * S + s)] = eq;
+                    }
+        // The sheets that come near the level somewhere on the mesh, at k
+        // and at k + q (a tetrahedron spans less than 0.2 in energy here).
+        std::vector<int> live_k, live_kq;
+        for (int s = 0; s < S; ++s) {
+            bool at_k = false, at_kq = false;
+            for (std::size_t node = static_cast<std::size_t>(s); node < ek.size(); node += static_cast<std::size_t>(S)) {
+                at_k = at_k || std::fabs(ek[node] - mu) < 0.2;
+                at_kq = at_kq || std::fabs(ekq[node] - mu) < 0.2;
             }
-            return e;
+            if (at_k) live_k.push_back(s);
+            if (at_kq) live_kq.push_back(s);
+        }
+        auto corners = [&](const std::vector<double>& e, int i, int j, int l, const int (&t)[4][3], int s) {
+            X4 x{};
+            for (int u = 0; u < 4; ++u)
+                x[u] = e[static_cast<std::size_t>((((i + t[u][0]) * M + j + t[u][1]) * M + l + t[u][2]) * S + s)];
+            return x;
+        };
+        auto reaches = [mu](const X4& e, double margin) {
+            return std::min({e[0], e[1], e[2], e[3]}) <= mu + margin && std::max({e[0], e[1], e[2], e[3]}) >= mu - margin;
         };
         // The window: from the mean spread of the sheets' corner energies
         // over the tetrahedra the level cuts, as the weights of a mesh take it.
@@ -552,10 +613,9 @@ TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
             for (int j = 0; j < N; ++j)
                 for (int l = 0; l < N; ++l)
                     for (const auto& t : T)
-                        for (const auto& g : sheets) {
-                            X4 e{};
-                            for (int u = 0; u < 4; ++u) e[u] = energy({i + t[u][0], j + t[u][1], l + t[u][2]}, {0, 0, 0}, g);
-                            if (straddles(e)) {
+                        for (int s : live_k) {
+                            const X4 e = corners(ek, i, j, l, t, s);
+                            if (reaches(e, 0.0)) {
                                 spread += *std::max_element(e.begin(), e.end()) - *std::min_element(e.begin(), e.end());
                                 ++cut;
                             }
@@ -566,19 +626,20 @@ TEST(DoubleDelta, FoldedFreeElectronSheetsGiveTheFermiSurfaceIntegral) {
             for (int j = 0; j < N; ++j)
                 for (int l = 0; l < N; ++l)
                     for (const auto& t : T) {
-                        std::vector<X4> ek, ekq;
-                        for (const auto& g : sheets) {
-                            X4 e1{}, e2{};
-                            for (int u = 0; u < 4; ++u) {
-                                const std::array<int, 3> p{i + t[u][0], j + t[u][1], l + t[u][2]};
-                                e1[u] = energy(p, {0, 0, 0}, g);
-                                e2[u] = energy(p, c.q, g);
-                            }
-                            if (straddles(e1)) ek.push_back(e1);
-                            if (straddles(e2)) ekq.push_back(e2);
+                        // A band takes part in the window's weights when it
+                        // comes within the window of the level, not only when
+                        // it crosses it.
+                        std::vector<X4> near_k, near_kq;
+                        for (int s : live_k) {
+                            const X4 e1 = corners(ek, i, j, l, t, s);
+                            if (reaches(e1, width)) near_k.push_back(e1);
                         }
-                        for (const X4& e1 : ek)
-                            for (const X4& e2 : ekq) {
+                        for (int s : live_kq) {
+                            const X4 e2 = corners(ekq, i, j, l, t, s);
+                            if (reaches(e2, width)) near_kq.push_back(e2);
+                        }
+                        for (const X4& e1 : near_k)
+                            for (const X4& e2 : near_kq) {
                                 if (bands_may_cross(e1, e2)) {
                                     const X4 w = TTR_CHI1(e1, e2, mu, v);
                                     total += w[0] + w[1] + w[2] + w[3];

@@ -56,5 +56,7 @@ if __name__ == "__main__":
     for Q in (0.5, 1.5, 2.06):
         # broadening s in k^2: the quadrature tends to the closed form as s^2
         print("Q", Q, "closed", float(closed(mpf(Q))), "smeared", [smeared(Q, s) for s in (0.03, 0.02)])
-    for q in ((0, 0, 0.5), (0.25, 0.25, 0)):
+    # the points of the 4 x 4 x 4 q-mesh other than Gamma, and (1/4, 1/4, 0)
+    for q in ((0, 0, 0.5), (0.25, 0.25, 0), (-0.25, 0.25, 0.25), (-0.5, 0.5, 0.5), (-0.25, 0.25, 0.75),
+              (0.5, -0.5, 0), (0, 0, 1), (0, 0.5, 1)):
         print("q", q, "zone share", mp.nstr(total(q), 17))
