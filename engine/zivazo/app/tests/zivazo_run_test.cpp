@@ -678,46 +678,58 @@ TEST(ZivazoBandMode, AtomicDataFileWhenAskedFor) {
 // stop at the density accuracy 1e-8: at the example's 1e-6 the two stops
 // lie up to 3e-8 Ry apart on either side of the fixed point (plain 4.5e-9
 // above it, the Response run 2.8e-8 below), at 1e-8 both within 1e-10.
+// With spin-orbit coupling (spinor orbitals, lsco auto; a coarse mesh) the
+// response records carry both spinor pairs and the change of xi L.S; the
+// step was refused before.
 TEST(ZivazoBandMode, ResponseStepConvergesToThePlainFixedPoint) {
     const auto last_total = [](const std::string& listing) {
         const std::string key = " *       TOTAL ENERGY    =";
         const auto at = listing.rfind(key);
         return at == std::string::npos ? 0.0 : std::stod(listing.substr(at + key.size(), 24));
     };
-    const auto tighter = [](Folder& f) {
-        std::string ini = read_file(f.path("cu.ini"));
-        const std::string from = "epsrho = 1.0e-6";
-        const auto at = ini.find(from);
-        ASSERT_NE(at, std::string::npos);
-        f.write("cu.ini", ini.replace(at, from.size(), "epsrho = 1.0e-8"));
+    struct Case {
+        const char* what;
+        Edits ini;
     };
-    Folder plain = copper_folder("ini+str+scs", "con+scf", false);
-    tighter(plain);
-    EngineRun plain_child({command_line(plain, "cu", "cu.ctr")}, plain.dir);
-    ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
-    const double e_plain = last_total(plain_child.out());
+    const Case cases[] = {
+        {"scalar-relativistic", {{"epsrho = 1.0e-6", "epsrho = 1.0e-8"}}},
+        {"spin-orbit coupling",
+         {{"epsrho = 1.0e-6", "epsrho = 1.0e-8"},
+          {"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2"},
+          {"name = Cu", "name = Cu\nsplit = 0.0"},
+          {"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder plain = copper_folder("ini+str+scs", "con+scf", false);
+        plain.write("cu.ini", edited(read_file(plain.path("cu.ini")), c.ini));
+        EngineRun plain_child({command_line(plain, "cu", "cu.ctr")}, plain.dir);
+        ASSERT_EQ(plain_child.wait(), 0) << plain_child.out();
+        const double e_plain = last_total(plain_child.out());
 
-    Folder run = copper_folder("ini+str+scs+lrt", "con+scf", false);
-    tighter(run);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
-    EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
-    EXPECT_EQ(child.wait(), 0);
-    const std::string out = child.out();
-    const auto response = out.find("Response started ");
-    ASSERT_NE(response, std::string::npos) << out;
-    for (const char* step : {"DelPot", "LrtBnd   finished", "LrtFrm", "ScrPot"})
-        EXPECT_NE(out.find(step, response), std::string::npos) << step;
-    // The weights' band table sums to the ground state's occupations and
-    // densities of states at every k-point.
-    EXPECT_NE(out.find("AL-states: TEST,TOSK,DOSK=="), std::string::npos) << out;
-    EXPECT_EQ(out.find("IERR"), std::string::npos) << out;
-    EXPECT_NE(out.find("Charge density convergence reached"), std::string::npos) << out;
-    EXPECT_NE(e_plain, 0.0);
-    EXPECT_NEAR(last_total(out), e_plain, 2e-8);
-    EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=="), last_number_after(plain_child.out(), " EF,TOS,DOS=="), 1e-6);
-    // The screened density, not the output density, goes to the mixing.
-    const std::string measure = " Charge Density Self-Consistency=";
-    EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_child.out(), measure));
+        Folder run = copper_folder("ini+str+scs+lrt", "con+scf", false);
+        run.write("cu.ini", edited(read_file(run.path("cu.ini")), c.ini));
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
+        EXPECT_EQ(child.wait(), 0);
+        const std::string out = child.out();
+        const auto response = out.find("Response started ");
+        ASSERT_NE(response, std::string::npos) << out;
+        for (const char* step : {"DelPot", "LrtBnd   finished", "LrtFrm", "ScrPot"})
+            EXPECT_NE(out.find(step, response), std::string::npos) << step;
+        // The weights' band table sums to the ground state's occupations and
+        // densities of states at every k-point.
+        EXPECT_NE(out.find("AL-states: TEST,TOSK,DOSK=="), std::string::npos) << out;
+        EXPECT_EQ(out.find("IERR"), std::string::npos) << out;
+        EXPECT_NE(out.find("Charge density convergence reached"), std::string::npos) << out;
+        EXPECT_NE(e_plain, 0.0);
+        EXPECT_NEAR(last_total(out), e_plain, 2e-8);
+        EXPECT_NEAR(last_number_after(out, " EF,TOS,DOS=="), last_number_after(plain_child.out(), " EF,TOS,DOS=="),
+                    1e-6);
+        // The screened density, not the output density, goes to the mixing.
+        const std::string measure = " Charge Density Self-Consistency=";
+        EXPECT_LT(first_number_after(out, measure), 0.98 * first_number_after(plain_child.out(), measure));
+    }
 }
 
 // The band mode's Response step refuses, at set-up, the frames its
@@ -2356,11 +2368,11 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
-// a density run, spin-orbit coupling, the transverse fields on each spin's
+// a density run, the transverse fields on each spin's
 // own radial functions (with one spin channel those fields are refused by
 // the task reader), and the correlated shells of HUBFILE with spinor
 // orbitals.
-TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverseFieldsOnSpinRadialFunctions) {
+TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencyAndTransverseFieldsOnSpinRadialFunctions) {
     struct Case {
         const char* inpinfo;
         const char* task;
@@ -2371,9 +2383,6 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencySpinOrbitAndTransverse
     const Case cases[] = {
         {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {},
          "Terminated in <STORAGE>:\nHUBFILE fe.hub, key scheme = rea-dmft:\n"},
-        {"ini+str+scs+lrt+pnt", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}},
-         "<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE fe.ini, sort Fe, key lsco) is not "
-         "available in this build; give lsco = none with norbs = 2."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp",
          {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}, {"radpot = RelaxP", "radpot = Relax"}},
          "<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b and c) with INIFILE fe.ini "
@@ -2661,6 +2670,55 @@ TEST(ZivazoMagnonMode, IronThreePAsASemicorePanelGivesTheResponseOfTheCoreRun) {
 // B = -0.005.  With each spin's own radial functions (Relax) it came out
 // 0.90 here and 0.83 on 12^3 at -0.005, 1/chi reaching 4.8e-4 Ry/mu_B
 // at B = 0 (a gap of about 1.1 mRy), which set-up refuses now.
+// With spin-orbit coupling the longitudinal spin field n at Gamma still
+// gives the derivative of the spin moment in a uniform field, which two
+// ground states in the fields +-h give independently: copper with spinor
+// orbitals and lsco auto, 10 x 10 x 10 (within 0.5 %; on 12 x 12 x 12 within
+// 0.1 %).  The magnon run refused spin-orbit coupling before.
+TEST(ZivazoMagnonMode, CopperWithSpinOrbitCouplingAtGammaIsTheSlopeOfTheFrozenFields) {
+    Folder run("cu_magnons_spin_orbit");
+    copy_example_files(run, "cu-spinor-magnons", {"cu.ini", "cu.str", "cu.lrt", "cu.pnt", "cu-scf.ctr", "chi-g.ctr"});
+    const Edits spinors{{"norbs = 1", "norbs = 2"}, {"ndiv(:) = 6 6 6", "ndiv(:) = 10 10 10"}};
+    run.write("cu.ini", edited(read_file(run.path("cu.ini")), spinors));
+    {
+        EngineRun ground(run, "cu", "cu-scf.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+        EXPECT_NE(ground.out().find(" SO-energy = ("), std::string::npos) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    const std::string ini = read_file(run.path("cu.ini"));  // as the ground state rewrote it
+    // The cell's spin moment: the sphere's and the interstitial's M_z of the
+    // last iteration.
+    const auto moment = [](const std::string& out) {
+        const auto inter = out.rfind(" M_z   = (");
+        const auto sphere = inter == std::string::npos ? inter : out.rfind(" M_z   = (", inter - 1);
+        if (sphere == std::string::npos || out.substr(out.find(')', inter) + 2, 10) != "int.region") return std::nan("");
+        return std::stod(out.substr(inter + 10, 14)) + std::stod(out.substr(sphere + 10, 14));
+    };
+    const double h = 0.002;
+    double m[2] = {0.0, 0.0};
+    run.write("field.ctr", "cu\nini+str+scs\nscf\n");
+    for (int i = 0; i < 2; ++i) {
+        run.write("cu.ini", edited(ini, {{"name = Cu", "name = Cu\nbext = " + std::to_string(i == 0 ? h : -h)}}));
+        EngineRun field(run, "cu", "field.ctr");
+        ASSERT_EQ(field.wait(), 0) << field.out();
+        ASSERT_TRUE(converged(field.out())) << field.out();
+        m[i] = moment(field.out());
+    }
+    const double frozen = (m[0] - m[1]) / (2.0 * h);
+    EXPECT_LT(frozen, -4.0);
+    run.write("cu.ini", ini);
+    EngineRun mag(run, "cu", "chi-g.ctr");
+    ASSERT_EQ(mag.wait(), 0) << mag.out();
+    const std::string out = mag.out();
+    ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
+    const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
+    ASSERT_NE(at, std::string::npos) << out;
+    const double nn = std::stod(out.substr(out.find("\n n ", at) + 1 + 26, 11));
+    EXPECT_NEAR(nn / frozen, 1.0, 0.015) << nn << " against " << frozen;
+}
+
 TEST(ZivazoMagnonMode, IronTransverseFieldAtGammaTurnsTheMomentOfAFieldRigidly) {
     Folder run("fe_magnons_transverse");
     copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr", "chi-g.ctr"});

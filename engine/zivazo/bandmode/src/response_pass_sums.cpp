@@ -627,7 +627,9 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.lrwf = in.lrwf;
     si.lrttask = in.runtask_state;
     si.hubbard = pass.hubbard();
-    si.spinor = in.lrt_scheme == lrt_scf::kMagnons;
+    // Spinor orbitals (with or without spin-orbit coupling) reach the
+    // band-mode and magnon passes; the phonon set-up refuses them.
+    si.spinor = in.lrt_scheme != lrt_scf::kPhonons;
     setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
     ResponsePassSumsInput p;
     p.pass = &pass;

@@ -1,5 +1,7 @@
 #include "bandmode/response_sphere_setup.h"
 
+#include "bandmode/response_spin_orbit.h"
+
 #include "engine/run_stop.h"
 #include "lrt_setup/kept_radial_solutions.h"
 
@@ -96,6 +98,25 @@ void clear_one_centre_blocks(lrt_setup::ResponseArrays& records) {
     }
 }
 
+// The change of the spin-orbit term of atom `a` between the bra functions
+// at spin s1 and the ket functions at s2 (0-based), added to `blocks`.
+void add_spin_orbit(const ResponseSphereInput& in, int ipan, int a, const ResponseChannels& ch,
+                    const std::vector<lrt_setup::ChannelFunctions>& bra,
+                    const std::vector<lrt_setup::ChannelFunctions>& ket, int s1, int s2,
+                    lrt_setup::OneCentreBlocks& blocks) {
+    const potpar::OrbitalSetup& setup = *in.setup;
+    if (setup.norbs != 2 || setup.sort_of_atom(a).lsco == 0.0) return;
+    const density::SphereField& dv = in.response->f.v_mt;
+    const int n = ch.sphere.mesh.nrad, nspin = setup.nspin;
+    const std::span<const lrt_setup::cplx> up = dv.radial(0, a, 0, 0), dn = dv.radial(0, a, nspin - 1, 0);
+    std::vector<double> v0;
+    std::vector<lrt_setup::cplx> dv0;
+    const SpinOrbitChange c = spin_orbit_change(setup, *in.parameters, *in.potential, a, ipan, ch.sphere.mesh,
+                                                up.first(at(n + 1)), dn.first(at(n + 1)), ch.tailfac, ch.in_basis,
+                                                v0, dv0);
+    add_spin_orbit_change(c, bra, ket, s1, s2, blocks);
+}
+
 // The spinor pair 2 of spinor orbitals: bra functions at spin s, ket
 // functions at the other spin s', the ground-state and the first-order
 // potentials' spin-flip blocks (block 2) between them, with the factor
@@ -142,8 +163,10 @@ void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSp
                 p.vlm[at(lm)].assign(x, x + n + 1);
             }
             p.rv = ch.sphere.rv;
-            const lrt_setup::OneCentreBlocks blocks = lrt_setup::LRT_RADMAT2(
+            lrt_setup::OneCentreBlocks blocks = lrt_setup::LRT_RADMAT2(
                 bra, ket, ch.in_basis, ch.tailfac, ch.lmaxt, ch.sphere.mesh, p, in.delrad, false, factor, nullptr);
+            // The spin-flip part of L.S between the spins, with its change.
+            add_spin_orbit(in, ipan, a, ch, bra, ket, s, sp, blocks);
             const lrt_setup::RadialOverlapChanges& same = out.overlap_changes[out.slot(a, s)];
             const lrt_setup::RadialOverlapChanges overlap =
                 lrt_setup::LRT_RADMAT(bra, ket, ch.in_basis, ch.tailfac, same.lmbmax, ch.lmaxt, ch.sphere.mesh);
@@ -163,7 +186,8 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     const potpar::SphericalPotentialInput& pot = *in.potential;
     const density::SphereField& dv = in.response->f.v_mt;
     if ((setup.norbs == 2 || dv.norbs() > 1) && !in.spinor)
-        refuse("The band-mode response set-up with spin-orbit coupling is not available in this build.");
+        refuse("internal error: the response set-up met spinor orbitals (norbs = 2) in a pass that does not take "
+               "them.");
     const int natom = setup.natom(), nspin = setup.nspin;
     if (ipan < 0 || ipan >= setup.npan || at(ipan) >= setup.nkap.size())
         refuse("The response set-up has no panel " + std::to_string(ipan + 1) + ".");
@@ -292,6 +316,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                 const lrt_setup::CorrelatedShells sh = correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv);
                 lrt_setup::LRT_RADSUM(blocks, spd.overlap, ch.elements, sh, ch.in_basis, ch.lmaxb);
             }
+            add_spin_orbit(in, ipan, a, ch, f, f, s, s, blocks);
             out.overlap_changes[out.slot(a, s)] = spd.overlap;
             put_sphere_records(records, a + 1, s + 1, 1, blocks, spd.overlap);
             kept[out.slot(a, s)] = std::move(f);

@@ -156,7 +156,8 @@ TEST(ResponseSphereSetup, ChangeOfTheEnergyZeroGivesTheSphereOverlapTimesTheShif
     }
 }
 
-// A first-order potential that does not fit the run, or a spin-orbit run,
+// A first-order potential that does not fit the run, or spinor channels in a
+// pass that takes none,
 // stops naming what does not fit; nothing is written.
 TEST(ResponseSphereSetup, PotentialsThatDoNotFitStop) {
     FccCell cell(2, 2);
@@ -174,7 +175,7 @@ TEST(ResponseSphereSetup, PotentialsThatDoNotFitStop) {
         {"one spin of two", n, 1, 1, 1, 0, "holds 1 atoms and 1 spins; the run has 1 and 2"},
         {"two atoms of one", n, 2, 2, 1, 0, "holds 2 atoms and 2 spins"},
         {"short radial mesh", n - 5, 1, 2, 1, 0, "radial points; the sphere has"},
-        {"spinor channels", n, 1, 2, 2, 0, "spin-orbit coupling is not available in this build"},
+        {"spinor channels", n, 1, 2, 2, 0, "met spinor orbitals (norbs = 2) in a pass that does not take them"},
         {"no such panel", n, 1, 2, 1, 1, "has no panel 2"},
     };
     for (const Case& c : cases) {

@@ -74,8 +74,7 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         // spin-averaged spherical potential's (radpot = RelaxP); each spin's
         // own (Relax, or a stored potential, Froze) cannot carry it, and
         // the rotation of the moment at q = 0 (chi = M/B in a field B along
-        // it) comes out about 10 % short on iron, with a gap at B = 0.  The
-        // first-order spin-orbit terms are not formed.
+        // it) comes out about 10 % short on iron, with a gap at B = 0.
         if (d.ini.norbs == 2) {
             if (transverse_fields(m.control) && d.ini.radpot != 1)
                 engine::TERMINATE("<MAG_SETUP>:: the transverse fields (RUNMODE task letters m and p, x and y, a, b "
@@ -85,11 +84,6 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
                                   ": each spin's own radial functions cannot carry a turned spin (the moment's "
                                   "rotation in a field comes out short, with a gap at zero field); give radpot = "
                                   "RelaxP, the radial functions of the spin-averaged potential for both spins.");
-            for (const auto& sort : d.ini.sorts)
-                if (sort.lsco != 0.0)
-                    engine::TERMINATE("<MAG_SETUP>:: the magnon response with spin-orbit coupling (INIFILE " +
-                                      zivazo::trimmed(d.ini.ini_name) + ", sort " + zivazo::trimmed(sort.name) +
-                                      ", key lsco) is not available in this build; give lsco = none with norbs = 2.");
         }
     };
     phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {

@@ -12,7 +12,9 @@
 // density of the pass.
 //
 // The band-mode perturbation is the charge component: each spin sees its
-// own first-order potential, so every spin pair is a same-spin pair.
+// own first-order potential, so with plain orbitals every spin pair is a
+// same-spin pair; spinor orbitals add the spin-flip pair (with spin-orbit
+// coupling its L.S part, and the potential's spin-flip block if any).
 
 #include "bandmode/response_channels.h"
 #include "lrt_chi/response_pair.h"
@@ -40,9 +42,10 @@ struct ResponseSphereInput {
     // pass's valence panel carries (null: none); their first-order
     // potential matrices are the response pair's dv.
     const potpar::HubbardInput* hubbard = nullptr;
-    // The pass takes spinor orbitals (norbs 2) without spin-orbit coupling:
-    // the records of the spinor pair 2 are written too.  Only the magnon
-    // pass sets it; the other passes refuse spinor orbitals.
+    // The pass takes spinor orbitals (norbs 2, with or without spin-orbit
+    // coupling): the records of the spinor pair 2 are written too, and
+    // every record gains the change of the spin-orbit term.  The band-mode
+    // and magnon passes set it; the phonon set-up refuses spinor orbitals.
     bool spinor = false;
 };
 
