@@ -101,7 +101,7 @@ std::array<bands::BandArray<bands::cplx>*, 3> BandPassWork::point_coefficients(i
     PointTerms& t = point_terms_[at(i)];
     const std::array<bands::BandArray<bands::cplx>*, 3> c{&t.clmb, &t.clmbd, &t.clmv};
     for (std::size_t j = 0; j < 3; ++j)
-        if (c[j]->extent != band[j]->extent) *c[j] = *band[j];
+        c[j]->shape_as(*band[j]);
     return c;
 }
 

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 namespace bandmode {
@@ -403,6 +404,14 @@ namespace {
 template <typename T>
 std::size_t vector_bytes(const std::vector<T>& v) {
     return sizeof(T) * v.capacity();
+}
+
+// A point's structure constants once read: their storage serves the
+// slot's next point, whose constants are written over it.
+void keep_spare(bands::BandArray<bands::cplx>& used, bands::BandArray<bands::cplx>& spare) {
+    if (used.data.empty()) return;
+    std::swap(used, spare);
+    used.release();
 }
 
 // Frees a vector's storage (clear() keeps it).
@@ -831,7 +840,8 @@ void BandPassWork::k_build() {
         std::size_t left = 0;
         for (const bands::StagedProblem& problem : batch_problems_) left += problem.bytes();
         for (const PointArrays& kept : batch_arrays_)
-            left += sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity());
+            left += sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity() +
+                                           kept.spare_skv.data.capacity() + kept.spare_skb.data.capacity());
         for (const bands::CoefficientWork& w : coefficient_work_) left += w.bytes();
         batch_held_.hold(engine::MemoryBook::megabytes(static_cast<double>(left)), "BND_LMTBND");
     }
@@ -866,16 +876,15 @@ void BandPassWork::k_build() {
     }
     for (int i = 0; i < count; ++i) batch_arrays_[at(i)].staged = false;
     // A thread's work arrays go as soon as its point's matrices are made,
-    // before the point is staged (what they held is booked below); a
-    // point's structure constants then take the band arrays' shape (and
-    // content) where theirs differs, as they do once the point before went
-    // at its turn: copies of new memory, each point's own.
-    // Only build_width_ points are made at a time: each holds its thread's
-    // work arrays while it is made (on the 16-atom fcc Cu cell 20 MB, more
-    // than what the point keeps after), and the loop's other threads take
-    // blocks of their products meanwhile.
+    // before the point is staged (what they held is booked below).  Every
+    // point of the batch is made at once, each on its own thread with the
+    // threads left over taking blocks of their products: made half at a
+    // time, the points' products in the blocks of two points kept the
+    // threads waiting at each product's end (on the 16-atom fcc Cu cell
+    // the matrices were a third of the band step on 8 threads), for 20 MB
+    // of work arrays a point less at the peak.
     std::vector<std::size_t> work_bytes(static_cast<std::size_t>(count), 0);
-    const int builders = std::min(threads, build_width_);
+    const int builders = threads;
     batch_points(count, builders, printed, [this, &ctx, &work_bytes](int i, int t) {
         ThreadMatrixWork& w = matrix_work_[at(t)];
         build_point(ctx, built_[at(i)], w);
@@ -883,8 +892,16 @@ void BandPassWork::k_build() {
                             vector_bytes(w.kmats.ho) + vector_bytes(w.kmats.w);
         w = {};
         PointArrays& kept = batch_arrays_[at(i)];
-        for (auto [mine, band] : {std::pair{&kept.skv, &arrays_->SKV}, std::pair{&kept.skb, &arrays_->SKB}})
-            if (mine->extent != band->extent) *mine = *band;
+        // The point's structure constants are written whole (or zeroed
+        // first) when they are loaded: they take the storage the slot's
+        // last point left, or new storage of the band arrays' shape.
+        for (auto [mine, spare, band] : {std::tuple{&kept.skv, &kept.spare_skv, &arrays_->SKV},
+                                         std::tuple{&kept.skb, &kept.spare_skb, &arrays_->SKB}}) {
+            if (mine->extent == band->extent) continue;
+            if (spare->extent == band->extent) std::swap(*mine, *spare);
+            else mine->shape_as(*band);
+            spare->release();
+        }
         stage_built_point(built_[at(i)], kept, batch_problems_[at(i)]);
     });
     for (int i = 0; i < count; ++i) built_[at(i)].printed = std::move(printed[at(i)]);
@@ -948,7 +965,7 @@ void BandPassWork::k_stage(int k, int p, int mode) {
     if (problem.coefficients) {
         for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
                                   std::pair{&problem.clmv, &arrays_->CLMV}})
-            if (mine->extent != band->extent) *mine = *band;
+            mine->shape_as(*band);
     }
     ++batch_count_;
 }
@@ -975,7 +992,8 @@ void BandPassWork::k_solve() {
             const PointArrays& kept = batch_arrays_[at(i)];
             const bands::StagedProblem& problem = batch_problems_[at(i)];
             b += static_cast<double>(sizeof(bands::cplx) * (kept.skv.data.capacity() + kept.skb.data.capacity() +
-                                                            kept.overlap.capacity()));
+                                                            kept.spare_skv.data.capacity() +
+                                                            kept.spare_skb.data.capacity() + kept.overlap.capacity()));
             // A point of the band mesh makes its coefficients in arrays of
             // the band arrays' shape.
             const double coefficients =
@@ -1016,9 +1034,9 @@ void BandPassWork::k_solve() {
         if (problem.coefficients)
             for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
                                       std::pair{&problem.clmv, &arrays_->CLMV}})
-                if (mine->extent != band->extent) *mine = *band;
+                mine->shape_as(*band);
         solver_->stage_coefficients(problem, *arrays_, kept.skv, basis_, coefficient_work_[at(t)]);
-        if (!pulay_) kept.skv.release();
+        if (!pulay_) keep_spare(kept.skv, kept.spare_skv);
     });
     // The threads' coefficient work goes with the solve; the solutions stay
     // until their points' turns.
@@ -1051,8 +1069,8 @@ void BandPassWork::k_bands(int k, int p, int mode) {
         // The band arrays took the point's structure constants and
         // coefficients; what they held before goes.
         PointArrays& kept = batch_arrays_[at(k - batch_first_)];
-        kept.skv.release();
-        kept.skb.release();
+        keep_spare(kept.skv, kept.spare_skv);
+        keep_spare(kept.skb, kept.spare_skb);
         solved->clmb.release();
         solved->clmbd.release();
         solved->clmv.release();
@@ -1532,8 +1550,7 @@ BandPassSteps BandPassWork::steps() {
     // Each array of a point goes once it is copied on or used (its matrices
     // once staged, the solve's once solved, its coefficients and structure
     // constants at its turn, its terms once added), and the threads' work
-    // arrays with each point's build, of which only half the batch's points
-    // are made at a time (build_width_); what one more point in flight adds
+    // arrays with each point's build; what one more point in flight adds
     // to the run's peak came to 0.7-0.8 times this count on the 16-atom fcc
     // Cu cell: the batch is bounded by 0.8 times it.
     constexpr double kHeldOverCounted = 0.8;
@@ -1565,8 +1582,6 @@ BandPassSteps BandPassWork::steps() {
     const int batch =
         batched ? std::max(1, std::min({threads_ * (small ? kSmallPointsPerThread : 1), fit, in_flight})) : 1;
     sum_batch_ = batch;
-    // A small problem's points hold little: every thread makes its own.
-    build_width_ = small ? batch : std::max(1, batch / 2);
     small_points_ = small;
     // The density-matrix products of a small problem's points are gathered
     // on any number of threads: a point's alone is a narrow product.  The

@@ -49,6 +49,16 @@ void BandArray<T>::create(std::initializer_list<long long> ext, std::initializer
     data.assign(static_cast<std::size_t>(n), T{});
 }
 
+template <class T>
+void BandArray<T>::shape_as(const BandArray& other) {
+    if (extent == other.extent && lower == other.lower) return;
+    extent = other.extent;
+    lower = other.lower;
+    stride_ = other.stride_;
+    origin_ = other.origin_;
+    data.assign(other.data.size(), T{});
+}
+
 template struct BandArray<double>;
 template struct BandArray<cplx>;
 

@@ -435,6 +435,9 @@ private:
         // it from the band arrays (empty: no reader wants it).
         std::vector<bands::cplx> overlap;
         bands::BandArray<bands::cplx> skv, skb;
+        // The storage of the slot's last structure constants, for its next
+        // point's (empty: none kept).
+        bands::BandArray<bands::cplx> spare_skv, spare_skb;
         // Filled and staged by k_build beside the point's matrices.
         int k = 0, p = 0, mode = 0;
         bool staged = false;
@@ -535,7 +538,6 @@ private:
     // hold their coefficients until their turn in k_bands.
     int solved_first_ = 0, solved_count_ = 0, solved_p_ = 0, solved_mode_ = -1;
     int sum_batch_ = 1;  // the points a batch takes (steps)
-    int build_width_ = 1;  // the points of a batch whose matrices are made at a time
     // The density-matrix products of small band problems, gathered over a
     // list's points and added to the records when the list ends (null:
     // each point's products are added at its turn).

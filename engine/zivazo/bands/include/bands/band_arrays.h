@@ -56,6 +56,10 @@ struct BandArray {
     std::vector<int> lower;
 
     void create(std::initializer_list<long long> ext, std::initializer_list<int> low = {});
+    // The shape of `other` with every element zero, where the shape differs
+    // (an array of the same shape keeps what it holds): for arrays filled
+    // afresh at each point, which need another's shape but not its content.
+    void shape_as(const BandArray& other);
     void release() {
         std::vector<T>().swap(data);
         extent.clear();
