@@ -1,6 +1,7 @@
 // Ground states and settings the response cannot be made on, and a
-// frequency below zero, stop every response run that meets them at its
-// set-up: each run kind of the phonon mode (fstart, update, dynmat,
+// frequency below zero in the runs whose band sums take none (magnon
+// density runs, phonon epimat), stop every response run that meets them at
+// its set-up: each run kind of the phonon mode (fstart, update, dynmat,
 // epimat), of the magnon mode (fstart and eeimat) and the band mode's
 // lrtscf Response step, with status 1 and the message naming the file and
 // the key, before any timed step (so before any band pass), the refused
@@ -88,11 +89,9 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"screened, phonon epimat", Kind::phonons, "phonons: epimat+1+all", screened, "", {kScreened}},
         {"screened, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", screened, "", {kScreened}},
         {"screened, band-mode lrtscf", Kind::lrtscf, "con+scf", screened, "", {kScreened}},
-        {"negative frequency, phonon fstart", Kind::phonons, "phonons: fstart+1+-2mry+all", {}, "",
-         {"Terminated in <PHN_SETUP>:\nRUNMODE field OmegaHi = -2mry is below frequency zero",
-          "<LRT_DTOSPAR>: Omega<0 not ready"}},
         {"negative frequency, phonon epimat", Kind::phonons, "phonons: epimat+1+-2mry+all", {}, "",
-         {"(LRT_EPIBND) do not take", "<LRT_EPIBND> : Negative frequency not assumed !"}},
+         {"Terminated in <PHN_SETUP>:\nRUNMODE field OmegaHi = -2mry is below frequency zero",
+          "epimat run (LRT_EPIBND) do not take; give 0 or more.", "<LRT_EPIBND> : Negative frequency not assumed !"}},
         {"frequency without a unit, phonon dynmat", Kind::phonons, "phonons: dynmat+1+2+all", {}, "",
          {"<PHONONS>:: OmegaHi \"2\" names no frequency unit"}},
         {"local-orbital field, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "",
