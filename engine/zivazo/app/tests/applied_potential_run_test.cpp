@@ -762,4 +762,73 @@ TEST(StaticResponse, CopperWithCorrelatedShellsScreensItsDOccupationsAsTheGround
     EXPECT_GT(std::abs(d_charge[0] - d_charge[1]), 0.04 * std::abs(d_charge[1]));
 }
 
+// With spin-orbit coupling the response records carry the change of xi L.S,
+// from the functions' changes and from xi's (the slope of the spherical
+// first-order potential).  fcc Pt (spinor orbitals, lsco auto; from the
+// copper example with Pt's nucleus, lattice constant and 6s 6p 5d) on
+// 8 x 8 x 8: the screened change of the first star's density against the
+// central difference of the ground states under +-eps.  Measured: central
+// -0.0228222 per Ry, screened -0.0228035 (0.08 %), bare -0.0365683.
+TEST(StaticResponse, PlatinumWithSpinOrbitCouplingScreensAsTheGroundStateDoes) {
+    const Edits platinum{{"par0 = 6.822", "par0 = 7.41"},
+                         {"znuc = 29", "znuc = 78"},
+                         {"mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3", "mqn(:) = 6 6 5\nbas(:) = 1 1 1\nmqn(:) = 6 6 5"},
+                         {"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2"},
+                         {"name = Cu", "name = Pt\nsplit = 0.0"},
+                         {"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}};
+    const auto run = [&](const std::string& tag, const Edits& more, const std::string& ctr) {
+        ChildRun r{std::make_unique<Folder>("applied_pt_" + tag), nullptr};
+        Edits edits = platinum;
+        edits.insert(edits.end(), more.begin(), more.end());
+        copy_example(*r.folder, "cu", edits);
+        r.folder->write("cu.ctr", ctr);
+        return r;
+    };
+    const Edits converged_edits{{"niter1 = 30", "niter1 = 60"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-11"}};
+    const double e = kEps;
+    ChildRun ground[3] = {run("scf0", converged_edits, "cu\nini+str+scs\ncon+scf\n"),
+                          run("scf_up", converged_edits, "cu\nini+str+scs\ncon+scf\n"),
+                          run("scf_down", converged_edits, "cu\nini+str+scs\ncon+scf\n")};
+    ground[1].folder->write("applied_potential", number_text(e) + "\n");
+    ground[2].folder->write("applied_potential", number_text(-e) + "\n");
+    for (ChildRun& g : ground) g.child = std::make_unique<EngineRun>(*g.folder, "cu", "cu.ctr", kProgram);
+    for (ChildRun& g : ground) {
+        ASSERT_EQ(g.child->wait(), 0) << g.child->out();
+        ASSERT_TRUE(converged(g.child->out())) << g.child->out();
+        ASSERT_NE(g.child->out().find(" SO-energy = ("), std::string::npos) << g.child->out();
+    }
+    const auto density = [](const ChildRun& r) {
+        const std::string path = r.folder->path("cu.scf");
+        return density::parse_data_file(read_file(path), path, density::DataFileKind::density);
+    };
+    const density::DensityFileContent rho0 = density(ground[0]);
+    const std::vector<std::size_t> star = first_star(rho0);
+    ASSERT_EQ(star.size(), 8u);
+    ChildRun steps[2] = {run("lrt_up", {{"niter1 = 30", "niter1 = 1"}}, "cu\nini+str+scs+lrt\nscf\n"),
+                         run("lrt_down", {{"niter1 = 30", "niter1 = 1"}}, "cu\nini+str+scs+lrt\nscf\n")};
+    for (int i = 0; i < 2; ++i) {
+        ChildRun& r = steps[i];
+        r.folder->write("cu.scs", read_file(ground[0].folder->path("cu.scf")));
+        r.folder->write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n delcor=on\n"
+                                  "<section=iter>\n niter1=60\n epsrho=1.0e-12\n");
+        r.folder->write("applied_potential", number_text(i == 0 ? e : -e) + "\n");
+        r.child = std::make_unique<EngineRun>(*r.folder, "cu", "cu.ctr", kProgram);
+    }
+    for (ChildRun& r : steps) {
+        r.child->wait();
+        const std::string out = r.child->out();
+        ASSERT_NE(out.find("ITERATION   1"), std::string::npos) << out;
+        ASSERT_EQ(out.find("ITERATION  60"), std::string::npos) << "the response loop did not converge\n" << out;
+    }
+    const double central =
+        (star_mean(density(ground[1]).c1[0], star, nullptr) - star_mean(density(ground[2]).c1[0], star, nullptr)) / (2 * e);
+    const auto nplw = static_cast<std::size_t>(rho0.nplw);
+    const StepChanges up = step_changes(steps[0], star, nplw), down = step_changes(steps[1], star, nplw);
+    const double screened = (up.screened - down.screened) / (2 * e), bare = (up.bare - down.bare) / (2 * e);
+    SCOPED_TRACE("central " + number_text(central) + ", screened " + number_text(screened) + ", bare " +
+                 number_text(bare));
+    EXPECT_NEAR(screened, central, 0.005 * std::abs(central));
+    EXPECT_GT(std::abs(bare - central), 0.2 * std::abs(central));
+}
+
 }  // namespace
