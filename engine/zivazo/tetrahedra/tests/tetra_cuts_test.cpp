@@ -405,7 +405,7 @@ TEST(DoubleDelta, BandsEqualOnAFaceOrEdgeGiveTheSplitLimit) {
 // with the line weights and with the window the response takes alike.  Over
 // a dozen placements of the sphere on the mesh the error is scatter of
 // either sign, its spread falling about as 1 / n (0.5 % at 16, 0.06 % at
-// 96): no tetrahedron takes an outsize share.
+// 96; bench/double_delta).
 TEST(DoubleDelta, FreeElectronSumsGiveTheFermiSurfaceIntegral) {
     struct Case {
         int n;
