@@ -758,15 +758,30 @@ void BandPassWork::batch_coefficients(const potpar::StageContext& ctx, int count
     }
 }
 
-void BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
+std::size_t BandPassWork::build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const {
+    // Each stage's work arrays go before the next stage takes its own: a
+    // point holds one stage's at a time, so that every point of a batch
+    // is made at once within the memory of the points in flight.
     const potpar::BasisPositions& pos = positions_[at(made.p - 1)];
-    if (interstitial_)
+    std::size_t most = 0;
+    if (interstitial_) {
         potpar::INTMAT(ctx, *interstitial_, pos, interstitial_tables_, made.coefficients ? *made.coefficients : made.made,
                        made.sk, made.km, made.p - 1, work.intmat);
-    else
+        most = work.intmat.bytes();
+        work.intmat = {};
+    } else {
         made.km.clear(in_.setup->nspin * pos.nlmto);
+    }
     potpar::BND_KMATS(ctx, *one_centre_, made.sk, pos, made.km, made.p - 1, work.kmats);
-    if (symmetry_) symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
+    most = std::max(most, vector_bytes(work.kmats.S) + vector_bytes(work.kmats.Sh) + vector_bytes(work.kmats.ho) +
+                              vector_bytes(work.kmats.w));
+    work.kmats = {};
+    if (symmetry_) {
+        symmetry_->apply(kpoint(made.k, made.p, made.mode), made.km.HAMK, made.km.OVLK, work.symmetry);
+        most = std::max(most, work.symmetry.bytes());
+        work.symmetry = {};
+    }
+    return most;
 }
 
 void BandPassWork::stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const {
@@ -875,22 +890,18 @@ void BandPassWork::k_build() {
         batch_problems_.resize(static_cast<std::size_t>(count));
     }
     for (int i = 0; i < count; ++i) batch_arrays_[at(i)].staged = false;
-    // A thread's work arrays go as soon as its point's matrices are made,
-    // before the point is staged (what they held is booked below).  Every
-    // point of the batch is made at once, each on its own thread with the
-    // threads left over taking blocks of their products: made half at a
-    // time, the points' products in the blocks of two points kept the
-    // threads waiting at each product's end (on the 16-atom fcc Cu cell
-    // the matrices were a third of the band step on 8 threads), for 20 MB
-    // of work arrays a point less at the peak.
+    // A thread's work arrays go stage by stage as its point's matrices are
+    // made, all before the point is staged (the most they held at once is
+    // booked below).  Every point of the batch is made at once, each on its
+    // own thread with the threads left over taking blocks of their
+    // products: made half at a time, the products of two points in blocks
+    // kept the threads waiting at each product's end (on the 16-atom fcc Cu
+    // cell the matrices were a third of the band step on 8 threads).
     std::vector<std::size_t> work_bytes(static_cast<std::size_t>(count), 0);
     const int builders = threads;
     batch_points(count, builders, printed, [this, &ctx, &work_bytes](int i, int t) {
         ThreadMatrixWork& w = matrix_work_[at(t)];
-        build_point(ctx, built_[at(i)], w);
-        work_bytes[at(i)] = w.intmat.bytes() + w.symmetry.bytes() + vector_bytes(w.kmats.S) + vector_bytes(w.kmats.Sh) +
-                            vector_bytes(w.kmats.ho) + vector_bytes(w.kmats.w);
-        w = {};
+        work_bytes[at(i)] = build_point(ctx, built_[at(i)], w);
         PointArrays& kept = batch_arrays_[at(i)];
         // The point's structure constants are written whole (or zeroed
         // first) when they are loaded: they take the storage the slot's
@@ -960,14 +971,26 @@ void BandPassWork::k_stage(int k, int p, int mode) {
     kept.skb = arrays_->SKB;
     solver_->stage(k, p, mode, *arrays_, problem);
     // The points of the band mesh make their coefficients beside their
-    // eigenvectors, in arrays of the band arrays' shape.
+    // eigenvectors, in arrays of the band arrays' shape up to the states
+    // they form.
     problem.coefficients = mode == 0;
-    if (problem.coefficients) {
-        for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
-                                  std::pair{&problem.clmv, &arrays_->CLMV}})
-            mine->shape_as(*band);
-    }
+    if (problem.coefficients) take_coefficient_arrays(problem);
     ++batch_count_;
+}
+
+void BandPassWork::take_coefficient_arrays(bands::StagedProblem& problem) const {
+    const long long formed = solver_->formed_states(problem.ipan, problem.n, in_.setup->nspin);
+    for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
+                              std::pair{&problem.clmv, &arrays_->CLMV}})
+        mine->shape_as(*band, formed);
+}
+
+double BandPassWork::coefficient_bytes(const bands::StagedProblem& problem) const {
+    const long long formed = solver_->formed_states(problem.ipan, problem.n, in_.setup->nspin);
+    double b = 0.0;
+    for (const bands::BandArray<bands::cplx>* band : {&arrays_->CLMB, &arrays_->CLMBD, &arrays_->CLMV})
+        if (band->exists()) b += static_cast<double>(sizeof(bands::cplx) * band->stride(band->extent.size() - 1)) * formed;
+    return b;
 }
 
 void BandPassWork::k_solve() {
@@ -995,12 +1018,8 @@ void BandPassWork::k_solve() {
                                                             kept.spare_skv.data.capacity() +
                                                             kept.spare_skb.data.capacity() + kept.overlap.capacity()));
             // A point of the band mesh makes its coefficients in arrays of
-            // the band arrays' shape.
-            const double coefficients =
-                problem.coefficients
-                    ? static_cast<double>(sizeof(bands::cplx) * (arrays_->CLMB.data.size() + arrays_->CLMBD.data.size() +
-                                                                 arrays_->CLMV.data.size()))
-                    : 0.0;
+            // the band arrays' shape up to the states it forms.
+            const double coefficients = problem.coefficients ? coefficient_bytes(problem) : 0.0;
             const double own = static_cast<double>(problem.bytes()) - coefficients;
             b += (solving ? std::max(own, 6.0 * n2) : own) + coefficients;
         }
@@ -1031,10 +1050,7 @@ void BandPassWork::k_solve() {
         for (std::vector<bands::cplx>* v : {&problem.h, &problem.o, &problem.hb, &problem.ob, &problem.ob_split})
             give_back(*v);
         // The coefficient arrays are taken once the solve's matrices went.
-        if (problem.coefficients)
-            for (auto [mine, band] : {std::pair{&problem.clmb, &arrays_->CLMB}, std::pair{&problem.clmbd, &arrays_->CLMBD},
-                                      std::pair{&problem.clmv, &arrays_->CLMV}})
-                mine->shape_as(*band);
+        if (problem.coefficients) take_coefficient_arrays(problem);
         solver_->stage_coefficients(problem, *arrays_, kept.skv, basis_, coefficient_work_[at(t)]);
         if (!pulay_) keep_spare(kept.skv, kept.spare_skv);
     });
@@ -1542,9 +1558,14 @@ BandPassSteps BandPassWork::steps() {
     const potpar::OrbitalSetup& set = *in_.setup;
     const double rows = (set.lmaxtmax + 2) * (set.lmaxtmax + 2) + (set.lmaxbmax + 2) * (set.lmaxbmax + 2);
     const double sk_bytes = 16.0 * rows * (set.lmaxbmax + 1) * (set.lmaxbmax + 1) * set.natom() * set.natom() * set.nkapmax;
-    // Its coefficients (CLMB, CLMBD, CLMV) are made beside its eigenvectors.
+    // Its coefficients (CLMB, CLMBD, CLMV) are made beside its eigenvectors,
+    // for the states it forms (the band sums read those up to the window's
+    // top only).
+    int formed = 1;
+    for (std::size_t p = 0; p < counts_.nband.size(); ++p)
+        formed = std::max(formed, solver_->formed_states(static_cast<int>(p) + 1, set.nspin * counts_.nband[p], set.nspin));
     const double coefficient_bytes = 16.0 * (2.0 * counts_.nlmb() + counts_.nlmv2()) * set.natom() * counts_.nkap *
-                                     set.nspin * static_cast<double>(order);
+                                     set.nspin * static_cast<double>(formed);
     const double point_bytes =
         192.0 * static_cast<double>(order) * static_cast<double>(order) + sk_bytes + coefficient_bytes;
     // Each array of a point goes once it is copied on or used (its matrices
@@ -1562,10 +1583,10 @@ BandPassSteps BandPassWork::steps() {
     // on many threads stays near the one-thread figure.  The book holds the
     // large arrays only, some 40 % of the one-thread run's resident memory
     // on the 16-atom cell.  The threads the points leave go to the work
-    // inside them (sharing_points).  At 0.6 the 16-atom fcc Cu cell has four
-    // points in flight on 8 and 16 threads after its first pass (peak 1.21 to
-    // 1.23 times the one-thread figure; five took 1.25 to 1.32 and ran no
-    // faster), the 64-atom cell two (1.08).
+    // inside them (sharing_points).  At 0.6 the 16-atom fcc Cu cell has five
+    // points in flight on 8 and 16 threads after its first pass (peak 1.23 to
+    // 1.27 times the one-thread figure; four took 1.16, six or more above
+    // 1.3), the 64-atom cell two (about 1.05).
     constexpr double kInFlightShare = 0.6;
     const double one_point_run = (in_.memory ? in_.memory->current() * 1048576.0 : 0.0) + held;
     const int in_flight = 1 + static_cast<int>(std::min(kInFlightShare * one_point_run / held, 1e6));

@@ -247,11 +247,12 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     in.nk_tetra = work.weights_mesh_points();
     in.panel1_bands = [&work] { return work.panel1_bands(); };
     in.panel1_kpoints = work.panel1_kpoints();
+    // The orbital characters of each k-point follow its band sums; the task
+    // files are written after the panels.  The tasks say first which bands
+    // the pass forms, which the steps' memory book counts.
+    BandTaskOutputs tasks(d, work, st.parameters, w.scratch);
     BandPassSteps steps = work.steps();
     steps.read_stored_bands = [&d, &run, &work] { read_stored_bands(d, run.project, work); };
-    // The orbital characters of each k-point follow its band sums; the task
-    // files are written after the panels.
-    BandTaskOutputs tasks(d, work, st.parameters, w.scratch);
     steps.k_sums = [&tasks, sums = steps.k_sums](int k, int p) {
         sums(k, p);
         tasks.k_point(k, p);

@@ -4,6 +4,7 @@
 #include "engine/run_stop.h"
 
 #include <algorithm>
+#include <utility>
 #include <string>
 
 namespace bands {
@@ -57,6 +58,23 @@ void BandArray<T>::shape_as(const BandArray& other) {
     stride_ = other.stride_;
     origin_ = other.origin_;
     data.assign(other.data.size(), T{});
+}
+
+template <class T>
+void BandArray<T>::shape_as(const BandArray& other, long long last) {
+    if (other.extent.empty()) {
+        shape_as(other);
+        return;
+    }
+    last = std::clamp(last, 0LL, other.extent.back());
+    std::vector<long long> ext = other.extent;
+    ext.back() = last;
+    if (extent == ext && lower == other.lower) return;
+    extent = std::move(ext);
+    lower = other.lower;
+    stride_ = other.stride_;
+    origin_ = other.origin_;
+    data.assign(static_cast<std::size_t>(stride_[extent.size() - 1] * last), T{});
 }
 
 template struct BandArray<double>;
@@ -117,7 +135,7 @@ void BandPassArrays::create_run_wide() {
 BandPassArrays::~BandPassArrays() {
     if (!memory_) return;
     memory_->release(run_wide_mb_);
-    if (panel_ != 0) memory_->release(panel_megabytes());
+    if (panel_ != 0) memory_->release(panel_mb_);
 }
 
 double BandPassArrays::panel_megabytes() const {
@@ -154,13 +172,15 @@ void BandPassArrays::BND_ALLOCATE(char letter, int ipan) {
         AINT.create({nb, nb});
         CPLW.create({nb, c_.nkg + 1}, {1, 0});
         FRCPULK.create({3, na, ns, nb * ns, 2}, {-1, 1, 1, 1, 1});
-        if (memory_) memory_->add(panel_megabytes(), kRoutine);
+        panel_mb_ = panel_megabytes();
+        if (memory_) memory_->add(panel_mb_, kRoutine);
         panel_ = ipan;
     } else if (letter == 'D') {
         if (panel_ == 0)
             engine::stop_in(kRoutine, {" The panel arrays are released while no panel is open."},
                             "<BND_ALLOCATE>: NO ARRAY TO RELEASE");
-        if (memory_) memory_->release(panel_megabytes());
+        if (memory_) memory_->release(panel_mb_);
+        panel_mb_ = 0.0;
         for (auto* a : {&CLMB, &CLMBD, &CLMV, &HMAT, &OMAT, &ZMAT, &SKV, &SKB, &AINT, &CPLW, &FRCPULK}) a->release();
         panel_ = 0;
     }

@@ -425,10 +425,11 @@ void LmtBandSolver::BND_LMTBND(int ik, int ipan, int mode, BandPassArrays& a, co
         records.eigenvectors->write(ik, std::span<const cplx>(a.ZMAT.data.data(), static_cast<std::size_t>(n) * n));
     if (mode == 1) return;
     if (staged && staged->coefficients) {
-        // Made beside the solution: the point's arrays become the band arrays.
-        a.CLMB.data.swap(staged->clmb.data);
-        a.CLMBD.data.swap(staged->clmbd.data);
-        a.CLMV.data.swap(staged->clmv.data);
+        // Made beside the solution: the point's arrays become the band
+        // arrays, with the shape of the states it formed.
+        std::swap(a.CLMB, staged->clmb);
+        std::swap(a.CLMBD, staged->clmbd);
+        std::swap(a.CLMV, staged->clmv);
     } else {
         coefficients(ipan, a, basis);
     }
@@ -452,8 +453,11 @@ void LmtBandSolver::stage_coefficients(StagedProblem& p, const BandPassArrays& a
                                        const PanelBasis& basis, CoefficientWork& work) const {
     // A point without a solution makes none: its turn stops the run.
     if (!p.coefficients || p.failed_block != 0) return;
+    const long long formed = formed_states(p.ipan, p.n, a.counts().nspin);
     for (auto [mine, band] : {std::pair{&p.clmb, &a.CLMB}, std::pair{&p.clmbd, &a.CLMBD}, std::pair{&p.clmv, &a.CLMV}})
-        if (mine->extent != band->extent) engine::TERMINATE("<BND_LMTBND>: the coefficients of a point were not staged.");
+        if (mine->extent.size() != band->extent.size() || mine->extent.empty() || mine->extent.back() < formed ||
+            !std::equal(mine->extent.begin(), mine->extent.end() - 1, band->extent.begin()) || mine->lower != band->lower)
+            engine::TERMINATE("<BND_LMTBND>: the coefficients of a point were not staged.");
     make_coefficients(p.ipan, a.counts().nspin, p.z.data(), static_cast<std::size_t>(p.n), skv,
                       {p.clmb, p.clmbd, p.clmv}, basis, work);
 }

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace bands {
 namespace {
 
@@ -113,6 +115,50 @@ TEST(BandArrays, ElementsLieInColumnMajorOrderFromTheLowerBounds) {
     EXPECT_EQ(x.offset(2, 1, 2, 1, 1, 2, 3), static_cast<std::size_t>(1 + 2 * 1 + 6 * 0 + 12 * 1 + 24 * 3));
     x(2, 1, 2, 1, 1, 2, 3) = 5.0;
     EXPECT_EQ(x.data[1 + 2 + 12 + 72], cplx(5.0));
+}
+
+// A point's arrays take the band arrays' shape without their content: all
+// zeros, the same layout, and cut to the states the point forms, every kept
+// element where it lies in the whole array.  A panel whose coefficients
+// took a cut shape gives the book back at "D" what "A" put on it.
+TEST(BandArrays, AShapeTakenFromAnotherKeepsItsLayout) {
+    BandArray<cplx> whole;
+    whole.create({3, 2, 4}, {0, 1, 1});
+    for (std::size_t i = 0; i < whole.size(); ++i) whole.data[i] = cplx(1.0 + static_cast<double>(i), 0.5);
+    BandArray<cplx> same;
+    same.shape_as(whole);
+    EXPECT_EQ(same.extent, whole.extent);
+    EXPECT_EQ(same.size(), whole.size());
+    for (const cplx& v : same.data) EXPECT_EQ(v, cplx{});
+    same(2, 2, 4) = 7.0;
+    same.shape_as(whole);  // already of that shape: kept as it is
+    EXPECT_EQ(same(2, 2, 4), cplx(7.0));
+    BandArray<cplx> cut;
+    cut.shape_as(whole, 2);
+    EXPECT_EQ(cut.extent, (std::vector<long long>{3, 2, 2}));
+    ASSERT_EQ(cut.size(), 12u);
+    for (int k = 1; k <= 2; ++k)
+        for (int j = 1; j <= 2; ++j)
+            for (int i = 0; i <= 2; ++i) {
+                EXPECT_EQ(cut.offset(i, j, k), whole.offset(i, j, k));
+                EXPECT_EQ(cut(i, j, k), cplx{});
+            }
+    cut.shape_as(whole, 9);  // no further than the whole array
+    EXPECT_EQ(cut.extent, whole.extent);
+
+    engine::MemoryBook book;
+    book.add(1.5, "OTHER");
+    BandPassArrays a(two_panels(), &book);
+    a.BND_ALLOCATE('A', 1);
+    const double opened = book.current();
+    BandArray<cplx> formed;
+    formed.shape_as(a.CLMB, 4);
+    std::swap(a.CLMB, formed);
+    EXPECT_LT(a.CLMB.size(), formed.size());
+    a.BND_ALLOCATE('D', 1);
+    a.BND_ALLOCATE('A', 1);
+    EXPECT_NEAR(book.current(), opened, 1e-12);
+    EXPECT_EQ(a.CLMB.extent, formed.extent);  // "A" makes the whole shape again
 }
 
 TEST(BandArrays, MisuseStops) {

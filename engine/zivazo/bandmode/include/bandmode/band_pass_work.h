@@ -448,6 +448,10 @@ private:
     bool overlap_at_turn(int p, int mode) const { return in_.frsvec == 2 && p == 1 && mode == 0; }
     // The overlap of a batch point into the band arrays at its turn.
     void hand_over_overlap(PointArrays& kept);
+    // A solution's coefficient arrays, shaped for the states it forms, and
+    // what they take.
+    void take_coefficient_arrays(bands::StagedProblem& problem) const;
+    double coefficient_bytes(const bands::StagedProblem& problem) const;
     std::vector<PointArrays> batch_arrays_;
     std::vector<bands::StagedProblem> batch_problems_;
     std::vector<bands::CoefficientWork> coefficient_work_;  // one a thread
@@ -481,7 +485,8 @@ private:
         bands::KMatrixSymmetry::Work symmetry;
     };
     void point_expansion(const potpar::StageContext& ctx, PointMatrices& made) const;
-    void build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
+    // Returns the most its work arrays held at once (all freed on return).
+    std::size_t build_point(const potpar::StageContext& ctx, PointMatrices& made, ThreadMatrixWork& work) const;
     // A made point's matrices and structure constants into its batch arrays,
     // and its eigenproblem staged, as k_matrices and k_stage would.
     void stage_built_point(PointMatrices& made, PointArrays& kept, bands::StagedProblem& problem) const;

@@ -60,6 +60,10 @@ struct BandArray {
     // (an array of the same shape keeps what it holds): for arrays filled
     // afresh at each point, which need another's shape but not its content.
     void shape_as(const BandArray& other);
+    // The same with the last index running to `last` only (at most other's):
+    // the leading columns of other's layout, for arrays whose later columns
+    // are never formed.
+    void shape_as(const BandArray& other, long long last);
     void release() {
         std::vector<T>().swap(data);
         extent.clear();
@@ -130,6 +134,10 @@ public:
 private:
     void create_run_wide();
     double panel_megabytes() const;
+    // What the panel's arrays put on the book at "A", which "D" takes off:
+    // their sizes change on the way when a point's coefficients, made for
+    // the bands it forms only, take the place of the panel's.
+    double panel_mb_ = 0.0;
 
     BandArrayCounts c_;
     engine::MemoryBook* memory_;

@@ -152,8 +152,9 @@ struct StagedProblem {
     bool fallback = false;
     int failed_block = 0;
     // With `coefficients` set (a point of the band mesh, mode 0), the
-    // point's CLMB, CLMBD and CLMV, shaped as the band arrays' and made by
-    // stage_coefficients; BND_LMTBND takes them for its own.
+    // point's CLMB, CLMBD and CLMV, shaped as the band arrays' up to the
+    // states it forms (formed_states) and made by stage_coefficients;
+    // BND_LMTBND takes them, shape and all, for the band arrays'.
     bool coefficients = false;
     BandArray<cplx> clmb, clmbd, clmv;
     std::size_t bytes() const;
@@ -193,6 +194,12 @@ public:
     static double staged_work_megabytes(int n, int nspin, int norbs);
 
     int cholesky_failures() const { return ncholerr_; }
+    // The states (the last index of CLMB, CLMBD and CLMV) whose coefficients
+    // a problem of order n of panel ipan forms: those above are never made
+    // and never read.
+    int formed_states(int ipan, int n, int nspin) const {
+        return s_.norbs == 1 ? nspin * vector_bands(ipan, n / nspin) : n;
+    }
 
     // The translations that split the eigenproblems of the next k-point, k
     // itself (Cartesian, units of 2π/a); none: every problem solved whole.
