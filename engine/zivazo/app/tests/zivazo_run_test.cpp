@@ -2660,6 +2660,53 @@ TEST(ZivazoMagnonMode, IronThreePAsASemicorePanelGivesTheResponseOfTheCoreRun) {
     }
 }
 
+// Without spin-orbit coupling a spinor state of ferromagnetic iron is a
+// pure spin state, so the spinor ground state is the plain one.  Ordered by
+// energy over both spins, a spinor state changes its spin where a majority
+// and a minority band cross, and the tetrahedra interpolating it mixed the
+// two spins' bands: on this mesh the moment came out 2.272 against 2.200
+// mu_B, the energy 0.14 mRy higher.  What is left between the two runs
+// comes from the groups they reduce the mesh with (the spinor run keeps
+// the 8 operations that keep the moment's axis).
+TEST(ZivazoMagnonMode, IronSpinorGroundStateWithoutSpinOrbitIsThePlainOne) {
+    struct Result {
+        double moment = 0.0, energy = 0.0;
+    };
+    auto ground = [](bool spinor) {
+        Folder run(spinor ? "fe_spinor_ground" : "fe_plain_ground");
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe-scf.ctr"});
+        Edits edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}};
+        if (spinor) {
+            edits.push_back({"norbs = 1", "norbs = 2"});
+            edits.push_back({"ispl = none", "lsco = none\nispl = none"});
+        }
+        run.write("fe.ini", edited(read_file(run.path("fe.ini")), edits));
+        EngineRun child(run, "fe", "fe-scf.ctr");
+        Result r;
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        const std::string out = child.out();
+        EXPECT_TRUE(converged(out)) << out;
+        const std::vector<double> e = numbers_after(out, " *       TOTAL ENERGY    =");
+        if (!e.empty()) r.energy = e.back();
+        if (!spinor) {
+            const std::vector<double> m = numbers_after(out, " Total magnetization found in elementary cell is");
+            if (!m.empty()) r.moment = m.back();
+            return r;
+        }
+        // The spin moment of the sphere and of the interstitial, last iteration.
+        const auto inter = out.rfind(" M_z   = (");
+        if (inter == std::string::npos || inter == 0) return r;
+        const auto sphere = out.rfind(" M_z   = (", inter - 1);
+        if (sphere == std::string::npos) return r;
+        r.moment = std::stod(out.substr(inter + 10, 14)) + std::stod(out.substr(sphere + 10, 14));
+        return r;
+    };
+    const Result plain = ground(false), spinor = ground(true);
+    EXPECT_GT(plain.moment, 2.0);
+    EXPECT_NEAR(spinor.moment, plain.moment, 2e-3);
+    EXPECT_NEAR(spinor.energy, plain.energy, 2e-5);
+}
+
 // The transverse fields of spinor orbitals on bcc Fe at q = 0 in a field B
 // along the moment (bext = -0.01 Ry: V_up - 0.01, V_dn + 0.01).  A uniform
 // transverse field turns the moment rigidly, so chi_mm = chi_pp = M/B (in

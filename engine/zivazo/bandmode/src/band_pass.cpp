@@ -105,6 +105,8 @@ void gamma_print(zivazo::RunState& run, const bands::BandTable& t, const std::ve
         zivazo::print_line(run, " Energy bands at the Gamma-point are");
         std::vector<double> e;
         for (int j = 1; j <= t.nband * t.nspin; ++j) e.push_back(t(j, gamma));
+        // States laid out spin by spin are listed by energy all the same.
+        std::sort(e.begin(), e.end());
         gamma_energies(run, e);
     }
 }
@@ -144,7 +146,7 @@ std::function<tetrahedra::TrialCount(double ef)> tetrahedron_count(const tetrahe
 
 CrossingBands crossing_bands(const bands::BandTable& t, double ef) {
     CrossingBands c;
-    if (t.norbs == 1) {
+    if (t.norbs == 1 || !t.spinor_sequence()) {
         CrossingBands per_spin[2];
         for (int s = 1; s <= t.nspin; ++s)
             per_spin[s - 1] = scan(t, t.nband, ef, [&](int b, int ik) { return t.band(b, s, ik); });

@@ -223,6 +223,21 @@ int LmtBandSolver::vector_bands(int ipan, int nband) const {
     return all ? nband : std::min(s_.vectors, nband);
 }
 
+namespace {
+
+// Whether the blocks coupling the two spins of a spinor problem (rows of one
+// spin, columns of the other; spin 1 first) are zero in both matrices: so
+// they are without spin-orbit coupling and with the moment along the axis.
+bool spin_blocks_uncoupled(std::size_t nn, const std::vector<cplx>& h, const std::vector<cplx>& o) {
+    const std::size_t m = nn / 2;
+    for (std::size_t c = 0; c < nn; ++c)
+        for (std::size_t r = c < m ? m : 0; r < (c < m ? nn : m); ++r)
+            if (h[r + nn * c] != cplx{} || o[r + nn * c] != cplx{}) return false;
+    return true;
+}
+
+}  // namespace
+
 void LmtBandSolver::solve_blocks(int ipan, int n, int nspin, const lattice::Vec3& k, std::vector<cplx>& h,
                                  std::vector<cplx>& o, std::vector<cplx>& hb, std::vector<cplx>& ob,
                                  std::vector<cplx>& ob_split, std::vector<double>& eb, std::vector<double>& e,
@@ -230,9 +245,20 @@ void LmtBandSolver::solve_blocks(int ipan, int n, int nspin, const lattice::Vec3
                                  TranslationBlocks::Work* translation_work) const {
     // One solve per spin block, so that each block's status is seen; the
     // bands of the blocks interleave in Z's columns and in E.
-    const int nblocks = nspin - s_.norbs + 1;
+    // Spinor orbitals whose spins the Hamiltonian does not couple are solved
+    // spin by spin as well and laid out as plain orbitals' bands are: state
+    // 2b - 1 is spin 1's band b, state 2b spin 2's.  Ordered by energy over
+    // both spins, a state would change its spin wherever a majority and a
+    // minority band cross, and the tetrahedra, which interpolate each state
+    // between their corners, would mix the two spins' bands.
+    int nblocks = nspin - s_.norbs + 1;
+    const std::size_t nn = static_cast<std::size_t>(n);
+    if (nblocks == 1 && nspin == 2 && s_.norbs == 2 && spin_blocks_uncoupled(nn, h, o)) {
+        nblocks = 2;
+        std::fill(z.begin(), z.end(), cplx{});
+    }
     const int m = n / nblocks;
-    const std::size_t nn = static_cast<std::size_t>(n), mm = static_cast<std::size_t>(m);
+    const std::size_t mm = static_cast<std::size_t>(m);
     e.resize(nn);  // every element set below
     eb.resize(mm);
     if (nblocks > 1) {

@@ -1,7 +1,8 @@
 #pragma once
 // Read-only view of the band energies of one panel as the band pass stores
 // them: value(j, ik) with the band-spin index j = (b - 1) nspin + s (or the
-// spinor band with spin-orbit coupling) and the k-point ik, both from 1.
+// spinor state of a sequence by energy, see spinor_sequence) and the k-point
+// ik, both from 1.
 
 #include <cstddef>
 #include <span>
@@ -21,6 +22,17 @@ struct BandTable {
     }
     // Energy of band b (1..nband) and spin s (1..nspin).
     double band(int b, int s, int ik) const { return (*this)((b - 1) * nspin + s, ik); }
+    // Spinor states in one sequence by energy at every k-point (with
+    // spin-orbit coupling or a turned moment); false when the band pass laid
+    // them out spin by spin (j = (b - 1) nspin + s, as plain orbitals), which
+    // it does for spinor orbitals whose spins the Hamiltonian does not couple.
+    bool spinor_sequence() const {
+        if (norbs != 2) return false;
+        for (int ik = 1; ik <= nk; ++ik)
+            for (int j = 1; j < nband * nspin; ++j)
+                if ((*this)(j + 1, ik) < (*this)(j, ik)) return false;
+        return true;
+    }
 };
 
 }  // namespace bands
