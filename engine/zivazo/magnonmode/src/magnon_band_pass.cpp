@@ -41,6 +41,7 @@ struct FieldPass {
     std::filesystem::path radial_file;
     std::unique_ptr<bandmode::ResponsePassSums> sums;
     lrt_kernel::PairMatrix dv, dov;
+    long long kernel_pair = -1, dos_pair = -1;  // the last pair whose kernel and band-pair sums it has
 };
 
 void remove_file(const std::filesystem::path& f) {
@@ -260,17 +261,44 @@ void magnon_band_pass(const MagnonBandPassInput& in) {
         f.sums.reset();
         f.sums = bandmode::panel_response_sums(p, ipan, f.records, f.setup);
     };
+    long long pair_serial = 0;  // the pair LRT_GETCOEF read last
     s.coefficients = [&](int j, int k, int ipan) {
         lrt_kernel::LRT_GETCOEF(panel_tables.at(at(ipan - 1)), j, k, ipan, pair);
+        ++pair_serial;
+    };
+    // The fields of plane wave iptb that a pair's step has not yet taken,
+    // my first: the kernel and the band-pair sums of a pair run over all of
+    // them side by side at the first field's call, so that the pair's
+    // plane-wave images, waves and weights are made once for every field.
+    auto fields_of = [&](int my, int iptb, long long FieldPass::*done) {
+        std::vector<FieldPass*> together;
+        for (int m = my; m <= 2; ++m) {
+            if (!computed(m, iptb)) continue;
+            FieldPass& f = field(m, iptb);
+            if (!f.sums || f.*done == pair_serial) continue;
+            f.*done = pair_serial;
+            together.push_back(&f);
+        }
+        return together;
     };
     s.kernel = [&](int my, int iptb, int j, int k, int ipan) {
-        FieldPass& f = field(my, iptb);
-        f.sums->pair_matrices(pair, ipan, f.dv, f.dov);
-        f.sums->interstitial_matrices(pair, j, k, ipan, f.dv);
+        const std::vector<FieldPass*> together = fields_of(my, iptb, &FieldPass::kernel_pair);
+        if (together.empty()) return;
+        std::vector<bandmode::ResponsePassSums::ComponentMatrices> spheres;
+        std::vector<bandmode::ResponsePassSums::Component> interstitial;
+        for (FieldPass* f : together) {
+            spheres.push_back({f->sums.get(), &f->dv, &f->dov});
+            interstitial.push_back({f->sums.get(), 0, &f->dv, nullptr});
+        }
+        bandmode::ResponsePassSums::pair_matrices(spheres, pair, ipan);
+        bandmode::ResponsePassSums::interstitial_matrices(interstitial, pair, j, k, ipan, iptb, nullptr, nullptr);
     };
     s.dos_change = [&](int my, int iptb, int j, int k, int) {
-        FieldPass& f = field(my, iptb);
-        f.sums->add_pair(pair, j, k, f.dv, f.dov);
+        const std::vector<FieldPass*> together = fields_of(my, iptb, &FieldPass::dos_pair);
+        if (together.empty()) return;
+        std::vector<bandmode::ResponsePassSums::PairComponent> components;
+        for (FieldPass* f : together) components.push_back({f->sums.get(), &f->dv, &f->dov});
+        bandmode::ResponsePassSums::add_pair(components, pair, j, k);
     };
     s.accumulate_density = [&](int my, int iptb, int) {
         FieldPass& f = field(my, iptb);
