@@ -242,17 +242,28 @@ void ResponsePassSums::read_slice(int ispin, int iorb) const {
     static constexpr const char* kBlocks[4] = {"OCR_BB", "OCR_TB", "OCR_BT", "OCR_TT"};
     lrt_setup::ResponseArrays& r = *in_.records;
     if (slices_.size() < at(lim.nspin * lim.norbs)) slices_.resize(at(lim.nspin * lim.norbs));
+    // The blocks of the loaded slice live in the records and its kept
+    // entry holds a spare of their size; every other slice read so far has
+    // its blocks in its kept entry.  A change of slice swaps the buffers
+    // (the kernels only read the blocks), where a copy of all four blocks
+    // at every pair's change of spin cost about what the products on them
+    // do.
     std::array<std::vector<lrt_kernel::cplx>, 4>& kept = slices_.at(at(n));
+    std::array<std::vector<lrt_kernel::cplx>, 4>* loaded = loaded_slice_ >= 0 ? &slices_.at(at(loaded_slice_)) : nullptr;
     if (kept[0].empty()) {
         // A read fills the same elements of the blocks for every slice, and
-        // the radial integrals of its own (spin, spinor pair) only.
+        // the radial integrals of its own (spin, spinor pair) only: the
+        // loaded slice's blocks go to its entry first, and the read fills
+        // the spare (whose other elements are those of every slice).
+        if (loaded)
+            for (int x = 0; x < 4; ++x) std::swap(r[kBlocks[x]].v, (*loaded)[at(x)]);
         in_.read_radial(ispin, iorb);
         for (int x = 0; x < 4; ++x) kept[at(x)] = r[kBlocks[x]].v;
         hold("LRT_DELVEC");
     } else {
         for (int x = 0; x < 4; ++x) {
-            std::vector<lrt_kernel::cplx>& v = r[kBlocks[x]].v;
-            std::copy(kept[at(x)].begin(), kept[at(x)].end(), v.begin());
+            std::swap(r[kBlocks[x]].v, kept[at(x)]);
+            if (loaded) std::swap(kept[at(x)], (*loaded)[at(x)]);
         }
     }
     loaded_slice_ = n;
