@@ -97,7 +97,7 @@ const std::vector<std::complex<double>>& PassSpheres::function(int sort, int spi
 }
 
 std::array<std::complex<double>, 4> PassSpheres::overlaps(int k, int l, int kp, int sort, int spin) const {
-    const lrt_setup::RadialOverlaps& o = channels_.at(at((sort - 1) * shape.nspin + spin - 1)).elements;
+    const lrt_setup::RadialOverlaps& o = channels_.at(at((sort - 1) * shape.nspin + spin - 1)).projections;
     const std::size_t i = at((k - 1) + shape.nkap * ((kp - 1) + shape.nkap * l));
     if (i >= o.bb.size() || i >= o.bt.size() || i >= o.tb.size() || i >= o.tt.size())
         engine::TERMINATE("internal error: PassSpheres: the radial overlaps of sort " + std::to_string(sort) +

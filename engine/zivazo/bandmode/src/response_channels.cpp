@@ -90,6 +90,23 @@ ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potp
                 el.tb[ix] = a.OJH(k, kp, l, sort, spin);
                 el.bt[ix] = a.OHJ(k, kp, l, sort, spin);
             }
+    c.projections = el;
+    if (setup.locpro == 1) {
+        if (a.PRJJ.empty() || a.PRJJ.extent(2) <= lmaxt || a.PRJJ.extent(3) <= sort || a.PRJJ.extent(4) <= ipan ||
+            a.PRJJ.extent(5) <= spin)
+            engine::stop_in("BND_RESPONSE", {"The parameter stage has not formed the projections on phi of " + which + "."});
+        lrt_setup::RadialOverlaps& pr = c.projections;
+        for (int l = 0; l <= lmaxt; ++l)
+            for (int k = 0; k < nk; ++k)
+                for (int kp = 0; kp < nk; ++kp) {
+                    const std::size_t ix = o.index(k, kp, l);
+                    pr.tt[ix] = a.PRJJ(k, kp, l, sort, ipan, spin, 0);
+                    if (l > lmaxb) continue;
+                    pr.bb[ix] = a.PRHH(k, kp, l, sort, ipan, spin, 0);
+                    pr.tb[ix] = a.PRJH(k, kp, l, sort, ipan, spin, 0);
+                    pr.bt[ix] = a.PRHJ(k, kp, l, sort, ipan, spin, 0);
+                }
+    }
     return c;
 }
 

@@ -600,11 +600,12 @@ void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std
     d.density_matrices = [this](int ispin, int iorb) -> const lrt_kernel::FirstOrderDensityMatrices& {
         return density_matrices(ispin, iorb);
     };
+    // The local matrices are the correlated shells' projections.
     d.overlap_changes = [&set](int a, int ispin, int) -> const lrt_setup::RadialOverlapChanges& {
-        return set.overlap_changes.at(set.slot(a - 1, ispin - 1));
+        return set.projection_changes.at(set.slot(a - 1, ispin - 1));
     };
     d.overlaps = [&set, &o](int s, int ispin, int) -> const lrt_setup::RadialOverlaps& {
-        return set.channels.at(at((s - 1) + o.nsort() * (ispin - 1))).elements;
+        return set.channels.at(at((s - 1) + o.nsort() * (ispin - 1))).projections;
     };
     // The band pass's density matrices of the atom: DENBB, DENVB, DENBV and
     // DENVV one after the other, each by columns.

@@ -221,6 +221,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     out.shifts.resize(at(natom * nspin));
     out.changes.resize(at(natom * nspin));
     out.overlap_changes.resize(at(natom * nspin));
+    out.projection_changes.resize(at(natom * nspin));
     out.functions.resize(at(natom * nspin * nk));
     const lrt_setup::OneCentreSizes sizes = one_centre_sizes(setup, ipan);
     // The channel functions of every (atom, spin), which the spin-flip
@@ -311,10 +312,18 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
             // The valence panel's records carry the correlated shells'
             // potential; their change is V times the overlaps' change plus
             // the first-order V times the overlaps.
+            // With the projection on phi alone (locpro phis) the shells'
+            // matrices pair the phi coefficients, whose change is the
+            // coefficients' alone.
+            out.projection_changes[out.slot(a, s)] =
+                setup.locpro == 1 ? lrt_setup::phi_projection_changes(ch.coefficients, changes, ch.coefficients, changes,
+                                                                      ch.in_basis, ch.tailfac, ch.lmaxb, ch.lmaxt)
+                                  : spd.overlap;
             if (hub != nullptr && ipan == 0 && hub->atom_correlated(a)) {
                 std::vector<lrt_setup::cplx> v, dvv;
                 const lrt_setup::CorrelatedShells sh = correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv);
-                lrt_setup::LRT_RADSUM(blocks, spd.overlap, ch.elements, sh, ch.in_basis, ch.lmaxb);
+                lrt_setup::LRT_RADSUM(blocks, out.projection_changes[out.slot(a, s)], ch.projections, sh, ch.in_basis,
+                                      ch.lmaxb);
             }
             add_spin_orbit(in, ipan, a, ch, f, f, s, s, blocks);
             out.overlap_changes[out.slot(a, s)] = spd.overlap;

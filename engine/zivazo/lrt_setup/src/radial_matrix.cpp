@@ -323,3 +323,47 @@ SameSpinChanges LRT_SETSPD(const std::vector<ChannelCoefficients>& co, const Env
 }
 
 }  // namespace lrt_setup
+
+namespace lrt_setup {
+
+RadialOverlapChanges phi_projection_changes(const std::vector<ChannelCoefficients>& bra,
+                                            const EnvelopeChanges& bra_changes,
+                                            const std::vector<ChannelCoefficients>& ket,
+                                            const EnvelopeChanges& ket_changes,
+                                            const std::vector<std::vector<bool>>& in_basis,
+                                            std::span<const double> tailfac, int lmbmax, int lmaxt) {
+    const auto at = [](int i) { return static_cast<std::size_t>(i); };
+    const int nk = bra_changes.nk;
+    RadialOverlapChanges o;
+    o.nk = nk;
+    o.lmbmax = lmbmax;
+    o.lmaxt = lmaxt;
+    for (auto& v : o.rmb) v.assign(at(nk * nk * (lmbmax + 1)), cplx(0.0, 0.0));
+    o.rmt.assign(at(nk * nk * (lmaxt + 1)), cplx(0.0, 0.0));
+    const auto drad = [&at](const EnvelopeChanges& ch, int which, int l, int k, int c) {
+        return ch.drad[which][at(l + (ch.lmax + 1) * (k + ch.nk * c))];
+    };
+    for (int l = 0; l <= lmaxt; ++l) {
+        const double F = tailfac[at(l)];
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                // x, y: 0 head, 1 tail, for the bra (index k) and the ket (k').
+                const auto change = [&](int x, int y) {
+                    const ChannelCoefficients& b = bra[at(k)];
+                    const ChannelCoefficients& c = ket[at(kp)];
+                    const cplx a = x == 0 ? b.ah[at(l)] : b.aj[at(l)];
+                    const cplx a1 = y == 0 ? c.ah[at(l)] : c.aj[at(l)];
+                    return drad(bra_changes, 2 * x, l, k, 1) * a1 + std::conj(a) * drad(ket_changes, 2 * y, l, kp, 0);
+                };
+                const std::size_t ix = o.index(k, kp, l);
+                const bool fb = in_basis[at(k)][at(l)], fk = in_basis[at(kp)][at(l)];
+                if (l <= lmbmax && fb && fk) o.rmb[0][ix] = change(0, 0);
+                if (l <= lmbmax && fk) o.rmb[1][ix] = F * change(1, 0);
+                if (l <= lmbmax && fb) o.rmb[2][ix] = F * change(0, 1);
+                o.rmt[ix] = F * F * change(1, 1);
+            }
+    }
+    return o;
+}
+
+}  // namespace lrt_setup

@@ -582,5 +582,48 @@ TEST(SameSpinChanges, BoundaryFormulasAgreeWithTheIntegrals) {
                 << b << " " << i << ": " << spd.overlap.rmb[b][i] << " vs " << rad.rmb[b][i];
 }
 
+
+// The projection on phi alone pairs the phi coefficients of two channel
+// functions, conj(a) a' (times the tail factor of each tail), which do not
+// move with the radial functions: the change is the central difference of
+// that product with the coefficients moved along their changes, the bra's
+// conjugated side (c = 1) and the ket's plain side (c = 0).  Entries whose
+// head channel is outside the basis stay zero, as in the overlap changes.
+TEST(PhiProjectionChanges, AreTheDerivativesOfTheProductsOfThePhiCoefficients) {
+    const EnvelopeChanges ch = changes();
+    const std::vector<ChannelCoefficients> co{coefficients(0), coefficients(1)};
+    const std::vector<double> tf{0.7, 1.3, 2.0};
+    std::vector<std::vector<bool>> basis(2, std::vector<bool>(kLmaxt + 1, true));
+    basis[1][1] = false;
+    const RadialOverlapChanges got = phi_projection_changes(co, ch, co, ch, basis, tf, kLmbmax, kLmaxt);
+    const double eps = 1e-3;
+    // The phi coefficient of the head (x = 0) or tail (x = 1) of (k, l),
+    // moved by s times its change.
+    const auto a = [&](int x, int l, int k, double s) {
+        const ChannelCoefficients& c = co[at(k)];
+        return (x == 0 ? c.ah[at(l)] : c.aj[at(l)]) + s * coefficient_change(2 * x, l, k);
+    };
+    for (int l = 0; l <= kLmaxt; ++l)
+        for (int k = 0; k < 2; ++k)
+            for (int kp = 0; kp < 2; ++kp) {
+                const bool fb = basis[at(k)][at(l)], fk = basis[at(kp)][at(l)];
+                const std::size_t ix = got.index(k, kp, l);
+                // Block b: bra type x, ket type y, formed or not, the stored value.
+                struct Block { int x, y; bool formed; cplx value; };
+                const bool head = l <= kLmbmax;
+                const Block blocks[4] = {{0, 0, head && fb && fk, head ? got.rmb[0][ix] : cplx()},
+                                         {1, 0, head && fk, head ? got.rmb[1][ix] : cplx()},
+                                         {0, 1, head && fb, head ? got.rmb[2][ix] : cplx()},
+                                         {1, 1, true, got.rmt[ix]}};
+                for (const Block& b : blocks) {
+                    const double F = (b.x == 1 ? tf[at(l)] : 1.0) * (b.y == 1 ? tf[at(l)] : 1.0);
+                    const auto product = [&](double s) { return F * std::conj(a(b.x, l, k, s)) * a(b.y, l, kp, s); };
+                    const cplx want = b.formed ? (product(eps) - product(-eps)) / (2 * eps) : cplx();
+                    EXPECT_NEAR(std::abs(b.value - want), 0.0, 1e-10)
+                        << "x " << b.x << " y " << b.y << " l " << l << " k " << k << " k' " << kp;
+                }
+            }
+}
+
 }  // namespace
 }  // namespace lrt_setup

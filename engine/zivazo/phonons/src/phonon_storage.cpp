@@ -34,9 +34,11 @@ bool exists(const std::string& path) { return supercond::file_exists(path); }
 // potential of HUBFILE is a fixed potential on the shell that moves with
 // the atom, so the forces, and the dynamical matrix as their derivative,
 // are those of the energy with the constraint's Tr(Vc n) kept in, which the
-// reported total energy takes out.  Spin-orbit coupling with the correlated
-// shells, and the projection on phi alone (whose first-order change the
-// radial sums do not form) stop here, naming the key.
+// reported total energy takes out.  With the projection on phi alone
+// (locpro phis) the shells' matrices pair the phi coefficients of the
+// channel functions, and their first-order change is that of the
+// coefficients.  Spinor orbitals with the correlated shells stop here,
+// naming the key.
 void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
     if (f.HUBFLAG != 2) return;
     const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
@@ -45,10 +47,9 @@ void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& i
     const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
     std::string with;
     if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
-    else if (ini.locpro == 1) with = " with " + inifile + " key locpro = phis";
     else return;
     engine::stop_in("STORAGE", {hub + with + ":", "the phonon response of these correlated shells is not available in this build.",
-                                "Run the phonon mode with scheme = lda+u or lda+c (norbs = 1, locpro auto), or without "
+                                "Run the phonon mode with scheme = lda+u or lda+c and norbs = 1, or without "
                                 "HUBFILE in INPINFO."});
 }
 

@@ -35,7 +35,9 @@ public:
     // on the sort's mesh points 0..nrad; made at the first call.
     const std::vector<std::complex<double>>& function(int sort, int spin, int k, int l, bool tail);
     // <H|H>, <H|F J>, <F J|H>, <F J|F J> of channel l between envelope
-    // indices k and kp (from 1) of sort `sort` (from 1) and spin (from 1).
+    // indices k and kp (from 1) of sort `sort` (from 1) and spin (from 1),
+    // as the local matrices pair them (with locpro phis the products of the
+    // phi coefficients).
     std::array<std::complex<double>, 4> overlaps(int k, int l, int kp, int sort, int spin) const;
     // Complex values of the largest record of the perturbation's radial
     // blocks (the four blocks of the atom with the most harmonics).

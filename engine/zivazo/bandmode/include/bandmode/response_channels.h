@@ -34,6 +34,10 @@ struct ResponseChannels {
     // <H|H>, F<J|H>, F<H|J>, F^2<J|J> at (k, k', l), zero for head types
     // above lmaxb or outside the basis.
     lrt_setup::RadialOverlaps elements;
+    // The correlated shells' projection of the same pairs: `elements` with
+    // the projection on the whole radial functions (locpro phid), the
+    // products of the phi coefficients with locpro phis.
+    lrt_setup::RadialOverlaps projections;
 
     std::vector<std::vector<double>> energies() const;
 };

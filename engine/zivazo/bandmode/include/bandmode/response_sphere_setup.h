@@ -57,6 +57,10 @@ struct ResponseSphereSetup {
     std::vector<std::vector<std::vector<lrt_setup::cplx>>> shifts;  // (atom, spin) -> [k][l], DRAE_1
     std::vector<lrt_setup::EnvelopeChanges> changes;              // (atom, spin)
     std::vector<lrt_setup::RadialOverlapChanges> overlap_changes;  // (atom, spin)
+    // The change of the correlated shells' projections (ResponseChannels::
+    // projections), which the local matrices of the pass's density take:
+    // overlap_changes with locpro phid, the phi coefficients' with phis.
+    std::vector<lrt_setup::RadialOverlapChanges> projection_changes;  // (atom, spin)
     std::vector<lrt_kernel::AugmentationFunctions> functions;     // (atom, spin, k)
 
     std::size_t slot(int atom, int spin) const { return static_cast<std::size_t>(atom + natom * spin); }

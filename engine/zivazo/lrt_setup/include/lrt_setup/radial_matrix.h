@@ -150,4 +150,20 @@ SameSpinChanges LRT_SETSPD(const std::vector<ChannelCoefficients>& coefficients,
                            const std::vector<std::vector<bool>>& in_basis, std::span<const double> tailfac,
                            int lmbmax, int lmaxt);
 
+// The projection on phi alone (locpro phis): the correlated shells'
+// "overlap" of two channel functions is the product of their phi
+// coefficients, conj(a) a' (tail factors included), so its first-order
+// change is that of the coefficients alone, d(conj a) a' + conj(a) da',
+// whatever the radial functions do.  The bra coefficients and their
+// conjugated-side changes (c = 1 of LRT_SETBES) at the bra spin, the ket's
+// and their plain changes (c = 0) at the ket spin; the entries are formed
+// under the basis conditions of LRT_SETSPD's overlap changes and laid out
+// like them.
+RadialOverlapChanges phi_projection_changes(const std::vector<ChannelCoefficients>& bra,
+                                            const EnvelopeChanges& bra_changes,
+                                            const std::vector<ChannelCoefficients>& ket,
+                                            const EnvelopeChanges& ket_changes,
+                                            const std::vector<std::vector<bool>>& in_basis,
+                                            std::span<const double> tailfac, int lmbmax, int lmaxt);
+
 }  // namespace lrt_setup
