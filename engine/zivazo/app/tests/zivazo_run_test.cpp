@@ -1172,8 +1172,6 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
         {"lda+u, spinor orbitals", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain + "+hub", "lda+u", true,
          "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key norbs = 2:\n"
          "the phonon response of these correlated shells is not available in this build.\n"},
-        {"lda+u, projection on phi", {{"frcpul = none", "frcpul = none\nlocpro = phis"}}, plain + "+hub", "lda+u", true,
-         "HUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key locpro = phis:\n"},
         {"no stored density", {}, plain, "", false,
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,
@@ -1762,6 +1760,83 @@ TEST(ZivazoPhononMode, CopperUnderAConstrainingPotentialAtXIsTheFrozenPhononOfIt
             }
         }
     }
+}
+
+// Copper with U = 4 eV on its d shell (lda+u) and the shell projected on
+// the radial function phi alone (locpro = phis), on the cell and settings of
+// the test above with a 16 x 16 x 16 mesh: the shells' matrices pair the
+// phi coefficients of the channel functions, in the ground state and in
+// the response.  At X the longitudinal element is the frozen phonon of the
+// forces of the displaced two-atom cell, 0.2338 Ry/bohr^2
+// (reference/ldau_phis_cu_frozen.sh; the projection on the whole radial
+// functions gives 0.2179, 7 % below), and at Gamma a translation costs
+// nothing (the sum rule, every element below 1e-4 Ry/bohr^2).
+TEST(ZivazoPhononMode, CopperWithLdaUProjectedOnPhiIsTheFrozenPhononOfItsForces) {
+    Folder run("cu_lda_u_phis_phonons");
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    copy_example(run, "cu",
+                 Edits{{"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
+                       {"smts = ?", "smts = 2.3"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"},
+                       {"frcpul = none", "frcpul = none\nlocpro = phis"}});
+    const std::string str = read_file(run.path("cu.str"));
+    const std::string fcc = "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0";
+    ASSERT_NE(str.find(fcc), std::string::npos);
+    run.write("cu.str", edited(str, Edits{{fcc, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}}));
+    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+                        "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+                        "dcount = u(ns-a)\naconst = 0.5\n");
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
+                        "<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    // The first formula's matrix of q-point iq, real and imaginary parts row by row.
+    const auto dynamical_matrix = [&](int iq) {
+        const std::string q = std::to_string(iq);
+        run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+" + q + "+all\n");
+        run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+" + q + "+all\n");
+        std::vector<double> d;
+        {
+            EngineRun fstart(run, "cu", "ph.ctr");
+            EXPECT_EQ(fstart.wait(), 0) << fstart.out();
+            EXPECT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+        }
+        EngineRun dynmat(run, "cu", "dm.ctr");
+        EXPECT_EQ(dynmat.wait(), 0) << dynmat.out();
+        const std::string dm = dynmat.out();
+        const std::string label = " First  Formula for Dynamical Matrix -------->\n";
+        const std::size_t block = dm.rfind(label);
+        if (block == std::string::npos) return std::make_pair(d, dm);
+        std::istringstream lines(dm.substr(block + label.size()));
+        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+        for (int row = 0; row < 3; ++row) {
+            std::string text;
+            std::getline(lines, text);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+                d.push_back(std::stod(it->str()));
+        }
+        return std::make_pair(d, dm.substr(block, 400));
+    };
+    const auto [x, x_text] = dynamical_matrix(3);
+    ASSERT_EQ(x.size(), 18u) << x_text;
+    const auto element = [&x](int i, int j) { return x[static_cast<std::size_t>(6 * i + 2 * j)]; };
+    EXPECT_NEAR(element(0, 0), 0.2338, 0.02 * 0.2338) << x_text;
+    EXPECT_NEAR(element(1, 1), element(2, 2), 1e-4) << x_text;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            if (i != j) {
+                EXPECT_LT(std::abs(element(i, j)), 1e-4) << x_text;
+            }
+    const auto [gamma, gamma_text] = dynamical_matrix(1);
+    ASSERT_EQ(gamma.size(), 18u) << gamma_text;
+    for (double e : gamma) EXPECT_LT(std::abs(e), 1e-4) << gamma_text;
 }
 
 // Displacing the one atom of the aluminium cell at q = 0 is a translation

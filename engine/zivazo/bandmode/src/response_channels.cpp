@@ -90,24 +90,34 @@ ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potp
                 el.tb[ix] = a.OJH(k, kp, l, sort, spin);
                 el.bt[ix] = a.OHJ(k, kp, l, sort, spin);
             }
-    c.projections = el;
-    if (setup.locpro == 1) {
-        if (a.PRJJ.empty() || a.PRJJ.extent(2) <= lmaxt || a.PRJJ.extent(3) <= sort || a.PRJJ.extent(4) <= ipan ||
-            a.PRJJ.extent(5) <= spin)
-            engine::stop_in("BND_RESPONSE", {"The parameter stage has not formed the projections on phi of " + which + "."});
-        lrt_setup::RadialOverlaps& pr = c.projections;
-        for (int l = 0; l <= lmaxt; ++l)
-            for (int k = 0; k < nk; ++k)
-                for (int kp = 0; kp < nk; ++kp) {
-                    const std::size_t ix = o.index(k, kp, l);
-                    pr.tt[ix] = a.PRJJ(k, kp, l, sort, ipan, spin, 0);
-                    if (l > lmaxb) continue;
-                    pr.bb[ix] = a.PRHH(k, kp, l, sort, ipan, spin, 0);
-                    pr.tb[ix] = a.PRJH(k, kp, l, sort, ipan, spin, 0);
-                    pr.bt[ix] = a.PRHJ(k, kp, l, sort, ipan, spin, 0);
-                }
-    }
+    c.projections = setup.locpro == 1 ? pair_projections(setup, a, sort, ipan, spin, 1) : el;
     return c;
+}
+
+lrt_setup::RadialOverlaps pair_projections(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& a,
+                                           int sort, int ipan, int spin, int block) {
+    const potpar::SortOrbitals& so = setup.sorts.at(at(sort));
+    const int nk = setup.nkap.at(at(ipan)), lmaxt = so.lmaxt, lmaxb = so.lmaxb;
+    if (a.PRJJ.empty() || a.PRJJ.extent(0) < nk || a.PRJJ.extent(2) <= lmaxt || a.PRJJ.extent(3) <= sort ||
+        a.PRJJ.extent(4) <= ipan || a.PRJJ.extent(5) <= spin || a.PRJJ.extent(6) < block)
+        engine::stop_in("BND_RESPONSE", {"The parameter stage has not formed the correlated shells' projections of sort " +
+                                         std::to_string(sort + 1) + ", panel " + std::to_string(ipan + 1) + ", spin " +
+                                         std::to_string(spin + 1) + " and spin block " + std::to_string(block) + "."});
+    lrt_setup::RadialOverlaps pr;
+    const std::size_t n = at(nk) * at(nk) * at(lmaxt + 1);
+    for (auto* v : {&pr.bb, &pr.tb, &pr.bt, &pr.tt}) v->assign(n, lrt_setup::cplx{});
+    const int b = block - 1;
+    for (int l = 0; l <= lmaxt; ++l)
+        for (int k = 0; k < nk; ++k)
+            for (int kp = 0; kp < nk; ++kp) {
+                const std::size_t ix = at(k + nk * (kp + nk * l));
+                pr.tt[ix] = a.PRJJ(k, kp, l, sort, ipan, spin, b);
+                if (l > lmaxb) continue;
+                pr.bb[ix] = a.PRHH(k, kp, l, sort, ipan, spin, b);
+                pr.tb[ix] = a.PRJH(k, kp, l, sort, ipan, spin, b);
+                pr.bt[ix] = a.PRHJ(k, kp, l, sort, ipan, spin, b);
+            }
+    return pr;
 }
 
 std::vector<lrt_kernel::ChannelParameters> channel_parameters(const ResponseChannels& ch,

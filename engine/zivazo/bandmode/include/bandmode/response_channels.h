@@ -47,6 +47,15 @@ struct ResponseChannels {
 ResponseChannels response_channels(const potpar::OrbitalSetup& setup, const potpar::SphericalPotentialInput& potential,
                                    const potpar::ParameterArrays& arrays, int sort, int ipan, int spin);
 
+// The correlated shells' projections of the parameter stage (its PRHH,
+// PRJH, PRHJ, PRJJ) of sort, panel (0-based) and bra spin (0-based) in spin
+// block `block` (1 the same spin, 2 the bra spin with the other as ket), in
+// the layout of ResponseChannels::elements: the sphere integrals of the
+// channel functions with locpro phid, the products of their phi
+// coefficients with phis.
+lrt_setup::RadialOverlaps pair_projections(const potpar::OrbitalSetup& setup, const potpar::ParameterArrays& arrays,
+                                           int sort, int ipan, int spin, int block);
+
 // The potential parameters of the augmentation functions of envelope index
 // k (0-based), per l: F_B = -(bphi phi + bdot phidot) is minus the head
 // function and F_T = tnorm (tphi phi + tdot phidot) the tail function with
