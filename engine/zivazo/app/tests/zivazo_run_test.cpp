@@ -1169,9 +1169,9 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
          "each sphere would screen its own first-order charge as if alone in the crystal (and\n"
          "copper's energy on atomic spheres falls under a displacement at X), so the response stops here.\n"
          "Make the ground state and the response with fulpot = PLW.\n"},
-        {"lda+u, spinor orbitals", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain + "+hub", "lda+u", true,
-         "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u with INIFILE cu.ini key norbs = 2:\n"
-         "the phonon response of these correlated shells is not available in this build.\n"},
+        {"spin-orbit coupling", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain, "", true,
+         "Terminated in <STORAGE>:\nINIFILE cu.ini, sort Cu, key lsco with norbs = 2:\n"
+         "the phonon response with spin-orbit coupling is not available in this build.\n"},
         {"no stored density", {}, plain, "", false,
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,
@@ -1839,6 +1839,68 @@ TEST(ZivazoPhononMode, CopperWithLdaUProjectedOnPhiIsTheFrozenPhononOfItsForces)
     for (double e : gamma) EXPECT_LT(std::abs(e), 1e-4) << gamma_text;
 }
 
+// Spinor orbitals without spin-orbit coupling (norbs = 2, lsco = none) are
+// the two spins of norbs = 1 written as one problem: copper with U = 4 eV
+// on its d shell gives the same dynamical matrix either way, at a q off the
+// zone's special points, (-1/3, 1/3, 1/3), where the displacement changes
+// the d occupations and their first-order LDA+U potential feeds back.  Both
+// runs take the unit group: the spinor run's group keeps the moment's axis
+// (16 operations against 48) and tetrahedron sums over meshes reduced by
+// different groups differ at the level of 1e-6 Ry.
+TEST(ZivazoPhononMode, CopperWithLdaUOnSpinorOrbitalsIsTheRunWithTwoSpins) {
+    std::vector<double> matrices[2];
+    for (int norbs = 1; norbs <= 2; ++norbs) {
+        Folder run("cu_lda_u_spinor_phonons");
+        const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+        copy_example(run, "cu",
+                     Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+                           {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
+                           {"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = " + std::to_string(norbs)},
+                           {"lmaxv = 6", "lmaxv = 6\nlsco = none"}, {"lgroup = Find", "lgroup = Unit"},
+                           {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"}});
+        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+                            "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+                            "dcount = u(ns-a)\naconst = 0.5\n");
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
+        {
+            EngineRun ground(run, "cu", "cu.ctr");
+            ASSERT_EQ(ground.wait(), 0) << ground.out();
+            ASSERT_TRUE(converged(ground.out())) << ground.out();
+        }
+        fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+        fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
+        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
+                            "<section=file>\n outfile=STDOUT\n");
+        run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 3 3 3\n");
+        run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+2+all\n");
+        run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+2+all\n");
+        {
+            EngineRun fstart(run, "cu", "ph.ctr");
+            ASSERT_EQ(fstart.wait(), 0) << fstart.out();
+            const std::string out = fstart.out();
+            ASSERT_NE(out.find("FOR Q-VECTOR (    -0.3333,     0.3333,     0.3333)"), std::string::npos) << out;
+            EXPECT_NE(out.find(" Density convergence reached"), std::string::npos) << out;
+        }
+        EngineRun dynmat(run, "cu", "dm.ctr");
+        ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
+        const std::string dm = dynmat.out();
+        const std::string label = " First  Formula for Dynamical Matrix -------->\n";
+        const std::size_t block = dm.rfind(label);
+        ASSERT_NE(block, std::string::npos) << dm;
+        std::istringstream lines(dm.substr(block + label.size()));
+        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+        for (int row = 0; row < 3; ++row) {
+            std::string text;
+            std::getline(lines, text);
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+                matrices[norbs - 1].push_back(std::stod(it->str()));
+        }
+        ASSERT_EQ(matrices[norbs - 1].size(), 18u) << dm.substr(block, 400);
+    }
+    EXPECT_GT(std::abs(matrices[0][0]), 0.05);
+    for (std::size_t i = 0; i < 18; ++i) EXPECT_NEAR(matrices[1][i], matrices[0][i], 1e-8) << "value " << i;
+}
+
 // Displacing the one atom of the aluminium cell at q = 0 is a translation
 // of the crystal, and an fstart run at Gamma (the run above, converged
 // with Epsrho 1e-10) must end at the translation's first-order density.
@@ -2443,10 +2505,9 @@ TEST(ZivazoMagnonMode, SetUpChecksTheControlStringsTasksAndFiles) {
 
 // What the magnon response of this build lacks stops the run before the
 // response run starts, naming it: a DMFT scheme, a frequency below zero in
-// a density run, the transverse fields on each spin's
-// own radial functions (with one spin channel those fields are refused by
-// the task reader), and the correlated shells of HUBFILE with spinor
-// orbitals.
+// a density run and the transverse fields on each spin's own radial
+// functions (with one spin channel those fields are refused by the task
+// reader).
 TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencyAndTransverseFieldsOnSpinRadialFunctions) {
     struct Case {
         const char* inpinfo;
@@ -2466,10 +2527,6 @@ TEST(ZivazoMagnonMode, RefusesDmftSchemesNegativeFrequencyAndTransverseFieldsOnS
          "spin-averaged potential for both spins."},
         {"ini+str+scs+lrt+pnt", "fstart+1+0+all+mp", {}, " <MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"},
         {"ini+str+scs+lrt+pnt", "fstart+2+-5+all+n", {}, "RUNMODE field OmegaHi = -5 meV is below frequency zero"},
-        {"ini+str+scs+lrt+pnt+hub", "fstart+1+0+all+n", {{"norbs = 1", "norbs = 2"}, {"ispl = none", "lsco = none\nispl = none"}},
-         "<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE fe.hub (key scheme = lda+u) and spinor "
-         "orbitals (INIFILE fe.ini key norbs = 2) is not available in this build.",
-         "lda+u"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_refused");
@@ -2782,16 +2839,6 @@ TEST(ZivazoMagnonMode, IronSpinorGroundStateWithoutSpinOrbitIsThePlainOne) {
     EXPECT_NEAR(spinor.energy, plain.energy, 2e-5);
 }
 
-// The transverse fields of spinor orbitals on bcc Fe at q = 0 in a field B
-// along the moment (bext = -0.01 Ry: V_up - 0.01, V_dn + 0.01).  A uniform
-// transverse field turns the moment rigidly, so chi_mm = chi_pp = M/B (in
-// mu_B per Ry, with the response's sign), M the cell's spin moment: the
-// Goldstone mode moved to the Larmor frequency 2B.  With the radial
-// functions of the spin-averaged potential (radpot = RelaxP) the turned
-// spin is in the basis: 0.998 of M/B on this mesh, 0.997 on 12^3 at
-// B = -0.005.  With each spin's own radial functions (Relax) it came out
-// 0.90 here and 0.83 on 12^3 at -0.005, 1/chi reaching 4.8e-4 Ry/mu_B
-// at B = 0 (a gap of about 1.1 mRy), which set-up refuses now.
 // With spin-orbit coupling the longitudinal spin field n at Gamma still
 // gives the derivative of the spin moment in a uniform field, which two
 // ground states in the fields +-h give independently: copper with spinor
@@ -2841,40 +2888,70 @@ TEST(ZivazoMagnonMode, CopperWithSpinOrbitCouplingAtGammaIsTheSlopeOfTheFrozenFi
     EXPECT_NEAR(nn / frozen, 1.0, 0.015) << nn << " against " << frozen;
 }
 
+// The transverse fields of spinor orbitals on bcc Fe at q = 0 in a field B
+// along the moment (bext = -0.01 Ry: V_up - 0.01, V_dn + 0.01).  A uniform
+// transverse field turns the moment rigidly, so chi_mm = chi_pp = M/B (in
+// mu_B per Ry, with the response's sign), M the cell's spin moment: the
+// Goldstone mode moved to the Larmor frequency 2B.  With the radial
+// functions of the spin-averaged potential (radpot = RelaxP) the turned
+// spin is in the basis: 0.998 of M/B on this mesh, 0.997 on 12^3 at
+// B = -0.005.  With each spin's own radial functions (Relax) it came out
+// 0.90 here and 0.83 on 12^3 at -0.005, 1/chi reaching 4.8e-4 Ry/mu_B
+// at B = 0 (a gap of about 1.1 mRy), which set-up refuses now.  The
+// interaction of LDA+U (U = 4 eV, J = 0.95 eV on the d shell) does not
+// depend on the direction of the spin either: the moment turns as rigidly,
+// its spin-flip occupations carrying the first-order potential of the
+// turned shell (without it in the spin-flip records the ratio is 0.14).
 TEST(ZivazoMagnonMode, IronTransverseFieldAtGammaTurnsTheMomentOfAFieldRigidly) {
-    Folder run("fe_magnons_transverse");
-    copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt", "fe-scf.ctr", "chi-g.ctr"});
-    run.write("fe.ini", edited(read_file(run.path("fe.ini")),
-                               Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}, {"norbs = 1", "norbs = 2"},
-                                     {"ispl = none", "lsco = none\nispl = none"}, {"bext = 0.0", "bext = -0.01"}}));
-    run.write("chi-t.ctr", "fe\nini+str+scs+lrt+pnt\nmagnons: fstart+1+0+all+mp\n");
-    double moment = 0.0;
-    {
-        EngineRun ground(run, "fe", "fe-scf.ctr");
-        ASSERT_EQ(ground.wait(), 0) << ground.out();
-        const std::string out = ground.out();
-        ASSERT_TRUE(converged(out)) << out;
-        // The spin moment of the sphere and of the interstitial, last iteration.
-        const auto inter = out.rfind(" M_z   = (");
-        ASSERT_NE(inter, std::string::npos) << out;
-        ASSERT_EQ(out.substr(out.find(')', inter) + 2, 10), "int.region");
-        const auto sphere = out.rfind(" M_z   = (", inter - 1);
-        ASSERT_NE(sphere, std::string::npos) << out;
-        moment = std::stod(out.substr(inter + 10, 14)) + std::stod(out.substr(sphere + 10, 14));
-        EXPECT_GT(moment, 2.0);
+    struct Case {
+        const char* name;
+        std::string hub;  // HUBFILE of the ground state, none when empty
+    };
+    const Case cases[] = {
+        {"LSDA", ""},
+        {"LDA+U", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+                  "cstate = Fe@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+                  "dcount = u(ns-a)\naconst = 0.5\n"},
+    };
+    for (const Case& c : cases) {
+        Folder run("fe_magnons_transverse");
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
+        run.write("fe.ini", edited(read_file(run.path("fe.ini")),
+                                   Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}, {"norbs = 1", "norbs = 2"},
+                                         {"ispl = none", "lsco = none\nispl = none"}, {"bext = 0.0", "bext = -0.01"}}));
+        const std::string inp = c.hub.empty() ? "ini+str+scs" : "ini+str+scs+hub";
+        if (!c.hub.empty()) run.write("fe.hub", c.hub);
+        run.write("fe-scf.ctr", "fe\n" + inp + "\ncon+scf" + (c.hub.empty() ? "" : "+hbr") + "\n");
+        run.write("chi-t.ctr", "fe\n" + inp + "+lrt+pnt\nmagnons: fstart+1+0+all+mp\n");
+        double moment = 0.0;
+        {
+            EngineRun ground(run, "fe", "fe-scf.ctr");
+            ASSERT_EQ(ground.wait(), 0) << c.name << "\n" << ground.out();
+            const std::string out = ground.out();
+            ASSERT_TRUE(converged(out)) << c.name << "\n" << out;
+            // The spin moment of the sphere and of the interstitial, last iteration.
+            const auto inter = out.rfind(" M_z   = (");
+            ASSERT_NE(inter, std::string::npos) << out;
+            ASSERT_EQ(out.substr(out.find(')', inter) + 2, 10), "int.region");
+            const auto sphere = out.rfind(" M_z   = (", inter - 1);
+            ASSERT_NE(sphere, std::string::npos) << out;
+            moment = std::stod(out.substr(inter + 10, 14)) + std::stod(out.substr(sphere + 10, 14));
+            EXPECT_GT(moment, 2.0) << c.name;
+        }
+        fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
+        if (!c.hub.empty()) fs::copy_file(run.path("fe.hbr"), run.path("fe.hub"), fs::copy_options::overwrite_existing);
+        EngineRun mag(run, "fe", "chi-t.ctr");
+        ASSERT_EQ(mag.wait(), 0) << c.name << "\n" << mag.out();
+        const std::string out = mag.out();
+        ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << c.name << "\n" << out;
+        const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
+        ASSERT_NE(at, std::string::npos) << out;
+        const double mm = std::stod(out.substr(out.find("\n m ", at) + 1 + 3, 11));
+        const double pp = std::stod(out.substr(out.find("\n p ", at) + 1 + 49, 11));
+        const double rotation = -moment / 0.01;
+        EXPECT_NEAR(mm / rotation, 1.0, 0.02) << c.name << ": " << mm << " against " << rotation;
+        EXPECT_NEAR(pp / mm, 1.0, 1e-6) << c.name;
     }
-    fs::copy_file(run.path("fe.scf"), run.path("fe.scs"), fs::copy_options::overwrite_existing);
-    EngineRun mag(run, "fe", "chi-t.ctr");
-    ASSERT_EQ(mag.wait(), 0) << mag.out();
-    const std::string out = mag.out();
-    ASSERT_NE(out.find(" Density convergence reached\n"), std::string::npos) << out;
-    const auto at = out.rfind("COMPLEX SUSCEPTIBILITY");
-    ASSERT_NE(at, std::string::npos) << out;
-    const double mm = std::stod(out.substr(out.find("\n m ", at) + 1 + 3, 11));
-    const double pp = std::stod(out.substr(out.find("\n p ", at) + 1 + 49, 11));
-    const double rotation = -moment / 0.01;
-    EXPECT_NEAR(mm / rotation, 1.0, 0.02) << mm << " against " << rotation;
-    EXPECT_NEAR(pp / mm, 1.0, 1e-6);
 }
 
 }  // namespace

@@ -600,12 +600,15 @@ void ResponsePassSums::sphere_density(std::vector<lrt_kernel::cplx>& radial, std
     d.density_matrices = [this](int ispin, int iorb) -> const lrt_kernel::FirstOrderDensityMatrices& {
         return density_matrices(ispin, iorb);
     };
-    // The local matrices are the correlated shells' projections.
-    d.overlap_changes = [&set](int a, int ispin, int) -> const lrt_setup::RadialOverlapChanges& {
-        return set.projection_changes.at(set.slot(a - 1, ispin - 1));
+    // The local matrices are the correlated shells' projections, of the
+    // spin pair of the block.
+    d.overlap_changes = [&set](int a, int ispin, int iorb) -> const lrt_setup::RadialOverlapChanges& {
+        const std::size_t slot = set.slot(a - 1, ispin - 1);
+        return iorb == 2 ? set.spin_flip_projection_changes.at(slot) : set.projection_changes.at(slot);
     };
-    d.overlaps = [&set, &o](int s, int ispin, int) -> const lrt_setup::RadialOverlaps& {
-        return set.channels.at(at((s - 1) + o.nsort() * (ispin - 1))).projections;
+    d.overlaps = [&set, &o](int s, int ispin, int iorb) -> const lrt_setup::RadialOverlaps& {
+        const std::size_t slot = at((s - 1) + o.nsort() * (ispin - 1));
+        return iorb == 2 ? set.spin_flip_projections.at(slot) : set.channels.at(slot).projections;
     };
     // The band pass's density matrices of the atom: DENBB, DENVB, DENBV and
     // DENVV one after the other, each by columns.
@@ -639,9 +642,9 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.lrwf = in.lrwf;
     si.lrttask = in.runtask_state;
     si.hubbard = pass.hubbard();
-    // Spinor orbitals (with or without spin-orbit coupling) reach the
-    // band-mode and magnon passes; the phonon set-up refuses them.
-    si.spinor = in.lrt_scheme != lrt_scf::kPhonons;
+    // Spinor orbitals reach every response pass; the phonon set-up takes
+    // them without spin-orbit coupling only (lsco = none).
+    si.spinor = true;
     setup = response_sphere_setup(si, ipan - 1, records, in.radial_file);
     ResponsePassSumsInput p;
     p.pass = &pass;

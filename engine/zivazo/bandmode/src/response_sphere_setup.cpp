@@ -21,7 +21,7 @@ std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
 lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, const zivazo::hub::LocalSet& dv,
                                               int atom, int spin, int lmaxb, std::vector<lrt_setup::cplx>& v,
-                                              std::vector<lrt_setup::cplx>& dvv) {
+                                              std::vector<lrt_setup::cplx>& dvv, int block) {
     lrt_setup::CorrelatedShells sh;
     const int n = lmaxb < 0 ? 0 : (lmaxb + 1) * (2 * lmaxb + 1) * (2 * lmaxb + 3) / 3;
     const auto& shells = hub.shell_correlated.at(at(atom));
@@ -35,9 +35,9 @@ lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, c
     v.assign(at(n), {});
     dvv.assign(at(n), {});
     for (int e = 0; e < reach; ++e) {
-        v[at(e)] = (*hub.vhub)(e, atom + 1, spin + 1, 1) - (*hub.vdbc)(e, atom + 1, spin + 1, 1) +
-                   (*hub.vcns)(e, atom + 1, spin + 1, 1);
-        dvv[at(e)] = dv(e, atom + 1, spin + 1, 1);
+        v[at(e)] = (*hub.vhub)(e, atom + 1, spin + 1, block) - (*hub.vdbc)(e, atom + 1, spin + 1, block) +
+                   (*hub.vcns)(e, atom + 1, spin + 1, block);
+        dvv[at(e)] = dv(e, atom + 1, spin + 1, block);
     }
     sh.v = v;
     sh.dv = dvv;
@@ -123,8 +123,8 @@ void add_spin_orbit(const ResponseSphereInput& in, int ipan, int a, const Respon
 // -sqrt 2 for (1, 2) and +sqrt 2 for (2, 1).  Neither potential has its
 // spherical part inside the radial changes, so none is removed and no
 // spherical term joins the diagonal.
-void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSphereSetup& out,
-                       const std::vector<std::vector<lrt_setup::ChannelFunctions>>& kept,
+void spin_flip_records(const ResponseSphereInput& in, int ipan, const potpar::HubbardInput* hub,
+                       ResponseSphereSetup& out, const std::vector<std::vector<lrt_setup::ChannelFunctions>>& kept,
                        lrt_setup::ResponseArrays& records, const std::filesystem::path& radial_file) {
     const potpar::OrbitalSetup& setup = *in.setup;
     const potpar::SphericalPotentialInput& pot = *in.potential;
@@ -132,6 +132,11 @@ void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSp
     const int natom = out.natom, nspin = out.nspin;
     if (nspin != 2) refuse("Spinor orbitals need two spins in the response set-up.");
     const lrt_setup::OneCentreSizes sizes = one_centre_sizes(setup, ipan);
+    out.spin_flip_projections.clear();
+    for (int s = 0; s < nspin; ++s)
+        for (int t = 0; t < setup.nsort(); ++t)
+            out.spin_flip_projections.push_back(pair_projections(setup, *in.parameters, t, ipan, s, 2));
+    out.spin_flip_projection_changes.assign(at(natom * nspin), {});
     for (int s = 0; s < nspin; ++s) {
         const int sp = nspin - 1 - s;
         const double factor = s == 0 ? -std::sqrt(2.0) : std::sqrt(2.0);
@@ -170,6 +175,23 @@ void spin_flip_records(const ResponseSphereInput& in, int ipan, const ResponseSp
             const lrt_setup::RadialOverlapChanges& same = out.overlap_changes[out.slot(a, s)];
             const lrt_setup::RadialOverlapChanges overlap =
                 lrt_setup::LRT_RADMAT(bra, ket, ch.in_basis, ch.tailfac, same.lmbmax, ch.lmaxt, ch.sphere.mesh);
+            // The correlated shells' matrices of the spin pair: the
+            // spin-flip blocks of their potential, with the projections
+            // of bra spin s and ket spin s'.
+            const ResponseChannels& kch = out.channels[at(t + setup.nsort() * sp)];
+            lrt_setup::RadialOverlapChanges& projection = out.spin_flip_projection_changes[out.slot(a, s)];
+            projection = setup.locpro == 1
+                             ? lrt_setup::phi_projection_changes(ch.coefficients, out.changes[out.slot(a, s)],
+                                                                 kch.coefficients, out.changes[out.slot(a, sp)],
+                                                                 ch.in_basis, ch.tailfac, same.lmbmax, ch.lmaxt)
+                             : overlap;
+            if (hub != nullptr && ipan == 0 && hub->atom_correlated(a)) {
+                std::vector<lrt_setup::cplx> v, dvv;
+                const lrt_setup::CorrelatedShells sh =
+                    correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv, 2);
+                lrt_setup::LRT_RADSUM(blocks, projection, out.spin_flip_projections[at(t + setup.nsort() * s)], sh,
+                                      ch.in_basis, ch.lmaxb);
+            }
             put_sphere_records(records, a + 1, s + 1, 2, blocks, overlap);
         }
         lrt_setup::LRT_DIRFILE(records, sizes, radial_file, s + 1, 2, 'W', true, in.lrttask);
@@ -202,11 +224,6 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     // stage adds (the DMFT schemes' records are not made by this pass).
     const potpar::HubbardInput* hub =
         in.hubbard != nullptr && (in.hubbard->scheme == 1 || in.hubbard->scheme == 2) ? in.hubbard : nullptr;
-    // Every set-up that reaches this pass refuses correlated shells with
-    // spinor orbitals first, so this is a guard against a new caller.
-    if (hub != nullptr && setup.norbs == 2)
-        engine::TERMINATE("internal error: <BND_RESPONSE>: the response set-up has no spinor-pair records of the "
-                          "correlated shells of lda+u and lda+c.");
     if (hub != nullptr && in.response->dv.empty())
         refuse("The response set-up found no first-order LDA+U matrices for the correlated shells of the pass.");
 
@@ -321,7 +338,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
                                   : spd.overlap;
             if (hub != nullptr && ipan == 0 && hub->atom_correlated(a)) {
                 std::vector<lrt_setup::cplx> v, dvv;
-                const lrt_setup::CorrelatedShells sh = correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv);
+                const lrt_setup::CorrelatedShells sh = correlated_shells(*hub, in.response->dv, a, s, ch.lmaxb, v, dvv, 1);
                 lrt_setup::LRT_RADSUM(blocks, out.projection_changes[out.slot(a, s)], ch.projections, sh, ch.in_basis,
                                       ch.lmaxb);
             }
@@ -332,7 +349,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
         }
         lrt_setup::LRT_DIRFILE(records, sizes, radial_file, s + 1, 1, 'W', true, in.lrttask);
     }
-    if (setup.norbs == 2) spin_flip_records(in, ipan, out, kept, records, radial_file);
+    if (setup.norbs == 2) spin_flip_records(in, ipan, hub, out, kept, records, radial_file);
     return out;
 }
 

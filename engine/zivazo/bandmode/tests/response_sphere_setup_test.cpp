@@ -367,7 +367,7 @@ TEST(ResponseSphereSetup, CorrelatedShellsTakeThePotentialTheRecordsCarry) {
     hub.vcns = &vcns;
     hub.shell_correlated = {{0, 0, 0}, {0, 0, 1}};
     std::vector<lrt_setup::cplx> v, dvv;
-    const lrt_setup::CorrelatedShells sh = bandmode::correlated_shells(hub, dv, 1, 1, 3, v, dvv);
+    const lrt_setup::CorrelatedShells sh = bandmode::correlated_shells(hub, dv, 1, 1, 3, v, dvv, 1);
     EXPECT_EQ(sh.correlated, (std::vector<bool>{false, false, true, false}));
     ASSERT_EQ(sh.v.size(), 84u);  // the l-blocks up to lmaxb 3
     ASSERT_EQ(sh.dv.size(), 84u);
@@ -377,7 +377,7 @@ TEST(ResponseSphereSetup, CorrelatedShellsTakeThePotentialTheRecordsCarry) {
         EXPECT_EQ(sh.dv[static_cast<std::size_t>(e)], e < nlm ? dv(e, 2, 2, 1) : lrt_setup::cplx{}) << e;
     }
     zivazo::hub::LocalSet short_dv(10, 2, 2, 1);  // l-blocks 0..1 only
-    const auto r = engine::testing::run_until_stop([&] { (void)bandmode::correlated_shells(hub, short_dv, 1, 0, 2, v, dvv); });
+    const auto r = engine::testing::run_until_stop([&] { (void)bandmode::correlated_shells(hub, short_dv, 1, 0, 2, v, dvv, 1); });
     EXPECT_TRUE(r.stopped);
     EXPECT_NE((r.printed + r.message).find("do not reach its correlated shells"), std::string::npos) << r.printed << r.message;
 }

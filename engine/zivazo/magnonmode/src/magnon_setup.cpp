@@ -89,17 +89,6 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
     phase.storage = [&m](zivazo::RunState& r, bandmode::BandModeRun& d, const bandmode::BandStorageInputs&, int& lift) {
         r.lift = lift;
         supercond::MAG_STORAGE(r, m.control, d.ini, d.lrt, m.files);
-        // The correlated shells' response is checked with one spin channel
-        // (bcc Fe at Gamma against frozen fields); with spinor orbitals it
-        // is not.
-        if (m.files.HUBFLAG == 2 && d.ini.norbs == 2) {
-            const int scheme = zivazo::hub::GET_HUBSCHEME(m.files.hub);
-            if (scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU)
-                engine::TERMINATE("<MAG_SETUP>:: the magnon response with the correlated shells of HUBFILE " +
-                                  m.files.hub + " (key scheme = " + zivazo::hub::scheme_word(scheme) +
-                                  ") and spinor orbitals (INIFILE " + zivazo::trimmed(d.ini.ini_name) +
-                                  " key norbs = 2) is not available in this build.");
-        }
         supercond::require_stored_density(r);
         band_file_table(r, m);
         // All bands of panel 1 take part unless the run only gathers the

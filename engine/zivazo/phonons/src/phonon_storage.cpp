@@ -1,8 +1,6 @@
 #include "phonons/phonon_storage.h"
 
 #include "engine/run_stop.h"
-#include "hubfile/hub_state.h"
-#include "hubfile/read_hub.h"
 #include "kernels/fortran_format.h"
 #include "lrt_chi/completion_mark.h"
 #include "lrt_chi/drofile_header.h"
@@ -27,30 +25,18 @@ using supercond::delete_old_file;
 using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
 
-// The phonon response of the correlated shells is checked against total
-// energies of displaced cells for lda+u (copper, and ferromagnetic nickel)
-// with the shells' projection on the whole radial functions (locpro phid),
-// and for lda+c against the forces of displaced cells: the constraining
-// potential of HUBFILE is a fixed potential on the shell that moves with
-// the atom, so the forces, and the dynamical matrix as their derivative,
-// are those of the energy with the constraint's Tr(Vc n) kept in, which the
-// reported total energy takes out.  With the projection on phi alone
-// (locpro phis) the shells' matrices pair the phi coefficients of the
-// channel functions, and their first-order change is that of the
-// coefficients.  Spinor orbitals with the correlated shells stop here,
-// naming the key.
-void refuse_correlated_scheme(const PhononFiles& f, const zivazo::IniSettings& ini) {
-    if (f.HUBFLAG != 2) return;
-    const int scheme = zivazo::hub::GET_HUBSCHEME(f.hub);
-    if (scheme != zivazo::hub::SCHEME_LDAC && scheme != zivazo::hub::SCHEME_LDAU) return;
-    const std::string hub = "HUBFILE " + f.hub + ", key scheme = " + zivazo::hub::scheme_word(scheme);
-    const std::string inifile = "INIFILE " + zivazo::trimmed(ini.ini_name);
-    std::string with;
-    if (ini.norbs == 2) with = " with " + inifile + " key norbs = 2";
-    else return;
-    engine::stop_in("STORAGE", {hub + with + ":", "the phonon response of these correlated shells is not available in this build.",
-                                "Run the phonon mode with scheme = lda+u or lda+c and norbs = 1, or without "
-                                "HUBFILE in INPINFO."});
+// Spinor orbitals (norbs = 2) are two spins with the spin-flip records of
+// the response; the first-order spin-orbit terms are not formed, so a sort
+// with spin-orbit coupling stops here, naming the key.
+void refuse_spin_orbit_coupling(const zivazo::IniSettings& ini) {
+    if (ini.norbs != 2) return;
+    for (const auto& sort : ini.sorts)
+        if (sort.lsco != 0.0)
+            engine::stop_in("STORAGE", {"INIFILE " + zivazo::trimmed(ini.ini_name) + ", sort " + zivazo::trimmed(sort.name) +
+                                            ", key lsco with norbs = 2:",
+                                        "the phonon response with spin-orbit coupling is not available in this build.",
+                                        "Give lsco = none with norbs = 2 (spinor orbitals without spin-orbit coupling), "
+                                        "or norbs = 1."});
 }
 
 // The phonon pass takes the structure constants at k and k+q, and their
@@ -87,6 +73,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
             engine::TERMINATE("<STORAGE>:: the q-point label QVEC \"" + q + "\" is not an integer!");
     }
     refuse_real_space_constants(ini);
+    refuse_spin_orbit_coupling(ini);
     const std::string lq = supercond::name_piece(c.QVEC);
     const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : supercond::name_piece(c.TASKLBL);
     const int natom = ini.natom;
@@ -107,7 +94,6 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     const supercond::CheckedFile hub = supercond::check_hub_file(run);
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
-    refuse_correlated_scheme(f, ini);
     supercond::check_enr_file(run, ini, lrt);
     const supercond::CheckedFile con = supercond::check_con_file(run);
     f.con = con.name;

@@ -44,8 +44,9 @@ struct ResponseSphereInput {
     const potpar::HubbardInput* hubbard = nullptr;
     // The pass takes spinor orbitals (norbs 2, with or without spin-orbit
     // coupling): the records of the spinor pair 2 are written too, and
-    // every record gains the change of the spin-orbit term.  The band-mode
-    // and magnon passes set it; the phonon set-up refuses spinor orbitals.
+    // every record gains the change of the spin-orbit term.  The band-mode,
+    // magnon and phonon passes set it (the phonon set-up refuses spin-orbit
+    // coupling).
     bool spinor = false;
 };
 
@@ -61,6 +62,10 @@ struct ResponseSphereSetup {
     // projections), which the local matrices of the pass's density take:
     // overlap_changes with locpro phid, the phi coefficients' with phis.
     std::vector<lrt_setup::RadialOverlapChanges> projection_changes;  // (atom, spin)
+    // Spinor orbitals: the projections (sort, bra spin) and their changes
+    // (atom, bra spin) of spin block 2, the bra spin with the other as ket.
+    std::vector<lrt_setup::RadialOverlaps> spin_flip_projections;
+    std::vector<lrt_setup::RadialOverlapChanges> spin_flip_projection_changes;
     std::vector<lrt_kernel::AugmentationFunctions> functions;     // (atom, spin, k)
 
     std::size_t slot(int atom, int spin) const { return static_cast<std::size_t>(atom + natom * spin); }
@@ -77,14 +82,14 @@ lrt_setup::OneCentreSizes one_centre_sizes(const potpar::OrbitalSetup& setup, in
 lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::ChannelFunctions& f,
                                                          const std::vector<double>& tailfac);
 
-// LRT_RADSUM's shells of atom `atom` and spin `spin` (both 0-based, block
-// 1): V the potential the ground state's one-centre records carry (VHUB -
-// VDBC + VCNS, as the parameter stage adds it), dV the pair's first-order
-// matrices, up to the atom's lmaxb.  `v` and `dv` receive the values the
-// returned spans view.
+// LRT_RADSUM's shells of atom `atom` and spin `spin` (both 0-based) in spin
+// block `block` (1 or 2): V the potential the ground state's one-centre
+// records carry (VHUB - VDBC + VCNS, as the parameter stage adds it), dV
+// the pair's first-order matrices, up to the atom's lmaxb.  `v` and `dv`
+// receive the values the returned spans view.
 lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, const zivazo::hub::LocalSet& dv,
                                               int atom, int spin, int lmaxb, std::vector<lrt_setup::cplx>& v,
-                                              std::vector<lrt_setup::cplx>& dvv);
+                                              std::vector<lrt_setup::cplx>& dvv, int block);
 
 // The set-up of panel `ipan` (0-based): the records of every spin written
 // to `radial_file` through `records` (which must hold the one-centre record
