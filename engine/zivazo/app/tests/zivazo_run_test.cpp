@@ -776,7 +776,9 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
         EXPECT_NE(out.find("Terminated in <BND_STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u, with LRTFILE scheme = lrtscf "
                            "and INIFILE cu.ini key nspin = 2:\n"
                            "the band-mode response of the correlated occupations with two spins is not available in "
-                           "this build.\n"),
+                           "this build.\nFrom a partly polarised density its screening turns the moment the wrong way "
+                           "(bcc Fe with U = 4 eV: 1.04 to -0.9 muB),\nwhere the plain LSDA Response step reaches its "
+                           "own state. Make the two-spin ground state with these shells without LRTFILE.\n"),
                   std::string::npos)
             << out;
         EXPECT_EQ(out.find("***** "), std::string::npos) << out;
