@@ -123,6 +123,19 @@ struct Model {
     }
 };
 
+// One tetrahedron pair's double-delta weight, by the line weights and by the
+// windowed weights the response uses, added to both sums.
+void add_pair(const X4& e1, const X4& e2, double mu, double v, double width, double& line, double& windowed) {
+    if (tetrahedra::bands_may_cross(e1, e2)) {
+        const X4 w = tetrahedra::TTR_CHI1(e1, e2, mu, v);
+        line += w[0] + w[1] + w[2] + w[3];
+    }
+    if (tetrahedra::bands_meet_in_window(e1, e2, width)) {
+        const X4 w = tetrahedra::resolved_double_delta(e1, e2, mu, v, width);
+        windowed += w[0] + w[1] + w[2] + w[3];
+    }
+}
+
 void mesh_sums(const Model& m, const V3& q, int N, double window, double reference) {
     const double kF = fermi_wave_number(), mu = kF * kF, v = 1.0 / (6.0 * N * N * N);
     const int nb = m.bands();
@@ -194,16 +207,7 @@ void mesh_sums(const Model& m, const V3& q, int N, double window, double referen
                         if (near(e2)) at_kq.push_back(e2);
                     }
                     for (const X4& e1 : at_k)
-                        for (const X4& e2 : at_kq) {
-                            if (tetrahedra::bands_may_cross(e1, e2)) {
-                                const X4 w = tetrahedra::TTR_CHI1(e1, e2, mu, v);
-                                line += w[0] + w[1] + w[2] + w[3];
-                            }
-                            if (tetrahedra::bands_meet_in_window(e1, e2, width)) {
-                                const X4 w = tetrahedra::resolved_double_delta(e1, e2, mu, v, width);
-                                windowed += w[0] + w[1] + w[2] + w[3];
-                            }
-                        }
+                        for (const X4& e2 : at_kq) add_pair(e1, e2, mu, v, width, line, windowed);
                 }
     if (reference > 0.0)
         std::printf("%-7s q %6.3f %6.3f %6.3f  N %4d  line %+8.2f %%  window %+8.2f %%  (closed form %.5f)\n", m.kind.c_str(),
@@ -254,14 +258,7 @@ void sphere_sums(const V3& q, int N, double window) {
                             e1[u] = E(x, y, z);
                             e2[u] = E(x + q[0], y + q[1], z + q[2]);
                         }
-                        if (tetrahedra::bands_may_cross(e1, e2)) {
-                            const X4 w = tetrahedra::TTR_CHI1(e1, e2, mu, v);
-                            line += w[0] + w[1] + w[2] + w[3];
-                        }
-                        if (tetrahedra::bands_meet_in_window(e1, e2, width)) {
-                            const X4 w = tetrahedra::resolved_double_delta(e1, e2, mu, v, width);
-                            windowed += w[0] + w[1] + w[2] + w[3];
-                        }
+                        add_pair(e1, e2, mu, v, width, line, windowed);
                     }
         const double a = line / exact - 1.0, b = windowed / exact - 1.0;
         mean_line += a / kPlacements;
