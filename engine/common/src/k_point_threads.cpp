@@ -208,9 +208,17 @@ void parallel_column_chunks(std::size_t columns, std::size_t chunk,
                             const std::function<void(std::size_t first, std::size_t count)>& body) {
     if (columns == 0) return;
     const int chunks = static_cast<int>((columns + chunk - 1) / chunk);
-    parallel_blocks(chunks, [&](int c) {
-        const std::size_t first = chunk * static_cast<std::size_t>(c);
-        body(first, std::min(chunk, columns - first));
+    // The block body holds one pointer, so its std::function is made
+    // without the heap: these loops are called from inside the points of a
+    // batch, whose threads would otherwise queue on the one heap's lock for
+    // a few bytes at every call.
+    const struct {
+        std::size_t columns, chunk;
+        const std::function<void(std::size_t, std::size_t)>* body;
+    } loop{columns, chunk, &body};
+    parallel_blocks(chunks, [l = &loop](int c) {
+        const std::size_t first = l->chunk * static_cast<std::size_t>(c);
+        (*l->body)(first, std::min(l->chunk, l->columns - first));
     });
 }
 
@@ -228,9 +236,14 @@ void parallel_index_chunks(std::size_t count, std::size_t chunk, double products
                            const std::function<void(std::size_t first, std::size_t end)>& body) {
     if (count == 0) return;
     const int chunks = static_cast<int>((count + chunk - 1) / chunk);
-    parallel_tasks(chunks, threads_for_work(products, chunks), [&](int c, int) {
-        const std::size_t first = chunk * static_cast<std::size_t>(c);
-        body(first, std::min(count, first + chunk));
+    // One pointer in the body, as in parallel_column_chunks: no heap block.
+    const struct {
+        std::size_t count, chunk;
+        const std::function<void(std::size_t, std::size_t)>* body;
+    } loop{count, chunk, &body};
+    parallel_tasks(chunks, threads_for_work(products, chunks), [l = &loop](int c, int) {
+        const std::size_t first = l->chunk * static_cast<std::size_t>(c);
+        (*l->body)(first, std::min(l->count, first + l->chunk));
     });
 }
 
