@@ -20,10 +20,14 @@ void keep_freed_pages() {
     // that succeeded before.
     ::mallopt(M_MMAP_MAX, 0);
     ::mallopt(M_TRIM_THRESHOLD, -1);
-    // One heap for every thread: a block freed on one thread serves the
-    // next one made on any other, so the heap keeps the run's largest
-    // live total, not each thread's own largest besides the others'.
-    ::mallopt(M_ARENA_MAX, 1);
+    // Two heaps for every thread: a block freed on one thread serves the
+    // next one made on most others, so the heap keeps near the run's
+    // largest live total, not each thread's own largest besides the
+    // others'.  With a single heap the threads of a batch of small points
+    // queued on its lock at every allocation of their work arrays (on the
+    // one-atom Cu example a third of the run's samples on 8 threads); two
+    // halve that queue and kept the 16-atom cell's peak the same.
+    ::mallopt(M_ARENA_MAX, 2);
 }
 
 }  // namespace engine
