@@ -1610,6 +1610,84 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
     EXPECT_EQ(weights->q, (std::array<double, 3>{0.0, 0.0, 1.0}));
 }
 
+// The copper phonon tests' set-up: the example with an f tail on the
+// given k-mesh, their further INIFILE edits, and, with `folding_cell`, the
+// translations onto whose tetrahedra those of the displaced two-atom cell
+// of the frozen phonons fold.
+void copy_copper_phonon_example(Folder& run, const std::string& ndiv, Edits more, bool folding_cell = false) {
+    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
+    Edits ini{{"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
+              {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}};
+    if (ndiv != "16 16 16") ini.emplace_back("ndiv(:) = 16 16 16", "ndiv(:) = " + ndiv);
+    ini.insert(ini.end(), more.begin(), more.end());
+    const Edits fold{{"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}};
+    copy_example(run, "cu", ini, folding_cell ? fold : Edits{});
+}
+
+// An lda+u HUBFILE: U = 4 eV, J = 0.95 eV on the d shell `shell` (as
+// "Cu@1::3d"), the double counting of the fully localised limit.
+std::string lda_u_hubfile(const std::string& shell) {
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+           "cstate = " + shell + "\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+           "dcount = u(ns-a)\naconst = 0.5\n";
+}
+
+// Converges copper's ground state (with its HUBFILE when `correlated`) and
+// stores it as the response's start: the density as SCSFILE and, with
+// `store_hub`, the result's occupation matrices as the HUBFILE it runs.
+void converge_copper_ground_state(Folder& run, bool correlated, bool store_hub = true) {
+    run.write("cu.ctr", correlated ? "cu\nini+str+scs+hub\ncon+scf+hbr\n" : "cu\nini+str+scs\ncon+scf\n");
+    {
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        ASSERT_TRUE(converged(ground.out())) << ground.out();
+    }
+    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+    if (correlated && store_hub) fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
+}
+
+// LRTFILE of the phonon scheme converged to 1e-8, and a q-mesh.
+void write_copper_phonon_files(Folder& run, const std::string& nqdiv) {
+    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
+                        "<section=file>\n outfile=STDOUT\n");
+    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= " + nqdiv + "\n");
+}
+
+// The last matrix of the dynmat listing's first formula, real and imaginary
+// parts row by row (empty when the listing has none), and the listing's
+// text from there for the failure messages.
+std::pair<std::vector<double>, std::string> first_formula_matrix(const std::string& dm) {
+    const std::string label = " First  Formula for Dynamical Matrix -------->\n";
+    const std::size_t block = dm.rfind(label);
+    std::vector<double> d;
+    if (block == std::string::npos) return {d, dm};
+    std::istringstream lines(dm.substr(block + label.size()));
+    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
+    for (int row = 0; row < 3; ++row) {
+        std::string text;
+        std::getline(lines, text);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
+            d.push_back(std::stod(it->str()));
+    }
+    return {d, dm.substr(block, 400)};
+}
+
+// An fstart run converged at q-point iq and its dynmat run on copper's
+// files `inputs`: the first formula's matrix, as above.
+std::pair<std::vector<double>, std::string> copper_dynamical_matrix(Folder& run, const std::string& inputs, int iq) {
+    const std::string q = std::to_string(iq);
+    run.write("ph.ctr", "cu\n" + inputs + "\nphonons: fstart+" + q + "+all\n");
+    run.write("dm.ctr", "cu\n" + inputs + "\nphonons: dynmat+" + q + "+all\n");
+    {
+        EngineRun fstart(run, "cu", "ph.ctr");
+        EXPECT_EQ(fstart.wait(), 0) << fstart.out();
+        EXPECT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
+    }
+    EngineRun dynmat(run, "cu", "dm.ctr");
+    EXPECT_EQ(dynmat.wait(), 0) << dynmat.out();
+    return first_formula_matrix(dynmat.out());
+}
+
 // Copper with the LDA+U potential on its d shell (U = 4 eV, J = 0.95 eV,
 // fully localised limit; coarse mesh, an f tail) at Gamma.  The phonon
 // run's potential comes from the occupation matrices of HUBFILE and its
@@ -1623,22 +1701,10 @@ TEST(ZivazoPhononMode, CopperAtXRunsThroughThePassFromTheHandlersPotential) {
 // on the diagonal when the occupations were those of the input file).
 TEST(ZivazoPhononMode, CopperWithLdaUAtGammaNeedsTheGroundStatesOccupationsAndKeepsTheSumRule) {
     Folder run("cu_lda_u_phonons");
-    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
-    copy_example(run, "cu", Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
-                                  {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"}});
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-                        "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
-                        "dcount = u(ns-a)\naconst = 0.5\n");
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
-    {
-        EngineRun ground(run, "cu", "cu.ctr");
-        ASSERT_EQ(ground.wait(), 0) << ground.out();
-        ASSERT_TRUE(converged(ground.out())) << ground.out();
-    }
-    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
-                        "<section=file>\n outfile=STDOUT\n");
-    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
+    copy_copper_phonon_example(run, "8 8 8", {});
+    run.write("cu.hub", lda_u_hubfile("Cu@1::3d"));
+    ASSERT_NO_FATAL_FAILURE(converge_copper_ground_state(run, true, false));
+    write_copper_phonon_files(run, "2 2 2");
     run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+1+all\n");
     {
         EngineRun stale(run, "cu", "ph.ctr");
@@ -1664,21 +1730,9 @@ TEST(ZivazoPhononMode, CopperWithLdaUAtGammaNeedsTheGroundStatesOccupationsAndKe
     run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+1+all\n");
     EngineRun dynmat(run, "cu", "dm.ctr");
     ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
-    const std::string dm = dynmat.out();
-    const std::string label = " First  Formula for Dynamical Matrix -------->\n";
-    const std::size_t block = dm.rfind(label);
-    ASSERT_NE(block, std::string::npos) << dm;
-    std::istringstream rows(dm.substr(block + label.size()));
-    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
-    std::vector<double> elements;
-    for (int row = 0; row < 3; ++row) {
-        std::string text;
-        std::getline(rows, text);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-            elements.push_back(std::stod(it->str()));
-    }
-    ASSERT_EQ(elements.size(), 18u) << dm.substr(block, 400);
-    for (double e : elements) EXPECT_LT(std::abs(e), 1e-4) << dm.substr(block, 400);
+    const auto [elements, text] = first_formula_matrix(dynmat.out());
+    ASSERT_EQ(elements.size(), 18u) << text;
+    for (double e : elements) EXPECT_LT(std::abs(e), 1e-4) << text;
 }
 
 // Copper under a constraining potential of +0.3 Ry on its d shell (lda+c,
@@ -1694,17 +1748,9 @@ TEST(ZivazoPhononMode, CopperWithLdaUAtGammaNeedsTheGroundStatesOccupationsAndKe
 // (which takes Tr(Vc n) out) is 0.223.
 TEST(ZivazoPhononMode, CopperUnderAConstrainingPotentialAtXIsTheFrozenPhononOfItsForces) {
     Folder run("cu_lda_c_phonons");
-    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
-    copy_example(run, "cu",
-                 Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 8 8 8"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
-                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
-                       {"smts = ?", "smts = 2.3"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"}});
-    // The translations of the bench's one-atom cell, whose tetrahedra fold
-    // onto those of the two-atom cell of the frozen phonon.
-    const std::string str = read_file(run.path("cu.str"));
-    const std::string fcc = "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0";
-    ASSERT_NE(str.find(fcc), std::string::npos);
-    run.write("cu.str", edited(str, Edits{{fcc, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}}));
+    copy_copper_phonon_example(run, "8 8 8",
+                               {{"smts = ?", "smts = 2.3"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"}},
+                               true);
     std::string rows, zeros;
     for (int m = 0; m < 5; ++m) {
         for (int n = 0; n < 5; ++n) {
@@ -1717,48 +1763,18 @@ TEST(ZivazoPhononMode, CopperUnderAConstrainingPotentialAtXIsTheFrozenPhononOfIt
     run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+c\nncrl = 1\n<section=corr>\n"
                         "cstate = Cu@1::3d\nf0 = 0.0\n<section=vcns>\ncState=Cu@1::3d\n! REAL,Up-Up\n" +
                             rows + "! IMAG,Up-Up\n" + zeros);
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
-    {
-        EngineRun ground(run, "cu", "cu.ctr");
-        ASSERT_EQ(ground.wait(), 0) << ground.out();
-        ASSERT_TRUE(converged(ground.out())) << ground.out();
-    }
-    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
-                        "<section=file>\n outfile=STDOUT\n");
-    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
-    run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+3+all\n");
-    {
-        EngineRun fstart(run, "cu", "ph.ctr");
-        ASSERT_EQ(fstart.wait(), 0) << fstart.out();
-        EXPECT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
-    }
-    run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+3+all\n");
-    EngineRun dynmat(run, "cu", "dm.ctr");
-    ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
-    const std::string dm = dynmat.out();
-    const std::string label = " First  Formula for Dynamical Matrix -------->\n";
-    const std::size_t block = dm.rfind(label);
-    ASSERT_NE(block, std::string::npos) << dm;
-    std::istringstream lines(dm.substr(block + label.size()));
-    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
-    std::vector<double> d;  // real and imaginary parts, row by row
-    for (int row = 0; row < 3; ++row) {
-        std::string text;
-        std::getline(lines, text);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-            d.push_back(std::stod(it->str()));
-    }
-    ASSERT_EQ(d.size(), 18u) << dm.substr(block, 400);
-    const auto element = [&](int i, int j) { return d[static_cast<std::size_t>(6 * i + 2 * j)]; };
+    ASSERT_NO_FATAL_FAILURE(converge_copper_ground_state(run, true));
+    write_copper_phonon_files(run, "2 2 2");
+    const auto [d, text] = copper_dynamical_matrix(run, "ini+str+scs+hub+lrt+pnt", 3);
+    ASSERT_EQ(d.size(), 18u) << text;
+    const auto element = [&d](int i, int j) { return d[static_cast<std::size_t>(6 * i + 2 * j)]; };
     // X as (-1, 0, 0): longitudinal along x, the transverse pair degenerate.
-    EXPECT_NEAR(element(0, 0), 0.3760, 0.02 * 0.3760) << dm.substr(block, 400);
-    EXPECT_NEAR(element(1, 1), element(2, 2), 1e-4) << dm.substr(block, 400);
+    EXPECT_NEAR(element(0, 0), 0.3760, 0.02 * 0.3760) << text;
+    EXPECT_NEAR(element(1, 1), element(2, 2), 1e-4) << text;
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             if (i != j) {
-                EXPECT_LT(std::abs(element(i, j)), 1e-4) << dm.substr(block, 400);
+                EXPECT_LT(std::abs(element(i, j)), 1e-4) << text;
             }
         }
     }
@@ -1775,58 +1791,17 @@ TEST(ZivazoPhononMode, CopperUnderAConstrainingPotentialAtXIsTheFrozenPhononOfIt
 // nothing (the sum rule, every element below 1e-4 Ry/bohr^2).
 TEST(ZivazoPhononMode, CopperWithLdaUProjectedOnPhiIsTheFrozenPhononOfItsForces) {
     Folder run("cu_lda_u_phis_phonons");
-    const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
-    copy_example(run, "cu",
-                 Edits{{"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
-                       {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
-                       {"smts = ?", "smts = 2.3"}, {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"},
-                       {"frcpul = none", "frcpul = none\nlocpro = phis"}});
-    const std::string str = read_file(run.path("cu.str"));
-    const std::string fcc = "  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0";
-    ASSERT_NE(str.find(fcc), std::string::npos);
-    run.write("cu.str", edited(str, Edits{{fcc, "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}}));
-    run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-                        "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
-                        "dcount = u(ns-a)\naconst = 0.5\n");
-    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
-    {
-        EngineRun ground(run, "cu", "cu.ctr");
-        ASSERT_EQ(ground.wait(), 0) << ground.out();
-        ASSERT_TRUE(converged(ground.out())) << ground.out();
-    }
-    fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-    fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
-    run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
-                        "<section=file>\n outfile=STDOUT\n");
-    run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 2 2 2\n");
-    // The first formula's matrix of q-point iq, real and imaginary parts row by row.
-    const auto dynamical_matrix = [&](int iq) {
-        const std::string q = std::to_string(iq);
-        run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+" + q + "+all\n");
-        run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+" + q + "+all\n");
-        std::vector<double> d;
-        {
-            EngineRun fstart(run, "cu", "ph.ctr");
-            EXPECT_EQ(fstart.wait(), 0) << fstart.out();
-            EXPECT_NE(fstart.out().find(" Density convergence reached"), std::string::npos) << fstart.out();
-        }
-        EngineRun dynmat(run, "cu", "dm.ctr");
-        EXPECT_EQ(dynmat.wait(), 0) << dynmat.out();
-        const std::string dm = dynmat.out();
-        const std::string label = " First  Formula for Dynamical Matrix -------->\n";
-        const std::size_t block = dm.rfind(label);
-        if (block == std::string::npos) return std::make_pair(d, dm);
-        std::istringstream lines(dm.substr(block + label.size()));
-        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
-        for (int row = 0; row < 3; ++row) {
-            std::string text;
-            std::getline(lines, text);
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-                d.push_back(std::stod(it->str()));
-        }
-        return std::make_pair(d, dm.substr(block, 400));
-    };
-    const auto [x, x_text] = dynamical_matrix(3);
+    copy_copper_phonon_example(run, "16 16 16",
+                               {{"smts = ?", "smts = 2.3"},
+                                {"epsrho = 1.0e-6", "epsrho = 1.0e-8"},
+                                {"niter1 = 30", "niter1 = 60"},
+                                {"frcpul = none", "frcpul = none\nlocpro = phis"}},
+                               true);
+    run.write("cu.hub", lda_u_hubfile("Cu@1::3d"));
+    ASSERT_NO_FATAL_FAILURE(converge_copper_ground_state(run, true));
+    write_copper_phonon_files(run, "2 2 2");
+    const std::string inputs = "ini+str+scs+hub+lrt+pnt";
+    const auto [x, x_text] = copper_dynamical_matrix(run, inputs, 3);
     ASSERT_EQ(x.size(), 18u) << x_text;
     const auto element = [&x](int i, int j) { return x[static_cast<std::size_t>(6 * i + 2 * j)]; };
     EXPECT_NEAR(element(0, 0), 0.2338, 0.02 * 0.2338) << x_text;
@@ -1836,7 +1811,7 @@ TEST(ZivazoPhononMode, CopperWithLdaUProjectedOnPhiIsTheFrozenPhononOfItsForces)
             if (i != j) {
                 EXPECT_LT(std::abs(element(i, j)), 1e-4) << x_text;
             }
-    const auto [gamma, gamma_text] = dynamical_matrix(1);
+    const auto [gamma, gamma_text] = copper_dynamical_matrix(run, inputs, 1);
     ASSERT_EQ(gamma.size(), 18u) << gamma_text;
     for (double e : gamma) EXPECT_LT(std::abs(e), 1e-4) << gamma_text;
 }
@@ -1853,27 +1828,15 @@ TEST(ZivazoPhononMode, CopperWithLdaUOnSpinorOrbitalsIsTheRunWithTwoSpins) {
     std::vector<double> matrices[2];
     for (int norbs = 1; norbs <= 2; ++norbs) {
         Folder run("cu_lda_u_spinor_phonons");
-        const std::string panels = "mqn(:) = 4 4 3\nbas(:) = 1 1 1\nmqn(:) = 4 4 3\nbas(:) = 1 1 1";
-        copy_example(run, "cu",
-                     Edits{{"ndiv(:) = 16 16 16", "ndiv(:) = 6 6 6"}, {"lmaxt = 6", "lmaxt = 6\nlmaxb = 3"},
-                           {panels, "mqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0\nmqn(:) = 4 4 3 4\nbas(:) = 1 1 1 0"},
-                           {"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = " + std::to_string(norbs)},
-                           {"lmaxv = 6", "lmaxv = 6\nlsco = none"}, {"lgroup = Find", "lgroup = Unit"},
-                           {"epsrho = 1.0e-6", "epsrho = 1.0e-8"}, {"niter1 = 30", "niter1 = 60"}});
-        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-                            "cstate = Cu@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
-                            "dcount = u(ns-a)\naconst = 0.5\n");
-        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf+hbr\n");
-        {
-            EngineRun ground(run, "cu", "cu.ctr");
-            ASSERT_EQ(ground.wait(), 0) << ground.out();
-            ASSERT_TRUE(converged(ground.out())) << ground.out();
-        }
-        fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
-        fs::copy_file(run.path("cu.hbr"), run.path("cu.hub"), fs::copy_options::overwrite_existing);
-        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n epsrho=1e-8\n"
-                            "<section=file>\n outfile=STDOUT\n");
-        run.write("cu.pnt", "input=modern\n<section=ctrl>\n nqdiv(:)= 3 3 3\n");
+        copy_copper_phonon_example(run, "6 6 6",
+                                   {{"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = " + std::to_string(norbs)},
+                                    {"lmaxv = 6", "lmaxv = 6\nlsco = none"},
+                                    {"lgroup = Find", "lgroup = Unit"},
+                                    {"epsrho = 1.0e-6", "epsrho = 1.0e-8"},
+                                    {"niter1 = 30", "niter1 = 60"}});
+        run.write("cu.hub", lda_u_hubfile("Cu@1::3d"));
+        ASSERT_NO_FATAL_FAILURE(converge_copper_ground_state(run, true));
+        write_copper_phonon_files(run, "3 3 3");
         run.write("ph.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: fstart+2+all\n");
         run.write("dm.ctr", "cu\nini+str+scs+hub+lrt+pnt\nphonons: dynmat+2+all\n");
         {
@@ -1885,19 +1848,9 @@ TEST(ZivazoPhononMode, CopperWithLdaUOnSpinorOrbitalsIsTheRunWithTwoSpins) {
         }
         EngineRun dynmat(run, "cu", "dm.ctr");
         ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
-        const std::string dm = dynmat.out();
-        const std::string label = " First  Formula for Dynamical Matrix -------->\n";
-        const std::size_t block = dm.rfind(label);
-        ASSERT_NE(block, std::string::npos) << dm;
-        std::istringstream lines(dm.substr(block + label.size()));
-        const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
-        for (int row = 0; row < 3; ++row) {
-            std::string text;
-            std::getline(lines, text);
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it)
-                matrices[norbs - 1].push_back(std::stod(it->str()));
-        }
-        ASSERT_EQ(matrices[norbs - 1].size(), 18u) << dm.substr(block, 400);
+        const auto [d, text] = first_formula_matrix(dynmat.out());
+        ASSERT_EQ(d.size(), 18u) << text;
+        matrices[norbs - 1] = d;
     }
     EXPECT_GT(std::abs(matrices[0][0]), 0.05);
     for (std::size_t i = 0; i < 18; ++i) EXPECT_NEAR(matrices[1][i], matrices[0][i], 1e-8) << "value " << i;
@@ -2376,7 +2329,6 @@ TEST(ZivazoPhononMode, StarMembersOfASigmaPointGiveOneDynamicalMatrix) {
 // in the fstart's first-order sphere density).  It now works at the
 // shortest image of q.
 TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
-    const std::regex number(R"([-+]?\d\.\d+E[-+]\d\d)");
     for (const char* q : {"1 1 1", "2 0 0"}) {
         SCOPED_TRACE(q);
         Folder run("al_phonon_g");
@@ -2389,19 +2341,9 @@ TEST(ZivazoPhononMode, DynmatAtAReciprocalLatticeVectorIsThatOfGamma) {
         run.write("dm.ctr", "al\nini+str+scs+lrt+pnt\nphonons: dynmat+1+all\n");
         EngineRun dynmat(run, "al", "dm.ctr");
         ASSERT_EQ(dynmat.wait(), 0) << dynmat.out();
-        const std::string dm = dynmat.out();
-        const std::string head = " First  Formula for Dynamical Matrix -------->\n";
-        const std::size_t pos = dm.rfind(head);
-        ASSERT_NE(pos, std::string::npos) << dm;
-        std::istringstream rows(dm.substr(pos + head.size()));
-        std::size_t count = 0;
-        for (int row = 0; row < 3; ++row) {
-            std::string text;
-            std::getline(rows, text);
-            for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator(); ++it, ++count)
-                EXPECT_LT(std::abs(std::stod(it->str())), 1e-6) << dm.substr(pos, 400);
-        }
-        EXPECT_EQ(count, 18u) << dm.substr(pos, 400);
+        const auto [d, text] = first_formula_matrix(dynmat.out());
+        ASSERT_EQ(d.size(), 18u) << text;
+        for (double e : d) EXPECT_LT(std::abs(e), 1e-6) << text;
     }
 }
 
@@ -2911,9 +2853,7 @@ TEST(ZivazoMagnonMode, IronTransverseFieldAtGammaTurnsTheMomentOfAFieldRigidly) 
     };
     const Case cases[] = {
         {"LSDA", ""},
-        {"LDA+U", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-                  "cstate = Fe@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
-                  "dcount = u(ns-a)\naconst = 0.5\n"},
+        {"LDA+U", lda_u_hubfile("Fe@1::3d")},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_transverse");
