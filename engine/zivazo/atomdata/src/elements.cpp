@@ -97,9 +97,24 @@ BasisDefaults basis_defaults(int z) {
         b.bas[3] = 1;
         b.lmaxb = 3;
     }
+    // A channel outside the basis only augments the neighbours' tails.  With
+    // the main quantum number of a filled shell that stays in the core it
+    // takes that core state's nodes and is linearised at the core level
+    // (gold's f at the 4f level, -6 Ry); and since the file then names an
+    // occupied shell, the channel also keeps the fixed logarithmic
+    // derivative, so that raising mqn(:) in INIFILE puts gold's 5f at 3.4 Ry,
+    // 2.7 Ry above the Fermi level, and the lattice constant 5 % high.  After
+    // a filled shell the channel takes the next main quantum number (5f from
+    // hafnium to radon), an empty shell, which follows its occupied centre.
+    const std::vector<Shell> occupied = ground_state(z);
+    for (int l = 0; l < 5; ++l) {
+        if (b.bas[l] != 0) continue;
+        for (const Shell& s : occupied)
+            if (s.l == l && s.n == b.mqn[l] && s.occupation >= 2.0 * (2 * l + 1)) ++b.mqn[l];
+    }
     const bool semicore_p = z == 19 || z == 20 || z == 37 || z == 38 || z == 55 || z == 56 || z == 87 || z == 88;
     if (semicore_p)
-        for (const Shell& s : ground_state(z))
+        for (const Shell& s : occupied)
             if (s.n == ns - 1 && s.l == 1) b.semicore.push_back(s);
     return b;
 }

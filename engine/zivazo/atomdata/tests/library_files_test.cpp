@@ -100,5 +100,30 @@ TEST(LibraryFiles, EmptyFAndGShellsFollowTheirBandCentre) {
     }
 }
 
+// A channel outside the basis never takes the nodes of a filled shell that
+// stays in the core: from hafnium to radon the f channel is 5f (empty, so
+// it follows its occupied centre), not the 4f core shell; the lanthanides
+// keep 4f, a basis shell, and barium its empty 4f.
+TEST(LibraryFiles, TailChannelsLieAboveTheFilledCoreShellsOfTheirL) {
+    struct Case {
+        int z;
+        const char* mqn;
+        const char* mnu;
+    };
+    const Case cases[] = {
+        {79, "mqn(:) = 6 6 5 5 5\n", "mnu(:) = 1 1 1 3 3\n"},  // Au
+        {72, "mqn(:) = 6 6 5 5 5\n", "mnu(:) = 1 1 1 3 3\n"},  // Hf, the first after the 4f series
+        {86, "mqn(:) = 6 6 5 5 5\n", "mnu(:) = 1 1 1 3 3\n"},  // Rn
+        {71, "mqn(:) = 6 6 5 4 5\n", "mnu(:) = 1 1 1 1 3\n"},  // Lu: 4f filled, but in the basis
+        {56, "mqn(:) = 6 6 5 4 5\n", "mnu(:) = 1 1 1 3 3\n"},  // Ba: 4f empty
+        {29, "mqn(:) = 4 4 3 4 5\n", "mnu(:) = 1 1 1 3 3\n"},  // Cu
+    };
+    for (const Case& c : cases) {
+        const std::string text = lmt_file_text(solve_free_atom(c.z, atom_levels(c.z, 2), FreeAtomSettings{}));
+        EXPECT_NE(text.find(c.mqn), std::string::npos) << c.z << "\n" << text;
+        EXPECT_NE(text.find(c.mnu), std::string::npos) << c.z << "\n" << text;
+    }
+}
+
 }  // namespace
 }  // namespace atomdata
