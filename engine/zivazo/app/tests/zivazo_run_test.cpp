@@ -764,25 +764,53 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
         EXPECT_NE(out.find(says), std::string::npos) << out;
         EXPECT_EQ(out.find("***** "), std::string::npos) << out;
     }
-    // Nor does it screen the correlated shells' occupations with two spins.
-    {
-        Folder run = copper_folder("ini+str+scs+lrt+hub", "con+scf");
-        run.write("cu.ini", edited(read_file(run.path("cu.ini")), {{"nspin = 1", "nspin = 2"}}));
-        run.write("cu.hub", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\n");
-        run.write("cu.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
-        EngineRun child({command_line(run, "cu", "cu.ctr")}, run.dir);
-        EXPECT_EQ(child.wait(), 1);
-        const std::string out = child.out();
-        EXPECT_NE(out.find("Terminated in <BND_STORAGE>:\nHUBFILE cu.hub, key scheme = lda+u, with LRTFILE scheme = lrtscf "
-                           "and INIFILE cu.ini key nspin = 2:\n"
-                           "the band-mode response of the correlated occupations with two spins is not available in "
-                           "this build.\nFrom a partly polarised density its screening turns the moment the wrong way "
-                           "(bcc Fe with U = 4 eV: 1.04 to -0.9 muB),\nwhere the plain LSDA Response step reaches its "
-                           "own state. Make the two-spin ground state with these shells without LRTFILE.\n"),
-                  std::string::npos)
-            << out;
-        EXPECT_EQ(out.find("***** "), std::string::npos) << out;
-    }
+}
+
+// bcc Fe with correlated 3d shells (U = 4 eV, J = 0.95 eV) and two spins,
+// from the free atoms: the Response step reaches the plain mixing's state.
+// The screened change is a Newton step and heads for the nearest fixed
+// point, stable or not; in the first iterations, where the exchange
+// splitting still grows, it turned the moment against the iteration's own
+// change, and without the fallback to the plain mixing step on such
+// iterations this run diverged (moment -1.7e95 muB, status 1; on 8 x 8 x 8
+// it converged to a self-consistent state with -1.12 muB, 0.10 Ry above the
+// ground state, status 0).  Once the moment has grown the screened change
+// of the shells' moment points at the fixed point: on 8 x 8 x 8 from the
+// LSDA density, input plus screened change gave 2.852, 2.838 and 2.838 for
+// the converged 2.838 in the third to fifth iterations.
+TEST(ZivazoBandMode, ResponseStepWithCorrelatedShellsAndTwoSpinsReachesThePlainState) {
+    const std::string hub =
+        "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+        "cstate = Fe@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\ndcount = u(ns-a)\n"
+        "aconst = 0.5\n";
+    struct Result {
+        int status = -1;
+        std::string out;
+    };
+    const auto ground = [&hub](bool response) {
+        Folder run(response ? "fe_lrtscf_u" : "fe_plain_u");
+        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str"});
+        run.write("fe.ini", edited(read_file(run.path("fe.ini")), {{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}}));
+        run.write("fe.hub", hub);
+        run.write("fe.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+        run.write("r.ctr", std::string("fe\nini+str+scs+hub") + (response ? "+lrt" : "") + "\ncon+scf\n");
+        EngineRun child(run, "fe", "r.ctr");
+        Result r;
+        r.status = child.wait();
+        r.out = child.out();
+        return r;
+    };
+    const Result plain = ground(false), response = ground(true);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(response.status, 0) << response.out;
+    EXPECT_NE(response.out.find("Response started "), std::string::npos) << response.out;
+    EXPECT_NE(response.out.find(" the plain mixing takes the iteration's output density."), std::string::npos)
+        << response.out;
+    const std::string moment = "Total magnetization found in elementary cell is";
+    EXPECT_GT(last_number_after(plain.out, moment), 2.0);
+    EXPECT_NEAR(last_number_after(response.out, moment), last_number_after(plain.out, moment), 1e-5);
+    EXPECT_NEAR(last_number_after(response.out, "TOTAL ENERGY    ="), last_number_after(plain.out, "TOTAL ENERGY    ="),
+                1e-7);
 }
 
 // The Response steps of one lrtscf run, one entry per SCF iteration: the

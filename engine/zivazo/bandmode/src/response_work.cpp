@@ -5,6 +5,8 @@
 #include "bandmode/test_hooks.h"
 
 #include "engine/run_stop.h"
+#include "harmonics/lblock.h"
+#include "kernels/fortran_format.h"
 #include "engine/scratch_names.h"
 #include "lrt_chi/band_response_density.h"
 #include "lrt_kernel/band_coefficients.h"
@@ -340,9 +342,68 @@ void ResponseWork::fermi_density() {
     fermi_charges_.clear();
 }
 
+namespace {
+
+// The spin moment of the correlated shells in part `part` of the sphere
+// file's local matrices: the trace of spin 1 minus that of spin 2 over every
+// correlated l block of every atom (spinor block 1).
+double correlated_shell_moment(lrt_chi::DroLayout& d, const lrt_chi::CorrelatedOccupations& occ, char part) {
+    const lrt_chi::SphereSizes& z = d.sizes();
+    double m = 0.0;
+    for (int a = 0; a < z.natom && a < static_cast<int>(occ.shells.size()); ++a) {
+        const auto& shells = occ.shells[at(a)];
+        for (int l = 0; l < static_cast<int>(shells.size()); ++l) {
+            if (shells[at(l)] == 0 || harmonics::lblock_offset(l + 1) > z.nlbmat()) continue;
+            for (int k = -l; k <= l; ++k) {
+                const int e = harmonics::lblock_index(l, k, k) + 1;
+                m += (d.mat(part, e, a + 1, 1, 1) - d.mat(part, e, a + 1, 2, 1)).real();
+            }
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
 void ResponseWork::get_densities() {
     const auto occ = correlated_occupations();
-    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, open_files());
+    lrt_chi::ResponseFileSet& f = open_files();
+    if (!occ || f.setup().spheres.nspin != 2) {
+        lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, f);
+        return;
+    }
+    // The screened change is a Newton step on the map from the input to the
+    // output density: it heads for the nearest fixed point, stable or not.
+    // Where the map is unstable in the spin channel (a start with too small
+    // a moment, where an exchange splitting grows from one iteration to the
+    // next, and the free atoms with their first splitting), 1 - dn_out/dn_in
+    // is negative along the moment and the step turns the moment against the
+    // change the iteration itself made.  On bcc Fe with U = 4 eV such steps
+    // ran to a self-consistent state 0.10 Ry above the ground state, or to
+    // a moment of 1e96 muB.  Near a stable fixed point the two changes point
+    // the same way.  So when the screened change of the correlated shells'
+    // moment has the opposite sign to the plain one, the iteration keeps its
+    // own output density and occupations, and the plain mixing takes the
+    // step.
+    lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
+    dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'D');
+    dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'T');
+    const double plain = correlated_shell_moment(dro.layout(), *occ, 'T');
+    const double screened = correlated_shell_moment(dro.layout(), *occ, 'D');
+    const bool against = plain * screened < 0.0;
+    std::optional<density::DensityArrays> output;
+    std::optional<zivazo::hub::LocalSet> output_occupations;
+    if (against) {
+        output = *in_.density;
+        output_occupations = *occ->occupations;
+    }
+    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, &*occ, f);
+    if (!against) return;
+    *in_.density = std::move(*output);
+    *occ->occupations = std::move(*output_occupations);
+    engine::write_line(" Screened change of the correlated shells' moment" + kernels::format_F(screened, 13, 7) +
+                       " against" + kernels::format_F(plain, 13, 7) + " of the iteration:");
+    engine::write_line(" the plain mixing takes the iteration's output density.");
 }
 
 void ResponseWork::read_ground_density() {

@@ -266,28 +266,9 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
     // of the Bands step; under a DMFT scheme the DMFT step sums the bands
     // with the self-energy and the Response step would find no pass of
     // those states to work on: such a run stops here, before its first
-    // iteration.  With two spins the screening of the correlated
-    // occupations reaches the plain mixing's state from a polarised start
-    // (bcc Fe, U = 4 eV, from the LSDA density: the same energy to 1e-10
-    // Ry), but from a partly polarised one it turns the moment the wrong
-    // way (1.04 to -0.6 ... -0.9 muB, then a failed mixing), where the
-    // plain LSDA Response step from the same density reaches its own state,
-    // and from the free atoms it ended at -1.16 muB or without a solution:
-    // the correlated shells with two spins stop.
-    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0) {
+    // iteration.
+    if (d.lrt.scheme == supercond::LRT_LRTSCF && d.files.status("hub") != 0)
         supercond::refuse_dmft_scheme(d.files.path("hub"));
-        const int scheme = band_hub_scheme(d.files.path("hub"), d.ini.method);
-        if ((scheme == zivazo::hub::SCHEME_LDAC || scheme == zivazo::hub::SCHEME_LDAU) && d.ini.nspin == 2)
-            engine::stop_in("BND_STORAGE", {"HUBFILE " + d.files.path("hub") + ", key scheme = " + zivazo::hub::scheme_word(scheme) +
-                                                ", with LRTFILE scheme = lrtscf and INIFILE " +
-                                                zivazo::trimmed(d.ini.ini_name) + " key nspin = 2:",
-                                            "the band-mode response of the correlated occupations with two spins is "
-                                            "not available in this build.",
-                                            "From a partly polarised density its screening turns the moment the wrong way "
-                                            "(bcc Fe with U = 4 eV: 1.04 to -0.9 muB),",
-                                            "where the plain LSDA Response step reaches its own state. Make the two-spin "
-                                            "ground state with these shells without LRTFILE."});
-    }
     // The susceptibility task under a DMFT scheme takes its chemical
     // potential and Fermi-surface sums from the lattice Green function the
     // DMFT step leaves on the band pass, at any run level.
