@@ -18,6 +18,7 @@
 
 #include <optional>
 #include <algorithm>
+#include <cmath>
 #include <system_error>
 #include <utility>
 
@@ -363,6 +364,10 @@ double correlated_shell_moment(lrt_chi::DroLayout& d, const lrt_chi::CorrelatedO
     return m;
 }
 
+// Below this change of the shells' moment (electrons) shells without a
+// moment show only rounding, whose sign says nothing.
+constexpr double kNoMomentChange = 1e-8;
+
 }  // namespace
 
 void ResponseWork::get_densities() {
@@ -390,7 +395,8 @@ void ResponseWork::get_densities() {
     dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'T');
     const double plain = correlated_shell_moment(dro.layout(), *occ, 'T');
     const double screened = correlated_shell_moment(dro.layout(), *occ, 'D');
-    const bool against = plain * screened < 0.0;
+    const bool against =
+        plain * screened < 0.0 && std::abs(plain) > kNoMomentChange && std::abs(screened) > kNoMomentChange;
     std::optional<density::DensityArrays> output;
     std::optional<zivazo::hub::LocalSet> output_occupations;
     if (against) {
