@@ -2,13 +2,15 @@
 // second derivatives (xc_kernel_reference.c), the exchange identity
 // dv/dρ = v/(3ρ), the rigid rotation of the magnetisation, the gradient
 // inputs of a spherical density, the sphere term against the point
-// kernel of a spherical ground state, and its kept kernel values against
-// fresh ones.
+// kernel of a spherical ground state, the turn of a non-spherical moment
+// against the ground state's own splitting, and its kept kernel values
+// against fresh ones.
 
 #include "lrt_scf/xc_response.h"
 
 #include "response_cell.h"
 
+#include "potential/sphere_xc.h"
 #include "xc/kernels.h"
 #include "engine/testing/run_until_stop.h"
 
@@ -252,6 +254,105 @@ TEST_P(SphereXc, SphericalGroundStateGivesTheLocalKernelTimesEachComponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Functionals, SphereXc, ::testing::Values(int(xc::GGA_NONE), int(xc::GGA_PBE)));
+
+// A magnetised sphere whose density is not spherical, its moment turned
+// rigidly by a small angle: the transverse potential is the angle times the
+// exchange splitting (V_up - V_dn)/2 of the ground state's own potential,
+// component by component, the l = 2 one included.  This is the balance that
+// holds a spin wave's energy at zero for q = 0, point by point.  Near the
+// nucleus the response takes the spherical parts alone: no l > 0 part there.
+TEST(SphereXc, TurnedNonSphericalMomentGivesTheGroundStatesSplitting) {
+    Cell c = make_cell(0.5, 2, 2, 2.0, 160, 0.055);
+    c.geo.norbs = 2;
+    c.f.allocate(c.geo);
+    density::Layout lay;
+    lay.NATOM = 2;
+    lay.NSORT = 2;
+    lay.NSPIN = 2;
+    lay.NORBS = 2;
+    lay.IS = {0, 1};
+    lay.LMAXV = {2, 2};
+    lay.NRAD = {160, 160};
+    lay.NRADMAX = 160;
+    const density::SiteComponents comps = density::all_components(std::vector<int>{2, 2});
+    density::DensityArrays ground;
+    ground.RHO_MT.allocate(160, comps.NLMC, 2, 2, 2);
+    auto up = [](double r) { return 0.8 * std::exp(-1.1 * r) * (1.0 + 0.3 * r); };
+    auto dn = [](double r) { return 0.5 * std::exp(-1.2 * r) * (1.0 + 0.1 * r * r); };
+    // lm 7 is (l, m) = (2, 0): with the factor i^2 the majority density is
+    // up(r) (1 + 0.2 sqrt(5) P2(cos theta)), positive and above the minority.
+    constexpr int kL2 = 7;
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= 160; ++i) {
+            const double r = c.geo.mesh->r(i, a);
+            ground.RHO_MT(i, comps.component(1, a), a, 0, 0) = SQRT4PI * up(r);
+            ground.RHO_MT(i, comps.component(1, a), a, 1, 0) = SQRT4PI * dn(r);
+            ground.RHO_MT(i, comps.component(kL2, a), a, 0, 0) = -0.2 * SQRT4PI * up(r);
+        }
+    const std::vector<double> znuc{29.0, 13.0};
+
+    potential::SphereXcInputs gs;
+    gs.layout = &lay;
+    gs.comps = &comps;
+    gs.meshes = c.mesh.get();
+    gs.ZNUC = znuc;
+    gs.SMT = c.geo.smt;
+    gs.ILDA = xc::LDA_VOSKO;
+    gs.IGGA = xc::GGA_NONE;
+    gs.LSD = 1;
+    density::PotentialArrays v0;
+    v0.V_MT.allocate(160, comps.NLMC, 2, 2, 2);
+    potential::VEXCH(gs, ground, v0, 1);
+
+    // delta m_x = theta m_z in the off-diagonal column.
+    const double theta = 1e-3, s2 = std::sqrt(2.0);
+    for (int a = 0; a < 2; ++a)
+        for (int i = 0; i <= 160; ++i)
+            for (int lm = 1; lm <= 9; ++lm) {
+                const int k = comps.component(lm, a);
+                const cplx mz = ground.RHO_MT(i, k, a, 0, 0) - ground.RHO_MT(i, k, a, 1, 0);
+                c.f.rho_mt(i, lm - 1, a, 0, 1) = theta * mz / s2;
+                c.f.rho_mt(i, lm - 1, a, 1, 1) = -theta * mz / s2;
+            }
+    SphereXcInputs in;
+    in.geo = &c.geo;
+    in.layout = &lay;
+    in.comps = &comps;
+    in.rho0 = &ground.RHO_MT;
+    in.znuc = znuc;
+    in.keys = {xc::LDA_VOSKO, xc::GGA_NONE, 1};
+    LRT_VEXCH(1, in, c.f);
+
+    for (int a = 0; a < 2; ++a) {
+        const double rcut = 0.03 * std::cbrt(znuc[static_cast<std::size_t>(a)]);
+        double worst = 0.0, l2 = 0.0;
+        int inner = 0;
+        for (int i = 0; i <= 160; ++i) {
+            const int k0 = comps.component(1, a);
+            const double scale = theta * std::abs(v0.V_MT(i, k0, a, 0, 0) - v0.V_MT(i, k0, a, 1, 0)) / 2.0;
+            if (c.geo.mesh->r(i, a) < rcut) {
+                ++inner;
+                for (int lm = 2; lm <= 9; ++lm)
+                    for (int s = 0; s < 2; ++s) EXPECT_EQ(c.f.v_mt(i, lm - 1, a, s, 1), cplx{}) << i << " " << lm;
+                continue;
+            }
+            for (int lm = 1; lm <= 9; ++lm) {
+                const int k = comps.component(lm, a);
+                const cplx split = (v0.V_MT(i, k, a, 0, 0) - v0.V_MT(i, k, a, 1, 0)) / 2.0;
+                if (lm == kL2) l2 = std::max(l2, theta * std::abs(split) / scale);
+                worst = std::max({worst, std::abs(c.f.v_mt(i, lm - 1, a, 0, 1) - theta * split / s2) / scale,
+                                  std::abs(c.f.v_mt(i, lm - 1, a, 1, 1) + theta * split / s2) / scale});
+                // The turn leaves the moment's length, so nothing longitudinal.
+                for (int s = 0; s < 2; ++s) EXPECT_LT(std::abs(c.f.v_mt(i, lm - 1, a, s, 0)), 1e-12 * scale / theta);
+            }
+        }
+        EXPECT_GT(inner, 2) << "atom " << a;
+        EXPECT_GT(l2, 0.05) << "atom " << a;  // the l = 2 part of the splitting is there to be missed
+        // The ground state's potential uses one angular mesh, the response a
+        // finer one further out: they differ by about 1e-6.
+        EXPECT_LT(worst, 1e-5) << "atom " << a;
+    }
+}
 
 // The run's kept kernel values: every call with them gives the bits of the
 // call that makes the kernel afresh, for another first-order density, for the
