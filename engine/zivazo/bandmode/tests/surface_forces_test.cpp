@@ -232,5 +232,25 @@ TEST(MultipoleForce, MovesWithTheDensityAndVanishesForAnEvenDensity) {
     for (int c = 0; c < 3; ++c) EXPECT_EQ(centred.at(c, 0, 0), cplx{});
 }
 
+// The term is a product of two multipoles of the charge: a density split
+// over two spins, equally or not, gives the term of its total on one spin.
+TEST(MultipoleForce, TwoSpinsGiveTheTermOfTheirTotalCharge) {
+    const Cell cell(OFF_CENTRE);
+    DerivativeArray one(1);
+    FRC_MLTPLW(multipole_inputs(cell, OFF_CENTRE, &cell.d), one);
+    for (double share : {0.5, 0.8}) {
+        auto two = multipole_inputs(cell, OFF_CENTRE, &cell.d);
+        two.nspin = 2;
+        const std::vector<cplx>* d = &cell.d;
+        two.rhoplw = [d, share](int g, int s) { return (s == 0 ? share : 1.0 - share) * (*d)[at(g)]; };
+        two.rhoaux = [d, share](int g, int s) { return 0.1 * (s == 0 ? share : 1.0 - share) * (*d)[at(g)]; };
+        DerivativeArray split(1);
+        FRC_MLTPLW(two, split);
+        for (int c = 0; c < 3; ++c)
+            expect_near(split.at(c, 0, 0), one.at(c, 0, 0), 1e-12,
+                        "share " + std::to_string(share) + ", component " + std::to_string(c));
+    }
+}
+
 }  // namespace
 }  // namespace bandmode
