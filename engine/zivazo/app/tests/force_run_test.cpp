@@ -126,18 +126,20 @@ TEST(ZivazoForces, AtomsAtCentresOfInversionFeelNoForce) {
     }
 }
 
-// Every formulation of the full mode in the last force block of a two-atom
-// cell: atom `moved` feels the force `fd` of the energy's central difference
-// along z (its sign, and within 10 %), the other atom the opposite force,
+// Each formulation `forms` in the last force block of a two-atom cell:
+// atom `moved` feels the force `fd` of the energy's central difference along
+// z (its sign, and within `rel` of it), the other atom the opposite force,
 // neither a force across z, and the z forces sum to zero.
-void expect_opposite_forces_of_the_energy_derivative(const ForceBlock& b, std::size_t moved, double fd) {
+void expect_opposite_forces_of_the_energy_derivative(const ForceBlock& b, std::size_t moved, double fd,
+                                                     const std::vector<std::string>& forms = kFullModeForces,
+                                                     double rel = 0.1) {
     const std::size_t other = 1 - moved;
-    for (const std::string& f : kFullModeForces) {
+    for (const std::string& f : forms) {
         ASSERT_EQ(b.forces.count(f), 1u) << f;
         const auto& v = b.forces.at(f);
         ASSERT_EQ(v.size(), 2u) << f;
         EXPECT_GT(v[moved][2] * fd, 0.0) << f;
-        EXPECT_NEAR(v[moved][2], fd, 0.1 * std::abs(fd)) << f;
+        EXPECT_NEAR(v[moved][2], fd, rel * std::abs(fd)) << f;
         EXPECT_NEAR(v[other][2], -v[moved][2], 1e-3 * std::abs(fd) + 1e-5) << f;
         for (std::size_t atom = 0; atom < 2; ++atom)
             for (std::size_t c = 0; c < 2; ++c) EXPECT_EQ(v[atom][c], 0.0) << f;
@@ -254,6 +256,72 @@ TEST(ZivazoForces, DisplacedAtomOfASupercellFeelsTheEnergysSlope) {
         for (std::size_t atom = 0; atom < 4; ++atom)
             for (std::size_t c = 0; c < 2; ++c) EXPECT_NEAR(v[atom][c], 0.0, 1e-10) << f;
     }
+}
+
+// The displaced two-atom cell on spinor orbitals without spin-orbit
+// coupling has the plain run's bands, so every formulation of the full mode
+// must give the plain run's forces.  The runs
+// use every k-point of the mesh (lgroup = Unit): the spinor run keeps only
+// the operations that leave a moment axis in place, and tetrahedra on a mesh
+// reduced by another group weigh the states differently.  A multipole term
+// summed spin by spin gave every two-spin run's "QIR 1" force 3 % short.
+TEST(ZivazoForces, SpinorOrbitalsWithoutCouplingGiveThePlainRunsForces) {
+    struct Case {
+        std::string tag;
+        Edits spin;
+    };
+    const std::vector<Case> cases = {
+        {"plain", {}},
+        {"spinor", {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}, {"lmaxt = 4", "lmaxt = 4\nlsco = none"}}},
+    };
+    std::vector<ForceBlock> blocks;
+    for (const Case& c : cases) {
+        Edits ini = two_atom_settings("60");
+        ini.push_back({"lgroup = Find", "lgroup = Unit"});
+        ini.push_back({"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"});
+        ini.push_back({"epsrho = 1.0e-5", "epsrho = 1.0e-7"});
+        ini.insert(ini.end(), c.spin.begin(), c.spin.end());
+        const auto [status, out] = run_copper("spins-" + c.tag, ini, two_atom_cell("0.52"));
+        ASSERT_EQ(status, 0) << c.tag << "\n" << out;
+        EXPECT_TRUE(converged(out)) << c.tag;
+        blocks.push_back(last_force_block(out));
+    }
+    // The Hellmann-Feynman form is first order in the density's residual
+    // (1e-7 here), the QIR forms second order.
+    for (std::size_t k = 1; k < cases.size(); ++k)
+        for (const std::string& f : kFullModeForces) {
+            ASSERT_EQ(blocks[k].forces.count(f), 1u) << cases[k].tag << " " << f;
+            ASSERT_EQ(blocks[0].forces.count(f), 1u) << f;
+            const double tol = f == "HF+PL" ? 1e-5 : 1e-6;
+            for (std::size_t atom = 0; atom < 2; ++atom)
+                EXPECT_NEAR(blocks[k].forces.at(f)[atom][2], blocks[0].forces.at(f)[atom][2], tol)
+                    << cases[k].tag << " " << f << " atom " << atom + 1;
+        }
+}
+
+// The displaced two-atom cell on spinor orbitals with the spin-orbit
+// coupling scaled by 30, which takes a third off the force: the QIR forces
+// against the central difference of the same runs' energies at 0.51 a and
+// 0.53 a (displaced_cell_spin_orbit_energies.txt, made by
+// displaced_cell_energies.sh --lsco 30).  They come 9.4 % short, against the
+// plain cell's 7-8 % (the rest not traced); without the spin-flip blocks in
+// the sphere's Pulay sums they were 61 % short.  HF+PL is not checked: its Hellmann-Feynman
+// term takes the potential's gradient on the density, which has no part for
+// the gradient of the spin-orbit operator (12.6 % short here).
+TEST(ZivazoForces, DisplacedAtomWithSpinOrbitCouplingFeelsTheEnergysSlope) {
+    const std::map<std::string, double> ref = named_values(SORVANE_SO_FORCE_REFERENCE);
+    ASSERT_EQ(ref.count("energy.z0.51"), 1u);
+    ASSERT_EQ(ref.count("energy.z0.53"), 1u);
+    const double par = 5.4147;
+    const double fd = -(ref.at("energy.z0.53") - ref.at("energy.z0.51")) / (0.02 * par);
+    ASSERT_LT(fd, -1e-3);
+
+    Edits ini = two_atom_settings("60");
+    ini.insert(ini.end(), {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}, {"lmaxt = 4", "lmaxt = 4\nlsco = 30"}});
+    const auto [status, out] = run_copper("spin-orbit", ini, two_atom_cell("0.52"));
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_TRUE(converged(out));
+    expect_opposite_forces_of_the_energy_derivative(last_force_block(out), 1, fd, {"QIR 1", "QIR 2", "QIR 3"}, 0.12);
 }
 
 }  // namespace

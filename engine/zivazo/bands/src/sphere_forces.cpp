@@ -55,6 +55,15 @@ void LMTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& bas
     auto HA = [&](int L, int k, int at) -> cplx& { return hatm[static_cast<std::size_t>((L - 1) + nlmv2 * ((k - 1) + nkp * (at - 1)))]; };
     std::vector<potpar::OneCentreBlocks> blocks(static_cast<std::size_t>(nkp * nkp));
     auto BLK = [&](int k1, int k2) -> potpar::OneCentreBlocks& { return blocks[static_cast<std::size_t>((k1 - 1) + nkp * (k2 - 1))]; };
+    // Spinor orbitals: the spin-flip blocks (spin-orbit coupling) with bra
+    // spin j and ket spin j' != j, and with bra j' and ket j.  They couple
+    // component j of the force to the other component of the band, in the
+    // Hamiltonian-like sums as the band's own Hamiltonian has them; the
+    // overlap has no spin-flip part.
+    const bool flip = in.norbs == 2;
+    std::vector<potpar::OneCentreBlocks> flips_out(flip ? blocks.size() : 0), flips_in(flips_out.size());
+    auto FLO = [&](int k1, int k2) -> potpar::OneCentreBlocks& { return flips_out[static_cast<std::size_t>((k1 - 1) + nkp * (k2 - 1))]; };
+    auto FLI = [&](int k1, int k2) -> potpar::OneCentreBlocks& { return flips_in[static_cast<std::size_t>((k1 - 1) + nkp * (k2 - 1))]; };
 
     for (int isp = 1; isp <= nspin; ++isp) {
         std::fill(fham.begin(), fham.end(), cplx{});
@@ -64,9 +73,15 @@ void LMTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& bas
             for (int sa = 1; sa <= natom; ++sa) {
                 const int sort = basis.sort(sa);
                 const int lt = basis.lmaxt_of(sa), lb = basis.lmaxb_of(sa);
+                const int other = 3 - j;
                 for (int k1 = 1; k1 <= nkp; ++k1)
-                    for (int k2 = 1; k2 <= nkp; ++k2)
+                    for (int k2 = 1; k2 <= nkp; ++k2) {
                         in.one_centre->get((d - 1) / nspin, (d - 1) % nspin, sa - 1, k1 - 1, k2 - 1, BLK(k1, k2));
+                        if (flip) {
+                            in.one_centre->get(1, j - 1, sa - 1, k1 - 1, k2 - 1, FLO(k1, k2));
+                            in.one_centre->get(1, other - 1, sa - 1, k1 - 1, k2 - 1, FLI(k1, k2));
+                        }
+                    }
                 if (lt < 0) continue;
                 for (int n = 1; n <= itop; ++n) {
                     const int np = (n - 1) * nspin + isp;
@@ -128,6 +143,21 @@ void LMTVAR(int ik, int ipan, int mode, BandPassArrays& a, const PanelBasis& bas
                                                 hw -= std::conj(bt.HJ(L2 - 1, L - 1)) * Z(L2, sa, kp);
                                             }
                                         }
+                                    if (flip) {
+                                        auto& fo = FLO(k, kp);  // bra j (k), ket j' (kp)
+                                        auto& fi = FLI(kp, k);  // bra j' (kp), ket j (k)
+                                        for (int l2 = 0; l2 <= lt; ++l2)
+                                            for (int m2 = -l2; m2 <= l2; ++m2) {
+                                                const int L2 = lm_of(l2, m2);
+                                                hv += fo.JJ(L - 1, L2 - 1) * TS(L2, kp, other);
+                                                hw += std::conj(fi.JJ(L2 - 1, L - 1)) * TS(L2, kp, other);
+                                                if (l2 <= lb && basis.in_basis(l2, sa, kp)) {
+                                                    const cplx z = a.CLMB(L2, sa, kp, other, np);
+                                                    hv -= fo.JH(L - 1, L2 - 1) * z;
+                                                    hw -= std::conj(fi.HJ(L2 - 1, L - 1)) * z;
+                                                }
+                                            }
+                                    }
                                 }
                                 ow = std::conj(ow);
                                 hw = std::conj(hw);
