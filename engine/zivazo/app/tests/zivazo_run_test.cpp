@@ -766,6 +766,38 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
     }
 }
 
+// bcc Fe (the magnon recipe's ground state on 6 x 6 x 6) from the free
+// atoms, with HUBFILE text `hub` or none: the run with the Response step
+// (`response`) or the plain mixing; its status and listing.
+struct FeGround {
+    int status = -1;
+    std::string out;
+};
+
+FeGround fe_ground_from_the_free_atoms(const std::string& hub, bool response) {
+    Folder run(std::string(hub.empty() ? "fe_" : "fe_u_") + (response ? "lrtscf" : "plain"));
+    copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str"});
+    run.write("fe.ini", edited(read_file(run.path("fe.ini")), {{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}}));
+    if (!hub.empty()) run.write("fe.hub", hub);
+    run.write("fe.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
+    run.write("r.ctr", std::string("fe\nini+str+scs") + (hub.empty() ? "" : "+hub") + (response ? "+lrt" : "") +
+                           "\ncon+scf\n");
+    EngineRun child(run, "fe", "r.ctr");
+    FeGround r;
+    r.status = child.wait();
+    r.out = child.out();
+    return r;
+}
+
+// The Response run reaches the plain run's moment and energy.
+void expect_the_plain_state(const FeGround& plain, const FeGround& response) {
+    const std::string moment = "Total magnetization found in elementary cell is";
+    EXPECT_GT(last_number_after(plain.out, moment), 2.0);
+    EXPECT_NEAR(last_number_after(response.out, moment), last_number_after(plain.out, moment), 1e-5);
+    EXPECT_NEAR(last_number_after(response.out, "TOTAL ENERGY    ="), last_number_after(plain.out, "TOTAL ENERGY    ="),
+                1e-7);
+}
+
 // bcc Fe with correlated 3d shells (U = 4 eV, J = 0.95 eV) and two spins,
 // from the free atoms: the Response step reaches the plain mixing's state.
 // The screened change is a Newton step and heads for the nearest fixed
@@ -783,34 +815,29 @@ TEST(ZivazoBandMode, ResponseStepWithCorrelatedShellsAndTwoSpinsReachesThePlainS
         "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
         "cstate = Fe@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\ndcount = u(ns-a)\n"
         "aconst = 0.5\n";
-    struct Result {
-        int status = -1;
-        std::string out;
-    };
-    const auto ground = [&hub](bool response) {
-        Folder run(response ? "fe_lrtscf_u" : "fe_plain_u");
-        copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str"});
-        run.write("fe.ini", edited(read_file(run.path("fe.ini")), {{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}}));
-        run.write("fe.hub", hub);
-        run.write("fe.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=lrtscf\n plzshl=0\n");
-        run.write("r.ctr", std::string("fe\nini+str+scs+hub") + (response ? "+lrt" : "") + "\ncon+scf\n");
-        EngineRun child(run, "fe", "r.ctr");
-        Result r;
-        r.status = child.wait();
-        r.out = child.out();
-        return r;
-    };
-    const Result plain = ground(false), response = ground(true);
+    const FeGround plain = fe_ground_from_the_free_atoms(hub, false), response = fe_ground_from_the_free_atoms(hub, true);
     ASSERT_EQ(plain.status, 0) << plain.out;
     ASSERT_EQ(response.status, 0) << response.out;
     EXPECT_NE(response.out.find("Response started "), std::string::npos) << response.out;
     EXPECT_NE(response.out.find(" the plain mixing takes the iteration's output density."), std::string::npos)
         << response.out;
-    const std::string moment = "Total magnetization found in elementary cell is";
-    EXPECT_GT(last_number_after(plain.out, moment), 2.0);
-    EXPECT_NEAR(last_number_after(response.out, moment), last_number_after(plain.out, moment), 1e-5);
-    EXPECT_NEAR(last_number_after(response.out, "TOTAL ENERGY    ="), last_number_after(plain.out, "TOTAL ENERGY    ="),
-                1e-7);
+    expect_the_plain_state(plain, response);
+}
+
+// Plain LSDA bcc Fe from the free atoms: the Response step reaches the plain
+// mixing's state.  The spin channel's screening diverges at the Stoner
+// instability of the unpolarised start; the second screened spin change was
+// 28 times the iteration's own and took the moment from 0.98 to 14.8 muB,
+// and the run went on to NaN (status 1) until the screened change was held
+// to twice the iteration's own.
+TEST(ZivazoBandMode, ResponseStepWithTwoSpinsFromTheFreeAtomsReachesThePlainState) {
+    const FeGround plain = fe_ground_from_the_free_atoms("", false), response = fe_ground_from_the_free_atoms("", true);
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    ASSERT_EQ(response.status, 0) << response.out;
+    EXPECT_NE(response.out.find("Response started "), std::string::npos) << response.out;
+    EXPECT_NE(response.out.find(" (spin) times the iteration's own: held to  2.0 times."), std::string::npos)
+        << response.out;
+    expect_the_plain_state(plain, response);
 }
 
 // The Response steps of one lrtscf run, one entry per SCF iteration: the

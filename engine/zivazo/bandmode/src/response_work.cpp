@@ -368,48 +368,154 @@ double correlated_shell_moment(lrt_chi::DroLayout& d, const lrt_chi::CorrelatedO
 // moment show only rounding, whose sign says nothing.
 constexpr double kNoMomentChange = 1e-8;
 
+// The charge and the spin channel of the changes of two collinear two-spin
+// arrays `now` and `out` from `ref` (spin 1 in the first half, spin 2 in
+// the second): the norms of each channel of either change and the overlap of
+// their spin channels.
+struct ChannelChanges {
+    double now_charge = 0.0, now_spin = 0.0, out_charge = 0.0, out_spin = 0.0, spin_overlap = 0.0;
+};
+
+ChannelChanges channel_changes(std::span<const cplx> now, std::span<const cplx> out, std::span<const cplx> ref) {
+    const std::size_t h = now.size() / 2;
+    ChannelChanges c;
+    for (std::size_t i = 0; i < h; ++i) {
+        const cplx up = now[i] - ref[i], dn = now[i + h] - ref[i + h];
+        const cplx oup = out[i] - ref[i], odn = out[i + h] - ref[i + h];
+        c.now_charge += std::norm(up + dn);
+        c.now_spin += std::norm(up - dn);
+        c.out_charge += std::norm(oup + odn);
+        c.out_spin += std::norm(oup - odn);
+        c.spin_overlap += (std::conj(up - dn) * (oup - odn)).real();
+    }
+    return c;
+}
+
+// Scales the charge channel of the change of `now` from `ref` by `charge`
+// and its spin channel by `spin` (layout as for channel_changes).
+void scale_channels(std::span<cplx> now, std::span<const cplx> ref, double charge, double spin) {
+    const std::size_t h = now.size() / 2;
+    for (std::size_t i = 0; i < h; ++i) {
+        const cplx up = now[i] - ref[i], dn = now[i + h] - ref[i + h];
+        const cplx c = 0.5 * charge * (up + dn), m = 0.5 * spin * (up - dn);
+        now[i] = ref[i] + c + m;
+        now[i + h] = ref[i + h] + c - m;
+    }
+}
+
+// The same for the spin-diagonal local matrices of the correlated shells.
+void scale_channels(zivazo::hub::LocalSet& now, const zivazo::hub::LocalSet& ref, int natom, double charge,
+                    double spin) {
+    for (int a = 1; a <= natom; ++a)
+        for (int e = 0; e < now.nlm(); ++e) {
+            const cplx up = now(e, a, 1, 1) - ref(e, a, 1, 1), dn = now(e, a, 2, 1) - ref(e, a, 2, 1);
+            const cplx c = 0.5 * charge * (up + dn), m = 0.5 * spin * (up - dn);
+            now(e, a, 1, 1) = ref(e, a, 1, 1) + c + m;
+            now(e, a, 2, 1) = ref(e, a, 2, 1) + c - m;
+        }
+}
+
+// The largest factor by which either channel of the screened change may
+// exceed that of the iteration's own change (see ResponseWork::get_densities).
+constexpr double kTrustFactor = 2.0;
+
+// A spin channel below this fraction of the charge channel is rounding (a
+// two-spin run without a moment): its direction says nothing.
+constexpr double kNoSpinChange = 1e-8;
+
 }  // namespace
 
 void ResponseWork::get_densities() {
     const auto occ = correlated_occupations();
     lrt_chi::ResponseFileSet& f = open_files();
-    if (!occ || f.setup().spheres.nspin != 2) {
-        lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, f);
-        return;
+    const density::Layout& lay = *in_.density_file->layout;
+    const bool two_spins = f.setup().spheres.nspin == 2;
+    const bool collinear = lay.NSPIN == 2 && lay.NORBS == 1;
+    bool against = false;
+    double plain = 0.0, screened = 0.0;
+    if (occ && two_spins) {
+        // The screened change is a Newton step on the map from the input to
+        // the output density: it heads for the nearest fixed point, stable
+        // or not.  Where the map is unstable in the spin channel (a start
+        // with too small a moment, where an exchange splitting grows from one
+        // iteration to the next, and the free atoms with their first
+        // splitting), 1 - dn_out/dn_in is negative along the moment and the
+        // step turns the moment against the change the iteration itself
+        // made.  On bcc Fe with U = 4 eV such steps ran to a self-consistent
+        // state 0.10 Ry above the ground state, or to a moment of 1e96 muB.
+        // Near a stable fixed point the two changes point the same way.  So
+        // when the screened change of the correlated shells' moment has the
+        // opposite sign to the plain one, the iteration keeps its own output
+        // density and occupations, and the plain mixing takes the step.
+        lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
+        dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'D');
+        dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'T');
+        plain = correlated_shell_moment(dro.layout(), *occ, 'T');
+        screened = correlated_shell_moment(dro.layout(), *occ, 'D');
+        against = plain * screened < 0.0 && std::abs(plain) > kNoMomentChange && std::abs(screened) > kNoMomentChange;
     }
-    // The screened change is a Newton step on the map from the input to the
-    // output density: it heads for the nearest fixed point, stable or not.
-    // Where the map is unstable in the spin channel (a start with too small
-    // a moment, where an exchange splitting grows from one iteration to the
-    // next, and the free atoms with their first splitting), 1 - dn_out/dn_in
-    // is negative along the moment and the step turns the moment against the
-    // change the iteration itself made.  On bcc Fe with U = 4 eV such steps
-    // ran to a self-consistent state 0.10 Ry above the ground state, or to
-    // a moment of 1e96 muB.  Near a stable fixed point the two changes point
-    // the same way.  So when the screened change of the correlated shells'
-    // moment has the opposite sign to the plain one, the iteration keeps its
-    // own output density and occupations, and the plain mixing takes the
-    // step.
-    lrt_chi::DroFiles& dro = f.dro(kMy, kIptb);
-    dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'D');
-    dro.call(lrt_chi::ResponseFileSet::kDro, 'R', 'T');
-    const double plain = correlated_shell_moment(dro.layout(), *occ, 'T');
-    const double screened = correlated_shell_moment(dro.layout(), *occ, 'D');
-    const bool against =
-        plain * screened < 0.0 && std::abs(plain) > kNoMomentChange && std::abs(screened) > kNoMomentChange;
+    const bool limit = collinear && two_spins;
     std::optional<density::DensityArrays> output;
     std::optional<zivazo::hub::LocalSet> output_occupations;
+    if (against || limit) output = *in_.density;
+    if (occ && (against || limit)) output_occupations = *occ->occupations;
+    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, occ ? &*occ : nullptr, f);
     if (against) {
-        output = *in_.density;
-        output_occupations = *occ->occupations;
+        *in_.density = std::move(*output);
+        *occ->occupations = std::move(*output_occupations);
+        engine::write_line(" Screened change of the correlated shells' moment" + kernels::format_F(screened, 13, 7) +
+                           " against" + kernels::format_F(plain, 13, 7) + " of the iteration:");
+        engine::write_line(" the plain mixing takes the iteration's output density.");
+        return;
     }
-    lrt_chi::LRT_RHOFILES("GET", *in_.density_file, *in_.density, &*occ, f);
-    if (!against) return;
-    *in_.density = std::move(*output);
-    *occ->occupations = std::move(*output_occupations);
-    engine::write_line(" Screened change of the correlated shells' moment" + kernels::format_F(screened, 13, 7) +
-                       " against" + kernels::format_F(plain, 13, 7) + " of the iteration:");
-    engine::write_line(" the plain mixing takes the iteration's output density.");
+    if (!limit) return;
+    // The spin channel's screening 1/(1 - I chi) diverges at the Stoner
+    // instability of an unpolarised density, and the Newton step then
+    // overshoots with the right sign or heads for the unstable unpolarised
+    // fixed point.  Plain LSDA bcc Fe from the free atoms, measured by the
+    // norms of the changes of the sphere values and of the plane waves: on
+    // 6x6x6 the second screened spin change was 28 times the iteration's own
+    // and took the moment from 0.98 to 14.8 muB, then NaN; on 12x12x12 it
+    // was 2100 times (the charge channel 71 times) and turned against the
+    // iteration's spin change (overlap cosines -0.45 and -0.81); held to a
+    // size there, the following steps kept that direction and the run
+    // converged to the unpolarised state, 0.032 Ry above the ferromagnet.
+    // Near the stable state the two spin changes point the same way (cosines
+    // 0.8 to 1.0) and the screened one is 1.1 to 2.5 times the larger.  So
+    // a screened spin change against the iteration's own is dropped for the
+    // plain mixing step, and otherwise each channel of the screened change
+    // is held to at most kTrustFactor times the iteration's own, scaled down
+    // along its own direction.  Both grids then reach the plain mixing's
+    // state (27 and 25 iterations against 20); a factor of 3 took 26 and 36.
+    density::DensityArrays stored;
+    density::RHOFILES(*in_.density_file, 'R', 'A', stored);
+    density::DensityArrays& now = *in_.density;
+    const ChannelChanges mt = channel_changes(now.RHO_MT.data(), output->RHO_MT.data(), stored.RHO_MT.data());
+    const ChannelChanges pw = channel_changes(now.RHO_PW.data(), output->RHO_PW.data(), stored.RHO_PW.data());
+    const auto turned = [](const ChannelChanges& c) {
+        const double floor = kNoSpinChange * kNoSpinChange;
+        return c.spin_overlap < 0.0 && c.now_spin > floor * c.now_charge && c.out_spin > floor * c.out_charge;
+    };
+    if (turned(mt) || turned(pw)) {
+        now = std::move(*output);
+        if (occ) *occ->occupations = std::move(*output_occupations);
+        engine::write_line(" Screened change of the spin density against the iteration's own:");
+        engine::write_line(" the plain mixing takes the iteration's output density.");
+        return;
+    }
+    const auto ratio = [](double screened, double plain) {
+        return screened <= 0.0 ? 0.0 : plain > 0.0 ? std::sqrt(screened / plain) : HUGE_VAL;
+    };
+    const double spin_ratio = std::max(ratio(mt.now_spin, mt.out_spin), ratio(pw.now_spin, pw.out_spin));
+    const double charge_ratio = std::max(ratio(mt.now_charge, mt.out_charge), ratio(pw.now_charge, pw.out_charge));
+    if (spin_ratio <= kTrustFactor && charge_ratio <= kTrustFactor) return;
+    const double spin = std::min(1.0, kTrustFactor / spin_ratio), charge = std::min(1.0, kTrustFactor / charge_ratio);
+    scale_channels(now.RHO_MT.data(), stored.RHO_MT.data(), charge, spin);
+    scale_channels(now.RHO_PW.data(), stored.RHO_PW.data(), charge, spin);
+    if (occ) scale_channels(*occ->occupations, *occ->input, lay.NATOM, charge, spin);
+    engine::write_line(" Screened change" + kernels::format_F(charge_ratio, 10, 2) + " (charge)" +
+                       kernels::format_F(spin_ratio, 10, 2) + " (spin) times the iteration's own: held to" +
+                       kernels::format_F(kTrustFactor, 5, 1) + " times.");
 }
 
 void ResponseWork::read_ground_density() {
