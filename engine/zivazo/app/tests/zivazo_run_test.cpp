@@ -2901,21 +2901,27 @@ TEST(ZivazoMagnonMode, CopperWithSpinOrbitCouplingAtGammaIsTheSlopeOfTheFrozenFi
 // depend on the direction of the spin either: the moment turns as rigidly,
 // its spin-flip occupations carrying the first-order potential of the
 // turned shell (without it in the spin-flip records the ratio is 0.14).
+// With U the ground state's density residual can stall between 1e-7 and
+// 1e-6 (on one machine the printed O_rho moved by 1e-4 from one iteration
+// to the next, and 80 iterations did not reach 1e-8; on another they did),
+// so that case converges the density to 1e-6, ample for M to 1e-4.
 TEST(ZivazoMagnonMode, IronTransverseFieldAtGammaTurnsTheMomentOfAFieldRigidly) {
     struct Case {
         const char* name;
-        std::string hub;  // HUBFILE of the ground state, none when empty
+        std::string hub;      // HUBFILE of the ground state, none when empty
+        std::string epsrho;   // the ground state's density criterion
     };
     const Case cases[] = {
-        {"LSDA", ""},
-        {"LDA+U", lda_u_hubfile("Fe@1::3d")},
+        {"LSDA", "", "epsrho = 1.0e-8"},
+        {"LDA+U", lda_u_hubfile("Fe@1::3d"), "epsrho = 1.0e-6"},
     };
     for (const Case& c : cases) {
         Folder run("fe_magnons_transverse");
         copy_example_files(run, "fe-magnons", {"fe.ini", "fe.str", "fe.lrt", "fe.pnt"});
         run.write("fe.ini", edited(read_file(run.path("fe.ini")),
                                    Edits{{"ndiv(:) = 12 12 12", "ndiv(:) = 6 6 6"}, {"norbs = 1", "norbs = 2"},
-                                         {"ispl = none", "lsco = none\nispl = none"}, {"bext = 0.0", "bext = -0.01"}}));
+                                         {"ispl = none", "lsco = none\nispl = none"}, {"bext = 0.0", "bext = -0.01"},
+                                         {"epsrho = 1.0e-8", c.epsrho}}));
         const std::string inp = c.hub.empty() ? "ini+str+scs" : "ini+str+scs+hub";
         if (!c.hub.empty()) run.write("fe.hub", c.hub);
         run.write("fe-scf.ctr", "fe\n" + inp + "\ncon+scf" + (c.hub.empty() ? "" : "+hbr") + "\n");
