@@ -1226,9 +1226,6 @@ TEST(ZivazoPhononMode, RefusesFramesWithoutAResponseAndAMissingStoredDensity) {
          "each sphere would screen its own first-order charge as if alone in the crystal (and\n"
          "copper's energy on atomic spheres falls under a displacement at X), so the response stops here.\n"
          "Make the ground state and the response with fulpot = PLW.\n"},
-        {"spin-orbit coupling", {{"nspin = 1\nnorbs = 1", "nspin =2\nnorbs =2"}}, plain, "", true,
-         "Terminated in <STORAGE>:\nINIFILE cu.ini, sort Cu, key lsco with norbs = 2:\n"
-         "the phonon response with spin-orbit coupling is not available in this build.\n"},
         {"no stored density", {}, plain, "", false,
          "Terminated in <STORAGE>:\nSCSFILE cu.scs\nshould exist for this mode: a response run starts from the stored\n"},
         {"stored density not named", {}, "ini+str+lrt", "", true,
@@ -1869,6 +1866,50 @@ TEST(ZivazoPhononMode, CopperWithLdaUProjectedOnPhiIsTheFrozenPhononOfItsForces)
     const auto [gamma, gamma_text] = copper_dynamical_matrix(run, inputs, 1);
     ASSERT_EQ(gamma.size(), 18u) << gamma_text;
     for (double e : gamma) EXPECT_LT(std::abs(e), 1e-4) << gamma_text;
+}
+
+// Copper with its spin-orbit coupling scaled 30 times (lsco = 30; copper's
+// own coupling moves X by 0.02 %) on the two-atom cell's tetrahedra (Smt
+// 2.3, the f tail, 8^3).  The coupling's shift of the longitudinal element
+// at X, D(lsco 30) - D(lsco none), is the frozen phonon of the forces of
+// the displaced two-atom cells on 24^3, -0.0629 / -0.0604 Ry/bohr^2 at u =
+// 0.0025 / 0.005 a (bench/phonon_fold_al, frozen_cu_energy with spinor
+// orbitals), within 5 % of their mean; the response holds its shift from
+// 8^3 (-0.0610, 16^3 -0.0592).  The total energies' curvature shifts by
+// -0.049 (-0.054 with the undisplaced cell's radial functions held): the
+// rest, 3 % of D at this exaggerated coupling, is common to the forces and
+// the response.  At Gamma a translation costs nothing.
+TEST(ZivazoPhononMode, CopperWithScaledSpinOrbitCouplingShiftsXAsTheFrozenPhononOfItsForces) {
+    double longitudinal[2] = {0.0, 0.0};
+    for (int coupled = 0; coupled <= 1; ++coupled) {
+        Folder run(coupled ? "cu_spin_orbit_phonons" : "cu_spinor_phonons");
+        copy_copper_phonon_example(run, "8 8 8",
+                                   {{"smts = ?", "smts = 2.3"},
+                                    {"epsrho = 1.0e-6", "epsrho = 1.0e-8"},
+                                    {"niter1 = 30", "niter1 = 60"},
+                                    {"nspin = 1\nnorbs = 1", "nspin = 2\nnorbs = 2"},
+                                    {"lmaxv = 6", coupled ? "lmaxv = 6\nlsco = 30" : "lmaxv = 6\nlsco = none"}},
+                                   true);
+        ASSERT_NO_FATAL_FAILURE(converge_copper_ground_state(run, false));
+        write_copper_phonon_files(run, "2 2 2");
+        const std::string inputs = "ini+str+scs+lrt+pnt";
+        const auto [x, x_text] = copper_dynamical_matrix(run, inputs, 3);
+        ASSERT_EQ(x.size(), 18u) << x_text;
+        const auto element = [&x](int i, int j) { return x[static_cast<std::size_t>(6 * i + 2 * j)]; };
+        longitudinal[coupled] = element(0, 0);
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                if (i != j) {
+                    EXPECT_LT(std::abs(element(i, j)), 5e-4) << x_text;
+                }
+        if (!coupled) continue;
+        const auto [gamma, gamma_text] = copper_dynamical_matrix(run, inputs, 1);
+        ASSERT_EQ(gamma.size(), 18u) << gamma_text;
+        for (double e : gamma) EXPECT_LT(std::abs(e), 1e-4) << gamma_text;
+    }
+    const double forces = -0.5 * (0.0629 + 0.0604);
+    EXPECT_NEAR(longitudinal[1] - longitudinal[0], forces, 0.05 * std::abs(forces))
+        << longitudinal[1] << " against " << longitudinal[0];
 }
 
 // Spinor orbitals without spin-orbit coupling (norbs = 2, lsco = none) are

@@ -25,20 +25,6 @@ using supercond::delete_old_file;
 using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
 
-// Spinor orbitals (norbs = 2) are two spins with the spin-flip records of
-// the response; the first-order spin-orbit terms are not formed, so a sort
-// with spin-orbit coupling stops here, naming the key.
-void refuse_spin_orbit_coupling(const zivazo::IniSettings& ini) {
-    if (ini.norbs != 2) return;
-    for (const auto& sort : ini.sorts)
-        if (sort.lsco != 0.0)
-            engine::stop_in("STORAGE", {"INIFILE " + zivazo::trimmed(ini.ini_name) + ", sort " + zivazo::trimmed(sort.name) +
-                                            ", key lsco with norbs = 2:",
-                                        "the phonon response with spin-orbit coupling is not available in this build.",
-                                        "Give lsco = none with norbs = 2 (spinor orbitals without spin-orbit coupling), "
-                                        "or norbs = 1."});
-}
-
 // The phonon pass takes the structure constants at k and k+q, and their
 // energy derivatives, from the Bloch sums of CONFILE with the rows carried
 // one l beyond the tails and the basis (the gradients of the orbitals'
@@ -73,7 +59,6 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
             engine::TERMINATE("<STORAGE>:: the q-point label QVEC \"" + q + "\" is not an integer!");
     }
     refuse_real_space_constants(ini);
-    refuse_spin_orbit_coupling(ini);
     const std::string lq = supercond::name_piece(c.QVEC);
     const std::string lt = zivazo::trimmed(c.TASKLBL).empty() ? std::string() : supercond::name_piece(c.TASKLBL);
     const int natom = ini.natom;
