@@ -766,6 +766,14 @@ TEST(ZivazoBandMode, ResponseStepRefusesFramesWithoutAResponseAtSetUp) {
     }
 }
 
+// An lda+u HUBFILE: U = 4 eV, J = 0.95 eV on the d shell `shell` (as
+// "Cu@1::3d"), the double counting of the fully localised limit.
+std::string lda_u_hubfile(const std::string& shell) {
+    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
+           "cstate = " + shell + "\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
+           "dcount = u(ns-a)\naconst = 0.5\n";
+}
+
 // bcc Fe (the magnon recipe's ground state on 6 x 6 x 6) from the free
 // atoms, with HUBFILE text `hub` or none: the run with the Response step
 // (`response`) or the plain mixing; its status and listing.
@@ -811,10 +819,7 @@ void expect_the_plain_state(const FeGround& plain, const FeGround& response) {
 // LSDA density, input plus screened change gave 2.852, 2.838 and 2.838 for
 // the converged 2.838 in the third to fifth iterations.
 TEST(ZivazoBandMode, ResponseStepWithCorrelatedShellsAndTwoSpinsReachesThePlainState) {
-    const std::string hub =
-        "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-        "cstate = Fe@1::3d\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\ndcount = u(ns-a)\n"
-        "aconst = 0.5\n";
+    const std::string hub = lda_u_hubfile("Fe@1::3d");
     const FeGround plain = fe_ground_from_the_free_atoms(hub, false), response = fe_ground_from_the_free_atoms(hub, true);
     ASSERT_EQ(plain.status, 0) << plain.out;
     ASSERT_EQ(response.status, 0) << response.out;
@@ -1674,14 +1679,6 @@ void copy_copper_phonon_example(Folder& run, const std::string& ndiv, Edits more
     ini.insert(ini.end(), more.begin(), more.end());
     const Edits fold{{"  0, 1/2, 1/2\n  1/2, 0, 1/2\n  1/2, 1/2, 0", "  1/2, 1/2, 0\n  -1/2, 1/2, 0\n  0, -1/2, 1/2"}};
     copy_example(run, "cu", ini, folding_cell ? fold : Edits{});
-}
-
-// An lda+u HUBFILE: U = 4 eV, J = 0.95 eV on the d shell `shell` (as
-// "Cu@1::3d"), the double counting of the fully localised limit.
-std::string lda_u_hubfile(const std::string& shell) {
-    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+u\nncrl = 1\n<section=corr>\n"
-           "cstate = " + shell + "\nf0 = 0.294\nf2 = 0.60155\nf4 = 0.37597\nsigmai = matnscf\n"
-           "dcount = u(ns-a)\naconst = 0.5\n";
 }
 
 // Converges copper's ground state (with its HUBFILE when `correlated`) and
