@@ -6,7 +6,8 @@
 # The staged programs come from SORVANE_BUILD_DIR (default build/ of the
 # checkout).  The work is done in a copy of the example folder under a short
 # scratch folder (the engines take paths of at most 100 characters), removed
-# at the end unless SORVANE_KEEP_EXAMPLE=1.
+# at the end unless SORVANE_KEEP_EXAMPLE=1.  SORVANE_EXAMPLE_WORK names the
+# working folder instead (kept at the end; scripts/examples-identical).
 
 example_start() {
   example_dir="$(cd "$(dirname "${BASH_SOURCE[1]}")" && pwd)"
@@ -21,8 +22,16 @@ example_start() {
       exit 2
     fi
   done
-  work="$(mktemp -d /tmp/sorvane-ex.XXXXXX)"
-  if [ "${SORVANE_KEEP_EXAMPLE:-0}" = 1 ]; then
+  if [ -n "${SORVANE_EXAMPLE_WORK:-}" ]; then
+    # A caller that compares two runs gives both the same folder (kept).
+    work="$SORVANE_EXAMPLE_WORK"
+    mkdir -p "$work"
+  else
+    work="$(mktemp -d /tmp/sorvane-ex.XXXXXX)"
+  fi
+  if [ -n "${SORVANE_EXAMPLE_WORK:-}" ]; then
+    :
+  elif [ "${SORVANE_KEEP_EXAMPLE:-0}" = 1 ]; then
     echo "$example_name: working copy kept in $work"
   else
     trap 'rm -rf "$work"' EXIT
