@@ -19,7 +19,7 @@
 // and passed over, so a set's number is the same as in a full run) and
 // prints each one's inputs to TET_ANAWGT in hexadecimal and 17 digits, with
 // both codes' moments: the input of a reference computation
-// (engine/zivazo/anatetra/tests/reference/anawgt_bench.py reads it).
+// (engine/zivazo/brillouin/anatetra/tests/reference/anawgt_bench.py reads it).
 #include "anatetra/analytic_weights.h"
 #include "feynman_weights.h"
 

@@ -2,7 +2,7 @@
 // fcc lattice, band mesh 24^3, weight mesh 48^3, Fermi sphere inside the
 // zone (k_F = 1/(2 sqrt 3) bohr^-1 with A = 2 pi bohr), q = (n/48) b1 for
 // x = q / 2k_F = 0, 0.25, 0.5, 0.75: the bare susceptibility from the
-// weights against the Lindhard function (engine/zivazo/lrt_chi/tests/
+// weights against the Lindhard function (engine/zivazo/response/lrt_chi/tests/
 // reference/lindhard.py), and the seconds of each call.  Also q = 0 on the
 // 16^3 mesh of the Cu example (weight mesh 32^3) for the time of the pair
 // weights alone.

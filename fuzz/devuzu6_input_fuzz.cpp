@@ -2,8 +2,8 @@
 // settings file (with the staged atomic data) and as the structure file of
 // a cell of up to four atoms.
 #include "fuzz_support.h"
-#include "input/older_inifile.h"
-#include "input/older_strfile.h"
+#include "older_dialect/older_inifile.h"
+#include "older_dialect/older_strfile.h"
 #include "runcontrol/run_state.h"
 
 namespace {

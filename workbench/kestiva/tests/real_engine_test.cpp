@@ -132,7 +132,7 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     // The Hubbard-I spectral function of the half-filled Bethe lattice
     // (U = 2, half band width 1) from the closed form
     // G = semicircle(z - Sigma_at(z)), Sigma_at = U/2 + U^2/(4z), at
-    // w + 0.001i (engine/devuzu6/model_stream/tests/bethe_hubbard1.py).  The
+    // w + 0.001i (engine/devuzu6/correlated/model_stream/tests/bethe_hubbard1.py).  The
     // summed Gff carries the level's degeneracy 2 once, the spin count 1 once.
     struct Point {
         std::size_t k;

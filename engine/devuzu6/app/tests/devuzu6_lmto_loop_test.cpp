@@ -1,6 +1,6 @@
 // The older engine's LMTO loop run to self-consistency on its two examples,
 // with atomic spheres and with plane waves, against the all-electron
-// reference of engine/zivazo/bandmode/tests/reference/lapw/: the band
+// reference of engine/zivazo/modes/bandmode/tests/reference/lapw/: the band
 // energies at the named points relative to the Fermi level within the
 // tolerance of that table (30 mRy for atomic spheres, 10 mRy for plane
 // waves), the iron moment within 0.05 muB.  The band energies come from a

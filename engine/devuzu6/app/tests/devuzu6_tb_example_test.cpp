@@ -1,7 +1,7 @@
 // The tight-binding example of the older engine, examples/devuzu6-tb-sc:
 // one s orbital on a simple cubic lattice run through the tight-binding
 // loop.  The reference numbers are the linear-tetrahedron sums of
-// engine/devuzu6/response/results/tests/simple_cubic_dos.py on the full
+// engine/devuzu6/groundstate/results/tests/simple_cubic_dos.py on the full
 // 12^3 mesh (N = 12, energies -0.6 and 0.105) and the Fermi-surface
 // integral of plasma_frequency.py beside it.
 
@@ -485,7 +485,7 @@ TEST(Devuzu6TightBindingExample, SpinOrbitLdaPlusUUnderSymmetryIsTheRunWithout) 
 // with a zero self-energy (a pole of no weight), no broadening and E_F = 0.05
 // in HUBFILE, GRFFILE's densities of states are the linear-tetrahedron
 // density of states of the band on the 8^3 mesh (both spins, numpy:
-// engine/devuzu6/dmft/tests/ftb_grf_reference.py), reached through the 35
+// engine/devuzu6/correlated/dmft/tests/ftb_grf_reference.py), reached through the 35
 // irreducible points; the one s orbital's local spectral matrix is the same
 // number.  With spin-orbit blocks (norbs 2; the HOPFILE then lists the bonds
 // along all three axes, since the group keeps only the operations that keep
@@ -914,7 +914,7 @@ TEST(Devuzu6TightBindingExample, RationalPassWithoutSelfEnergyWritesTheBandDensi
 // self-energy -0.05 i (the rational form's Sigma(infinity), no pole
 // weight), no broadening and E_F = 0.1, ODFFILE holds the Kubo-Greenwood
 // eps_2(w) of the s band with Lorentzian spectral functions, averaged over
-// the 8^3 mesh (numpy: engine/devuzu6/response/odf/tests/odf_kubo_reference.py),
+// the 8^3 mesh (numpy: engine/devuzu6/correlated/odf/tests/odf_kubo_reference.py),
 // isotropic, reached through the irreducible points and the cubic group's
 // average.  The next run takes its settings from the file and writes it
 // again.

@@ -2,7 +2,7 @@
 // (several process arguments are joined with one blank first); the run's log
 // is standard output, flushed line by line.
 
-#include "atoms_mode/atoms_driver.h"
+#include "atomsmode/atoms_driver.h"
 #include "bandmode/zivazo_mode.h"
 #include "phononmode/phonon_driver.h"
 #include "magnonmode/magnon_driver.h"

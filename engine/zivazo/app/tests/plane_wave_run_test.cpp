@@ -3,7 +3,7 @@
 // diamond silicon):
 // the staged zivazo as a child process on a temporary copy
 // of an example, its listing checked against the all-electron LAPW
-// reference (engine/zivazo/bandmode/tests/reference/lapw/), against
+// reference (engine/zivazo/modes/bandmode/tests/reference/lapw/), against
 // identities of the method, and against the engine's own stored result
 // (tests/reference/plane_wave_runs.txt).
 

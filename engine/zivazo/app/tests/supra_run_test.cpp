@@ -208,7 +208,7 @@ TEST(ZivazoSupraRun, FatBandFile) {
 }
 
 // The supra run on the plane-wave reference of fcc Al (a = 7.5 bohr, LDA,
-// 15 Ry, 4x4x4 q-mesh): engine/zivazo/supercond/tests/reference/qe_al holds
+// 15 Ry, 4x4x4 q-mesh): engine/zivazo/response/supercond/tests/reference/qe_al holds
 // ph.x's force constants and lambda(q nu) at the broadening 0.025 Ry turned
 // into PHNFILE and EPIFILE by its convert.py, and in reference.txt ph.x's
 // frequencies and lambda.x's lambda, omega_log and Tc (mu* = 0.1).  The

@@ -1,7 +1,7 @@
 // The susceptibility task on tight-binding bands through a whole engine
 // run: the chain of examples/tb-chain-chi, whose bare static
 // susceptibility has a closed form (checked against a direct sum on 2e6
-// points by engine/zivazo/chiq/tests/reference/chain_chi.py).
+// points by engine/zivazo/tasks/chiq/tests/reference/chain_chi.py).
 
 #include "engine_runs.h"
 

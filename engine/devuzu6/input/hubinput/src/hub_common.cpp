@@ -9,7 +9,7 @@
 #include "harmonics/rotation_blocks.h"
 #include "kernels/list_directed.h"
 #include "kernels/specfun.h"
-#include "numerics/lblock_transforms.h"
+#include "older_calls/lblock_transforms.h"
 #include "numtext/numtext.h"
 #include "orbitlabels/orbit_labels.h"
 

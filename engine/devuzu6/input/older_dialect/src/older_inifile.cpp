@@ -1,6 +1,6 @@
-#include "input/older_inifile.h"
+#include "older_dialect/older_inifile.h"
 
-#include "numerics/older_calc.h"
+#include "older_calls/older_calc.h"
 
 namespace devuzu6 {
 

@@ -1,6 +1,6 @@
-#include "input/older_strfile.h"
+#include "older_dialect/older_strfile.h"
 
-#include "numerics/older_calc.h"
+#include "older_calls/older_calc.h"
 
 namespace devuzu6 {
 

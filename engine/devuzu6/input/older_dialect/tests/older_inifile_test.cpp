@@ -1,6 +1,6 @@
 // The older engine's INIFILE: read by the newer readers in the older dialect.
 
-#include "input/older_inifile.h"
+#include "older_dialect/older_inifile.h"
 
 #include "ini_fixture.h"
 

@@ -1,6 +1,6 @@
 // The older engine's STRFILE: the newer structure reader in the older dialect.
 
-#include "input/older_strfile.h"
+#include "older_dialect/older_strfile.h"
 
 #include "ini_fixture.h"
 

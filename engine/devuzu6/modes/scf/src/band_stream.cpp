@@ -4,7 +4,7 @@
 #include "bandmode/setup_structure_constants.h"
 #include "control/summary.h"
 #include "engine/run_stop.h"
-#include "input/older_inifile.h"
+#include "older_dialect/older_inifile.h"
 #include "runcontrol/step_gate.h"
 #include "potential/lda_u.h"
 #include "runcontrol/file_table.h"

@@ -10,7 +10,7 @@
 #include "bandmode/lmto_optics.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
-#include "input/older_inifile.h"
+#include "older_dialect/older_inifile.h"
 #include "bands/band_arrays.h"
 #include "lmtopar/band_pass_tables.h"
 #include "lmtopar/final_pass_sums.h"

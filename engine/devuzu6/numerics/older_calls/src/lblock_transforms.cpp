@@ -1,4 +1,4 @@
-#include "numerics/lblock_transforms.h"
+#include "older_calls/lblock_transforms.h"
 
 #include "engine/run_stop.h"
 

@@ -1,4 +1,4 @@
-#include "numerics/older_calc.h"
+#include "older_calls/older_calc.h"
 
 namespace devuzu6 {
 

@@ -2,7 +2,7 @@
 // its contents must fit the 48-element tables, and the orbital moment asked
 // for must not exceed the bound the Wigner blocks were sized for.
 
-#include "numerics/newer_routines.h"
+#include "older_calls/newer_routines.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"

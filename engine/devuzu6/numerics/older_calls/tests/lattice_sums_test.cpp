@@ -2,7 +2,7 @@
 // against a direct lattice sum in mpmath (lattice_sum_reference.py beside
 // this file; its output is lattice_sum_reference.out).
 
-#include "numerics/newer_routines.h"
+#include "older_calls/newer_routines.h"
 
 #include "engine/testing/captured_output.h"
 

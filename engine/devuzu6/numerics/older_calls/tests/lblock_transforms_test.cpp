@@ -2,7 +2,7 @@
 // spin-orbital matrix, W M W^+ with W = conj(T_l) (x) X, built here from the
 // slots; the rotation by pi about x; the round trip.
 
-#include "numerics/lblock_transforms.h"
+#include "older_calls/lblock_transforms.h"
 
 #include <gtest/gtest.h>
 

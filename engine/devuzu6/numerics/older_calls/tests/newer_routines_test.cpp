@@ -1,7 +1,7 @@
 // The older names reach the newer routines, and those give the known
 // values: independent references computed with mpmath, numpy and scipy.
 
-#include "numerics/newer_routines.h"
+#include "older_calls/newer_routines.h"
 #include "engine/testing/captured_output.h"
 #include "engine/run_stop.h"
 

@@ -1,7 +1,7 @@
 // The older CALC: the shared calculator's values bit for bit, and the older
 // texts of its two differing stops.
 
-#include "numerics/older_calc.h"
+#include "older_calls/older_calc.h"
 
 #include "engine/testing/run_until_stop.h"
 

@@ -1,6 +1,6 @@
 #include "qmc_fits/impurity_rat.h"
 
-#include "atoms_mode/solvers.h"
+#include "atomsmode/solvers.h"
 #include "clustersolver/ratfile.h"
 #include "engine/run_stop.h"
 #include "harmonics/transform.h"

@@ -1,4 +1,4 @@
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 
 namespace supercond {
 

@@ -1,4 +1,4 @@
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 
 namespace bandmode {
 

@@ -4,7 +4,7 @@
 
 #include "density/asa_madelung.h"
 
-#include "../../lattice/tests/lattice_fixture.h"
+#include "../../../crystal/lattice/tests/lattice_fixture.h"
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
 #include "scfsetup/gaunt_tables.h"

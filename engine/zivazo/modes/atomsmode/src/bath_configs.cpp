@@ -1,4 +1,4 @@
-#include "atoms_mode/bath_configs.h"
+#include "atomsmode/bath_configs.h"
 
 #include "engine/run_stop.h"
 #include "numlib/helpers.h"

@@ -1,6 +1,6 @@
-#include "atoms_mode/cluster_ed.h"
+#include "atomsmode/cluster_ed.h"
 
-#include "atoms_mode/cluster_state_table.h"
+#include "atomsmode/cluster_state_table.h"
 
 #include "clustersolver/shell_files.h"
 #include "engine/run_stop.h"

@@ -1,4 +1,4 @@
-#include "atoms_mode/cluster_state_table.h"
+#include "atomsmode/cluster_state_table.h"
 
 #include "clustersolver/shell_moments.h"
 #include "kernels/fortran_format.h"

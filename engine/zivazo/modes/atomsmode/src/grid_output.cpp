@@ -1,4 +1,4 @@
-#include "atoms_mode/grid_output.h"
+#include "atomsmode/grid_output.h"
 
 #include "engine/run_stop.h"
 #include "keyinput/records.h"

@@ -1,4 +1,4 @@
-#include "atoms_mode/ratscf_loop.h"
+#include "atomsmode/ratscf_loop.h"
 
 #include "atomdata/density_file_reader.h"
 #include "atomdata/library_mesh.h"

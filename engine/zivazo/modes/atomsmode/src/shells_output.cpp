@@ -1,4 +1,4 @@
-#include "atoms_mode/shells_output.h"
+#include "atomsmode/shells_output.h"
 
 #include "engine/run_stop.h"
 #include "harmonics/coulomb.h"

@@ -1,4 +1,4 @@
-#include "atoms_mode/solvers.h"
+#include "atomsmode/solvers.h"
 
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"

@@ -3,7 +3,7 @@
 // dimer's ground energy, the d^2 3F term of tests/data/slater_condon_d2.py
 // in the cluster solver's folder).
 
-#include "atoms_mode/atoms_driver.h"
+#include "atomsmode/atoms_driver.h"
 
 #include "clustersolver/ratfile.h"
 #include "engine/run_stop.h"

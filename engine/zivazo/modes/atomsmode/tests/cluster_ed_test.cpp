@@ -3,8 +3,8 @@
 // cluster, sub-blocks against whole sectors, the sum rules of the Lehmann
 // sums, and the thermal weights and chemical-potential search they use.
 
-#include "atoms_mode/cluster_ed.h"
-#include "atoms_mode/cluster_state_table.h"
+#include "atomsmode/cluster_ed.h"
+#include "atomsmode/cluster_state_table.h"
 
 #include "numlib/cfinv.h"
 

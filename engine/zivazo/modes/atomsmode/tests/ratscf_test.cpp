@@ -2,7 +2,7 @@
 // hydrogen orbitals, the Hartree potential of a charge, and the mixer's
 // linear step.
 
-#include "atoms_mode/ratscf_loop.h"
+#include "atomsmode/ratscf_loop.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // density of states: every filling's block integrates to the number of its
 // states.
 
-#include "atoms_mode/shells_output.h"
+#include "atomsmode/shells_output.h"
 
 #include "engine/run_stop.h"
 

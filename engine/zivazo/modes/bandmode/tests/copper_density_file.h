@@ -5,7 +5,7 @@
 
 #include "density/data_files.h"
 
-#include "../../density/tests/sphere_fixture.h"
+#include "../../../groundstate/density/tests/sphere_fixture.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -5,7 +5,7 @@
 
 #include "bandmode/density_steps.h"
 
-#include "../../density/tests/sphere_fixture.h"
+#include "../../../groundstate/density/tests/sphere_fixture.h"
 #include "engine/testing/run_until_stop.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 
 #include "bandmode/band_sum_density.h"
 
-#include "../../potpar/tests/stage_fixture.h"
+#include "../../../groundstate/potpar/tests/stage_fixture.h"
 #include "engine/testing/captured_output.h"
 #include "harmonics/gaunt.h"
 #include "radial/quadrature.h"

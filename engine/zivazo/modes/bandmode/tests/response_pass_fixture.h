@@ -13,7 +13,7 @@
 #include "engine/testing/run_until_stop.h"
 #include "harmonics/rotation_data.h"
 #include "kmesh/group_ops.h"
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 #include "lrt_setup/response_arrays.h"
 #include "potpar/parameter_stage.h"
 #include "runcontrol/run_state.h"

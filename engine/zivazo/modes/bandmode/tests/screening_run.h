@@ -5,7 +5,7 @@
 
 #include "bandmode/response_work.h"
 
-#include "../../lrt_scf/tests/response_cell.h"
+#include "../../../response/lrt_scf/tests/response_cell.h"
 
 #include "engine/scratch_names.h"
 #include "engine/testing/unique_temp_path.h"

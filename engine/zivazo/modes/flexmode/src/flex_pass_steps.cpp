@@ -24,7 +24,7 @@
 #include "harmonics/fs_harmonics.h"
 #include "lrt_chi/printq.h"
 #include "lrt_chi/wgtfile.h"
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
 #include "tetrahedra/fine_in_coarse.h"
 #include "bandmode/setup_structure_constants.h"

@@ -8,7 +8,7 @@
 #include "bandmode/response_sphere_setup.h"
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
-#include "lrt_chi/magnon_band_pass.h"
+#include "lrt_loop/magnon_band_pass.h"
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_scf/spherical_potential.h"

@@ -1,7 +1,7 @@
 #include "magnonmode/magnon_fields.h"
 
 #include "engine/run_stop.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "supercond/file_plan.h"
 
 #include <string>

@@ -20,7 +20,7 @@
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "phonon_ptb/displacement_tasks.h"
 #include "supercond/linear_response_settings.h"
 #include "runcontrol/run_state.h"

@@ -1,4 +1,4 @@
-#include "lrt_chi/band_response_density.h"
+#include "lrt_loop/band_response_density.h"
 
 #include "engine/run_stop.h"
 

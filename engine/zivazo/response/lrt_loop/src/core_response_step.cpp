@@ -1,4 +1,4 @@
-#include "lrt_chi/core_response_step.h"
+#include "lrt_loop/core_response_step.h"
 
 #include "engine/run_stop.h"
 #include "harmonics/relharm.h"

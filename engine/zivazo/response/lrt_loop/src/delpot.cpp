@@ -1,4 +1,4 @@
-#include "lrt_chi/delpot.h"
+#include "lrt_loop/delpot.h"
 
 #include "engine/run_stop.h"
 #include "hubfile/write_hub.h"

@@ -1,4 +1,4 @@
-#include "lrt_chi/density_mixing.h"
+#include "lrt_loop/density_mixing.h"
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"

@@ -1,4 +1,4 @@
-#include "lrt_chi/density_update.h"
+#include "lrt_loop/density_update.h"
 
 #include "engine/run_stop.h"
 #include "radial/quadrature.h"

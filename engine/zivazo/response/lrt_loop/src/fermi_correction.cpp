@@ -1,4 +1,4 @@
-#include "lrt_chi/fermi_correction.h"
+#include "lrt_loop/fermi_correction.h"
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"

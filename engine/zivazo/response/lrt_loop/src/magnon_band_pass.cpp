@@ -1,4 +1,4 @@
-#include "lrt_chi/magnon_band_pass.h"
+#include "lrt_loop/magnon_band_pass.h"
 
 #include "lrt_kernel/response_pass.h"
 

@@ -1,4 +1,4 @@
-#include "lrt_chi/mixing_weights.h"
+#include "lrt_loop/mixing_weights.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "lrt_chi/polarizability_screening.h"
+#include "lrt_loop/polarizability_screening.h"
 
 #include "engine/run_stop.h"
 

@@ -1,4 +1,4 @@
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include "lrt_chi/completion_mark.h"
 

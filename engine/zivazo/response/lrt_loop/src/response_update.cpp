@@ -1,4 +1,4 @@
-#include "lrt_chi/response_update.h"
+#include "lrt_loop/response_update.h"
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"

@@ -1,4 +1,4 @@
-#include "lrt_chi/screening_step.h"
+#include "lrt_loop/screening_step.h"
 
 #include "engine/run_stop.h"
 #include "hubfile/write_hub.h"

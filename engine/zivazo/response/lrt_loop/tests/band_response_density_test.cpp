@@ -4,7 +4,7 @@
 // converged first-order density where the site keeps a component, leaves
 // the rest, and removes the perturbation's files.
 
-#include "lrt_chi/band_response_density.h"
+#include "lrt_loop/band_response_density.h"
 
 #include "sphere_fixture.h"
 

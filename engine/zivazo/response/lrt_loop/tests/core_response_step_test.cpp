@@ -5,7 +5,7 @@
 // states and the switches leave things alone; a level the search cannot
 // find stops the run naming it.
 
-#include "lrt_chi/core_response_step.h"
+#include "lrt_loop/core_response_step.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"

@@ -4,7 +4,7 @@
 // wave; the pairs run in their order, inactive pairs and the local-orbital
 // fields are left alone.
 
-#include "lrt_chi/delpot.h"
+#include "lrt_loop/delpot.h"
 
 #include "response_cell.h"
 

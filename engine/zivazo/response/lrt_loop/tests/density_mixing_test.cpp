@@ -5,7 +5,7 @@
 // matrices take the same mix, and the report's induced charge is the moment
 // of the mixed density.
 
-#include "lrt_chi/density_mixing.h"
+#include "lrt_loop/density_mixing.h"
 
 #include "response_cell.h"
 

@@ -4,7 +4,7 @@
 // the interstitial measure of constant-modulus waves and its stop on a mesh
 // without interstitial points; the interstitial mix; the convergence test.
 
-#include "lrt_chi/density_update.h"
+#include "lrt_loop/density_update.h"
 
 #include "response_cell.h"
 

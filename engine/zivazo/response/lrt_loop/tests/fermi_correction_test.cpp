@@ -4,7 +4,7 @@
 // c·Ω; without states at the Fermi level, at q ≠ 0 and in other schemes
 // nothing changes.
 
-#include "lrt_chi/fermi_correction.h"
+#include "lrt_loop/fermi_correction.h"
 
 #include "response_cell.h"
 #include "response_file_cell.h"

@@ -1,6 +1,6 @@
 // The order of the magnon band pass's steps by start mode.
 
-#include "lrt_chi/magnon_band_pass.h"
+#include "lrt_loop/magnon_band_pass.h"
 
 #include "pass_trace.h"
 

@@ -4,7 +4,7 @@
 // from 0); the halving of the bounds when the measure stops decreasing; the
 // clamp; the coupling of symmetry-related pairs.
 
-#include "lrt_chi/mixing_weights.h"
+#include "lrt_loop/mixing_weights.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 // the coefficients vanish.  W = v (1 - Pi v)^-1 is formed here by the
 // explicit inverse of a 1x1 or 2x2 matrix.
 
-#include "lrt_chi/polarizability_screening.h"
+#include "lrt_loop/polarizability_screening.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // The response files of the shared test cell (lrt_scf's response_cell.h):
 // sizes from its geometry, every pair's files under one stem in `dir`.
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include <filesystem>
 #include <string>

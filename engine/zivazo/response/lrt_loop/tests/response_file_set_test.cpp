@@ -6,7 +6,7 @@
 // another run are refused naming them, and a band-mode update runs on the
 // files as it does in memory.
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include "response_cell.h"
 #include "two_sort_spheres.h"

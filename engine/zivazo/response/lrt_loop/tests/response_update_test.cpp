@@ -4,9 +4,9 @@
 // convergence once the output equals the input), the repair of coupled
 // pairs whose counters disagree, and the start modes that do not iterate.
 
-#include "lrt_chi/response_update.h"
+#include "lrt_loop/response_update.h"
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "response_file_cell.h"
 
 #include "response_cell.h"

@@ -8,7 +8,7 @@
 // screened column charge reports a polarizability matrix that does not
 // belong to the member.
 
-#include "lrt_chi/screening_step.h"
+#include "lrt_loop/screening_step.h"
 
 #include "response_cell.h"
 #include "response_file_cell.h"

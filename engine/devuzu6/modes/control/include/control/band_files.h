@@ -4,7 +4,7 @@
 // control parts, and the settings cross-checks (TESTINP).
 
 #include "bandmode/band_storage.h"
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "bandmode/zivazo_mode.h"
 #include "control/older_files.h"
 #include "runcontrol/run_state.h"

@@ -5,7 +5,7 @@
 // A(k, w) = -Im 1/(z + mu - E + i eta) / pi of the bands along the task's
 // high-symmetry lines as a surface, a colour map and line widths.
 
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "bands/task_output.h"
 
 #include <complex>

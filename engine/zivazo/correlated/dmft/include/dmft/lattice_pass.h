@@ -10,7 +10,7 @@
 // the static problem.
 
 #include "impurity/lattice_sums.h"
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
 
 #include <array>

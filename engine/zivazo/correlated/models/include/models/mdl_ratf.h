@@ -5,7 +5,7 @@
 // diagonalisation of the shell with its bath, and the new hybridisation from
 // the model's lattice, mixed.  The solver is passed in.
 
-#include "atoms_mode/solvers.h"
+#include "atomsmode/solvers.h"
 #include "clustersolver/ratfile.h"
 #include "impurity/shell_arrays.h"
 #include "models/mdl_loops.h"

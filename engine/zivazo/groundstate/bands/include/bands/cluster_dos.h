@@ -6,7 +6,7 @@
 // written on the Dos(E) mesh in the layout of the density-of-states task.
 // The cluster's sites stand for the atoms and the sorts of that layout.
 
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 
 #include <filesystem>
 #include <functional>

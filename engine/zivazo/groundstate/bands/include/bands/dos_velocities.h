@@ -4,7 +4,7 @@
 // frequencies), Fermi-surface harmonic norms, and the occupation and
 // density-of-states weights of every state at every band-pass k-point.
 
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 #include "tetrahedra/band_pass.h"
 
 #include <array>

@@ -3,7 +3,7 @@
 // surface) share: the structure and k-mesh data they echo, the header and
 // control-echo lines, free-form records, and the orbital lists.
 
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "bands/band_table.h"
 #include "tetrahedra/band_pass.h"
 

@@ -13,7 +13,7 @@
 // sub-block 0 holds the states coupled to nothing, 1 .. nblk the others.
 // Method 2 keeps each sector whole as sub-block 1.
 
-#include "atoms_mode/bath_configs.h"
+#include "atomsmode/bath_configs.h"
 #include "clustersolver/shell_ed.h"
 #include "clustersolver/spectral.h"
 #include "engine/memory_book.h"

@@ -5,7 +5,7 @@
 // printed level by level (RATFILE ctrl orbmom find).  The shell operators
 // come from the shell moment files, written for the step and removed by it.
 
-#include "atoms_mode/cluster_ed.h"
+#include "atomsmode/cluster_ed.h"
 
 #include <array>
 #include <vector>

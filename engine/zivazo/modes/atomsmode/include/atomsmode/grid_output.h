@@ -4,7 +4,7 @@
 // self-energy, its pole form, density matrix, the basis that diagonalises
 // it and the levels, as the other modes write them.
 
-#include "atoms_mode/solvers.h"
+#include "atomsmode/solvers.h"
 #include "clustersolver/ratfile.h"
 #include "dmftmesh/frequency_mesh.h"
 #include "qmc_fits/qmc_settings.h"

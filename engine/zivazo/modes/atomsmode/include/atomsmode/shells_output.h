@@ -3,7 +3,7 @@
 // interaction, total, dEtot/dn and the double-counting potentials) and the
 // atomic density of states of every admitted filling (ADSFILE).
 
-#include "atoms_mode/solvers.h"
+#include "atomsmode/solvers.h"
 #include "taskfiles/task_settings.h"
 
 #include <optional>

@@ -5,7 +5,7 @@
 // potential of the mesh section (searched for fill unless kfrm keep) and the
 // Green function and moments on a frequency mesh.
 
-#include "atoms_mode/cluster_ed.h"
+#include "atomsmode/cluster_ed.h"
 #include "clustersolver/ratfile.h"
 #include "qmc_fits/sigrat.h"
 #include "qmc_fits/work_arrays.h"

@@ -5,7 +5,7 @@
 // through a temporary name, so a run that fails leaves the last good files.
 
 #include "bandmode/task_files.h"
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "runcontrol/run_state.h"
 
 #include <functional>

@@ -5,7 +5,7 @@
 // default.  The readers never change the file.  The other task files of the
 // band mode have their readers in taskfiles/.
 
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "taskfiles/task_readers.h"
 #include "taskfiles/task_sections.h"
 

@@ -7,7 +7,7 @@
 #include "bandmode/polarizability_binding.h"
 #include "density/representation.h"
 #include "hubfile/hub_state.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "lrt_scf/first_order.h"
 #include "potential/completion.h"
 

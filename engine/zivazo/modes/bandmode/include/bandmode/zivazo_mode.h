@@ -4,7 +4,7 @@
 
 #include "bandmode/band_storage.h"
 #include "bandmode/lmto_loop.h"
-#include "bandmode/task_settings.h"
+#include "bands/task_settings.h"
 #include "scfsetup/setup_inputs.h"
 #include "hubfile/hub_state.h"
 #include "kmesh/makettr.h"

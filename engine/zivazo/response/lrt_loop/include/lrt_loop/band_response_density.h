@@ -12,7 +12,7 @@
 // sphere files' local matrices, and "GET" gives the input matrices plus the
 // converged part D back as the iteration's new ones.
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include "hubfile/hub_state.h"
 

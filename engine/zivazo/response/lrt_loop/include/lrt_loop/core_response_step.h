@@ -7,7 +7,7 @@
 // first-order functions solve the inhomogeneous radial equation, and
 // (2R·dR + 2Q·dQ)·occupation/NSPIN/√4π is the density change of each spin.
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include "lrt_scf/first_order.h"
 #include "lrt_scf/spherical_potential.h"

@@ -15,7 +15,7 @@
 #include "lrt_scf/step_potential.h"
 #include "lrt_scf/variation_report.h"
 #include "lrt_scf/xc_response.h"
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 
 #include <functional>
 #include <span>

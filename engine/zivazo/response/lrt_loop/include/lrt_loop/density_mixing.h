@@ -13,7 +13,7 @@
 // of an iteration starts (or restarts) a history from the entering density,
 // code 2 at its end mixes the iteration's output into the next input.
 
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 
 #include "lrt_scf/coulomb.h"
 #include "lrt_scf/response_broyden.h"

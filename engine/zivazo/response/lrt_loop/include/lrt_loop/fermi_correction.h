@@ -7,7 +7,7 @@
 // is the density of states at the Fermi level), so that the density written
 // back is neutral, and prints the charges of both before the correction.
 
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 
 #include "lrt_scf/coulomb.h"
 

@@ -29,7 +29,7 @@
 // way there.  The Coulomb potential acts on the charge, so w is one number
 // per wave for every spin and spinor block of the member's response.
 
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 
 #include <functional>
 #include <vector>

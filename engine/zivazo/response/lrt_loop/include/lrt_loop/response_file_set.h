@@ -11,12 +11,12 @@
 // and the iteration state written into the DROFILE header) stays the pair's
 // own through every rewrite.
 
-#include "lrt_chi/delpot.h"
-#include "lrt_chi/density_mixing.h"
+#include "lrt_loop/delpot.h"
+#include "lrt_loop/density_mixing.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/dsvfile.h"
 #include "lrt_chi/interstitial_files.h"
-#include "lrt_chi/response_update.h"
+#include "lrt_loop/response_update.h"
 
 #include <array>
 #include <filesystem>

@@ -8,9 +8,9 @@
 // and (interstitial) report, switch off converged pairs and give the run's
 // convergence flag.
 
-#include "lrt_chi/density_update.h"
-#include "lrt_chi/mixing_weights.h"
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/density_update.h"
+#include "lrt_loop/mixing_weights.h"
+#include "lrt_loop/response_pair.h"
 
 #include <functional>
 #include <map>

@@ -11,9 +11,9 @@
 // record set.  Polarizability shells ("plzshl" 1 or more) without a
 // screening to apply stop the run.
 
-#include "lrt_chi/delpot.h"
-#include "lrt_chi/polarizability_screening.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/delpot.h"
+#include "lrt_loop/polarizability_screening.h"
+#include "lrt_loop/response_file_set.h"
 
 #include <functional>
 #include <map>

@@ -4,7 +4,7 @@
 // read from it, the shape of the perturbation problem that follows from the
 // scheme, and the per-perturbation iteration tables of the response loop.
 
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 
 #include <array>
 #include <complex>

@@ -5,7 +5,7 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "kmesh/qpoint_tables.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "phonon_ptb/polarizability_matrix.h"
 #include "phonon_ptb/polarizability_step.h"
 

@@ -16,7 +16,7 @@
 #include "bandmode/polarizability_binding.h"
 #include "general_pass_polarizability.h"
 
-#include "../../lrt_scf/tests/response_cell.h"
+#include "../../../../../response/lrt_scf/tests/response_cell.h"
 
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"

@@ -5,7 +5,7 @@
 #include "bandmode/response_records.h"
 #include "bandmode/response_work.h"
 #include "engine/run_stop.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "lrt_kernel/interstitial_density.h"
 #include "lrt_kernel/interstitial_matrices.h"
 #include "lrt_kernel/wave_function_products.h"

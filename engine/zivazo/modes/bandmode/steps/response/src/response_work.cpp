@@ -8,7 +8,7 @@
 #include "harmonics/lblock.h"
 #include "kernels/fortran_format.h"
 #include "engine/scratch_names.h"
-#include "lrt_chi/band_response_density.h"
+#include "lrt_loop/band_response_density.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_chi/density_axes.h"
 #include "lrt_chi/stored_files_update.h"

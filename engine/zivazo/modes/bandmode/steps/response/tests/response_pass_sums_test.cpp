@@ -21,7 +21,7 @@
 #include "engine/testing/read_file.h"
 #include "engine/testing/run_until_stop.h"
 #include "engine/testing/unique_temp_path.h"
-#include "lrt_chi/response_file_set.h"
+#include "lrt_loop/response_file_set.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_kernel/density_symmetry.h"
 #include "lrt_setup/band_pair_weights.h"

@@ -6,7 +6,7 @@
 #include "bandmode/response_work.h"
 
 #include "screening_run.h"
-#include "../../lrt_scf/tests/response_cell.h"
+#include "../../../../../response/lrt_scf/tests/response_cell.h"
 
 #include "engine/scratch_names.h"
 #include "kernels/fortran_format.h"

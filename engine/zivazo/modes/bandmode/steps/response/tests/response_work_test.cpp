@@ -4,9 +4,9 @@
 // their part G, and nothing of the step left in the scratch folder.
 
 #include "bandmode/response_work.h"
-#include "lrt_chi/response_update.h"
+#include "lrt_loop/response_update.h"
 
-#include "../../density/tests/sphere_fixture.h"
+#include "../../../../../groundstate/density/tests/sphere_fixture.h"
 
 #include "engine/scratch_names.h"
 #include "engine/testing/run_until_stop.h"

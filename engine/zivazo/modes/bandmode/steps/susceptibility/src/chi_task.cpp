@@ -20,7 +20,7 @@
 #include "lrt_chi/wgtfile.h"
 #include "runcontrol/file_table.h"
 #include "scfsetup/setup_inputs.h"
-#include "supercond/harmonic_settings.h"
+#include "bands/harmonic_settings.h"
 #include "tbmodel/ftb_run.h"
 
 #include <filesystem>

@@ -29,7 +29,7 @@
 #include "engine/memory_book.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 #include "lrt_chi/wgtfile.h"
 #include "lrt_kernel/band_coefficients.h"
 #include "lrt_scf/first_order.h"

@@ -14,7 +14,7 @@
 #include "engine/memory_book.h"
 #include "lrt_chi/drofile.h"
 #include "lrt_chi/interstitial_files.h"
-#include "lrt_chi/polarizability_screening.h"
+#include "lrt_loop/polarizability_screening.h"
 #include "lrt_scf/step_potential.h"
 #include "phonon_ptb/polarizability_set.h"
 #include "phonon_ptb/screening_inversion.h"

@@ -17,7 +17,7 @@
 // coupling its L.S part, and the potential's spin-flip block if any).
 
 #include "bandmode/response_channels.h"
-#include "lrt_chi/response_pair.h"
+#include "lrt_loop/response_pair.h"
 #include "lrt_setup/perturbation_records.h"
 #include "potpar/hubbard_terms.h"
 
