@@ -28,13 +28,11 @@ example_start() {
     mkdir -p "$work"
   else
     work="$(mktemp -d /tmp/sorvane-ex.XXXXXX)"
-  fi
-  if [ -n "${SORVANE_EXAMPLE_WORK:-}" ]; then
-    :
-  elif [ "${SORVANE_KEEP_EXAMPLE:-0}" = 1 ]; then
-    echo "$example_name: working copy kept in $work"
-  else
-    trap 'rm -rf "$work"' EXIT
+    if [ "${SORVANE_KEEP_EXAMPLE:-0}" = 1 ]; then
+      echo "$example_name: working copy kept in $work"
+    else
+      trap 'rm -rf "$work"' EXIT
+    fi
   fi
   cp -r "$example_dir/." "$work/"
   ln -s "$stage/share/sorvane/Nuvrel" "$work/atoms"
