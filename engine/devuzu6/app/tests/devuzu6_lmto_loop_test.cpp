@@ -2104,10 +2104,11 @@ TEST(Devuzu6LmtoLoop, HubbardOneFinalPassPutsTheIterationsShellOccupationInTheSp
 // Green function over the Matsubara mesh, are the band pass's (lda+u with
 // the same zero interaction, its occupations summed from the band states):
 // both Ni shells and both spins, the antiferromagnetic pattern of the LSDA
-// moments included, to three units of the 7th decimal the files carry; and each shell's
-// count is the band pass's sphere charge of its d channel.  With the example's
-// U and J every Ni shell is solved as the d8 ion (levels averaged over the
-// spin channels: 4 electrons in each spin, to the temperature's accuracy).
+// moments included, to three units of the 7th decimal the files carry; and
+// each shell's count is the band pass's sphere charge of its d channel.  With
+// the example's U and J every Ni shell is solved as the d8 ion (levels
+// averaged over the spin channels: 4 electrons in each spin, to the
+// temperature's accuracy).
 TEST(Devuzu6NioExample, WithoutInteractionTheShellsAreTheBandPassesAndWithItTheIonIsD8) {
     const std::string dir = std::string(SORVANE_EXAMPLES_DIR) + "devuzu6-nio-hubbard1/";
     const Edits mesh{{"ndiv(:) = 6 6 6", "ndiv(:) = 3 3 3"}};
