@@ -9,6 +9,12 @@ moment of the set (with the sets above the threshold, default 1e-13).
 Exit status 1 when a status differs or a set is above the threshold.
 """
 import sys
+import os
+import benchcheck
+
+# It reads only the files named on its command line.
+if benchcheck.check_requested():
+    benchcheck.require([], True)
 
 
 def read(path):

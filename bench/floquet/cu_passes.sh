@@ -2,15 +2,22 @@
 # The LMTO Floquet pass of copper (examples/floquet-cu: atomic spheres, a
 # 16 x 16 x 16 mesh, FRSFILE) against the static band pass, per k-point.
 # Usage: bench/floquet/cu_passes.sh BUILD_DIR [SCRATCH_DIR]
+#        bench/floquet/cu_passes.sh --check [BUILD_DIR]   (only look for the inputs)
 # Two runs from copies of the example: the band mode's pass ("Bands") and
 # the floquet mode's ("LmtFlo": the same band pass, then the momentum
 # matrix and the Floquet problem of the bands 1-10, nfzone 4, a drive along
 # x).  The seconds per k-point come from the steps' CPU lines; the Floquet
 # pass is LmtFlo less the band pass.  The goal is under 3 times the band pass.
 set -eu
+here=$(cd "$(dirname "$0")/../.." && pwd)
+. "$here/bench/benchcheck.sh"
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; set -- "${1:-${SORVANE_BUILD_DIR:-$here/build}}"; fi
+[ $# -ge 1 ] || { echo "usage: $0 BUILD_DIR [SCRATCH_DIR]" >&2; exit 2; }
+bench_require "$check" "$1/stage/share/sorvane/Nuvrel" "x:$1/stage/bin/zivazo" \
+    "$here/examples/floquet-cu/cu.ini" "$here/examples/floquet-cu/cu.str"
 build=$(cd "$1" && pwd)
 scratch=${2:-${TMPDIR:-/tmp}/floquet_cu_passes}
-here=$(cd "$(dirname "$0")/../.." && pwd)
 rm -rf "$scratch"
 mkdir -p "$scratch"
 for run in static floquet; do

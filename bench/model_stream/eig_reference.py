@@ -6,6 +6,13 @@ import sys
 import time
 
 import numpy as np
+import os
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchcheck  # noqa: E402
+
+# It reads only the files named on its command line.
+if benchcheck.check_requested():
+    benchcheck.require([], True)
 
 n = 1024
 a = np.fromfile(sys.argv[1], dtype=np.complex128).reshape((n, n), order="F")

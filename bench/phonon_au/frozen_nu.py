@@ -7,6 +7,13 @@
 # Usage: frozen_nu.py FILE...
 import math
 import sys
+import os
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchcheck  # noqa: E402
+
+# It reads only the files named on its command line.
+if benchcheck.check_requested():
+    benchcheck.require([], True)
 
 A, MASS = 7.71, 196.97  # bohr, amu
 RY, BOHR, AMU = 2.1798723611e-18, 0.529177210903e-10, 1.66053906660e-27

@@ -10,6 +10,10 @@
 # Threads: OMP_NUM_THREADS, default 1.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../benchcheck.sh"
+# --check: only look for the inputs of this folder (the reference program
+# and its species files are Debian's, outside the source tree).
+[ "${1:-}" = --check ] && bench_require 1 "$here/elk.in" "$here/cutoffs.in"
 k=$1; g=$2; w=$3
 work=${4:-$(mktemp -d)}
 mkdir -p "$work" && cd "$work"

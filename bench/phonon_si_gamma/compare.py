@@ -4,6 +4,13 @@ force contributions of atom 1 (listings of the cells moved by +u and -u)
 beside the dynmat listing's rows.  usage: compare.py PLUS MINUS DYNMAT U_BOHR"""
 import re
 import sys
+import os
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchcheck  # noqa: E402
+
+# It reads only the files named on its command line.
+if benchcheck.check_requested():
+    benchcheck.require([], True)
 
 num = re.compile(r"[-+]?\d\.\d+E[-+]\d\d")
 

@@ -6,6 +6,12 @@ usage: make_inputs.py EXAMPLE_DIR OUT_DIR DZ [NDIV]   (DZ: atom 1's z, units of 
 import os
 import shutil
 import sys
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+import benchcheck  # noqa: E402
+
+# It reads only the files named on its command line.
+if benchcheck.check_requested():
+    benchcheck.require([], True)
 
 example, out, dz = sys.argv[1], sys.argv[2], float(sys.argv[3])
 ndiv = sys.argv[4] if len(sys.argv) > 4 else "8"

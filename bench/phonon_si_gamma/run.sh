@@ -7,10 +7,14 @@
 # core at 8^3 k.  Usage: bench/phonon_si_gamma/run.sh [build folder] [ndiv]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
+. "$here/../benchcheck.sh"
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
+build=${1:-${SORVANE_BUILD_DIR:-$here/../../build}}
 ndiv=${2:-8}
-stage=$(cd "$build/stage" && pwd)
 example=$here/../../examples/si
+bench_require "$check" "$build/stage/share/sorvane/Nuvrel" "x:$build/stage/bin/zivazo" "$example/si.ini" "$example/si.str" "$example/si.ctr" "$here/make_inputs.py" "$here/compare.py"
+stage=$(cd "$build/stage" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # run FOLDER CONTROL: the listing goes to FOLDER/out_CONTROL.txt; the exit

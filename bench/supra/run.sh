@@ -5,9 +5,13 @@
 # run's wall time and peak memory.  Usage: bench/supra/run.sh [build folder]
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../../build}
-stage=$(cd "$build/stage" && pwd)
+. "$here/../benchcheck.sh"
+check=0
+if [ "${1:-}" = --check ]; then check=1; shift; fi
+build=${1:-${SORVANE_BUILD_DIR:-$here/../../build}}
 example=$here/../../examples/supra-spring
+bench_require "$check" "$build/stage/share/sorvane/Nuvrel" "x:$build/stage/bin/zivazo" "$example/al.ini" "$example/al.str" "$example/al.sup" "$example/make_spring_files.py"
+stage=$(cd "$build/stage" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$example"/al.ini "$example"/al.str "$example"/al.sup "$work"/
