@@ -151,7 +151,7 @@ void CMainFrame::CreateSorvaneDll(const std::string& file) {
     SetProjectModified();
 }
 
-void CMainFrame::RemoveSorvaneDll(const std::string& file) {
+void CMainFrame::DismountSorvaneDll(const std::string& file, bool marks_change) {
     std::size_t first = 1;
     std::size_t last = plugins_.size() - 1;
     if (!file.empty()) {
@@ -185,7 +185,7 @@ void CMainFrame::RemoveSorvaneDll(const std::string& file) {
         plugins_.erase(plugins_.begin() + static_cast<std::ptrdiff_t>(j));
         if (j == 1) break;
     }
-    SetProjectModified();
+    if (marks_change) SetProjectModified();
 }
 
 void CMainFrame::ResetTmpDir(const std::string& directory) {

@@ -179,7 +179,9 @@ bool CMainFrame::LoadSorvaneProject(const std::string& path) {
 }
 
 void CMainFrame::RemoveSorvaneProject() {
-    for (int i = GetPluginCount(); i >= 1; --i) RemoveSorvaneDll(plugins_[static_cast<std::size_t>(i)].library_file);
+    // The teardown is no edit: the title must not show the mark of unsaved
+    // changes while the workbenches go.
+    for (int i = GetPluginCount(); i >= 1; --i) DismountSorvaneDll(plugins_[static_cast<std::size_t>(i)].library_file, false);
     SetProjectModified(false);
     SetLockedTitle(QStringLiteral("Sorvane - No active projects"));
 }

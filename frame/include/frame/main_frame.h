@@ -142,7 +142,9 @@ public:
 
     // ---- plug-ins (mounting and dismounting) ---------------------------
     void CreateSorvaneDll(const std::string& library_file);
-    void RemoveSorvaneDll(const std::string& library_file);
+    // Dismounting a workbench by hand changes the project; closing the
+    // project dismounts them all without a change to mark.
+    void RemoveSorvaneDll(const std::string& library_file) { DismountSorvaneDll(library_file, true); }
     void ResetTmpDir(const std::string& directory);
     void OnChangeVariableValue(const std::string& variable_name);
     int ProcessExplorerTreeMessages(int code, fenwic::HTREEITEM item, fenwic::HTREEITEM other) override;
@@ -222,6 +224,7 @@ private:
     void SetProjectTitle(const std::string& path);
     void StoreProjectTo(platform::Archive& archive);
     void RecordPlacement();
+    void DismountSorvaneDll(const std::string& library_file, bool marks_change);
 
     CSorvaneApp& app_;
     platform::ui::CommandRouter router_;

@@ -48,7 +48,6 @@ SORVANE_PLUGIN_EXPORT int RemoveSorvaneWnd() {
     if (g_kestiva) {
         g_kestiva->RemoveAll();
         delete g_kestiva.data();
-        g_modified = 1;
     }
     g_kestiva = nullptr;
     return 1;

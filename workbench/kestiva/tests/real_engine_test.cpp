@@ -18,6 +18,8 @@
 #include "kestiva/dmft_session.h"
 #include "kestiva/model_files.h"
 #include "kestiva_readers/spectral_readers.h"
+#include "kestiva_views/spectral_records.h"
+#include "lorvex/conversions.h"
 #include "platform/prompt.h"
 
 namespace kestiva {
@@ -144,10 +146,40 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
 
     // The Matsubara result is read as well: one point per frequency of the
     // engine's mesh, beginning at zero.
+    const std::string imw = (tmp_ / "Bethe01.imw").string();
     int imw_last = -1;
-    readers::VIZ_IMWINFO(imw_last, wfrom, wto, (tmp_ / "Bethe01.imw").string(), &why);
+    readers::VIZ_IMWINFO(imw_last, wfrom, wto, imw, &why);
     EXPECT_GT(imw_last, 0) << why;
     EXPECT_EQ(wfrom, 0.0);
+
+    // What the page plots are the hand-over table's cells: Gff summed over
+    // the level's two states, Del and Sig the engine's own columns (one
+    // orbital's), as numpy reads them from the file.  At the first
+    // Matsubara point w0 = pi T the Hubbard-I self-energy of the half-filled
+    // level is -U^2/(4 w0) = -31.8 for U = 2, T = 0.01.
+    readers::SpectralSums imw_sums;
+    imw_sums.allocate(imw_last);
+    readers::VIZ_IMWDATA(imw_last, wfrom, wto, readers::ALL, readers::ALL, imw_sums, error, imw, &why);
+    ASSERT_EQ(error, 0) << why;
+    views::FunctionRanges ranges{};
+    const auto table = views::build_spectral_table(imw_sums, imw_last, views::ResultKind::imw, "t", ranges);
+    const auto cell = [&](int point, int column) {
+        double value = 0;
+        EXPECT_EQ(lorvex::CString_to_DblVal(table->Cells->GetVal(point, column), value), 1);
+        return value;
+    };
+    const auto columns_read = numpy_sums(imw);
+    ASSERT_EQ(columns_read.size(), static_cast<std::size_t>(imw_last) + 1);
+    for (std::size_t p = 0; p < columns_read.size(); ++p)
+        for (int c = 2; c <= 9; ++c) {
+            const double expected = columns_read[p][static_cast<std::size_t>(c) - 1];
+            EXPECT_NEAR(cell(static_cast<int>(p), c), expected, 1e-5 * (1e-3 + std::abs(expected)))
+                << "point " << p << ", column " << c;
+        }
+    EXPECT_NEAR(cell(0, 1), M_PI * 0.01, 1e-6);
+    EXPECT_NEAR(cell(0, 2), 2 * -0.03139, 1e-4) << "Im Gff, summed over 2 states";
+    EXPECT_NEAR(cell(0, 6), -0.00785, 1e-4) << "Im Del per state";
+    EXPECT_NEAR(cell(0, 8), -31.815, 0.01) << "Im Sig per state";
 }
 
 // Every solver the window lets the user choose runs a loop in the engine

@@ -9,7 +9,8 @@ nrep nspin nlast first last [band width], a record of the degeneracies
 lrep(1..nrep), then per point the frequency and, spin by spin and inside each
 spin level by level, Re and Im of Gff, Gcc, Del and Sig (the values of a
 point may run over several lines).  Each (level, spin) counts lrep(level)
-times, and the spin sum is weighted by nspin as the workbench does.
+times and each spin once: Gff and Gcc are that weighted sum, Del and Sig
+(one orbital's quantities) the weighted mean, the value per state.
 """
 import sys
 
@@ -29,7 +30,9 @@ def main(path):
     points = nlast + 1
     table = values[: points * width].reshape(points, width)
     functions = table[:, 1:].reshape(points, nspin, nrep, 8)
-    sums = nspin * np.einsum("psrk,r->pk", functions, lrep)
+    sums = np.einsum("psrk,r->pk", functions, lrep)
+    states = nspin * lrep.sum()
+    sums[:, 4:] /= states
     # Re before Im in the file, Im before Re in the arrays.
     order = [1, 0, 3, 2, 5, 4, 7, 6]
     out = np.column_stack([table[:, 0], sums[:, order]])

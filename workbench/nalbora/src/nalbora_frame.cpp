@@ -171,12 +171,13 @@ void CNalboraFrame::RemoveBandsWindow(CTBandsFrm* window) {
         windows_.erase(windows_.begin() + static_cast<long>(i));
         items_.erase(items_.begin() + static_cast<long>(i));
         scratch_.erase(scratch_.begin() + static_cast<long>(i));
-        modified_ = 1;
+        if (!closing_) modified_ = 1;
         return;
     }
 }
 
 void CNalboraFrame::RemoveAll() {
+    closing_ = true;
     RemoveAllWindows();
     delete toolbar_.data();
     if (explorer_ != nullptr && root_item_ != nullptr) explorer_->DeleteItem(root_item_);

@@ -139,6 +139,8 @@ private:
     std::unique_ptr<CNalboraCustom> custom_;
     int name_counter_ = 0;
     int modified_ = 0;
+    // Set while the workbench closes: its windows go without marking a change.
+    bool closing_ = false;
     // 1-based parallel lists (element 0 a placeholder).
     // Guarded: the main window may destroy the band windows (its MDI
     // children) before this frame.

@@ -103,15 +103,20 @@ void data_pass(Axis axis, int& nlast, int representation_selector, int spin_sele
                     const double* v = &values[8 * ((spin - 1) * static_cast<std::size_t>(h.nrep) + (rep - 1))];
                     for (int k = 0; k < 8; ++k) sum[k] += w * v[k];
                 }
-            // The file has Re before Im; the arrays hold Im before Re.
+            // The file has Re before Im; the arrays hold Im before Re.  The
+            // Green functions add up over the states; the hybridisation and
+            // the self-energy belong to one orbital each, so a sum of them
+            // would multiply them by the degeneracy: they are the mean over
+            // the states summed, the per-state value of a degenerate level.
+            const double per_state = sums.states > 0.0 ? 1.0 / sums.states : 0.0;
             sums.re_gff[p] = sum[0];
             sums.im_gff[p] = sum[1];
             sums.re_gcc[p] = sum[2];
             sums.im_gcc[p] = sum[3];
-            sums.re_del[p] = sum[4];
-            sums.im_del[p] = sum[5];
-            sums.re_sig[p] = sum[6];
-            sums.im_sig[p] = sum[7];
+            sums.re_del[p] = per_state * sum[4];
+            sums.im_del[p] = per_state * sum[5];
+            sums.re_sig[p] = per_state * sum[6];
+            sums.im_sig[p] = per_state * sum[7];
         }
     } catch (const ReadFault& fault) {
         error = 1;

@@ -137,10 +137,15 @@ TEST_F(SpectralReaders, DataPassWeights) {
         ASSERT_EQ(nlast, 4);
         for (int p = 0; p <= 4; ++p) {
             EXPECT_NEAR(sums.frequency[p], -1.0 + 0.5 * p, 1e-12);
-            double expect[8] = {};
+            double expect[8] = {}, states = 0;
             for (int s = 1; s <= 2; ++s)
-                for (int r = 1; r <= 2; ++r)
+                for (int r = 1; r <= 2; ++r) {
+                    states += c.weight[s - 1][r - 1];
                     for (int k = 0; k < 8; ++k) expect[k] += c.weight[s - 1][r - 1] * term(p, s, r, k);
+                }
+            // Del and Sig are one orbital's: the mean over the states summed.
+            for (int k = 4; k < 8; ++k) expect[k] = states > 0 ? expect[k] / states : 0.0;
+            EXPECT_EQ(sums.states, states);
             const double got[8] = {sums.re_gff[p], sums.im_gff[p], sums.re_gcc[p], sums.im_gcc[p],
                                    sums.re_del[p], sums.im_del[p], sums.re_sig[p], sums.im_sig[p]};
             for (int k = 0; k < 8; ++k)

@@ -87,7 +87,8 @@ TEST(SpectralRecords, DefaultPage) {
 // An imaginary part keeps one sign: its axis reaches zero with room above,
 // so the gap between two Hubbard bands reads as zero with the zero line,
 // not as the frame's edge; a real part is scaled to its own range.  A
-// value summed over several states says so in its graph's label.
+// value summed over several states says so in its graph's label, and one
+// given per state on its axis.
 TEST(SpectralRecords, ImaginaryPartsReachZeroAndSumsSayHowManyStates) {
     for (const auto& [function, low, high, from, to] :
          {std::tuple{0, -3.7, -0.2, -3.885, 0.185}, std::tuple{6, 0.5, 2.5, 0.0 - 0.125, 2.625},
@@ -109,6 +110,21 @@ TEST(SpectralRecords, ImaginaryPartsReachZeroAndSumsSayHowManyStates) {
     EXPECT_EQ(page->Texts->GetVal(2, 1, 1), "Im[Gff(w)]");
     const auto single = build_spectral_pages(default_tree(ResultKind::rew, "b"), ResultKind::rew, ranges, "-3", "3", message);
     EXPECT_EQ(single->Texts->GetVal(3, 1, 1), "Im[Gff(w)]");
+
+    // The hybridisation and the self-energy are one orbital's: given per
+    // state whatever the count, on the axis and in the label.
+    SpectralTree tree;
+    tree.table_name = "t";
+    tree.pages = {{"p", {"Im[Gff(w)]", "Im[Del(w)]", "Re[Sig(w)]"}}};
+    for (const double states : {1.0, 2.0}) {
+        const auto mixed = build_spectral_pages(tree, ResultKind::rew, ranges, "-3", "3", message, states);
+        ASSERT_TRUE(mixed) << message;
+        EXPECT_EQ(mixed->Texts->GetVal(2, 2, 1), "Im[Del(w)] per state");
+        EXPECT_EQ(mixed->Texts->GetVal(3, 2, 1), "Im[Del(w)], per state");
+        EXPECT_EQ(mixed->Texts->GetVal(2, 3, 1), "Re[Sig(w)] per state");
+        EXPECT_EQ(mixed->Texts->GetVal(3, 3, 1), "Re[Sig(w)], per state");
+        EXPECT_EQ(mixed->Texts->GetVal(2, 1, 1), "Im[Gff(w)]");
+    }
 }
 
 TEST(SpectralRecords, TreesTheUserShaped) {

@@ -409,7 +409,8 @@ void CTrevikFrame::CloseAll() {
         }
         running_[index(kind)] = 0;
     }
-    modified_ = 1;
+    // Closing the workbench is no edit: the flag stays as it was, so the
+    // title shows no mark of a change while the project closes.
     table_clipboard_.Clear();
     delete table_menu_.data();
     delete trevik_bar_.data();
@@ -623,6 +624,8 @@ void CTrevikFrame::OnImportData(const glemmar::CImportData& record) {
     CDataFrm* frame = DataFrame(found);
     frame->view()->ImportData(record);
     frame->showMinimized();
+    // What another workbench hands over is part of the project now.
+    SetModified(1);
 }
 
 void CTrevikFrame::OnImportPage(const glemmar::CImportPage& record) {
@@ -648,7 +651,10 @@ void CTrevikFrame::OnImportPage(const glemmar::CImportPage& record) {
         for (int k = 1; k <= Count(WindowKind::plot_page) && window == nullptr; ++k)
             if (Entry(WindowKind::plot_page, k).name == name) window = Entry(WindowKind::plot_page, k).frame;
         if (window == nullptr) window = NewWindow(WindowKind::plot_page, name);
-        if (window != nullptr) handler->Receive(window, record, i);
+        if (window != nullptr) {
+            handler->Receive(window, record, i);
+            SetModified(1);
+        }
     }
 }
 
@@ -674,7 +680,10 @@ void CTrevikFrame::OnImportScene(const glemmar::CImportScene& record) {
             window = NewWindow(WindowKind::scene, name);
             if (window != nullptr) handler->OpenFirstView(window);
         }
-        if (window != nullptr) handler->Receive(window, record, i);
+        if (window != nullptr) {
+            handler->Receive(window, record, i);
+            SetModified(1);
+        }
     }
 }
 

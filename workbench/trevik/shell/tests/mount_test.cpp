@@ -12,10 +12,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <iterator>
+#include <QMenuBar>
 
 #include <gtest/gtest.h>
 
+#include "frame/command_ids.h"
 #include "frame/main_frame.h"
 #include "frame/sorvane_app.h"
 #include "glemmar/explorer_tree.h"
@@ -264,6 +268,194 @@ TEST_F(MountTest, CtrlWOnAnEditedProjectAsksFirst) {
     EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"Save changes for the current project?"});
     EXPECT_EQ(frame.GetPluginCount(), 1);
     EXPECT_EQ(frame.GetMdiArea()->subWindowList().size(), 1);
+}
+
+// What the result views hand over, as the records reach the main window.
+std::unique_ptr<glemmar::CImportData> BandTable(const std::string& name) {
+    auto owned = std::make_unique<glemmar::CImportData>();
+    glemmar::CImportData& record = *owned;
+    record.Name = name;
+    record.AllocateImportData(2, 2);
+    record.ColumnKinds->SetVal(1, glemmar::kImportArgument);
+    record.ColumnKinds->SetVal(2, glemmar::kImportFunction);
+    record.ColumnTitles->SetVal(1, "k");
+    record.ColumnTitles->SetVal(2, "E");
+    for (int r = 0; r <= 2; ++r) {
+        record.Cells->SetVal(r, 1, std::to_string(r));
+        record.Cells->SetVal(r, 2, std::to_string(-r));
+    }
+    return owned;
+}
+
+std::unique_ptr<glemmar::CImportPage> BandPage(const std::string& table) {
+    auto owned = std::make_unique<glemmar::CImportPage>();
+    glemmar::CImportPage& record = *owned;
+    record.AllocateImportData(1, 1, 1, 1, 2, 0);
+    record.PageNames->SetVal(1, "Bands of cu");
+    record.GraphCounts->SetVal(1, 1);
+    record.RegionKinds->SetVal(1, 1, 1);
+    record.RegionNames->SetVal(1, 1, "E(k)");
+    record.LayerCounts->SetVal(1, 1, 1);
+    record.LayerKinds->SetVal(1, 1, 1, 1);
+    record.LayerNames->SetVal(1, 1, 1, "");
+    record.AxisCounts->SetVal(1, 1, 1, 2);
+    for (int e = 1; e <= 2; ++e) {
+        record.AxisRoles->SetVal(e, 1, 1, 1, e);
+        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
+        record.AxisGraduated->SetVal(e, 1, 1, 1, 1);
+        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : 1);
+        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 1 ? 0.0 : -2.0);
+        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 2.0 : 0.0);
+        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
+        record.AxisEnds->SetVal(2, e, 1, 1, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+    }
+    record.CurveCounts->SetVal(1, 1, 1, 1);
+    record.CurveNames->SetVal(1, 1, 1, 1, "E(k)");
+    record.XBound->SetVal(1, 1, 1, 1, 1);
+    record.YBound->SetVal(1, 1, 1, 1, 1);
+    record.XColumn->SetVal(1, 1, 1, 1, table + "::k");
+    record.YColumn->SetVal(1, 1, 1, 1, table + "::E");
+    record.CurveLineTypes->SetVal(1, 1, 1, 1, 3);
+    return owned;
+}
+
+std::unique_ptr<glemmar::CImportScene> FermiScene() {
+    auto owned = std::make_unique<glemmar::CImportScene>();
+    glemmar::CImportScene& record = *owned;
+    record.AllocateImportData(1, 1, 1, 1, 1, 1);
+    record.SceneNames->SetVal(1, "Fermi surface of cu");
+    const char* extent[6] = {"-2", "2", "-1.5", "1.5", "-3", "3"};
+    for (int k = 0; k < 6; ++k) record.SceneExtent->SetVal(k + 1, 1, extent[k]);
+    for (int k = 0; k < 4; ++k) record.SceneBackground->SetVal(k + 1, 1, "0");
+    record.ObjectCounts->SetVal(1, 1);
+    record.GraphCounts->SetVal(1, 0);
+    record.ObjectNames->SetVal(1, 1, "sphere");
+    record.ObjectKinds->SetVal(1, 1, "QUADRIC");
+    for (int k = 1; k <= 3; ++k) {
+        record.ObjectScales->SetVal(k, 1, 1, "1");
+        record.ObjectPositions->SetVal(k, 1, 1, "0");
+        record.ObjectRotations->SetVal(k, 1, 1, "0");
+        record.ObjectTimeScales->SetVal(k, 1, 1, "1");
+        record.ObjectTimeShifts->SetVal(k, 1, 1, "0");
+        record.ObjectTimeRotations->SetVal(k, 1, 1, "0");
+    }
+    for (int k = 1; k <= 4; ++k) {
+        record.ObjectColors->SetVal(k, 1, 1, "1");
+        record.ObjectTimeColors->SetVal(k, 1, 1, "1");
+        record.ObjectShadowColors->SetVal(k, 1, 1, "0");
+    }
+    record.ObjectShadow->SetVal(1, 1, "DISABLE");
+    return owned;
+}
+
+QStringList WindowTitles(CMainFrame& frame) {
+    QStringList titles;
+    for (QMdiSubWindow* child : frame.GetMdiArea()->subWindowList()) titles << child->windowTitle();
+    return titles;
+}
+
+QAction* MenuAction(CMainFrame& frame, int id) {
+    for (QAction* action : frame.menuBar()->findChildren<QAction*>())
+        if (platform::ui::CommandRouter::CommandId(action) == id) return action;
+    return nullptr;
+}
+
+// Records every title the main window shows.
+class TitleWatch : public QObject {
+public:
+    explicit TitleWatch(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (object == window_ && event->type() == QEvent::WindowTitleChange) titles << window_->windowTitle();
+        return false;
+    }
+    QStringList titles;
+
+private:
+    QWidget* window_;
+};
+
+// A project opened from its file, then given what a band or DMFT window
+// hands over: every kind marks the project changed (the title's "*", Save
+// enabled), Exit asks before anything is lost, and Save keeps it in the
+// file.  Closing the saved project shows no mark of a change on the way.
+TEST_F(MountTest, EveryHandOverIntoAnOpenedProjectIsAChangeThatExitAsksAboutAndSaveKeeps) {
+    struct Case {
+        const char* what;
+        std::function<void()> hand_over;
+        std::vector<platform::PromptAnswer> answers;  // questions of the receiver
+        QString appears;                               // the window it adds
+    };
+    const std::string table = "E(k) Data of Bands 01";
+    const std::vector<Case> cases{
+        {"a new table", [&] { wbshared::SendImportData(*BandTable("DOS Data of Bands 01")); }, {}, "DOS Data of Bands 01"},
+        // The project's own table of that name is kept: the data arrive as
+        // a second table ("Visualize Using... -> No").
+        {"a table beside the project's own", [&] { wbshared::SendImportData(*BandTable(table)); },
+         {platform::PromptAnswer::no}, QString::fromStdString(table + " (2)")},
+        {"a plot page", [&] { wbshared::SendImportPage(*BandPage(table)); }, {}, "Bands of cu"},
+        {"a scene", [&] { wbshared::SendImportScene(*FermiScene()); }, {}, "Fermi surface of cu::View 01"},
+    };
+    {
+        platform::ui::ProfileSettings settings;
+        settings.WriteProfileString("Default Configuration", "szConfiguration", "Bands");
+        settings.WriteProfileInt("Default Configuration", "nSorvaneDll", 2);
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll1", "Nalbora.dll");
+        settings.WriteProfileString("Default Configuration", "szSorvaneDll2", "Trevik.dll");
+    }
+    const std::string file = (work_.folder() / "cu1.qvt").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        CMainFrame& frame = Start();
+        frame.show();
+        QApplication::processEvents();
+        // The project the user saved before: one handed-over table in it.
+        ASSERT_TRUE(wbshared::SendImportData(*BandTable(table)));
+        ASSERT_TRUE(frame.StoreSorvaneProject(file));
+        frame.RemoveSorvaneProject();
+        app_->OpenDocumentFile(file);
+        ASSERT_EQ(app_->ProjectPath, file);
+        ASSERT_TRUE(WindowTitles(frame).contains(QString::fromStdString(table)));
+        frame.Router().UpdateActions();
+        ASSERT_FALSE(frame.IsProjectModified());
+        ASSERT_FALSE(frame.windowTitle().contains('*')) << frame.windowTitle().toStdString();
+
+        const std::size_t before = prompt_.texts().size();
+        for (platform::PromptAnswer answer : c.answers) prompt_.push_answer(answer);
+        c.hand_over();
+        QApplication::processEvents();
+        EXPECT_TRUE(WindowTitles(frame).contains(c.appears)) << WindowTitles(frame).join(", ").toStdString();
+        EXPECT_EQ(prompt_.texts().size(), before + c.answers.size());
+        frame.Router().UpdateActions();
+        EXPECT_TRUE(frame.IsProjectModified());
+        EXPECT_EQ(frame.windowTitle(), "Bands - cu1.qvt*");
+        QAction* save = MenuAction(frame, ID_FILE_SAVE_PROJECT);
+        ASSERT_NE(save, nullptr);
+        EXPECT_TRUE(save->isEnabled());
+
+        // Exit asks; Cancel keeps all of it.
+        prompt_.push_answer(platform::PromptAnswer::cancel);
+        EXPECT_FALSE(frame.close());
+        ASSERT_EQ(prompt_.texts().size(), before + c.answers.size() + 1);
+        EXPECT_EQ(prompt_.texts().back(), "Save changes for the current project?");
+        EXPECT_TRUE(WindowTitles(frame).contains(c.appears));
+
+        ASSERT_TRUE(app_->OnFileSaveProject());
+        frame.Router().UpdateActions();
+        EXPECT_FALSE(frame.windowTitle().contains('*'));
+        frame.RemoveSorvaneProject();
+        app_->OpenDocumentFile(file);
+        EXPECT_TRUE(WindowTitles(frame).contains(c.appears)) << WindowTitles(frame).join(", ").toStdString();
+
+        // Exit of the project just opened: no question, and no "*" while
+        // the workbenches close.
+        frame.Router().UpdateActions();
+        const std::size_t asked = prompt_.texts().size();
+        TitleWatch watch(&frame);
+        EXPECT_TRUE(frame.close());
+        EXPECT_EQ(prompt_.texts().size(), asked);
+        EXPECT_FALSE(watch.titles.join("|").contains('*')) << watch.titles.join("|").toStdString();
+    }
 }
 
 // Enter or a double-click on a window's explorer item brings that window

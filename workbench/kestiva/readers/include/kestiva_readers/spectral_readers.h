@@ -7,7 +7,8 @@
 // every representation Re/Im of Gff, Gcc, Del and Sig.
 //
 // A size pass proposes the point count and the frequency limits; a data pass
-// sums the functions over the selected representations and spins.  Neither
+// sums Gff and Gcc over the selected representations and spins and gives Del
+// and Sig per state (their mean over the states summed).  Neither
 // pass ever throws: a file that cannot be read leaves the size pass's
 // outputs as they were and sets the data pass's error flag; `why`, when
 // given, receives a message naming the file and the line.
@@ -20,7 +21,8 @@
 namespace kestiva::readers {
 
 // The nine arrays a data pass fills, indexed by point 0..nlast: the
-// frequency and, per function, the imaginary part before the real part.
+// frequency and, per function, the imaginary part before the real part;
+// Gff and Gcc summed over `states`, Del and Sig per state.
 struct SpectralSums {
     std::vector<double> frequency;
     std::vector<double> im_gff, re_gff;

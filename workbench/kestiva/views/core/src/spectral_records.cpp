@@ -175,7 +175,10 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             label.x = 40;
             label.y = 100 + 12.0 * k;
             wbshared::write_text(*record, 1, g, p, label);
-            label.text = title;
+            // Gff and Gcc are summed over the states, Del and Sig given per
+            // state (the data pass's rule): the axis of the latter says so.
+            const bool per_state = f >= 4;
+            label.text = per_state ? title + " per state" : title;
             label.angle = 90;
             label.x = -10;
             label.y = 80;
@@ -183,7 +186,10 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             label.angle = 0;
             label.colour = gray;
             // The weights are whole numbers of states.
-            if (f >= 0 && states > 1.0)
+            label.text = title;
+            if (per_state)
+                label.text = title + ", per state";
+            else if (f >= 0 && states > 1.0)
                 label.text = title + ", summed over " + std::to_string(std::lround(states)) + " states";
             label.x = 5;
             label.y = 5.0 * k;
