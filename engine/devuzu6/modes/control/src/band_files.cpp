@@ -142,7 +142,16 @@ void READFAT_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
     zivazo::Section dirs = zivazo::open_section(text, "dirs");
     if (dirs.nsec >= 2) {
         const int n = taskfiles::section_count(dirs, "dirs", "FATFILE");
-        std::vector<taskfiles::SymmetryLine> lines(static_cast<std::size_t>(std::max(n, 0)));
+        // Each line takes two records after the count: a count the section
+        // cannot hold stops before any room is made for it.
+        const long long held = (static_cast<long long>(dirs.nsec) - 2) / 2;
+        if (n > held)
+            engine::stop_in("READFAT_CTRL",
+                            {"FATFILE " + path + ": section <dirs> gives " + std::to_string(n) +
+                                 " in its record \"# of directions in BZ\", but holds " + std::to_string(held) +
+                                 " line(s) after it (two records each).",
+                             "Set the count to the lines the section holds, or add the missing lines."});
+        std::vector<taskfiles::SymmetryLine> lines(static_cast<std::size_t>(n));
         for (int i = 1; i <= n; ++i) {
             // One character from column 2 and one from column 4.
             const std::string& labels = taskfiles::section_record(dirs, 2 * i, "dirs", "FATFILE");

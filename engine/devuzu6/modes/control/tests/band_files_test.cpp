@@ -299,6 +299,29 @@ TEST(OlderFileRules, FatAndFermiSurfaceReadersTakeTheOlderKeys) {
     }
 }
 
+// A count of lines the section cannot hold stops the read before room is
+// made for them (1e8 lines took 5.5 GB of a 12 kB file), naming the file,
+// the count record and its value.
+TEST(OlderFileRules, FatLineCountBeyondTheSectionStopsBeforeItsRoomIsMade) {
+    struct Case {
+        const char* count;
+        const char* held;
+    };
+    const Case cases[] = {{"2", "1"}, {"100000000", "1"}, {"1000000000", "1"}, {"2147483647", "1"}, {"1", "0"}};
+    for (const auto& c : cases) {
+        Rules r;
+        std::string text = "<section=ctrl>\n<section=dirs>\n " + std::string(c.count) + "  ! # of directions in BZ\n";
+        if (std::string(c.held) == "1") text += " G-X\n 0,0,0, 1,0,0\n";
+        std::ofstream(r.run.project + ".fat") << text;
+        const auto o = r.storage("ini", "fat");
+        ASSERT_TRUE(o.stopped) << c.count;
+        EXPECT_EQ(o.kind, engine::StopKind::fatal) << c.count;
+        const std::string expected = "FATFILE " + r.run.project + ".fat: section <dirs> gives " + c.count +
+                                     " in its record \"# of directions in BZ\", but holds " + c.held + " line(s)";
+        EXPECT_NE(o.printed.find(expected), std::string::npos) << c.count << "\n" << o.printed;
+    }
+}
+
 TEST(OlderFileRules, HundredScratchNamesAndLeftoversRemoved) {
     Rules r;
     const std::string base = r.dir.string() + "/c.scr";

@@ -120,8 +120,11 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
         for (const auto& [key, divisions] : {std::pair{"nqdiv(:)", rec.nqdiv}, std::pair{"ncdiv(:)", rec.ncdiv}})
             engine::require_memory("READPNT", "PNTFILE " + name, key, engine::mesh_text(divisions),
                                    32.0 * (divisions[0] + 1.0) * (divisions[1] + 1.0) * (divisions[2] + 1.0));
+        // The list and what replaces the meshes by it: three coordinates
+        // of each listed point, moved into the fine points and copied into
+        // the coarse ones, and the two weights.
         engine::require_memory("READPNT", "PNTFILE " + name, "nqpnt", std::to_string(list_count),
-                               72.0 * static_cast<double>(list_count));
+                               64.0 * static_cast<double>(list_count));
     }
     {
         Section s = open_section(records, "qcub");
@@ -152,18 +155,25 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
     install_coarse(rec, coarse);
     engine::write_line(" Q-points generated using nCdiv divisions  :" + kernels::format_I(rec.ncpnt, 5));
 
-    std::vector<Vec3> listed(static_cast<std::size_t>(list_count), Vec3{0, 0, 0});
+    std::vector<Vec3> listed;
     {
         Section s = open_section(records, "qpnt");
         put_header_label(s, "! Q-POINT LIST:");
-        int found = 0;
-        for (auto& p : listed) {
+        // Each read takes the next item in file order and blanks it: once a
+        // point is missing, so are all after it, and they are filled at once
+        // rather than searched for one by one (a count of 1e8 over a list of
+        // two took minutes).
+        for (int i = 0; i < list_count; ++i) {
             int number = 0;
             READ_CHAR(s, "iqpnt", number, label40("! q-point number"));
-            if (READ_CHAR(s, "qpnt(:)", std::span<double>(p), label40("! q-point coordinates")).set) ++found;
+            Vec3 p{0, 0, 0};
+            if (!READ_CHAR(s, "qpnt(:)", std::span<double>(p), label40("! q-point coordinates")).set) break;
             p[1] /= str.btoa;
             p[2] /= str.ctoa;
+            listed.push_back(p);
         }
+        const int found = static_cast<int>(listed.size());
+        listed.resize(static_cast<std::size_t>(list_count), Vec3{0, 0, 0});
         // Points the list does not hold stay (0, 0, 0): the run would take
         // Gamma for them.
         if (found < list_count)
@@ -176,13 +186,14 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
 
     if (list_count == 0) return;
     if (list_count == rec.nqpnt) {
-        rec.qpnt = listed;
+        rec.qpnt = std::move(listed);
         return;
     }
     rec.nqpnt = rec.ncpnt = list_count;
-    rec.qpnt = rec.cpnt = listed;
     rec.qwgt.assign(listed.size(), 0.0);
     rec.cwgt.assign(listed.size(), 0.0);
+    rec.cpnt = listed;
+    rec.qpnt = std::move(listed);
     rec.qmap = rec.qops = rec.cmap = rec.cops = {};
 }
 

@@ -164,6 +164,28 @@ TEST_F(PntFile, ShortListsAndZeroDivisionsAreWarnedNamingTheFile) {
     EXPECT_EQ(rec.qpnt[2], (Vec3{0, 0, 0}));
 }
 
+// A count far beyond the list: one warning, the listed point first and the
+// rest Gamma in both meshes, without a search for each missing point.
+TEST_F(PntFile, CountFarBeyondTheListIsWarnedOnceAndFilledWithGamma) {
+    write("input=modern\n<section=ctrl>\n nqpnt = 1000000\n<section=qpnt>\n iqpnt=1 ; qpnt(:)= 0.5 0 0\n");
+    QPointRecord rec;
+    const auto r = run(rec, true);
+    ASSERT_FALSE(r.stopped) << r.printed;
+    std::size_t warnings = 0;
+    for (std::size_t at = r.printed.find("Warning from <ReadPNT>"); at != std::string::npos;
+         at = r.printed.find("Warning from <ReadPNT>", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 1u) << r.printed;
+    EXPECT_NE(r.printed.find("nqpnt = 1000000 but its list holds 1 q-points"), std::string::npos) << r.printed;
+    EXPECT_EQ(rec.nqpnt, 1000000);
+    ASSERT_EQ(rec.qpnt.size(), 1000000u);
+    EXPECT_EQ(rec.cpnt, rec.qpnt);
+    EXPECT_EQ(rec.qpnt[0], (Vec3{0.5, 0, 0}));
+    EXPECT_EQ(rec.qpnt[1], (Vec3{0, 0, 0}));
+    EXPECT_EQ(rec.qpnt.back(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(rec.qwgt.size(), 1000000u);
+}
+
 TEST_F(PntFile, BadFilesStop) {
     struct Case {
         std::string text;
@@ -201,7 +223,9 @@ TEST_F(PntFile, CountsPastTheMemoryStopBeforeTheyAreSized) {
         {"input=modern\n<section=ctrl>\n nqdiv(:) = 2000 1000 1000\n", "nqdiv(:) = 2000 1000 1000 in PNTFILE "},
         {"input=modern\n<section=ctrl>\n nqdiv(:) = 4 4 4\n ncdiv(:) = 2000 1000 1000\n",
          "ncdiv(:) = 2000 1000 1000 in PNTFILE "},
+        // The list's points in both meshes and their two weights: 64 bytes each.
         {"input=modern\n<section=ctrl>\n nqpnt = 1000000000\n", "nqpnt = 1000000000 in PNTFILE "},
+        {"input=modern\n<section=ctrl>\n nqpnt = 2147483647\n", "would need 128.0 GB of memory"},
     };
     for (const auto& [text, message] : cases) {
         write(text);
