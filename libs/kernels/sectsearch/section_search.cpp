@@ -1,7 +1,6 @@
 #include "kernels/section_search.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "kernels/charconv.h"
 
@@ -42,21 +41,22 @@ bool holds_mark(const std::string& record, int longest, std::string_view mark, s
 
 SectionExtent LOCATE_SECTION(std::span<const std::string> LINES, std::string_view HEAD,
                              std::string_view MARK, std::string_view EXCL) {
+    // Each record is folded when the search reaches it, never ahead: a
+    // reader that walks a file section by section (one search from the end
+    // of the last section) then reads it once, not once per section.
     const int nlines = static_cast<int>(LINES.size());
-    std::vector<std::string> folded;
-    folded.reserve(LINES.size());
-    for (const std::string& line : LINES) folded.push_back(folded_record(line));
+    auto folded = [&](int i) { return folded_record(LINES[static_cast<std::size_t>(i - 1)]); };
 
     int m = 0;
     for (int i = 1; i <= nlines && m == 0; ++i)
-        if (holds_head(folded[static_cast<std::size_t>(i - 1)], HEAD)) m = i;
+        if (holds_head(folded(i), HEAD)) m = i;
 
     SectionExtent extent;
     if (m == 0) return extent;  // absent: 1, 1, 0
     extent.ISTART = m;
     const int longest = static_cast<int>(std::max({HEAD.size(), MARK.size(), EXCL.size()}));
     for (int d = m + 1; d <= nlines; ++d) {
-        if (holds_mark(folded[static_cast<std::size_t>(d - 1)], longest, MARK, EXCL)) {
+        if (holds_mark(folded(d), longest, MARK, EXCL)) {
             extent.NSEC1 = extent.NSEC = d - m;
             return extent;
         }

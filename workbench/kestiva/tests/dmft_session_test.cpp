@@ -328,6 +328,38 @@ TEST_F(DmftSession, FailedStoresAndLoadsChangeNothing) {
     EXPECT_TRUE(fs::exists(tmp_ / "Bethe01.imw"));
     EXPECT_EQ(session_.setup, bethe());
 
+    // A model file that cannot be read: the window keeps its set-up, its
+    // files and its listed results.
+    session_.AddProperty(IMW_PROPERTY, tmp_ / "Bethe01.imw");
+    const std::string stored = slurp(item / "item.mdl");
+    struct Bad {
+        const char* what;
+        std::string text;
+        std::vector<std::string> messages;
+    };
+    const std::string head = "<FILE=MDLFILE,INPUT=MODERN>\n<SECTION=CTRL>\n Nrep = 1\n";
+    const Bad bad[] = {
+        {"not a model file", "<FILE=IMWFILE>\n",
+         {"MdlFile is not recognized by the framework.", "Error in input data detected!"}},
+        {"level without a title", head + "<SECTION=CORR>\n Edop = 0\n Tpar = 0.5\n", {"Level title not read."}},
+        {"grid that is no number", head + "<SECTION=DMFT>\n Nmsb = ten\n", {"Error in input data detected!"}},
+    };
+    for (const auto& b : bad) {
+        put(item / "item.mdl", b.text);
+        for (std::size_t k = 0; k <= b.messages.size(); ++k) prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_FALSE(session_.LoadSetup({item / "item.mdl"})) << b.what;
+        std::vector<std::string> expected = b.messages;
+        expected.push_back("Error while loading MdlFile.");
+        const auto& texts = prompt_.texts();
+        ASSERT_GE(texts.size(), expected.size()) << b.what;
+        EXPECT_EQ(std::vector<std::string>(texts.end() - static_cast<long>(expected.size()), texts.end()), expected)
+            << b.what;
+        EXPECT_EQ(session_.setup, bethe()) << b.what;
+        EXPECT_EQ(slurp(tmp_ / "Bethe01.imw"), "result\n") << b.what;
+        EXPECT_TRUE(session_.HasProperty(IMW_PROPERTY)) << b.what;
+    }
+    put(item / "item.mdl", stored);
+
     // A damaged result: the model part is loaded, the error named.
     put(item / "item.rew", "not a result\n");
     prompt_.push_answer(PromptAnswer::ok);

@@ -440,6 +440,38 @@ TEST_F(ModelFiles, ReadingOddFiles) {
     EXPECT_EQ(prompt_.texts().back(), "File " + (dir_ / "none.mdl").string() + "not found!");
 }
 
+// Many levels, each in its own corr section, come back in file order with
+// their own values; a count past the sections ends at the first missing one.
+// (The reader walks the file once: bench/kestiva_model_levels times it.)
+TEST_F(ModelFiles, ManyLevelsReadBackInFileOrder) {
+    struct Case {
+        int nrep, sections;
+        int result;
+        std::size_t levels;
+    };
+    const Case cases[] = {{3000, 3000, 1, 3000}, {3001, 3000, 0, 3001}, {2, 3000, 1, 2}};
+    const fs::path file = dir_ / "many.mdl";
+    for (const auto& c : cases) {
+        std::string text = "<FILE=MDLFILE,INPUT=MODERN>\n<SECTION=CTRL>\n Model = HUB\n Nrep = " + std::to_string(c.nrep) +
+                           "\n Nspin = 1\n<SECTION=DMFT>\n Nmsb = 10\n";
+        for (int i = 1; i <= c.sections; ++i)
+            text += "<SECTION=CORR>\n Tlev = L" + std::to_string(i) + "\n Edop = " + std::to_string(i) +
+                    ".5\n lRep = 1\n Tpar = 0.25\n";
+        put(file, text);
+        ModelSetup s;
+        if (c.result == 0) prompt_.push_answer(PromptAnswer::ok);
+        EXPECT_EQ(ReadMdlFile(file, s), c.result) << c.nrep;
+        ASSERT_EQ(s.levels.size(), c.levels) << c.nrep;
+        const std::size_t read = std::min<std::size_t>(c.levels, static_cast<std::size_t>(c.sections));
+        for (std::size_t i = 0; i < read; ++i) {
+            ASSERT_EQ(s.levels[i].title, "L" + std::to_string(i + 1)) << c.nrep;
+            ASSERT_EQ(s.levels[i].energy, std::to_string(i + 1) + ".5") << c.nrep;
+        }
+        if (c.result == 0) EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+        EXPECT_EQ(s.nmsb, "10");
+    }
+}
+
 TEST_F(ModelFiles, GridFiles) {
     ModelSetup s = hubbard();
     s.wmax = "wide";

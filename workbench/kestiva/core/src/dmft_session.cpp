@@ -399,11 +399,16 @@ bool TDmftsSession::LoadSetup(std::vector<fs::path> files) {
         return finish("MdlFile not found!");
     }
     std::iter_swap(files.begin(), mdl);
+    // The model file is read into a set-up of its own: one that cannot be
+    // read leaves the window's set-up, files and results as they were.
+    tell(StatusStep::set, "Loading " + files.front().string());
+    ModelSetup loaded;
+    if (ReadMdlFile(files.front(), loaded) == 0) return finish("Error while loading MdlFile.");
     RemoveSetupFiles();
-    setup = ModelSetup{};
-    setup.levels.clear();
     RemoveAllProperties();
-    for (const fs::path& file : files) {
+    setup = std::move(loaded);
+    for (std::size_t k = 1; k < files.size(); ++k) {
+        const fs::path& file = files[k];
         const std::string ext = extension_key(file);
         if (ext == "mdl") {
             tell(StatusStep::set, "Loading " + file.string());
