@@ -17,6 +17,8 @@ namespace gutzwiller {
 namespace {
 
 constexpr const char* kRoutine = "VUR_IMPGUZ";
+// Continuation steps beyond which a solve is announced as long.
+constexpr int kAnnouncedSteps = 1000000;
 
 bool is_file(const std::string& path) {
     std::error_code ec;
@@ -75,6 +77,19 @@ void read_guzfile(std::span<const std::string> impinfo, int ndeg, std::string_vi
     // A basis the kernels cannot build would end in a miscount or an
     // unset ground state: refused here, where the file and line are known.
     if (s.steps < 1) refuse(path, 2, "the number of continuation steps must be at least 1.");
+    // Every step builds the shell's Hamiltonian and searches its multipliers
+    // anew: about a microsecond for the smallest shell, far more for larger
+    // ones.  A count that keeps a solve busy for seconds or more, in every
+    // DMFT iteration, is said before the steps begin.
+    if (s.steps > kAnnouncedSteps) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.0f", 1e-6 * s.steps);
+        engine::warning_from(kRoutine, {"GUZFILE " + path + ", line 2: " + std::to_string(s.steps) +
+                                            " continuation steps for each solve of shell " + std::string(shell) + ";",
+                                        "at a microsecond or more a step, a solve takes at least " +
+                                            std::string(seconds) + " s in every DMFT iteration.",
+                                        "Lower line 2 unless so many steps are meant."});
+    }
     if (s.n_lo < 0 || s.n_lo > s.num_orb)
         refuse(path, 5, "the lowest particle number must lie in 0 ... " + std::to_string(s.num_orb) + ".");
     if (s.n_hi < 0 || s.n_hi > s.num_orb)

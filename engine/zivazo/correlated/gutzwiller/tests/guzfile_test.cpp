@@ -118,6 +118,27 @@ TEST(GuzFile, Refusals) {
         EXPECT_EQ(r.message, c.message) << c.log;
         EXPECT_NE(r.log.find(c.log), std::string::npos) << r.log;
     }
+    // Step counts that keep a solve busy for seconds are announced once per
+    // read, naming the file, the line, the count and the shell; the read goes on.
+    const std::pair<std::string, std::string> steps[] = {
+        {"1000000", ""},
+        {"1000001", ", line 2: 1000001 continuation steps for each solve of shell atom 1, l = 1;\n"
+                    "at a microsecond or more a step, a solve takes at least 1 s in every DMFT iteration."},
+        {"1000000000", ", line 2: 1000000000 continuation steps for each solve of shell atom 1, l = 1;\n"
+                       "at a microsecond or more a step, a solve takes at least 1000 s"},
+    };
+    for (const auto& [count, announced] : steps) {
+        const std::string impinfo = with(2, count + " ! continuation steps");
+        const Refusal r = refusal({impinfo}, 4);
+        EXPECT_EQ(r.message, "accepted") << count;
+        const std::size_t at = r.log.find("Warning from <VUR_IMPGUZ>");
+        if (announced.empty()) {
+            EXPECT_EQ(at, std::string::npos) << r.log;
+            continue;
+        }
+        EXPECT_NE(r.log.find("GUZFILE " + impinfo.substr(8) + announced), std::string::npos) << r.log;
+        EXPECT_EQ(r.log.find("Warning from", at + 1), std::string::npos) << r.log;
+    }
     std::vector<std::string> crossed = kLines;
     crossed[4] = "3";
     crossed[5] = "2";
