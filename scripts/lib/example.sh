@@ -35,7 +35,9 @@ example_start() {
     fi
   fi
   cp -r "$example_dir/." "$work/"
-  ln -s "$stage/share/sorvane/Nuvrel" "$work/atoms"
+  # A kept working folder already holds the link: it is replaced, never
+  # followed (a plain ln would put a link inside the staged atomic data).
+  ln -sfn "$stage/share/sorvane/Nuvrel" "$work/atoms"
   cd "$work"
   figures_failed=0
   figures_checked=0
