@@ -281,12 +281,23 @@ void RAT_READRAT_CLUS(std::vector<Record>& records, RatFile& f) {
     READ_CHAR(s, "wextbas", c.wextbas, label40("! Max.   Frequency for the basis set"), REWRITE);
     READ_CHAR(s, "nexcpar", c.nexcpar, label40("! # of particles to excite in the bath"), REWRITE);
     READ_CHAR(s, "exctemp", c.exctemp, label40("! Fictitious temperature for the bath"), REWRITE);
-    // Below -1 the bath selection would re-order a list that no caller of
-    // the cluster methods has: nothing to select from.
-    if (f.ctrl.method / 10 == 3 && c.nexcpar < -1)
-        refuse("CLUS", "nexcpar = " + std::to_string(c.nexcpar),
-               "nexcpar is -1 (every bath configuration of a filling) or 0 and more (the ground filling, or the "
-               "thermal set of exctemp, with that many generations of one-electron excitations)");
+    if (f.ctrl.method / 10 == 3) {
+        // Below -1 the bath selection would re-order a list that no caller of
+        // the cluster methods has: nothing to select from.
+        if (c.nexcpar < -1)
+            refuse("CLUS", "nexcpar = " + std::to_string(c.nexcpar),
+                   "nexcpar is -1 (every bath configuration of a filling) or 0 and more (the ground filling, or the "
+                   "thermal set of exctemp, with that many generations of one-electron excitations)");
+        if (!(c.exctemp >= 0.0))
+            refuse("CLUS", "exctemp = " + real_text(c.exctemp),
+                   "the fictitious temperature of the bath is 0 or more (0: the ground filling)");
+        // The extended space holds the product states between the two
+        // windows: a wextbas below wcutbas asks for one that cannot exist.
+        if (!(c.wextbas >= c.wcutbas))
+            refuse("CLUS", "wextbas = " + real_text(c.wextbas) + ", wcutbas = " + real_text(c.wcutbas),
+                   "the extended space reaches from wcutbas up to wextbas: wextbas at wcutbas (the default) for none, "
+                   "above it for one");
+    }
     READ_CHAR(s, "nmomham", c.nmomham, label40("! # of moments for hamiltonian"), REWRITE);
     READ_CHAR(s, "nlancos", c.nlancos, label40("! # of exact states to find with Lancosz"), REWRITE);
     {
@@ -335,6 +346,21 @@ void RAT_READRAT_BLEV(std::vector<Record>& records, RatFile& f) {
         zivazo::READ_ERRR(s, "BLEV");
         b.Nhyb += block.ndeg;
         b.blocks.push_back(std::move(block));
+    }
+    // A block without its section would silently have no levels, a section
+    // beyond nbat would be ignored: the cluster methods take the bath from
+    // exactly one blev section per block.
+    if (f.ctrl.method / 10 == 3) {
+        int sections = 0;
+        for (std::size_t from = 0; from < records.size(); ++sections) {
+            const Section h = zivazo::open_section(std::span<Record>(records).subspan(from), "<section=blev", "<section=", "ok");
+            if (!h.present()) break;
+            from += z(h.istart);
+        }
+        if (sections != f.clus.nbat)
+            refuse("CLUS", "nbat = " + std::to_string(f.clus.nbat),
+                   "the file holds " + std::to_string(sections) +
+                       " <section=blev>; give one blev section per bath block and nbat their number");
     }
     const int nx = norb2 + b.Nhyb;
     b.clusterFillingAllowed.assign(z(nx + 1), 0);

@@ -221,6 +221,7 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
     const std::string ne =
         "<section=conf>\n  name n l j occ level\n  1s      1 0 1/2 2 -60\n  2s      2 0 1/2 2 -2\n  2p      2 1 3/2 6 -1\n";
     const std::string dimer = "<section=ctrl>\nmethod = clsdr1\n<section=mesh>\ngrid = real\n";
+    const std::string blev = "<section=blev>\nndeg = 2\nebat(:) = -0.5 0.5\nvhyb(:) = 0.3 0 0 0.3\n";
     struct Case { std::string body, message; };
     const std::vector<Case> cases = {
         {"<section=ctrl>\nmethod = ratscf\ncharge = 0\n" + ne, "<SECTION=CTRL>, charge = 0.0"},
@@ -239,6 +240,12 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
         {dimer + "<section=clus>\nnexcpar = -2\n", "<SECTION=CLUS>, nexcpar = -2: nexcpar is -1 (every bath"},
         {dimer + "<section=clus>\nnbat = -1\n", "<SECTION=CLUS>, nbat = -1"},
         {dimer + "<section=clus>\nnbat = 1000000000\n", "nbat = 1000000000 in RATFILE "},
+        {dimer + "<section=clus>\nnexcpar = 0\nexctemp = -0.01\n", "<SECTION=CLUS>, exctemp = -0.01000: the fictitious"},
+        {dimer + "<section=clus>\nwcutbas = 1.0\nwextbas = 0.5\n", "<SECTION=CLUS>, wextbas = 0.50000, wcutbas = 1.00000"},
+        // A block without its blev section, and a blev section beyond nbat.
+        {dimer + "<section=clus>\nnbat = 3\n" + blev + blev, "<SECTION=CLUS>, nbat = 3: the file holds 2 <section=blev>"},
+        {dimer + "<section=clus>\nnbat = 5\n" + blev, "<SECTION=CLUS>, nbat = 5: the file holds 1 <section=blev>"},
+        {dimer + "<section=clus>\nnbat = 1\n" + blev + blev, "<SECTION=CLUS>, nbat = 1: the file holds 2 <section=blev>"},
         {"<section=ctrl>\nmethod = shells\n<section=mesh>\ngrid = real\ntemp = -1\n", "<SECTION=MESH>, temp = -1.0"},
         {dimer + "wmin = 2\nwmax = 2\n", "<SECTION=MESH>, wmin = 2.0"},
         {dimer + "<section=shel>\ndamp = -0.1\n", "<SECTION=SHEL>, damp = -0.1"},
@@ -262,6 +269,11 @@ TEST_F(RatfileRead, WhatTheSolversCannotHonourStopsTheRead) {
     EXPECT_EQ(refusal("<section=ctrl>\nmethod = shells\n<section=clus>\nnexcpar = 2\n"), "accepted");
     EXPECT_EQ(refusal(dimer + "<section=shel>\ndamp = 0\n<section=clus>\nwcutbas = 0.1\nnexcpar = 0\nexctemp = 0.1\n"),
               "accepted");
+    // wextbas at wcutbas is the default (no extended space) and what the
+    // rewrite writes back; one blev section per block; the shells method
+    // takes no bath, so its blocks are not counted.
+    EXPECT_EQ(refusal(dimer + "<section=clus>\nnbat = 2\nwcutbas = 1.0\nwextbas = 1.0\n" + blev + blev), "accepted");
+    EXPECT_EQ(refusal("<section=ctrl>\nmethod = shells\n<section=clus>\nnbat = 2\n" + blev), "accepted");
 }
 
 }  // namespace

@@ -66,6 +66,13 @@ clustersolver::RatFile model_rat_settings(const MdlSettings& s) {
     clustersolver::RAT_READRAT_CLUS(records, f);
     clustersolver::RAT_READRAT_BLEV(records, f);
     if (f.shel.Lorb != s.shel.Lorb) engine::TERMINATE("<MDL_SCFRATF> :: LORB MISMATCH");
+    // The cluster methods see the lattice only through their bath: without
+    // one the loop would converge at once on the free shell.  A fitted bath
+    // (scfhyb with a fit) gets its poles' count checked by the fit.
+    if (f.ctrl.method / 10 == 3 && f.bath.Nhyb == 0 && !(f.clus.bathlev == kScfhyb && s.shel.kdel != 0))
+        engine::TERMINATE("<RATFILE> " + path + ", <SECTION=CLUS>, nbat = " + std::to_string(f.clus.nbat) +
+                          ": the cluster method of the real-axis loop has no bath level to carry the model's "
+                          "hybridisation; give the bath in blev sections (bathlev = scfhyb fits it each pass)");
     // The model's mesh and shell values; the solver, the bath, crdsys, the
     // fillings and the external fields as the RATFILE gives them.
     f.mesh = s.mesh;

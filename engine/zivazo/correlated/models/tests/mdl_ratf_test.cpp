@@ -389,6 +389,9 @@ TEST_F(RatModelLoop, Refusals) {
         {"delint = momn\nnpld = 2\n", fixhop, "<SCFRATF>: HOPFILE cannot be given as input"},
         {"delint = momn\nnpld = 4\n", clsdr2, "<SCFRATF>: Nhyb should be Npld*Ndim"},
         {"delint = mom4\nnpld = 2\n", clsdr2, "<MDL_SCFRATF_HYBR>:: Npld should be 4 for MOM4 fit"},
+        // A RATFILE cut before its bath: the cluster method would see no lattice.
+        {"", clsdr2.substr(0, clsdr2.find("<section=clus>")), "<SECTION=CLUS>, nbat = 0: the cluster method"},
+        {"", clsdr2.substr(0, clsdr2.find("<section=blev>")), "<SECTION=CLUS>, nbat = 1: the file holds 0 <section=blev>"},
     };
     for (const Case& c : cases) {
         std::string got = "accepted";

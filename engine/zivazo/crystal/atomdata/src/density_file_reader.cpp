@@ -28,7 +28,8 @@ std::string atomic_density_file(const std::string& den_prefix, double znuc, std:
     return trim_right(den_prefix) + trim_right(std::string(zivazo::element_symbol(static_cast<int>(z))));
 }
 
-std::vector<double> read_atomic_density(const std::string& path, std::string_view routine) {
+std::vector<double> read_atomic_density(const std::string& path, std::string_view routine,
+                                        std::string_view count_stop) {
     std::ifstream in(path);
     if (!in || std::filesystem::is_directory(path))
         engine::stop_in(routine, {"Atomic density file " + path, "cannot be found. Check path to the atomic data",
@@ -48,7 +49,8 @@ std::vector<double> read_atomic_density(const std::string& path, std::string_vie
         engine::stop_in(routine, {"# of radial points in atomic density file " + path,
                                   "does not coincide with array declaration.",
                                   "Declared # =" + kernels::list_directed_int(LIBRARY_POINTS) +
-                                      "; # read =" + kernels::list_directed_int(counts[2])});
+                                      "; # read =" + kernels::list_directed_int(counts[2])},
+                        count_stop);
     // The densities start on the record after the counts.
     const std::size_t after_counts = text.find('\n', reader.position() == 0 ? 0 : reader.position() - 1);
     kernels::ListDirectedReader values(after_counts == std::string::npos ? std::string_view{}

@@ -1,12 +1,14 @@
 #include "atomsmode/bath_configs.h"
 
 #include "engine/run_stop.h"
+#include "kernels/list_directed.h"
 #include "numlib/helpers.h"
 #include "numlib/roots.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <sstream>
 
 namespace atoms_mode {
 
@@ -55,10 +57,51 @@ std::vector<Mask> ground_filling(const std::vector<int>& group, int nfill) {
     return base;
 }
 
-// The thermal set at the fictitious temperature t over the energy-ordered
-// orbitals e.
-std::vector<Mask> thermal_set(const std::vector<double>& e, int nfill, double t, double epshub) {
-    const int nb = static_cast<int>(e.size());
+struct RootSearch {
+    double mu = 0.0, f = 0.0;
+    int conv = numlib::kIntRootSearching;
+    double xa = 0.0, xb = 0.0;  // the last trial interval
+};
+
+// LIB_INTROOT's search for the zero of residual(x) from [xmin, xmax], its
+// messages to `unit`.
+template <class F>
+RootSearch search_root(F residual, double xmin, double xmax, std::ostream& unit) {
+    RootSearch r;
+    numlib::IntRootState state;
+    int step = 0;
+    numlib::LIB_INTROOT(state, r.mu, 0.0, xmin, xmax, step, r.conv, unit, 1.0e-5, 50);
+    while (r.conv == numlib::kIntRootSearching) {
+        ++step;
+        r.f = residual(r.mu);
+        numlib::LIB_INTROOT(state, r.mu, r.f, xmin, xmax, step, r.conv, unit, 1.0e-5, 50);
+    }
+    r.xa = state.xa;
+    r.xb = state.xb;
+    // Between two levels far apart on the scale of the temperature the
+    // residual is flat to many digits: the steps in x then stay large while
+    // the count already holds.  Such an x is a root of the count.
+    if (r.conv == numlib::kIntRootNoConvergence) {
+        const double f = residual(r.mu);
+        if (std::fabs(f) <= 1.0e-5) {
+            r.f = f;
+            r.conv = numlib::kIntRootConverged;
+        }
+    }
+    return r;
+}
+
+// The bath's chemical potential at the fictitious temperature t: the mu at
+// which the Fermi occupations of the energy-ordered orbitals e hold nfill
+// electrons to 1e-5, and the last residual.  The search starts on the levels' span
+// widened by five times its width and widens it step by step; the
+// occupations change only within 60 t of a level (the exponential is clipped
+// there), so at a t of the order of the span or more the root lies beyond
+// every interval that widening reaches.  Then the search runs again in
+// mu / t over the whole range where the occupations change.  A search that
+// finds no root stops the run: a thermal set built on a wrong mu would keep
+// the wrong bath configurations.
+RootSearch bath_chemical_potential(const std::vector<double>& e, int nfill, double t) {
     const double a = e.front(), b = e.back();
     double w = std::fabs(b - a);
     if (w <= 1.0e-10) w = 1.0;
@@ -67,15 +110,34 @@ std::vector<Mask> thermal_set(const std::vector<double>& e, int nfill, double t,
         for (const double x : e) s += 1.0 / (numlib::LIB_EXPCUT((x - mu) / t) + 1.0);
         return nfill - s;
     };
-    numlib::IntRootState state;
-    double mu = 0.5 * (a + b), f = 0.0;
-    int step = 0, conv = numlib::kIntRootSearching;
-    numlib::LIB_INTROOT(state, mu, 0.0, a - 5.0 * w, b + 5.0 * w, step, conv, engine::output(), 1.0e-5, 50);
-    while (conv == numlib::kIntRootSearching) {
-        ++step;
-        f = residual(mu);
-        numlib::LIB_INTROOT(state, mu, f, a - 5.0 * w, b + 5.0 * w, step, conv, engine::output(), 1.0e-5, 50);
+    std::ostringstream first_messages;
+    RootSearch r = search_root(residual, a - 5.0 * w, b + 5.0 * w, first_messages);
+    if (r.conv == numlib::kIntRootConverged) return r;
+    RootSearch scaled = search_root([&](double u) { return residual(u * t); }, (a - 5.0 * w) / t - 60.0,
+                                    (b + 5.0 * w) / t + 60.0, first_messages);
+    if (scaled.conv == numlib::kIntRootConverged) {
+        scaled.mu *= t;
+        return scaled;
     }
+    engine::output() << first_messages.str();
+    engine::stop_in("RAT_CLSDIAG_BATH",
+                    {"RATFILE <SECTION=CLUS>, exctemp = " + kernels::list_directed_real(t) + ":",
+                     "no chemical potential of the bath levels holds " + std::to_string(nfill) + " of their " +
+                         std::to_string(e.size()) + " electrons;",
+                     "last interval searched: mu =" + kernels::list_directed_real(scaled.xa * t) + " .." +
+                         kernels::list_directed_real(scaled.xb * t) + " Ry.",
+                     "Set exctemp = 0 (the ground filling) or nexcpar = -1 (the complete sector)."});
+}
+
+// The thermal set at the fictitious temperature t over the energy-ordered
+// orbitals e.
+std::vector<Mask> thermal_set(const std::vector<double>& e, int nfill, double t, double epshub) {
+    const int nb = static_cast<int>(e.size());
+    // The empty and the full bath are one configuration each, whatever mu:
+    // their count has no root to search (the residual keeps its sign).
+    if (nfill == 0 || nfill == nb) return patterns(nfill, nb);
+    const RootSearch root = bath_chemical_potential(e, nfill, t);
+    const double mu = root.mu, f = root.f;
     // The window: the fewest lowest orbitals whose occupations hold the
     // filling to within the last residual.
     int m = nb;

@@ -6,6 +6,7 @@
 #include "harmonics/relharm.h"
 #include "harmonics/spline_mesh.h"
 #include "kernels/fortran_format.h"
+#include "kernels/list_directed.h"
 #include "radial/core_search.h"
 #include "radial/quadrature.h"
 #include "runcontrol/file_table.h"
@@ -77,6 +78,16 @@ void RATMESH(AtomScf& a) {
     const double b = S / (std::exp(h * nr) - 1.0);
     h = std::log(S / b + 1.0) / nr;
     a.mesh = radial::make_radial_mesh(S, nr, h);
+    // The mesh is pinned to end on the sphere; the formula's own last point
+    // tells whether the step lost the sphere to rounding.
+    const double last = b * (std::exp(nr * h) - 1.0);
+    if (std::fabs(last - S) >= 1.0e-12) {
+        engine::write_line(" Warning from <RATMESH>:");
+        engine::write_line(" Lost of accuracy detected.");
+        engine::write_line(" Radial mesh does not match sphere radius.");
+        engine::write_line(" R(nRaT)=" + kernels::list_directed_real(last));
+        engine::write_line(" Srat   =" + kernels::list_directed_real(S));
+    }
     a.w.assign(z(nr) + 1, 0.0);
     for (int i = 0; i <= nr; ++i) a.w[z(i)] = FOUR_PI * a.mesh.r[z(i)] * a.mesh.r[z(i)] * a.mesh.dr[z(i)];
     a.rho.assign(z(nr) + 1, 0.0);
@@ -95,7 +106,7 @@ void RAT_STARTDEN(AtomScf& a, const std::string& den_prefix) {
     } else {
         const std::string path = atomdata::atomic_density_file(den_prefix, f.ctrl.charge, "RAT_READRAT_RDEN");
         if (!std::filesystem::exists(path)) engine::TERMINATE("Density database not found: " + path);
-        y = atomdata::read_atomic_density(path, "RAT_READRAT_RDEN");
+        y = atomdata::read_atomic_density(path, "RAT_READRAT_RDEN", "Nlibc.ne.Nlib");
         const int nd = atomdata::LIBRARY_POINTS;
         x.assign(z(nd) + 1, 0.0);
         for (int i = 1; i <= nd; ++i) x[z(i)] = atomdata::library_radius(i);
@@ -350,10 +361,12 @@ void RAT_MIXDMF(AtomScf& a, int iter, int& conv, int mode) {
         print(a, " <MIXDMF>:: Mter>Ntermem, Broyden restarted");
         a.mixRestart = true;
     }
-    if (a.mixRestart) {
-        a.Mter = 0;
-    } else if (mode == 1) {
-        if (a.Mter != 0) return;
+    // The restart switch stays set until a call starts a new history with
+    // Mter = 0, which only a mode-1 call does: after a restart every mix of
+    // the run is the kernel's simple step Mter = 1.
+    if (a.mixRestart) a.Mter = 0;
+    if (mode == 1) {
+        if (!a.mixRestart && a.Mter != 0) return;
     } else {
         ++a.Mter;
         if (!s.broyden && a.Mter != 0) a.Mter = 1;

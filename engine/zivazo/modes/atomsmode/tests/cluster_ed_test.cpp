@@ -311,6 +311,42 @@ TEST(BathConfigurations, SelectionTable) {
     }
 }
 
+// The thermal set's chemical-potential search succeeds at every exctemp:
+// the empty and the full bath need none, and at an exctemp far above the
+// levels' span (where every weight is 1 and the set is the complete sector,
+// C(4, 2) = 6 configurations) the root lies far outside the levels.
+TEST(BathConfigurations, ThermalSetAtAnyTemperature) {
+    struct Case {
+        double exctemp;
+        int nfill;
+        std::size_t count;
+    };
+    const std::vector<double> ebat = {-0.4, 0.1, 0.5, 0.8};
+    const Case cases[] = {
+        {0.01, 0, 1}, {0.01, 4, 1}, {1e300, 0, 1}, {1e300, 4, 1},
+        // Levels 0.5 Ry apart at 0.01 Ry: the lowest configuration alone.
+        {0.01, 2, 1}, {0.01, 1, 1}, {0.01, 3, 1},
+        {1e4, 2, 6}, {1e300, 2, 6}, {1e300, 1, 4}, {1e300, 3, 4},
+    };
+    for (const Case& c : cases) {
+        Quiet q;
+        const BathConfigs b = RAT_CLSDIAG_BATH(ebat, c.nfill, BathSelection{0, c.exctemp});
+        EXPECT_EQ(b.code.size(), c.count) << c.exctemp << " " << c.nfill;
+        EXPECT_EQ(q.text.str(), "") << c.exctemp << " " << c.nfill;
+    }
+    // Every exctemp from 1e-10 to 1e305 on baths of spread, degenerate and
+    // near-equal levels: the search holds every interior filling.
+    const std::vector<std::vector<double>> baths = {{-0.6, -0.6, 0.1, 0.1, 0.7, 0.7}, {0.2, 0.2, 0.9},
+                                                    {0.0, 0.0, 0.0, 0.0}, {-1e3, 1e3}, {1e-3, 2e-3, 3e-3}};
+    for (const std::vector<double>& e : baths)
+        for (double t = 1.1e-10; t < 1e305; t *= 3.7)
+            for (int n = 1; n < static_cast<int>(e.size()); ++n) {
+                Quiet q;
+                EXPECT_FALSE(RAT_CLSDIAG_BATH(e, n, BathSelection{0, t}).code.empty()) << t << " " << n;
+                EXPECT_EQ(q.text.str(), "") << t << " " << n << " " << e.size();
+            }
+}
+
 // An s shell (levels -1.0 up, -0.9 down, U = 2) and three spin-degenerate
 // bath levels -0.6, 0.1, 0.7 coupled by 0.3, 0.25, 0.2: eight spin-orbitals,
 // 70 states at N = 4.  The reference figures come from the exact

@@ -4,10 +4,13 @@
 
 #include "atomsmode/ratscf_loop.h"
 
+#include "engine/run_stop.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <unistd.h>
 
@@ -96,6 +99,89 @@ TEST(RatScfSteps, LinearMixing) {
     EXPECT_NEAR(a.rho[10], 2.15625, 1e-12);
     EXPECT_NE(log.str().find(" Mixing, Iter-Weight="), std::string::npos);
     std::filesystem::remove(history);
+}
+
+// Broyden mixing with a history of nbroy = 4: the call that begins with
+// Mter = nbroy - 1 prints the restart line and mixes with Mter = 1, the
+// kernel's simple step x + mixing (y - x) of weight 1; so does every later
+// call of the run, without a second restart line.
+TEST(RatScfSteps, BroydenRestartStaysOnTheSimpleStep) {
+    clustersolver::RatFile f;
+    f.rscf.mixing = 0.25;
+    std::ostringstream log;
+    AtomScf a = atom_on(2.0, 20.0, f, log);
+    a.nbroy = 4;
+    const std::filesystem::path history =
+        std::filesystem::temp_directory_path() / ("ratscf_restart_" + std::to_string(::getpid()));
+    a.history = scfsetup::BroydenHistory(history, a.nbroy);
+    for (double& x : a.rho) x = 1.0;
+    int conv = 0;
+    RAT_MIXDMF(a, 0, conv, 1);
+    // A linear map y = 0.5 x + 1 of fixed point 2: Broyden steps 1 .. 3.
+    for (int k = 1; k <= 3; ++k) {
+        for (double& x : a.rho) x = 0.5 * x + 1.0;
+        RAT_MIXDMF(a, k, conv, 2);
+        EXPECT_EQ(a.Mter, k);
+    }
+    EXPECT_EQ(log.str().find("Broyden restarted"), std::string::npos);
+    struct Case {
+        int iter;
+        bool restart_line;
+    };
+    for (const Case& c : {Case{4, true}, Case{5, false}}) {
+        log.str("");
+        const double before = a.rho[10];
+        for (double& x : a.rho) x = 0.5 * x + 1.0;
+        RAT_MIXDMF(a, c.iter, conv, 2);
+        EXPECT_EQ(a.Mter, 1) << c.iter;
+        EXPECT_TRUE(a.mixRestart) << c.iter;
+        EXPECT_EQ(log.str().find(" <MIXDMF>:: Mter>Ntermem, Broyden restarted") != std::string::npos, c.restart_line)
+            << log.str();
+        EXPECT_NE(log.str().find(" Mixing, Iter-Weight=     1.0000000"), std::string::npos) << log.str();
+        const double y = 0.5 * before + 1.0;
+        EXPECT_NEAR(a.rho[10], before + 0.25 * (y - before), 1e-12) << c.iter;
+    }
+    std::filesystem::remove(history);
+}
+
+// The formula's last mesh point meets the sphere to rounding on ordinary
+// spheres (also at 10^6 bohr); at 10^5 bohr (Z = 26) rounding moves it by more than
+// 1e-12 and RATMESH says so (the mesh itself ends on the sphere).
+TEST(RatScfSteps, MeshMismatchWarning) {
+    for (const double sphere : {2.5, 1.0e6, 1.0e5}) {
+        std::ostringstream out;
+        engine::set_output(&out);
+        clustersolver::RatFile f;
+        std::ostringstream log;
+        const AtomScf a = atom_on(26.0, sphere, f, log);
+        engine::set_output(nullptr);
+        EXPECT_EQ(out.str().find(" Radial mesh does not match sphere radius.\n R(nRaT)=") != std::string::npos,
+                  sphere == 1.0e5)
+            << out.str();
+        EXPECT_DOUBLE_EQ(a.mesh.r.back(), sphere);
+    }
+}
+
+// A density database file of another point count stops the start density
+// with the reader's short message.
+TEST(RatScfSteps, DensityDatabasePointCount) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ratscf_den_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "den.he") << "helium\n 2 0 400\n";
+    clustersolver::RatFile f;
+    std::ostringstream log, out;
+    AtomScf a = atom_on(2.0, 20.0, f, log);
+    engine::set_output(&out);
+    try {
+        RAT_STARTDEN(a, (dir / "den.").string());
+        ADD_FAILURE() << "no stop";
+    } catch (const engine::RunStop& s) {
+        EXPECT_EQ(s.message(), "Nlibc.ne.Nlib");
+        EXPECT_NE(out.str().find("# read =         400"), std::string::npos) << out.str();
+    }
+    engine::set_output(nullptr);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

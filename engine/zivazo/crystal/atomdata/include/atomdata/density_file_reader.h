@@ -21,7 +21,9 @@ std::string atomic_density_file(const std::string& den_prefix, double znuc, std:
 // record, three integers (the third the point count, which must be
 // LIBRARY_POINTS), then the values from the next record on, over any number
 // of lines.  A missing file, another point count and a file that ends early
-// or holds no number stop the run naming the file.
-std::vector<double> read_atomic_density(const std::string& path, std::string_view routine);
+// or holds no number stop the run naming the file; count_stop is the short
+// message of the point-count stop.
+std::vector<double> read_atomic_density(const std::string& path, std::string_view routine,
+                                        std::string_view count_stop = " ");
 
 }  // namespace atomdata
