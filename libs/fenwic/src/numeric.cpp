@@ -155,6 +155,114 @@ int FindOptimalTicks(double from, double to, double step, int* count, double* fi
     return 1;
 }
 
+namespace {
+
+// A 1-2-5 step as its digit and power of ten.
+struct StepDigits {
+    double digit = 0;  // 1, 2 or 5, with the step's sign
+    int power = 0;
+};
+
+StepDigits step_digits(double step) {
+    StepDigits d;
+    if (!(step != 0.0) || !std::isfinite(step)) return d;
+    const double size = std::fabs(step);
+    d.power = static_cast<int>(std::floor(std::log10(size)));
+    double digit = size / std::pow(10.0, d.power);
+    // log10 may land one power off near a power of ten.
+    if (digit >= 9.5) {
+        ++d.power;
+        digit /= 10.0;
+    } else if (digit < 0.95) {
+        --d.power;
+        digit *= 10.0;
+    }
+    d.digit = std::copysign(std::round(digit), step);
+    return d;
+}
+
+// k x digit x 10^power in one rounding: the product of two whole numbers
+// is exact, and one multiplication or division by an exact power of ten
+// rounds once.
+double scaled(double k, const StepDigits& d) {
+    const double whole = k * d.digit;
+    if (d.power >= 0) return whole * std::pow(10.0, d.power);
+    if (d.power >= -22) return whole / std::pow(10.0, -d.power);  // 10^22 is the largest exact power
+    return whole / 1e22 / std::pow(10.0, -d.power - 22);
+}
+
+}  // namespace
+
+double RoundStep(double from, double to, int count) {
+    const double span = to - from;
+    if (count < 1 || !std::isfinite(span) || span == 0.0) return 0.0;
+    const double wanted = std::fabs(span) / count;
+    if (!(wanted > 0.0) || !std::isfinite(wanted)) return 0.0;
+    int power = static_cast<int>(std::floor(std::log10(wanted)));
+    double step = 0.0;
+    // The candidates of two decades: the first at least `wanted` (with a
+    // margin of rounding noise, so that 9.7e-5 / 10 takes 1e-5) wins.
+    for (int p = power - 1; p <= power + 1 && step == 0.0; ++p)
+        for (double digit : {1.0, 2.0, 5.0}) {
+            const double candidate = scaled(1.0, StepDigits{digit, p});
+            if (candidate >= wanted * (1.0 - 1e-9)) {
+                step = candidate;
+                break;
+            }
+        }
+    if (step == 0.0) step = scaled(1.0, StepDigits{1.0, power + 2});
+    return span < 0 ? -step : step;
+}
+
+double StepMultiple(double k, double step) {
+    const StepDigits d = step_digits(step);
+    // A step of more digits is multiplied as it is.
+    if (d.digit == 0.0 || std::fabs(scaled(1.0, d) - step) > 1e-12 * std::fabs(step)) return k * step + 0.0;
+    return scaled(k, d) + 0.0;  // + 0.0: no "-0" label
+}
+
+int FindRoundStep(double from, double to, int count, double* step, double* first, double* last) {
+    const double s = RoundStep(from, to, count);
+    if (s == 0.0) {
+        *step = 0.0;
+        *first = from;
+        *last = to;
+        return 0;
+    }
+    // Multiples inside the range, an end within rounding noise of one
+    // counting as that multiple.
+    const double low = std::fmin(from, to), high = std::fmax(from, to), size = std::fabs(s);
+    const double k_low = std::ceil(low / size - 1e-9), k_high = std::floor(high / size + 1e-9);
+    const double a = StepMultiple(k_low, size), b = StepMultiple(k_high, size);
+    *step = s;
+    *first = s > 0 ? a : b;
+    *last = s > 0 ? b : a;
+    return 1;
+}
+
+int RoundScaleOutward(double* low, double* high, int count, double* step) {
+    const double s = RoundStep(*low, *high, count);
+    if (s == 0.0) return 0;
+    const bool rising = *high >= *low;
+    const double a = std::fmin(*low, *high), b = std::fmax(*low, *high);
+    // Rounding outward may add an interval past `count`; a step one size
+    // larger then keeps the count.
+    double size = std::fabs(s);
+    double k_a = std::floor(a / size + 1e-9), k_b = std::ceil(b / size - 1e-9);
+    if (k_b - k_a > count) {
+        const StepDigits d = step_digits(size);
+        const double next = d.digit == 1.0 ? 2.0 : d.digit == 2.0 ? 5.0 : 1.0;
+        size = scaled(1.0, StepDigits{next, next == 1.0 ? d.power + 1 : d.power});
+        k_a = std::floor(a / size + 1e-9);
+        k_b = std::ceil(b / size - 1e-9);
+    }
+    const double from = StepMultiple(k_a, size), to = StepMultiple(k_b, size);
+    *low = rising ? from : to;
+    *high = rising ? to : from;
+    *step = rising ? size : -size;
+    return 1;
+}
+
 void DividePageIntoRegions(CRect page, int count, int mode, CRect* regions) {
     if (count < 1) return;
     const double W = page.right - page.left;

@@ -135,6 +135,73 @@ TEST(Numeric, FindOptimalStepChoosesOneDigitStepsAndTicksInsideTheRange) {
     EXPECT_EQ(last, 1.0);
 }
 
+// Autoscaled ends: outward to multiples of a 1, 2 or 5 step of at most
+// `count` intervals, written without rounding noise (0.3, not
+// 0.30000000000000004), reversed ranges kept reversed.
+TEST(Numeric, RoundScaleOutwardTakesOneTwoFiveSteps) {
+    const struct {
+        double low, high;
+        int count;
+        double from, to, step;
+    } cases[] = {
+        {1e-18, 1e-7, 10, 0, 1e-7, 1e-8},
+        {0, 9.7e-5, 10, 0, 1e-4, 1e-5},
+        {-9.5, 26, 10, -10, 30, 5},
+        {0.07, 0.93, 10, 0, 1, 0.1},
+        {0.1, 0.3, 2, 0.1, 0.3, 0.1},
+        {-0.61, -0.19, 4, -0.8, 0, 0.2},
+        {26, -9.5, 10, 30, -10, -5},
+        {101, 199, 10, 100, 200, 10},
+        {-3.885, 0.185, 10, -4, 0.5, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.low << ".." << c.high << " / " << c.count);
+        double from = c.low, to = c.high, step = 0;
+        ASSERT_EQ(RoundScaleOutward(&from, &to, c.count, &step), 1);
+        EXPECT_EQ(from, c.from);
+        EXPECT_EQ(to, c.to);
+        EXPECT_DOUBLE_EQ(step, c.step);
+        EXPECT_LE(std::fabs((to - from) / step), c.count + 1e-9);
+    }
+    double from = 2, to = 2, step = -1;
+    EXPECT_EQ(RoundScaleOutward(&from, &to, 10, &step), 0);
+    EXPECT_EQ(from, 2.0);
+    EXPECT_EQ(StepMultiple(3, 0.1), 0.3);
+    EXPECT_EQ(StepMultiple(7, 1e-8), 7e-8);
+    EXPECT_EQ(StepMultiple(-3, 0.7), -2.1);
+    EXPECT_EQ(StepMultiple(3, 0.25), 0.75) << "a step of two digits is multiplied as it is";
+    EXPECT_FALSE(std::signbit(StepMultiple(-0.0, 0.2)));
+}
+
+// Handed-over ranges keep their ends; the ticks are the multiples of a
+// 1-2-5 step inside them, zero among them where the range holds it.
+TEST(Numeric, FindRoundStepTicksAtMultiplesOfTheStep) {
+    const struct {
+        double from, to;
+        int count;
+        double step, first, last;
+    } cases[] = {
+        {0, 7, 10, 1, 0, 7},
+        {-10, 5, 10, 2, -10, 4},
+        {-3.885, 0.185, 10, 0.5, -3.5, 0},
+        {0, 6.3, 10, 1, 0, 6},
+        {-0.61, 0.61, 10, 0.2, -0.6, 0.6},
+        {5, -10, 10, -2, 4, -10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " / " << c.count);
+        double step = 0, first = 0, last = 0;
+        ASSERT_EQ(FindRoundStep(c.from, c.to, c.count, &step, &first, &last), 1);
+        EXPECT_DOUBLE_EQ(step, c.step);
+        EXPECT_EQ(first, c.first);
+        EXPECT_EQ(last, c.last);
+    }
+    double step = -1, first = -1, last = -1;
+    EXPECT_EQ(FindRoundStep(1, 1, 10, &step, &first, &last), 0);
+    EXPECT_EQ(step, 0.0);
+    EXPECT_EQ(first, 1.0);
+}
+
 TEST(Numeric, FindOptimalTicksCountsTheStepsBetweenFirstAndLast) {
     const struct {
         double from, to, step;

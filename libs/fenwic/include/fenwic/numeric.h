@@ -39,6 +39,25 @@ int FindOptimalStep(double from, double to, int count, double* step, double* fir
 // steps between them (at least 1).  Returns 1.
 int FindOptimalTicks(double from, double to, double step, int* count, double* first, double* last);
 
+// Steps of 1, 2 or 5 times a power of ten, as a reader of a plot expects.
+// The smallest such step that divides |to - from| into at most `count`
+// intervals, with the sign of to - from; 0 for count < 1, an empty or a
+// non-finite range.
+double RoundStep(double from, double to, int count);
+// k times a step of one significant digit (the 1-2-5 steps among them),
+// computed from the digit and the power of ten so that 3 x 0.1 is 0.3 and
+// not 0.30000000000000004; any other step is multiplied as it is.
+double StepMultiple(double k, double step);
+// A 1-2-5 step near (to - from)/count and the first and last of its
+// multiples inside [from, to] (a range that holds 0 has a tick there).
+// Returns 1; 0 when RoundStep gives no step (then step 0, first = from,
+// last = to).
+int FindRoundStep(double from, double to, int count, double* step, double* first, double* last);
+// The range [low, high] widened outward to multiples of a 1-2-5 step of at
+// most `count` intervals: the ends of an autoscaled axis.  Returns 0 and
+// leaves the range when there is no step.
+int RoundScaleOutward(double* low, double* high, int count, double* step);
+
 // Splits page into count regions filled column by column into regions[0..];
 // mode 1 chooses the columns x rows layout whose regions are most square,
 // any other mode puts them side by side (wide page) or stacked (tall page).

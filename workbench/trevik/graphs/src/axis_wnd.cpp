@@ -227,10 +227,12 @@ void CAxisWnd::ImportData(const ImportedAxis& received) {
     } else {
         data.from = from;
         data.to = to;
-        fenwic::FindOptimalStep(data.from, data.to, data.major_count, &data.step, &data.first_tick, &data.last_tick);
+        // The sender's ends stay (a k path ends where it ends); the ticks
+        // are the multiples of a 1-2-5 step inside them, zero among them.
+        fenwic::FindRoundStep(data.from, data.to, data.major_count, &data.step, &data.first_tick, &data.last_tick);
     }
     // A step of 0 (a range or a turn of no width) leaves ten intervals.
-    const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.from - data.to);
+    const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.last_tick - data.first_tick);
     const double q = std::fabs(data.step) <= 1e-10 ? 10.0 : span / std::fabs(data.step);
     data.major_count = NINT(q) == 0 ? 1 : NINT(q);
     data.orientation = received.placement.value_or(data.orientation);

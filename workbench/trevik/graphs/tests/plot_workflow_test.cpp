@@ -67,7 +67,9 @@ TEST_F(GraphTest, FromAGraphToolDragToAPrintedPage) {
     EXPECT_TRUE(curve->bound(kArgumentRole));
     EXPECT_TRUE(curve->bound(kFunctionRole));
     EXPECT_EQ(Asked().back(), "Adjust argument and function axis with the new curve data?");
-    EXPECT_NEAR(layer->axis(1)->data.to, 2 * kPi, 1e-6);
+    // Outward to a 1-2-5 step: 0 .. 2 pi reads 0 .. 7 in steps of 1.
+    EXPECT_EQ(layer->axis(1)->data.to, 7.0);
+    EXPECT_EQ(layer->axis(1)->data.step, 1.0);
     EXPECT_NEAR(layer->axis(2)->data.from, -1.0, 1e-6);
     EXPECT_EQ(TreeText(curve->nodes[1]), "Data Table 01::F 01");
 
@@ -260,8 +262,17 @@ TEST_F(GraphTest, SmallValuesGetAScaleOfTheirOwnAndAPlainZero) {
     prompt_.push_answer(PromptAnswer::yes);
     ProcessTreeMessages(7, layer->tree_item, column);
     ASSERT_EQ(layer->curve_count(), 1);
-    EXPECT_EQ(layer->axis(2)->data.from, 4.5e-12);
+    // The scale starts at zero, not at the smallest value, and its labels
+    // carry the digits of the step, not of rounding noise.
+    EXPECT_EQ(layer->axis(2)->data.from, 0.0);
     EXPECT_EQ(layer->axis(2)->data.to, 1e-7);
+    EXPECT_EQ(layer->axis(2)->data.first_tick, 0.0);
+    layer->curve(1)->style.line_color = RGB(255, 0, 0);
+    RenderPageImage(*page->view(), 1000)
+        .save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/small_values_autoscaled.png"));
+    EXPECT_EQ(layer->axis(2)->ticks.labels,
+              (std::vector<std::string>{"0", "1e-08", "2e-08", "3e-08", "4e-08", "5e-08", "6e-08", "7e-08", "8e-08",
+                                        "9e-08", "1.0e-07"}));
 
     SetSheetRunner([](platform::ui::PropertySheet& sheet) {
         sheet.SetActivePage(1);

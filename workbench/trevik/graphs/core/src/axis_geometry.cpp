@@ -1,7 +1,11 @@
 #include "trevik/graphs/axis_geometry.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "fenwic/numeric.h"
 #include "lorvex/conversions.h"
@@ -306,6 +310,29 @@ DPoint RadialLabelDirection(const AxisData& axis) {
 
 // ---- labels --------------------------------------------------------------
 
+namespace {
+
+// The fewest decimals (0..17) that write every value to within a millionth
+// of the ticks' spacing: 0.30000000000000004 on a step of 0.1 needs one.
+int DecimalsNeeded(const std::vector<double>& values, double spacing) {
+    const double tolerance = 1e-6 * spacing;
+    for (int d = 0; d < 17; ++d) {
+        const double unit = std::pow(10.0, -d);
+        bool fits = true;
+        for (double v : values) fits = fits && std::fabs(v - std::round(v / unit) * unit) <= tolerance;
+        if (fits) return d;
+    }
+    return 17;
+}
+
+std::string Written(double value, std::chars_format format, int precision) {
+    std::array<char, 64> buffer{};
+    const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, format, precision);
+    return std::string(buffer.data(), result.ptr);
+}
+
+}  // namespace
+
 void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
     const std::size_t count = t.values.size();
     t.labels.assign(count, std::string());
@@ -316,41 +343,30 @@ void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
     std::vector<double> values = t.values;
     for (double& v : values)
         if (std::fabs(v) <= 1e-10 * largest) v = 0.0;
-    bool any_negative = false, any_non_negative = false, all_whole = true;
-    for (double v : values) {
-        any_negative = any_negative || v < 0;
-        any_non_negative = any_non_negative || v >= 0;
-        all_whole = all_whole && std::fabs(NINT(v) - v) <= 1e-10;
-    }
+    // The spacing of the ticks decides how many digits a label needs: no
+    // more than tell one tick from the next, whatever rounding noise the
+    // values carry.
+    double spacing = std::fabs(axis.step);
+    for (std::size_t i = 1; i < count; ++i)
+        if (const double gap = std::fabs(values[i] - values[i - 1]); gap > 0) spacing = std::min(spacing, gap);
+    if (!(spacing > 0) || !std::isfinite(spacing)) spacing = largest > 0 ? largest : 1.0;
+    const int decimals = DecimalsNeeded(values, spacing);
+    // Very small or very large numbers take an exponent, each mantissa with
+    // the digits down to the place the spacing needs (1.5e-07, 2e-07).
+    const bool exponents = largest > 0 && (largest < 1e-3 || largest >= 1e7);
     const bool no_marks = axis.major_out == 0 && axis.major_in == 0;
-    std::size_t width = 0;
     for (std::size_t i = 0; i < count; ++i) {
         if (!(no_marks || t.has_mark(i))) continue;
         std::string& text = t.labels[i];
-        if (all_whole) lorvex::IntVal_to_CString(text, NINT(values[i]));
-        else lorvex::DblVal_to_CString(text, values[i]);
-        width = std::max(width, text.size() - (text.starts_with('-') ? 1 : 0));
-    }
-    if (all_whole) return;
-    // Among labels written with an exponent a zero reads "0": padded to
-    // their width it would read "0.00000", a number of five decimals.
-    const bool exponents = std::any_of(t.labels.begin(), t.labels.end(),
-                                       [](const std::string& text) { return text.find_first_of("eE") != std::string::npos; });
-    const std::size_t target = any_negative ? width + 1 : width;
-    for (std::size_t i = 0; i < count; ++i) {
-        std::string& text = t.labels[i];
-        if (text.empty()) continue;
-        if (exponents && values[i] == 0.0) {
-            text = "0";
-            continue;
+        const double v = values[i];
+        if (v == 0.0) {
+            text = exponents || decimals == 0 ? "0" : Written(0.0, std::chars_format::fixed, decimals);
+        } else if (exponents) {
+            const int power = static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-9));
+            text = Written(v, std::chars_format::scientific, std::clamp(power + decimals, 0, 16));
+        } else {
+            text = Written(v, std::chars_format::fixed, decimals);
         }
-        const bool shorter = any_negative && any_non_negative && values[i] >= 0;
-        const std::size_t want = shorter ? target - 1 : target;
-        // Zeros go to the end of the digits: before the exponent when the
-        // value is written with one.
-        std::size_t at = text.find_first_of("eE");
-        if (at == std::string::npos) at = text.size();
-        while (text.size() < want) text.insert(at, 1, '0');
     }
 }
 

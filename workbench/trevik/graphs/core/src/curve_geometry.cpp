@@ -267,14 +267,24 @@ void AdjustScale(AxisData& axis, const DataRange& range, bool polar_turn) {
         fenwic::FindOptimalStep(0.0, range.high, axis.major_count, &step, &first, &last);
         span = std::fabs(axis.period);
     } else {
-        if (axis.to >= axis.from) {
-            axis.from = range.low;
-            axis.to = range.high;
-        } else {
-            axis.from = range.high;
-            axis.to = range.low;
+        // The ends go outward to multiples of a 1-2-5 step, so that the
+        // scale starts and ends on a tick a reader can read (and has one at
+        // zero when the data straddle it), not at the data's own extremes.
+        double low = range.low, high = range.high;
+        if (fenwic::RoundScaleOutward(&low, &high, std::max(axis.major_count, 1), &step) == 0) {
+            low = range.low;
+            high = range.high;
         }
-        fenwic::FindOptimalStep(axis.from, axis.to, axis.major_count, &step, &first, &last);
+        if (axis.to >= axis.from) {
+            axis.from = low;
+            axis.to = high;
+        } else {
+            axis.from = high;
+            axis.to = low;
+            step = -step;
+        }
+        first = axis.from;
+        last = axis.to;
         span = std::fabs(axis.to - axis.from);
     }
     axis.step = step;

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "trevik/cell_numbers.h"
 #include "trevik/graphs/axis_geometry.h"
@@ -162,7 +165,7 @@ TEST(AdjustAxes, RangesOfNewData) {
     EXPECT_FALSE(UsableRange(noise).valid);
     AxisData fine{kRoleFunctionAxis, kCartesianAxis};
     AdjustScale(fine, UsableRange(small), false);
-    EXPECT_EQ(fine.from, 4.5e-12);
+    EXPECT_EQ(fine.from, 0.0);
     EXPECT_EQ(fine.to, 1e-7);
     EXPECT_DOUBLE_EQ(fine.step, 1e-8);
     EXPECT_EQ(fine.major_count, 10);
@@ -174,6 +177,54 @@ TEST(AdjustAxes, RangesOfNewData) {
     polar.major_count = 0;
     AdjustScale(polar, r, true);
     EXPECT_EQ(polar.major_count, 0);
+}
+
+// Data dropped on a graph: the autoscaled ends and the first tick are
+// multiples of a 1, 2 or 5 step, zero is a tick where the data straddle it,
+// and the labels carry no more digits than the step needs.
+TEST(AdjustAxes, AutoscaledAxesReadAsAPlottingToolsDo) {
+    const struct {
+        std::vector<double> data;
+        double from, to, step;
+        std::vector<std::string> labels;
+    } cases[] = {
+        {{1e-7, 5e-8, 1e-18}, 0, 1e-7, 1e-8,
+         {"0", "1e-08", "2e-08", "3e-08", "4e-08", "5e-08", "6e-08", "7e-08", "8e-08", "9e-08", "1.0e-07"}},
+        {{0, 4.2e-5, 9.7e-5}, 0, 1e-4, 1e-5,
+         {"0", "1e-05", "2e-05", "3e-05", "4e-05", "5e-05", "6e-05", "7e-05", "8e-05", "9e-05", "1.0e-04"}},
+        {{-9.5, 3.1, 26}, -10, 30, 5, {"-10", "-5", "0", "5", "10", "15", "20", "25", "30"}},
+        {{0.07, 0.93}, 0, 1, 0.1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "1.0"}},
+        {{-0.61, 0.19}, -0.7, 0.2, 0.1,
+         {"-0.7", "-0.6", "-0.5", "-0.4", "-0.3", "-0.2", "-0.1", "0.0", "0.1", "0.2"}},
+        {{1234, 1789}, 1200, 1800, 100, {"1200", "1300", "1400", "1500", "1600", "1700", "1800"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.data.front() << ".." << c.data.back());
+        std::optional<std::pair<double, double>> range;
+        WidenRange(range, c.data);
+        Cartesian layer({1000, 9000}, {9000, 9000}, {1000, 9000}, {1000, 1000});
+        AxisData& axis = layer.y;
+        AdjustScale(axis, UsableRange(range), false);
+        EXPECT_EQ(axis.from, c.from);
+        EXPECT_EQ(axis.to, c.to);
+        EXPECT_DOUBLE_EQ(axis.step, c.step);
+        EXPECT_EQ(axis.first_tick, axis.from);
+        // The step is one of 1, 2, 5 times a power of ten, and the ends
+        // are whole multiples of it.
+        const double digit = axis.step / std::pow(10.0, std::floor(std::log10(axis.step) + 1e-9));
+        EXPECT_TRUE(std::fabs(digit - 1) < 1e-9 || std::fabs(digit - 2) < 1e-9 || std::fabs(digit - 5) < 1e-9) << digit;
+        for (double end : {axis.from, axis.to, axis.first_tick})
+            EXPECT_NEAR(end / axis.step, std::round(end / axis.step), 1e-9) << end;
+        AxisTicks ticks;
+        ComputeCartesianTicks(axis, PointScale{16.8}, ticks);
+        FormatTickLabels(axis, ticks);
+        EXPECT_EQ(ticks.labels, c.labels);
+        if (c.from < 0 && c.to > 0) {
+            const bool zero = std::any_of(ticks.values.begin(), ticks.values.end(),
+                                          [&](double v) { return std::fabs(v) < 1e-9 * axis.step; });
+            EXPECT_TRUE(zero) << "a tick at zero";
+        }
+    }
 }
 
 TEST(LayerLimits, SidesFromTheAxes) {

@@ -54,10 +54,12 @@ DPoint RadialLabelDirection(const AxisData& axis);
 
 // ---- labels --------------------------------------------------------------
 
-// The texts of the major tick labels: whole values as integers, other
-// values as decimals padded to the same number of digits (in the mantissa
-// when a value is written with an exponent).  A tick gets a text when its
-// mark is drawn, or when neither major side flag is set.
+// The texts of the major tick labels, with as few digits as the ticks'
+// spacing needs: whole values as integers, other values with the same
+// number of decimals, values below 1e-3 or from 1e7 on with an exponent
+// (each mantissa down to the place the spacing needs; zero reads "0").
+// A tick gets a text when its mark is drawn, or when neither major side
+// flag is set.
 void FormatTickLabels(const AxisData& axis, AxisTicks& ticks);
 
 // Where a label of w x h page units goes when pushed from tick base `base`
