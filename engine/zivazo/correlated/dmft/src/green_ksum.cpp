@@ -580,6 +580,29 @@ void VUR_KSUMPREP(PassContext& c, int slot) {
         }
         for (auto& x : pairs) x.f1 = 0.0;
         const bool records = scheme >= zivazo::hub::SCHEME_IMA && scheme <= zivazo::hub::SCHEME_REA;
+        // The Gutzwiller scheme counts on the band pass's own projections,
+        // band n of the panel in column n: w = |R|^2.
+        if (scheme == zivazo::hub::SCHEME_GUZ && c.bands.projections) {
+            const int ncor = z.ncororb, ns = z.nspin;
+            std::vector<cplx> band(at(ncor) * at(ns) * at(z.nbnds * ns));
+            auto r = [&](int j, int t, int col) { return band[at((j - 1) + ncor * ((t - 1) + ns * (col - 1)))]; };
+            for (int k = 1; k <= z.nkx; ++k) {
+                c.bands.projections(k, band);
+                for (int sp = 1; sp <= ns; ++sp)
+                    for (int n = z.iblow; n <= std::min(z.ibtop + z.nbxtra, z.nbnds); ++n) {
+                        const int e = sp + ns * (n - 1);
+                        for (int j = 1; j <= ns; ++j) {
+                            if (z.norbs == 1 && j != sp) continue;
+                            for (const auto& sh : shells) {
+                                double sum = 0.0;
+                                for (int m = 1; m <= 2 * sh.l + 1; ++m) sum += std::norm(r(sh.offset + m, j, e));
+                                pair_of(sh.l, sort_of(sh.atom)).f1 +=
+                                    c.bands.wkpt[at(k - 1)] * p.weight(e, k, sh.l, sh.atom) * sum;
+                            }
+                        }
+                    }
+            }
+        }
         for (int k = 1; records && k <= z.nkx; ++k) {
             const impurity::Projections pr = s.projections(slot, k);
             for (int sp = 1; sp <= z.nspin; ++sp)

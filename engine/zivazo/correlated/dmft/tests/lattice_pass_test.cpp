@@ -192,6 +192,37 @@ TEST(LatticePass, StaticBandWeightsAreThoseOfTheFullKSum) {
         }
 }
 
+// The Gutzwiller scheme counts the shell on the band pass's projections
+// R, w = |R|^2.  With |R|^2 = 2 the s shell (capacity 2) fills at half the
+// band, at E = 0 by the particle-hole symmetry of the simple cubic band, so
+// the cut is 0 (above chem + 0.5 = -0.5); with |R|^2 = 1 it fills only at
+// the band top and every band keeps a weight of about 1.
+TEST(LatticePass, GutzwillerWindowCountsTheBandProjections) {
+    struct Case {
+        double r;
+        bool fills;
+    };
+    for (const Case& t : {Case{std::sqrt(2.0), true}, Case{1.0, false}}) {
+        OneBandLattice m(zivazo::hub::SCHEME_IMA, 30, 0.004);
+        lattice_pass(m, 0.0);
+        auto& c = m.context;
+        c.hub.ctrl.scheme = zivazo::hub::SCHEME_GUZ;
+        c.method = dmft::METHOD_ASA;
+        c.hub.mesh.chem = -1.0;
+        m.bands.projections = [&t](int, std::span<cplx> prj) { std::fill(prj.begin(), prj.end(), cplx(t.r)); };
+        dmft::VUR_KSUMPREP(c, 0);
+        double worst = 0.0;
+        for (int k = 1; k <= c.pass.z.nkx; ++k) {
+            const double e = c.pass.sums.ebndv(1, k);
+            const double w = c.pass.weight(1, k, 0, 1);
+            if (t.fills) worst = std::max(worst, std::abs(w - 0.5 * (1.0 - std::erf(e / 0.1))));
+            else worst = std::max(worst, 1.0 - w);
+        }
+        // The root search stops within 1e-4 of the cut: weights to about 1e-3.
+        EXPECT_LT(worst, 2e-3) << t.r;
+    }
+}
+
 // The static weights kept for a level are handed back only while every
 // energy they were integrated from is the same: a change of one energy on
 // either mesh, or of the level's last bit, integrates afresh.
