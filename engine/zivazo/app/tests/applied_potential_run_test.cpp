@@ -411,47 +411,53 @@ ShiftMisses shift_everywhere_misses(const std::string& metal, const Edits& extra
 // the band pass, in every sphere harmonic and plane wave (the weight mesh
 // is the k mesh itself, the default; the Fermi-level density holds no
 // local matrices, which are left out).  The Fermi-level step then moves the
-// Fermi level by c and leaves no density.  The interstitial carries the
-// constant too: a band matrix whose interstitial part is not the overlap
-// the states are orthonormal under mixes the bands and moves charge
-// between the spheres and the interstitial and among the waves.  Copper
-// and aluminium, each from its converged density (where the density
-// renormalisation the pass's symmetrisation applies is 1).
+// Fermi level by c and leaves no density.  Copper and aluminium, each from
+// its converged density (where the density renormalisation the pass's
+// symmetrisation applies is 1).
 //
-// Disabled: it fails.  On aluminium (8 x 8 x 8) the pass's sphere density
-// is 1.0 % above -c G near the nucleus, its G = 0 wave 2.1 %, the first
-// star 12 % and the second 34 %; the total charge is right to 0.1 %; on
-// copper the sphere misses by 1.1 %.  The band matrix of the constant is c
-// to 0.1 % on the diagonal but has off-diagonal elements up to 6 % of c
-// (printed from the pass's pair sums at every k): with those set to zero
-// the identity holds to 5e-5 in the spheres and 2e-4 in the interstitial,
-// so the Fermi-surface weights are right and the matrix of a constant is
-// not c times the overlap the band pass's states are orthonormal under.
-// The off-diagonal elements are those of the window bands with the bands
-// far above (up to 6 % at k = (-3/8, 3/8, 5/8) 2pi/a); among the window
-// bands they stay below 0.1 %.  Their sphere part is right and the step
-// product is too: the pass's interstitial matrix equals a double sum over
-// the envelopes' plane waves with the analytic step function (1 minus the
-// spheres' j1(GR)/(GR) terms) to 1e-15.  What is off is the envelopes'
-// expansion itself, cut at the smaller of the Hankel and Taylor counts (180
-// and 136 waves here, counted by |G|, so that at L the truncated sets are
-// not even under inversion and parity-forbidden elements reach 7 %): with
-// every envelope summed over 1000 or all 3942 waves of the list (the two
-// agree to 1e-6) the interstitial matrix is 1 minus the sphere part to
-// 0.7 %, the rest being the smoothing of the envelopes (epsr), and the
-// misses fall to 0.35 % (Al) and 0.31 % (Cu), 0.09 % and 0.05 % at
-// epsr/epsg 0.005/0.01.  The band pass's interstitial potential matrix is
-// made on the same truncated expansion, so the pass is its linear change;
-// the identity holds only as far as that expansion is converged (the test
-// below).  With the Taylor tails on, the Taylor count caps the expansion
-// at 136 waves whatever epsg asks (820 at 0.001/0.002), which is why the
-// misses stall there (0.13 %, 0.15 %) and fall to 0.02 % with them off.
-TEST(ResponsePass, DISABLED_AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensity) {
+// That holds only as far as the envelopes' plane-wave expansion is
+// converged.  The band matrix of the constant has off-diagonal elements up
+// to 6 % of c between the window bands and the bands far above (with those
+// set to zero the identity holds to 5e-5 in the spheres and 2e-4 in the
+// interstitial, so the Fermi-surface weights are right).  Its sphere part
+// and the step product are right (the interstitial matrix equals a double
+// sum over the envelopes' plane waves with the analytic step function to
+// 1e-15); what is off is the expansion itself, cut at the smaller of the
+// Hankel and Taylor counts (180 and 136 waves here, counted by |G|, so that
+// at L the truncated sets are not even under inversion).  The band pass's
+// interstitial potential matrix is made on the same truncated expansion, so
+// the pass is its linear change, and the miss falls as the expansion
+// converges: the Taylor tails off and sharper envelopes take more waves.
+// Measured (largest miss over the spheres' harmonics and the plane waves,
+// of the largest -c G; the Fermi-level step's leftover beside it):
+//
+//   settings                          Al pass / step        Cu pass / step
+//   the example's (keyt on)           0.998 % / 0.911 %     1.129 % / 1.099 %
+//   keyt off, epsr/epsg 0.005/0.01    0.170 % / 0.170 %     0.154 % / 0.164 %
+//
+// and at 0.001/0.002 with keyt off 1.9e-4 and 2.3e-4 (the test below).
+// Each row is held to its measured size with a margin and to less than the
+// row above: a missing or wrongly normalised term of the pass's sphere or
+// interstitial matrix does not fall with the expansion.
+TEST(ResponsePass, AShiftEverywhereMissesMinusTheShiftTimesTheFermiLevelDensityByTheEnvelopeExpansion) {
+    struct Case {
+        const char* what;
+        Edits edits;
+        double al, cu;  // bounds of the misses
+    };
+    const Case cases[] = {{"the example's envelopes", {}, 1.3e-2, 1.4e-2},
+                          {"keyt off, epsr/epsg 0.005/0.01", {{"keyt = on", "keyt = off\nepsr = 0.005\nepsg = 0.01"}}, 2.5e-3, 2.5e-3}};
     for (const char* metal : {"al", "cu"}) {
-        SCOPED_TRACE(metal);
-        const ShiftMisses m = shift_everywhere_misses(metal, {});
-        EXPECT_LE(m.pass, 1e-6) << "the pass's density misses -c times the Fermi-level density at " << m.at;
-        EXPECT_LE(m.after_step, 1e-6) << "the Fermi-level step left density at " << m.at_after;
+        double above = 1.0;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(metal) + ", " + c.what);
+            const double bound = std::string(metal) == "al" ? c.al : c.cu;
+            const ShiftMisses m = shift_everywhere_misses(metal, c.edits);
+            EXPECT_LE(m.pass, bound) << "the pass's density misses -c times the Fermi-level density at " << m.at;
+            EXPECT_LE(m.after_step, bound) << "the Fermi-level step left density at " << m.at_after;
+            EXPECT_LT(m.pass, above) << "the miss does not fall with the expansion";
+            above = m.pass;
+        }
     }
 }
 
@@ -475,8 +481,12 @@ TEST(ResponsePass, AShiftEverywhereGivesMinusTheShiftTimesTheFermiLevelDensityAs
 
 // The pass's first-order density at the settings `extra` against the
 // central differences of the band pass there at the amplitudes
-// `amplitudes`, from the converged density at those settings.
-void bare_change_is_the_central_difference(const Edits& extra, std::span<const double> amplitudes) {
+// `amplitudes`, from the converged density at those settings: the first
+// star's mean and every wave within `tolerance` of the central difference
+// (of its first star, of its largest wave).  `miss`, when given, takes the
+// first star's relative miss at the first amplitude.
+void bare_change_is_the_central_difference(const Edits& extra, std::span<const double> amplitudes,
+                                           double tolerance = 1e-3, double* miss = nullptr) {
     const std::string start = converged_density("al", extra);
     const std::string path = "al.scf";
     const density::DensityFileContent rho0 = density::parse_data_file(start, path, density::DataFileKind::density);
@@ -528,9 +538,10 @@ void bare_change_is_the_central_difference(const Edits& extra, std::span<const d
         const double mean_pass = star_mean(response_pass, star, nullptr), mean_band = star_mean(central, star, nullptr);
         SCOPED_TRACE("eps = " + number_text(e) + ": first star, pass " + number_text(mean_pass) +
                      ", central difference " + number_text(mean_band));
-        EXPECT_NEAR(mean_pass, mean_band, 1e-3 * std::abs(mean_band));
-        EXPECT_LE(worst, 1e-3 * largest) << "wave " << at << ": pass " << response_pass[at] << ", central difference "
-                                         << central[at];
+        EXPECT_NEAR(mean_pass, mean_band, tolerance * std::abs(mean_band));
+        EXPECT_LE(worst, tolerance * largest) << "wave " << at << ": pass " << response_pass[at] << ", central difference "
+                                              << central[at];
+        if (miss && a == 0) *miss = std::abs(mean_pass - mean_band) / std::abs(mean_band);
     }
 }
 
@@ -547,29 +558,37 @@ void bare_change_is_the_central_difference(const Edits& extra, std::span<const d
 // a wrong interstitial matrix element, step product or Fermi-level move of
 // the pass shows here alone.
 //
-// Disabled: it fails.  The first star of the pass is -0.0511351 per Ry, the
-// central difference -0.0515127 (eps) and -0.0515087 (2 eps): 0.73 % apart,
-// the 1e-3 allowed missed, in line with the 0.63 % by which the screened
-// change of the loop source misses the ground state.  With a more accurate
-// plane-wave expansion of the envelopes the gap narrows but stays above
-// 1e-3: 0.46 % at epsr/epsg 0.005/0.01, 0.38 % at 0.002/0.004, 0.35 % at
-// 0.001/0.002 (the change itself moves from -0.051 to -0.082 per Ry with
-// that accuracy).  What is left falls with the k mesh, not with the
-// envelopes: at 0.001/0.002 with the Taylor tails off the first star
-// misses by 0.37 % (8 x 8 x 8), 0.16 % (12), 0.14 % (16) and 0.07 % (24,
-// where the central difference at 2 eps is 0.04 % off the one at eps), at
-// the example's settings by 0.73 %, 0.40 %, 0.39 % and 0.21 % (measured,
-// eps).  So no term of the pass stays off as the expansion converges.  The
-// likely source is the zone integration: the pass integrates (f - f') /
-// (E - E') over each tetrahedron with both bands linear in it (the
-// Lindhard weights), while the change of the band pass's sums is the
-// corner form, (w_n(k) - w_m(k)) / (E_n(k) - E_m(k)) times the matrix
-// elements at the mesh points, plus the change of its corner weights with
-// the energies: two quadratures of one zone integral, which meet only as
-// the mesh refines.  Without the Bloechl correction of the band
-// pass's weights the miss at 8 x 8 x 8 is 0.80 %: it is not that.
-TEST(ResponsePass, DISABLED_BareChangeIsTheCentralDifferenceOfTheBandPass) {
-    bare_change_is_the_central_difference({}, kAmplitudes);
+// The two are two quadratures of one zone integral, and meet only as the
+// mesh refines: the pass integrates (f - f') / (E - E') over each
+// tetrahedron with both bands linear in it (the Lindhard weights), while
+// the change of the band pass's sums is the corner form, (w_n(k) - w_m(k))
+// / (E_n(k) - E_m(k)) times the matrix elements at the mesh points, plus
+// the change of its corner weights with the energies.  At the example's
+// envelopes the first star misses by 0.73 % on 8 x 8 x 8 (the pass
+// -0.0511358 per Ry, the central difference -0.0515112 at eps, -0.0515071
+// at 2 eps), 0.40 % on 12, 0.39 % on 16 and 0.21 % on 24 (measured, eps);
+// finer envelopes narrow it only to 0.35 % on 8 x 8 x 8 (at epsr/epsg
+// 0.001/0.002), so it is the mesh's, and without the Bloechl correction of
+// the band pass's weights it is 0.80 %: it is not that either.  The
+// example's 8 and 12 divisions are held to their measured misses with a
+// margin (the largest wave is the first star's, 0.73 % and 0.39 % off),
+// and the finer to less than the coarser; a term of the pass off
+// by a factor does not fall with the mesh.  The converged settings follow.
+TEST(ResponsePass, BareChangeMissesTheCentralDifferenceOfTheBandPassByTheZoneQuadrature) {
+    struct Case {
+        const char* mesh;
+        Edits edits;
+        double tolerance;
+    };
+    const Case cases[] = {{"8 x 8 x 8", {}, 1.0e-2}, {"12 x 12 x 12", {{"ndiv(:) = 8 8 8", "ndiv(:) = 12 12 12"}}, 6.0e-3}};
+    double above = 1.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mesh);
+        double miss = 1.0;
+        bare_change_is_the_central_difference(c.edits, kAmplitudes, c.tolerance, &miss);
+        EXPECT_LT(miss, above) << "the miss does not fall with the mesh";
+        above = miss;
+    }
 }
 
 // The same at converged settings: the envelopes on their own plane waves

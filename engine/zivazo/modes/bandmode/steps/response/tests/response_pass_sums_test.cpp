@@ -904,38 +904,26 @@ TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenInTheSphere) {
 // the group's mean weights, the mixing shows as odd harmonics: 1e-3 (4
 // divisions), 8e-5 (8) and 4e-5 (12) of the even ones in the copper-like
 // cell, 2e-4, 2e-6 and 3e-10 in the aluminium-like one.
+//
+// The aluminium-like cell on 4 divisions also holds (1/2, 1/2, 0) 2 pi / A
+// on the line to K, whose partners at two members of the star are images
+// of itself.  The transition energies of its tetrahedra crowd together;
+// a log kernel that snapped a corner value within 1e-4 of an earlier one to
+// it made a tetrahedron's weights depend on the order of its corners, and
+// the two records, which the symmetry makes equal, 7e-9 apart (odd
+// harmonics 5.8e-9 of the even ones).  The kernel integrates close values
+// as they are, and the odd parts are 7e-18 there, 2e-18 and 5e-18 on 8 and
+// 12 divisions (measured).
 TEST(ResponsePassSums, DensityAtXAveragedOverItsGroupIsEvenOnMeshesHoldingW) {
     struct Case {
         const testing::Metal& metal;
         int n;
-    } cases[] = {{testing::kCopper, 4}, {testing::kCopper, 8}, {testing::kCopper, 12},
-                 {testing::kAluminium, 8}, {testing::kAluminium, 12}};
+    } cases[] = {{testing::kCopper, 4},     {testing::kCopper, 8},     {testing::kCopper, 12},
+                 {testing::kAluminium, 4}, {testing::kAluminium, 8}, {testing::kAluminium, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.metal.name) + ", mesh " + std::to_string(c.n));
         density_at_x_is_even(c.metal, c.n);
     }
-}
-
-// The aluminium-like cell on 4 divisions keeps odd harmonics of 5.8e-9 of
-// the even ones with the degenerate groups' weights shared (2e-4 without).
-// They come from one point, (1/2, 1/2, 0) 2 pi / A on the line to K, whose
-// partners at two members of the star are images of itself: the two
-// records' weights, which the symmetry makes equal, are 7e-9 apart (5e-6 of
-// 700), each record's odd part (2.6e-3 of the even 6.7e-2) cancelling the
-// other's to 3.9e-9.  The transition energies of its tetrahedra crowd
-// together, and the log kernel makes a corner value within 1e-4 of an
-// earlier corner's equal to it: the weights of a tetrahedron depend on the
-// order its corners are listed in, by up to 1e-4 / |x| of themselves, and
-// tetrahedra that the symmetry carries onto each other, their corners in
-// another order, take different weights.  Listing the corners in an order
-// fixed by their energies makes both records agree to 1e-14 and the odd
-// harmonics 8e-18, but moves the chain's static susceptibility (chiq
-// tests) from 1e-5 to 2.3e-4 off its closed form, as every cell then takes
-// the same side; integrating close values as they are makes this case
-// even as well.  The kernel's own error, of the order of its snapping; on
-// 8 and 12 divisions the odd parts are 2e-18 and 7e-18.
-TEST(ResponsePassSums, DISABLED_DensityAtXAveragedOverItsGroupIsEvenOnTheCoarsestMeshHoldingW) {
-    density_at_x_is_even(testing::kAluminium, 4);
 }
 
 }  // namespace
