@@ -1278,6 +1278,13 @@ bands::TtrvelResult BandPassWork::occupations(double ef, int iquiet) {
     t.volume = in_.volume;
     t.geometry = &tetra_geometry().for_meshes(meshes_, "<TTRINT1>:: INTERNAL ERROR: W=0", "BND_TTRVEL");
     t.velocity_bound = in_.velocity_bound ? in_.velocity_bound : &own_velocity_bound_;
+    // The velocity sums over the irreducible wedge take the crystal's form
+    // only once averaged over its point group.
+    if (in_.group) {
+        const numkernels::SpaceGroup& g = in_.group->group;
+        t.rotations = &in_.group->rot;
+        t.irgrp = std::span<const int>(g.IRGRP).first(static_cast<std::size_t>(g.NGRP));
+    }
     const bands::TtrvelResult r = bands::BND_TTRVEL(ef, iquiet, t, weights_);
     const int nstate = in_.setup->nspin * counts_.nband.at(0);
     for (int k = 1; k <= meshes_.coarse.points; ++k)

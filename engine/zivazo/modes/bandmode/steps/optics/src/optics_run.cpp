@@ -97,12 +97,18 @@ optics::TaskSections task_sections(const BandModeRun& d, const taskfiles::TaskWe
 
 std::function<std::array<double, 9>(double)> velocity_tensor(const BandModeRun& d, const TaskMesh& m) {
     const double volume = d.str.volume;
-    return [&m, volume](double energy) {
+    // The tensor of the irreducible wedge, averaged over the point group.
+    const harmonics::RotationData* rotations = &d.group.rot;
+    const numkernels::SpaceGroup& g = d.group.group;
+    std::vector<int> irgrp(g.IRGRP.begin(), g.IRGRP.begin() + g.NGRP);
+    return [&m, volume, rotations, irgrp = std::move(irgrp)](double energy) {
         bands::TtrvelInputs in;
         in.meshes = &m.meshes;
         in.settings = &m.settings;
         in.bands = m.bands;
         in.volume = volume;
+        in.rotations = rotations;
+        in.irgrp = irgrp;
         tetrahedra::BandWeights w;
         const bands::TtrvelResult v = bands::BND_TTRVEL(energy, 1, in, w);
         std::array<double, 9> M{};
