@@ -32,7 +32,6 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
         {"NaN energy accuracy", {{"epstot = 1.0e-12", "epstot = NaN"}}, {}, {"NaN of key epstot"}},
         {"NaN mixing", {{"admix1 = 0.1", "admix1 = nan"}}, {}, {"nan of key admix1"}},
         {"NaN tail energy", {{"(-0.1,0.0) (-1.0,0.0)", "(NaN,0.0) (-1.0,0.0)"}}, {}, {"of key ek(:)"}},
-        {"negative iteration bound", {{"niter1 = 30", "niter1 = -5"}}, {}, {"NITER1 = -5", "cannot be negative"}},
         {"no tail energy", {{"nkap = 2", "nkap = 0"}, {"ek(:) = (-0.1,0.0) (-1.0,0.0)", ""}}, {},
          {"NKAP = 0", "must be at least 1"}},
         {"potential harmonics beyond memory", {{"lmaxv = 6", "lmaxv = 35710"}}, {}, {"LMAXV = 35710", "would need"}},

@@ -16,10 +16,8 @@ void read_iter(Section& s, IniSettings& ini) {
         READ_CHAR(s, key, value, label40(label), ItemMode::update);
     };
     item("niter1", ini.niter1, 15, "! # of iterations in SCF loop");
-    // A negative bound runs no iteration and reports the run as not converged.
-    if (ini.niter1 < 0)
-        readini_stop({"# of iterations NITER1 = " + std::to_string(ini.niter1) + " read from INIFILE " + ini.ini_name,
-                      "cannot be negative. Correct INIFILE."});
+    // A bound of 0 or below runs no iteration: the loop reports at once that
+    // the iterations are exhausted.
     item("admix1", ini.admix1, 0.1, "! initial mixing for density");
     // Without restart keys the restart mixings keep their presets.
     ini.adrest = ini.admix1 / 100.0;

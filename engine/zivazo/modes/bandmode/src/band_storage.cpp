@@ -176,12 +176,17 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         }
     }
 
-    // Results.  An old copy stays until its writer renames the new one
-    // over it.
+    // Results.  The copy an earlier run left goes now, so that a run which
+    // stops before its writer is reached leaves no result of another run
+    // beside its own inputs.  Files the run only keeps (PSIFILE and PSKFILE
+    // with status 1) and inputs (GRPFILE given in INPINFO) stay.
     auto result = [&](std::string_view code, int result_level) -> BandFile& {
         BandFile& f = kind(code);
         f.status = search.in_runmode(code) ? 2 : 0;
-        if (f.status == 2) level = result_level;
+        if (f.status == 2) {
+            level = result_level;
+            if (exists(f.path)) delete_file(f.path);
+        }
         return f;
     };
     result("atm", 0);
@@ -190,6 +195,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         const bool in_run = search.in_runmode("grp");
         f.status = in_run ? 1 : search.in_inpinfo("grp") ? 2 : 0;
         if (in_run) level = 0;
+        if (f.status == 1 && exists(f.path)) delete_file(f.path);
     }
     result("scf", 1);
     result("hbr", 1);

@@ -10,6 +10,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 namespace bandmode {
 namespace {
@@ -59,7 +61,7 @@ protected:
     BandRunFiles files;
 };
 
-TEST_F(BandStorage, SelfConsistentRunKeepsOldResultsAndOpensItsListing) {
+TEST_F(BandStorage, SelfConsistentRunDeletesOldResultsAndOpensItsListing) {
     write("scf", "last good density\n");
     write("hbr", "old history\n");
     write("out", "old listing\n");
@@ -73,10 +75,10 @@ TEST_F(BandStorage, SelfConsistentRunKeepsOldResultsAndOpensItsListing) {
     EXPECT_EQ(files.output_level, 1);
     EXPECT_EQ(lift, 3);
     EXPECT_EQ(files.path("scf"), "case.scf");
-    // The results of the last run stay until their writers replace them.
-    EXPECT_TRUE(std::filesystem::exists("case.scf"));
-    EXPECT_TRUE(std::filesystem::exists("case.hbr"));
-    EXPECT_EQ(o.printed.find("case.scf DELETED !"), std::string::npos);
+    // The results of the last run go before this one starts.
+    EXPECT_FALSE(std::filesystem::exists("case.scf"));
+    EXPECT_FALSE(std::filesystem::exists("case.hbr"));
+    EXPECT_NE(o.printed.find("case.scf DELETED !\ncase.hbr DELETED !\n"), std::string::npos) << o.printed;
     EXPECT_NE(o.printed.find("case.out DELETED !"), std::string::npos);
     EXPECT_NE(o.printed.find("Message from <STORAGE>::\nStructure constants CONFILE case.con\n"
                              "cannot be found. It will be created.\n"),
@@ -89,6 +91,39 @@ TEST_F(BandStorage, SelfConsistentRunKeepsOldResultsAndOpensItsListing) {
     EXPECT_EQ(run.scratch.registry(1).size(), 99u);
     EXPECT_FALSE(std::filesystem::exists(files.scratch[6]));
     EXPECT_NE(o.printed.find(files.scratch[6] + " DELETED !"), std::string::npos);
+}
+
+// Each result kind that RUNMODE asks for is deleted with its line; what the
+// run reads (SCSFILE, a GRPFILE of INPINFO) or keeps without being asked
+// (PSKFILE of a response run) stays.
+TEST_F(BandStorage, OldResultsOfTheRequestedKindsGo) {
+    struct Case {
+        const char* inpinfo;
+        const char* runmode;
+        std::vector<std::string> deleted, kept;
+    };
+    const std::vector<Case> cases = {
+        {"ini+str+scs", "con+scf", {"scf"}, {"scs", "hbr", "psi", "bnd"}},
+        {"ini+str+scs", "atm+grp+scf+hbr", {"atm", "grp", "scf", "hbr"}, {"scs", "hpp", "psk"}},
+        {"ini+str+scs", "hpp+psi+psk+bnd", {"hpp", "psi", "psk", "bnd"}, {"scs", "scf", "atm"}},
+        {"ini+str+grp", "con+scf", {"scf"}, {"grp"}},
+        {"ini+str+scs", "con+lrt", {}, {"psk", "scf"}},
+    };
+    in.lrt_scheme = LRT_SCHEME_LRTSCF;
+    for (const Case& c : cases) {
+        for (const char* code : {"scs", "atm", "grp", "scf", "hbr", "hpp", "psi", "psk", "bnd"}) write(code, "old\n");
+        task = BandTaskSettings{};
+        Stopped o = storage(c.inpinfo, c.runmode);
+        ASSERT_FALSE(o.stopped) << c.runmode << "\n" << o.printed;
+        for (const std::string& code : c.deleted) {
+            EXPECT_FALSE(std::filesystem::exists("case." + code)) << c.runmode << ": " << code;
+            EXPECT_NE(o.printed.find("case." + code + " DELETED !\n"), std::string::npos) << c.runmode << ": " << code;
+        }
+        for (const std::string& code : c.kept) {
+            EXPECT_TRUE(std::filesystem::exists("case." + code)) << c.runmode << ": " << code;
+            EXPECT_EQ(o.printed.find("case." + code + " DELETED !"), std::string::npos) << c.runmode << ": " << code;
+        }
+    }
 }
 
 TEST_F(BandStorage, DensityOfStatesTaskReadsItsFileAndWidensTheWindow) {
