@@ -11,7 +11,6 @@
 
 #include <cmath>
 #include <new>
-#include <stdexcept>
 
 namespace harmonics {
 
@@ -51,7 +50,11 @@ void set_unit_blocks(std::span<cplx> u, int lmax, cplx diagonal_sign_l1) {
 }  // namespace
 
 void WIGMAT(RotationData& d, int lmax, char system, const std::string& kovname) {
-    if (lmax > d.lrotg) throw std::invalid_argument("WIGMAT: LMAX above LROTG");
+    // The blocks are sized for l up to LROTG once, at the first call: a
+    // larger LMAX would write past them.
+    if (lmax > d.lrotg)
+        engine::stop_in("WIGMAT", {"Wigner matrices up to l = " + std::to_string(lmax) + " were asked for;",
+                                   "the rotation data hold blocks up to l = " + std::to_string(d.lrotg) + " only."});
     if (d.U.empty()) allocate_u(d);
 
     switch (system) {

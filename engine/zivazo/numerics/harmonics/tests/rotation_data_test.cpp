@@ -133,6 +133,12 @@ TEST(Wigmat, OnlyTheRequestedBlocksAreBuilt) {
     }
     EXPECT_EQ(test::captured_output([&] { WIGMAT(d, 2, 'X'); }), "");  // the table of the previous call
     EXPECT_EQ(d.NROT, 48);
+    // Blocks beyond those the data were sized for end the run in order.
+    std::string printed;
+    test::stop_message([&] { WIGMAT(d, 3, 'C'); }, &printed);
+    EXPECT_NE(printed.find("Wigner matrices up to l = 3 were asked for;\nthe rotation data hold blocks up to l = 2 only."),
+              std::string::npos)
+        << printed;
 }
 
 class KovFile : public ::testing::Test {
