@@ -40,8 +40,10 @@ void fix_eigenvector(std::span<cplx> v, int n, int k, cplx eigenvalue, std::span
         }
     if (std::abs(ph) <= 1e-10) engine::TERMINATE(phase_failure);
     for (int i = 0; i < n; ++i) at(i) /= ph;
+    // The solutions come in conjugate pairs: only the member with positive
+    // imaginary parts is reported, one line per component.
     for (int i = 0; i < n; ++i)
-        if (std::abs(at(i).imag()) > 1e-5 || std::abs(eigenvalue.imag()) > 1e-5)
+        if (at(i).imag() > 1e-5 || eigenvalue.imag() > 1e-5)
             engine::write_line(" Complex Solutions, imaginary parts = " + kernels::list_directed_real(at(i).imag()) + " " +
                                kernels::list_directed_real(eigenvalue.imag()));
     double norm = 0.0;

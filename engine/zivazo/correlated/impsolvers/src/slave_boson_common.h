@@ -37,8 +37,8 @@ private:
 
 // Divides column k of v (order n, by columns) by the phase of its first
 // component above 1e-8 ("<name>>:: Wrong Phase" when there is none), warns of
-// imaginary parts of modulus above 1e-5 and normalises it with the state
-// weights g.
+// imaginary parts above +1e-5 (of a component or of the eigenvalue; negative
+// ones never count) and normalises it with the state weights g.
 void fix_eigenvector(std::span<cplx> v, int n, int k, cplx eigenvalue, std::span<const double> g,
                      std::string_view phase_failure);
 

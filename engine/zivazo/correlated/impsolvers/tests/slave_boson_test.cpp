@@ -3,6 +3,7 @@
 // causal, and the two forms agree on an atom both can describe.
 #include "impsolvers/slave_boson.h"
 #include "kernel_fixtures.h"
+#include "slave_boson_common.h"
 
 #include "engine/testing/captured_output.h"
 #include "engine/testing/run_until_stop.h"
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,36 @@ std::vector<cplx> bath(const Matsubara& m, double v2, double e) {
     std::vector<cplx> d;
     for (const cplx z : m.z) d.push_back(v2 / (z - e) + v2 / (z + e));
     return d;
+}
+
+// The warning lines of an eigenvector's phase fix: one per component whose
+// imaginary part, or whose eigenvalue's, is above +1e-5; the conjugate member
+// of a pair (negative imaginary parts) and real solutions write none.
+TEST(SlaveBoson, ComplexSolutionsAreReportedForPositiveImaginaryPartsOnly) {
+    struct Case {
+        const char* name;
+        std::vector<cplx> v;
+        cplx eigenvalue;
+        std::size_t lines;
+    };
+    const std::vector<Case> cases = {
+        {"real", {{0.6, 0.0}, {0.8, 0.0}}, {-1.0, 0.0}, 0},
+        {"complex eigenvalue", {{0.6, 0.0}, {0.8, 0.0}}, {-1.0, 0.3}, 2},
+        {"its conjugate", {{0.6, 0.0}, {0.8, 0.0}}, {-1.0, -0.3}, 0},
+        {"one complex component", {{0.6, 0.0}, {0.6, 0.2}}, {-1.0, 0.0}, 1},
+        {"its conjugate component", {{0.6, 0.0}, {0.6, -0.2}}, {-1.0, 0.0}, 0},
+    };
+    const std::vector<double> g{1.0, 1.0};
+    for (Case c : cases) {
+        engine::testing::CapturedOutput out;
+        impsolvers::detail::fix_eigenvector(c.v, 2, 0, c.eigenvalue, g, "x");
+        const std::string text = out.str();
+        std::size_t lines = 0;
+        for (std::size_t at = text.find("Complex Solutions"); at != std::string::npos; at = text.find("Complex Solutions", at + 1))
+            ++lines;
+        EXPECT_EQ(lines, c.lines) << c.name << "\n" << text;
+        EXPECT_NEAR(std::norm(c.v[0]) + std::norm(c.v[1]), 1.0, 1e-12) << c.name;
+    }
 }
 
 TEST(SlaveBoson, BinomialAmplitudesAreTheFreeShell) {
