@@ -11,6 +11,7 @@ const zivazo::StructureDialect& older_structure_dialect() {
         d.header_stop_names_file = true;
         d.system_letter_as_written = true;
         d.zone_falls_back = true;
+        d.labels_in_columns_2_and_4 = true;
         d.calc_texts = older_calc_texts();
         return d;
     }();

@@ -64,6 +64,23 @@ TEST_F(OlderStrFile, BccIsRecognisedAndTakesItsDefaultLines) {
     EXPECT_EQ(str.kbas, str.rlat);
 }
 
+// A dirs label record gives the characters in its columns 2 and 4, whatever
+// else it holds: no "-" is needed, and one in a trailing comment counts for
+// nothing.
+TEST_F(OlderStrFile, LineLabelsAreColumnsTwoAndFour) {
+    struct Case {
+        const char* record;
+        char start, end;
+    } cases[] = {{" G-X", 'G', 'X'}, {" G X", 'G', 'X'}, {" G-X   ! W-L", 'G', 'X'}, {" H", 'H', ' '}};
+    for (const Case& c : cases) {
+        str = StructureRecord{};
+        ASSERT_EQ(read(bcc_str() + "<SECTION=DIRS>\n 1\n" + c.record + "\n 0,0,0, 1,0,0\n"), "no stop; log: ") << c.record;
+        ASSERT_EQ(str.ndirs, 1) << c.record;
+        EXPECT_EQ(str.dirs[0].labels[0], c.start) << c.record;
+        EXPECT_EQ(str.dirs[0].labels[1], c.end) << c.record;
+    }
+}
+
 TEST_F(OlderStrFile, OlderRulesOfTheSystemLetterAndTheZone) {
     struct Case {
         const char* what;

@@ -314,7 +314,8 @@ void read_dirs(Reading& r) {
         str.dirs.assign(static_cast<std::size_t>(n), SymmetryLine{});
         for (int i = 0; i < n; ++i) {
             auto& line = str.dirs[static_cast<std::size_t>(i)];
-            line.labels = read_line_labels(s.sect[static_cast<std::size_t>(2 + 2 * i)]);
+            const Record& labels = s.sect[static_cast<std::size_t>(2 + 2 * i)];
+            line.labels = r.dialect.labels_in_columns_2_and_4 ? labels_in_columns_2_and_4(labels) : read_line_labels(labels);
             std::array<double, 6> v{};
             read_vector_record(s.sect[static_cast<std::size_t>(3 + 2 * i)], v, r.expressions(), r.name, "DIRS",
                                3 + 2 * i, r.dialect.calc_texts);

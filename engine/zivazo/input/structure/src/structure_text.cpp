@@ -61,4 +61,8 @@ std::array<char, 2> read_line_labels(const Record& rec) {
     engine::TERMINATE("<READSTR>:: Error in Reading DIRS");
 }
 
+std::array<char, 2> labels_in_columns_2_and_4(const Record& rec) {
+    return {rec.size() > 1 ? rec[1] : ' ', rec.size() > 3 ? rec[3] : ' '};
+}
+
 }  // namespace zivazo::structure_text

@@ -25,6 +25,8 @@ int read_line_count(const Record& rec, const std::string& file);
 // The two point labels of a dirs label record: the characters around the
 // last "-" among columns 2 to 149.
 std::array<char, 2> read_line_labels(const Record& rec);
+// The characters in columns 2 and 4 (a blank where the record is shorter).
+std::array<char, 2> labels_in_columns_2_and_4(const Record& rec);
 
 // The structure reader's stop with the lines that name the section and file.
 [[noreturn]] void section_stop(std::string_view section, const std::string& file,

@@ -38,6 +38,10 @@ struct StructureDialect {
     // Every ibrz other than 1 takes the zone section; a zone section without
     // lines falls back to the reciprocal vectors instead of stopping.
     bool zone_falls_back = false;
+    // The two labels of a dirs line are the characters in columns 2 and 4
+    // of its label record (else the characters around the record's last
+    // "-" among columns 2 to 149).
+    bool labels_in_columns_2_and_4 = false;
     // The texts of the expression evaluator's stops.
     CalcTexts calc_texts;
 };
