@@ -284,8 +284,9 @@ int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
         }
         case 4: {
             const int i = FindWindowIndex(item);
-            if (i > 0 && items_[static_cast<std::size_t>(i)] == item) {
-                CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+            if (i < 1) return 1;
+            CTDmftsFrm* window = windows_[static_cast<std::size_t>(i)];
+            if (items_[static_cast<std::size_t>(i)] == item) {
                 const std::string title = explorer_->GetItemText(item).toStdString();
                 // A title that could address other files, or that another
                 // window's set-up name has, keeps the old one.
@@ -295,9 +296,10 @@ int CKestivaFrame::ProcessTreeMessages(int code, HTREEITEM item, HTREEITEM) {
                 } else {
                     window->SetTitle(title);
                 }
-            } else if (i > 0) {
-                windows_[static_cast<std::size_t>(i)]->OnTreeRename(item);
             }
+            // Every label edit goes on to the window's views, that of its own
+            // item too.
+            window->OnTreeRename(item);
             return 1;
         }
         default: return 0;
