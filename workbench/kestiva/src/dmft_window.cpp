@@ -276,7 +276,11 @@ void CTDmftsFrm::show_properties() {
     for (const auto& p : session_.properties()) {
         auto* item = new QListWidgetItem(QString::fromStdString(p.title) + (p.converged ? QString() : kNotConvergedMark));
         item->setData(Qt::UserRole, QString::fromStdString(p.title));
-        if (!p.converged) item->setToolTip(tr("The DMFT loop reached its number of iterations without converging."));
+        if (!p.converged)
+            item->setToolTip(p.title == IMW_PROPERTY
+                                 ? tr("The DMFT loop reached its number of iterations without converging.")
+                                 : tr("The DMFT loop reached its number of iterations without converging, or "
+                                      "started from an imaginary-axis result that did."));
         results_->addItem(item);
     }
     if (!explorer_ || properties_item_ == nullptr) return;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -164,6 +166,33 @@ TEST_F(DmftSession, OnlyAFinishedRunsResultIsTaken) {
     prompt_.push_answer(PromptAnswer::ok);
     session_.OnThreadEnd(END_REW);
     EXPECT_EQ(prompt_.texts().back(), "File " + (tmp_ / "Bethe01.rew").string() + " not found.");
+}
+
+// A real-axis loop that converged on an unconverged Matsubara result is no
+// self-consistent result either: it is listed with the mark, and the end
+// question says why; a converged Matsubara result drops the mark again.
+TEST_F(DmftSession, ARealAxisResultOnAnUnconvergedBasisIsMarked) {
+    const struct {
+        const char* imaginary;
+        bool converged;
+    } cases[] = {{"unconverged", false}, {"result", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imaginary);
+        session_.RemoveAllProperties();
+        prompt_.push_answer(PromptAnswer::no);
+        run(Axis::imaginary, c.imaginary);
+        prompt_.push_answer(PromptAnswer::no);
+        run(Axis::real, "result");
+        const auto& listed = session_.properties();
+        const auto rew = std::find_if(listed.begin(), listed.end(), [](const auto& p) { return p.title == REW_PROPERTY; });
+        ASSERT_NE(rew, listed.end());
+        EXPECT_EQ(rew->converged, c.converged);
+        EXPECT_EQ(prompt_.texts().back().rfind("The real-axis spectral functions were computed on the imaginary-axis "
+                                               "result,\nwhich did not converge",
+                                               0) == 0,
+                  !c.converged)
+            << prompt_.texts().back();
+    }
 }
 
 TEST_F(DmftSession, RefusedStartsAndTheAbort) {

@@ -166,13 +166,21 @@ int main(int argc, char* argv[]) {
     if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
     QApplication::processEvents();
     QTest::mouseClick(window->imw_button(), Qt::LeftButton);
+    // Then a real-axis run that converges on that result: marked too.
     QTimer watch;
     int waited = 0;
+    bool real_started = false;
     QObject::connect(&watch, &QTimer::timeout, [&] {
         waited += 100;
-        const bool ended = window->results()->count() > 0;
+        if (!real_started && window->results()->count() > 0 && !window->session().run().busy()) {
+            ::setenv("FAKE_ENGINE", "result", 1);
+            real_started = window->session().OnCompute(kestiva::Axis::real);
+        }
+        const bool ended = window->results()->count() > 1;
         if (!ended && waited < 20000) return;
         watch.stop();
+        for (int i = 0; i < window->results()->count(); ++i)
+            std::printf("result: %s\n", window->results()->item(i)->text().toUtf8().constData());
         if (auto* tabs = window->findChild<QTabWidget*>()) tabs->setCurrentIndex(1);
         QApplication::processEvents();
         const bool saved = frame->grab().save(output, "PNG");

@@ -259,13 +259,23 @@ void TDmftsSession::OnThreadEnd(int end_command_id, bool converged) {
         return;
     }
     remove_quietly(setup_file(kept_extension_of(axis)));
-    AddProperty(property_of(axis), file, converged);
+    // The real-axis loop starts from the Matsubara result: on one that did
+    // not converge, its result is no better, however its own loop ended.
+    bool basis_converged = true;
+    if (axis == Axis::real)
+        for (const Property& p : properties_)
+            if (p.title == property_of(Axis::imaginary) && !p.converged) basis_converged = false;
+    AddProperty(property_of(axis), file, converged && basis_converged);
     std::string question;
     if (!converged)
         question = std::string("The DMFT loop ") + (axis == Axis::imaginary ? "on the imaginary axis" : "on the real axis") +
                    " reached its number of iterations without converging:\n"
                    "these spectral functions are not self-consistent.\n"
                    "Raise the number of iterations or lower the mixing and compute again.\n\n";
+    else if (!basis_converged)
+        question = "The real-axis spectral functions were computed on the imaginary-axis result,\n"
+                   "which did not converge: they are not self-consistent either.\n"
+                   "Converge the imaginary-axis loop and compute both again.\n\n";
     question +=
         "The thread calculating spectral functions is stopped.\n"
         "If you have no error messages you can visualize them\n"

@@ -78,7 +78,9 @@ public:
     struct Property {
         std::string title;
         std::filesystem::path file;
-        bool converged = true;  // false: the loop stopped at its iteration bound
+        // false: the loop stopped at its iteration bound, or (real axis) it
+        // started from an imaginary-axis result that did
+        bool converged = true;
     };
     const std::vector<Property>& properties() const { return properties_; }
     bool HasProperty(const std::string& title) const;
