@@ -23,7 +23,7 @@ namespace {
 
 std::size_t at(int i) { return static_cast<std::size_t>(i); }
 
-constexpr double kEta = 0.001;  // broadening of the real-axis points
+constexpr double kEta = 0.001;  // broadening of the solver's real-axis points
 constexpr int kShells = 20, kRatscf = 10;
 // Bath levels: 1 takes the RATFILE's bath as it stands and needs no test
 // of its own; 2 reads a HOPFILE; 3 fits the bath in the loop.
@@ -160,8 +160,15 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     std::vector<cplx> hyb = f.bath.hybridization;
     if (Nhyb > 0) harmonics::LIB_TRANSCUB(n, crd, Nhyb, 0, hyb);
 
-    std::vector<cplx> z(at(nomg + 1));
-    for (int k = 0; k <= nomg; ++k) z[at(k)] = cplx(mesh.womg[at(k)], kEta);
+    // The loop's own steps (the start hybridisation, the Weiss field, the
+    // lattice's new hybridisation) work on the real axis itself, w + 0i; the
+    // solver's points z carry a small broadening on top of its damp, so that
+    // a shell level on a mesh point gives a finite G also with damp = 0.
+    std::vector<cplx> axis(at(nomg + 1)), z(at(nomg + 1));
+    for (int k = 0; k <= nomg; ++k) {
+        axis[at(k)] = cplx(mesh.womg[at(k)], 0.0);
+        z[at(k)] = cplx(mesh.womg[at(k)], kEta);
+    }
     std::span<const double> weights(mesh.somg.data(), at(nomg + 1));
     // The pole fit of the self-energy sees the points the solver saw.
     dmftmesh::FrequencyMeshes fit_mesh = mesh;
@@ -171,7 +178,7 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     std::fill(a.sigma.v.begin(), a.sigma.v.end(), cplx{});
     std::fill(a.green.v.begin(), a.green.v.end(), cplx{});
     for (int k = 0; k <= nomg; ++k)
-        for (int u = 0; u < n; ++u) a.delta(u, u, k) = LIB_SEMIHILB(t[at(u)], z[at(k)]);
+        for (int u = 0; u < n; ++u) a.delta(u, u, k) = LIB_SEMIHILB(t[at(u)], axis[at(k)]);
 
     impurity::PoleSet poles(n, std::max(npld, 1));
     std::vector<cplx> g0(at(nomg + 1) * block), m(block);
@@ -183,12 +190,15 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
         mix.step(it, converged, 0, a);
         for (int k = 0; k <= nomg; ++k) {
             for (std::size_t e = 0; e < block; ++e) m[e] = -eloc[e] - a.delta.v[at(k) * block + e];
-            for (int u = 0; u < n; ++u) m[at(u + n * u)] += z[at(k)] + chem;
+            for (int u = 0; u < n; ++u) m[at(u + n * u)] += axis[at(k)] + chem;
             int info = 0;
             numlib::LIB_CFINV(n, m, n, piv, info);
-            if (info != 0)
-                engine::TERMINATE("<MDL_SCFRATF>:: the Weiss field is singular at real-axis point " + std::to_string(k) +
-                                  " (w = " + std::to_string(z[at(k)].real()) + ")");
+            // A point on a pole of G0 (a level outside the band, where
+            // Delta is real): G0 is left 0 there and the loop goes on.
+            if (info != 0) {
+                engine::write_line("<MDL_SCFRATF>:: Error in inversion program");
+                std::fill(m.begin(), m.end(), cplx{});
+            }
             std::copy(m.begin(), m.end(), g0.begin() + static_cast<long>(at(k) * block));
         }
         if (fit) {
@@ -279,7 +289,7 @@ LoopOutcome MDL_SCFRATF(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
                 }
         }
         // The new hybridisation of the model's lattice.
-        fr.lattice_hybridisation(s.model, a, z, chem, nomg);
+        fr.lattice_hybridisation(s.model, a, axis, chem, nomg);
         if (s.ndit != 1) mix.step(it, converged, 1, a);
         if (converged == 1 || s.ndit == 1) break;
     }

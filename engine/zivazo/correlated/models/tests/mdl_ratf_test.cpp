@@ -235,6 +235,40 @@ TEST_F(RatModelLoop, AtomicLimitGivesTheHubbardAtom) {
     for (int u = 0; u < 2; ++u) EXPECT_NEAR(std::abs(x.a.sigma_inf[static_cast<std::size_t>(u * 3)] - 1.0), 0.0, 1e-9);
 }
 
+// The solver's points lie 0.001 above the real axis: with damp = 0 the
+// Hubbard atom's level at w = -1 sits on a mesh point, where G on the axis
+// itself, 0.5/(w + 1) + 0.5/(w - 1), is infinite; the loop keeps the finite
+// G(-1 + 0.001i) there and everywhere else the closed form at w + 0.001i.
+TEST_F(RatModelLoop, SolverPointsAboveTheAxisKeepALevelOnAMeshPointFinite) {
+    settings("ndit = 1\n", "damp = 0\n", kShellsRat, 2.0);
+    const std::string path = (dir / "case.mdl").string();
+    std::string text = [&] {
+        std::ifstream in(path);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    // The read has rewritten the file: its mesh lines anew.
+    for (const auto& [key, value] : {std::pair{"wmin", "-4.0"}, std::pair{"wmax", "4.0"}}) {
+        const std::size_t at = text.find(key), end = text.find('\n', at);
+        text.replace(at, end - at, std::string(key) + " = " + value);
+    }
+    std::ofstream(path) << text;
+    const MdlSettings s = read_mdlfile(path);
+    Run x = run(s, shells_step);
+    int on_level = -1;
+    for (int k = 0; k <= s.mesh.nomg; ++k)
+        if (x.mesh.womg[static_cast<std::size_t>(k)] == -1.0) on_level = k;
+    ASSERT_GE(on_level, 0);
+    for (int k = 0; k <= s.mesh.nomg; ++k) {
+        const cplx z(x.mesh.womg[static_cast<std::size_t>(k)], 0.001);
+        const cplx g = 0.5 / (z + 1.0) + 0.5 / (z - 1.0);
+        for (int u = 0; u < 2; ++u) {
+            ASSERT_TRUE(std::isfinite(std::abs(x.a.green(u, u, k)))) << k;
+            EXPECT_LT(std::abs(x.a.green(u, u, k) - g) / std::abs(g), 1e-9) << k;
+        }
+    }
+    EXPECT_NEAR(std::abs(x.a.green(0, 0, on_level)), 500.0, 1.0);
+}
+
 // The pole fit of the self-energy for the grid output.  The Hubbard atom's
 // Sigma = U/2 + (U^2/4)/z is one pole at 0 of weight U^2/4 on top of U/2:
 // the fit must find it from the moments of G, whatever the number of poles
@@ -283,7 +317,7 @@ TEST_F(RatModelLoop, SelfEnergyPolesOfTheHubbardAtom) {
 // mixing 0.5 from the cleared start the loop must carry
 //   Sigma1 = s1/2,            Delta1 = t^2 (z - eps - Delta0 - Sigma1)^-1,
 //   Sigma2 = (Sigma1 + s2)/2, Delta2 = t^2 (z - eps - Delta1 - Sigma2)^-1,
-// with Delta0 the semicircle's and no bath in the Weiss field.
+// with Delta0 the semicircle's and no bath in the Weiss field, z = w + 0i.
 TEST_F(RatModelLoop, MixedSelfEnergyIsCarriedToTheNextPass) {
     const cplx s1(0.3, -0.2), s2(-0.1, -0.4);
     int calls = 0;
@@ -311,7 +345,8 @@ TEST_F(RatModelLoop, MixedSelfEnergyIsCarriedToTheNextPass) {
     const double t = 0.5, eps = -0.5;
     double worst_d = 0.0, worst_s = 0.0;
     for (int k = 0; k <= s.mesh.nomg; k += 5) {
-        const cplx z(x.mesh.womg[static_cast<std::size_t>(k)], 0.001);
+        // The start and the Weiss field on the real axis itself.
+        const cplx z(x.mesh.womg[static_cast<std::size_t>(k)], 0.0);
         const cplx d0 = LIB_SEMIHILB(t, z), sig1 = 0.5 * s1, sig2 = 0.5 * (sig1 + s2);
         const cplx d1 = t * t / (z - eps - d0 - sig1), d2 = t * t / (z - eps - d1 - sig2);
         for (int u = 0; u < 2; ++u) {
