@@ -365,6 +365,60 @@ TEST(SemicorePanel, MagnesiumTwoPAsBandsOrAsCoreGiveOneEnergy) {
     }
 }
 
+// Zinc-blende GaAs with Ga 3d in a semicore panel at its band, beside the
+// same shell as band states of a fourth tail energy (tests/gaas_panel/).
+// The valence Ga d at mnu 3 once slid from 4.6 Ry to the valence band,
+// where its functions rebuilt the 3d as a band of the valence panel that
+// the valence electrons filled: the panel's 3d climbed to 1.8 Ry and the
+// run converged 1.08 Ry below the band states with status 0.  It now stays
+// at its band centre and the run ends 35 mRy above them.  A valence d fixed
+// at 1.0 Ry (mnu 0) rebuilds the shell at once: the run stops at the end of
+// its second iteration, when the panel's bands have reached the valence
+// band.
+TEST(SemicorePanel, GalliumThreeDPanelStaysBelowTheValenceBand) {
+    const fs::path fixture = SORVANE_GAAS_PANEL_DIR;
+    const auto staged = [&fixture](const Folder& run, const std::string& ini) {
+        run.write("gaas.ini", ini);
+        run.write("gaas.str", read_file(fixture / "gaas.str"));
+        run.write("gaas.ctr", read_file(fixture / "gaas.ctr"));
+    };
+    const std::string panel_ini = read_file(fixture / "gaas.ini");
+    Folder panel("gaas_panel"), bands("gaas_bands"), fixed("gaas_fixed");
+    staged(panel, panel_ini);
+    staged(bands, read_file(fixture / "gaas-bands.ini"));
+    // The Ga blocks come first; As keeps its own mnu.
+    std::string fixed_ini = panel_ini;
+    for (std::size_t at = fixed_ini.find("mnu(:) = 1 1 3"); at < fixed_ini.find("name = As");
+         at = fixed_ini.find("mnu(:) = 1 1 3", at))
+        fixed_ini.replace(at, 14, "mnu(:) = 1 1 0\nenu(:) = 0.0 0.0 1.0");
+    staged(fixed, fixed_ini);
+    EngineRun panel_run(panel, "gaas", "gaas.ctr"), bands_run(bands, "gaas", "gaas.ctr"),
+        fixed_run(fixed, "gaas", "gaas.ctr");
+
+    ASSERT_EQ(bands_run.wait(), 0) << bands_run.out();
+    ASSERT_TRUE(converged(bands_run.out())) << bands_run.out();
+    const double e_bands = last_number_after(bands_run.out(), "TOTAL ENERGY    =");
+    ASSERT_EQ(panel_run.wait(), 0) << panel_run.out();
+    const std::string panel_out = panel_run.out();
+    EXPECT_TRUE(converged(panel_out)) << panel_out;
+    EXPECT_NEAR(last_number_after(panel_out, "TOTAL ENERGY    ="), e_bands, 0.05);
+    // The panel holds the ten 3d electrons and lies below the valence band.
+    const auto at = panel_out.rfind("Occupation numbers for the  2th panel; <E>=");
+    ASSERT_NE(at, std::string::npos) << panel_out;
+    EXPECT_LT(first_number_after(panel_out.substr(at), "<E>="), 0.0);
+    EXPECT_NEAR(first_number_after(panel_out.substr(at), "spdf... TOS =", 2), 10.0, 0.5);
+
+    EXPECT_EQ(fixed_run.wait(), 1) << fixed_run.out();
+    const std::string stopped = fixed_run.out();
+    EXPECT_NE(stopped.find("Terminated in <BND_PANELS>:\nSemicore panel 2 (Ga 3d) has climbed into the valence band:"),
+              std::string::npos)
+        << stopped;
+    EXPECT_NE(stopped.find("or linearise the valence d channel of Ga at the centre of its band (mnu(:) 1)."),
+              std::string::npos)
+        << stopped;
+    EXPECT_EQ(stopped.find("convergence reached"), std::string::npos) << stopped;
+}
+
 // f orbitals in MgO's basis (lmaxb = 3 on both sorts, the rest of their
 // settings from the default data files): they add a little freedom, so the
 // total energy goes down by a mRy or so and the gap at Gamma hardly moves.

@@ -195,10 +195,12 @@ void RENCOR(const CoreInputs& in, const PotentialArrays& p, DensityArrays& d) {
             // shapes the shell's tails, and its states are not orthogonal to
             // the valence states, so the crystal over-binds (LiF with Li 1s at
             // its band -0.9 %, NaCl with Na 2s 2p -0.8 %: bench/eos
-            // --semicore-panel).
+            // --semicore-panel), and its total energy lies mRy to tens of mRy
+            // off the band states' (GaAs with Ga 3d: 35 mRy above).
             for (const char* line : {" <RENCOR>:: take a larger sphere, or those states as band states of the valence panel:",
                                      " <RENCOR>:: one more tail energy in ek(:) and nkap, whose lmto block of this sort holds",
-                                     " <RENCOR>:: their orbitals (mqn(:), bas(:), mnu(:) 1); a semicore panel is less accurate."})
+                                     " <RENCOR>:: their orbitals (mqn(:), bas(:), mnu(:) 1).  A semicore panel instead costs",
+                                     " <RENCOR>:: LiF (Li 1s) 4 mRy and 0.9 % of its lattice constant, GaAs (Ga 3d) 35 mRy."})
                 engine::write_line(line);
         }
         for (const zivazo::ConfLevel& st : sort.conf) {

@@ -69,6 +69,22 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
                 for (int l = 0; l <= in.lmaxb[static_cast<std::size_t>(t - 1)]; ++l) {
                     if (in.mnu(l, t, k, p) != 3) continue;
                     const bool tail_only = p == 1 && in.head && !in.head(l, t);
+                    // The valence channel of a moment whose d or f shell lies
+                    // in a semicore panel holds no band of its own in the
+                    // valence band: its occupied weight is the neighbours'
+                    // tails.  Linearised there, close above the narrow
+                    // shell, its functions rebuild the shell as a band of
+                    // the valence panel, which the valence electrons fill:
+                    // the shell is counted twice (GaAs with Ga 3d in a
+                    // panel: the valence d slid from 4.6 to 1.4 Ry, the
+                    // panel's 3d climbed into the valence band and the
+                    // energy fell by 1.08 Ry).  It stays at the centre of its
+                    // band, D = -(l+1) as mnu 1 puts it, taken at once since
+                    // the target does not move.  The s and p channels beside
+                    // the panels of LiF and NaCl keep their occupied centre:
+                    // at the band centre those crystals bound 0.4 % and
+                    // 1.5 % tighter still.
+                    const bool above_shell = p == 1 && l >= 2 && in.semicore_shell && in.semicore_shell(l, t);
                     for (int s = 1; s <= in.nspin; ++s) {
                         double& dnu = in.dnu(l, t, k, p, s);
                         double& old = dnu_old_[at(l, t, k, p, s)];
@@ -88,7 +104,9 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
                             avg = vloc_[at(l, t, k, p, s)];
                         }
                         double d = old;
-                        if (std::abs(y) > 1e-10) {
+                        if (above_shell) {
+                            d = -(l + 1);
+                        } else if (std::abs(y) > 1e-10) {
                             const int mqn = in.mqn(l, t, k, p);
                             double phi = in.phase(x / y - avg, l, t, s);
                             int n = static_cast<int>(phi);
@@ -129,7 +147,7 @@ void BandCentreDerivatives::SCF_LDIAGAVG(int it, const BandCentreInputs& in) {
                         // Its linearisation hardly acts back on the
                         // density (its energy enters only through the
                         // tails' augmentation), so it needs no damping.
-                        const double w = tail_only ? 1.0 : e;
+                        const double w = tail_only || above_shell ? 1.0 : e;
                         dnu = w * d + (1.0 - w) * old;
                         old = dnu;
                     }

@@ -126,6 +126,37 @@ TEST(BandCentreTest, MomentWithoutHeadsFollowsItsOccupiedCentre) {
     }
 }
 
+// The valence channel of a d or f moment whose shell lies in a semicore
+// panel of its sort takes the centre of its band, D = -(l+1), at once; an s
+// or p channel beside its shell, a channel of another moment or sort, and a
+// semicore panel's own orbital keep the occupied centre and the mixing.
+TEST(BandCentreTest, ValenceChannelAboveADShellStaysAtItsBandCentre) {
+    const double centre = std::tan(-0.2 * M_PI);
+    struct Row {
+        const char* what;
+        int l, shell_l, shell_sort, panel;
+        double expected;
+    } rows[] = {
+        {"d channel above a d shell", 2, 2, 1, 1, -3.0},
+        {"f channel above an f shell", 3, 3, 1, 1, -4.0},
+        {"p channel above a p shell", 1, 1, 1, 1, 0.5 * centre + 0.5 * 0.4},
+        {"d channel, shell of another sort", 2, 2, 2, 1, 0.5 * centre + 0.5 * 0.4},
+        {"d channel, p shell", 2, 1, 1, 1, 0.5 * centre + 0.5 * 0.4},
+        {"the semicore panel's own d", 2, 2, 1, 2, 0.5 * centre + 0.5 * 0.4},
+    };
+    for (const auto& r : rows) {
+        Case c;
+        c.in.amixrho = 0.5;
+        c.in.npan = 2;
+        c.in.nkap = {1, 1};
+        c.in.lmaxbmx = 3;
+        c.in.lmaxb = {3};
+        c.in.mnu = [l = r.l, p = r.panel](int ll, int, int, int pp) { return ll == l && pp == p ? 3 : 1; };
+        c.in.semicore_shell = [r](int l, int t) { return l == r.shell_l && t == r.shell_sort; };
+        EXPECT_NEAR(run(c), r.expected, 1e-12) << r.what;
+    }
+}
+
 TEST(BandCentreTest, LdaPlusUAverageShiftsTheBandCentre) {
     Case c;
     zivazo::hub::HubMatrices m;

@@ -13,6 +13,7 @@
 #include "bandmode/lmto_optics.h"
 #include "bandmode/lmto_topology_step.h"
 #include "bandmode/mixing_step.h"
+#include "bandmode/panel_order.h"
 #include "bandmode/plane_wave_setup.h"
 #include "bandmode/polarz_step.h"
 #include "bandmode/response_pass_sums.h"
@@ -106,6 +107,9 @@ struct LoopState {
         std::unique_ptr<BandPassWork> work;
     };
     std::unique_ptr<KeptBandPass> kept_pass;
+    // The lowest and highest band of every panel after the last pass, for
+    // the panel-order check at the end of the iteration.
+    std::vector<PanelBandRange> panel_ranges;
     DmftLoopState dmft;
     // The Gutzwiller matrices the band centres read with a DMFT scheme: none
     // of the schemes of this build sets them.
@@ -294,6 +298,9 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
         &run.files.memory, engine::MemoryBook::megabytes(static_cast<double>(density::kept_file_bytes())), "BND_BANDS");
     hold_kept_tables();
     BND_BANDS(run, in, steps, st.ef, d.window);
+    st.panel_ranges.clear();
+    if (d.ini.npanel > 1)
+        for (int p = 1; p <= d.ini.npanel; ++p) st.panel_ranges.push_back(band_range(work.panel_bands(p)));
     work.save_coefficient_files();
     st.optics_vectors = work.take_all_band_records();
     hold_kept_tables();
@@ -403,6 +410,10 @@ scfsetup::BandCentreInputs band_centre_inputs(const BandModeRun& d, LoopState& s
         for (int k = 0; k < ini.nkap[0]; ++k)
             if (bas(l, t - 1, k, 0) != 0) return true;
         return false;
+    };
+    in.semicore_shell = [&ini](int l, int t) {
+        const auto& shells = ini.sorts[at(t - 1)].semicore;
+        return ini.npanel > 1 && std::any_of(shells.begin(), shells.end(), [l](const auto& s) { return s.l == l; });
     };
     // The band sums of the class's radial function (its diagonal part) that
     // the Energy step folded; none before the first Energy step.
@@ -782,10 +793,13 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
         const auto dmft = [&data, state] {
             return data.lmto_dmft_energy ? data.lmto_dmft_energy() : dmft_energy_correction(state->dmft);
         };
-        return iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
-                                [state] { return state->correlated->energy(); },
-                                data.ini.later.hub_scheme > 2 || data.lmto_dmft_energy ? std::function<double()>(dmft)
-                                                                                       : std::function<double()>());
+        const bool converged =
+            iteration_energy(run, data, state->parameters, state->sums, state->arrays, *state->energy, nullptr,
+                             [state] { return state->correlated->energy(); },
+                             data.ini.later.hub_scheme > 2 || data.lmto_dmft_energy ? std::function<double()>(dmft)
+                                                                                    : std::function<double()>());
+        check_semicore_panels_below_valence(data.ini, state->panel_ranges, state->energy->iteration);
+        return converged;
     };
     // The Energy step left the output density's moments in the arrays; the
     // input's were kept when the iteration read its density.

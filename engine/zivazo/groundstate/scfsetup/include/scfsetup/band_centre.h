@@ -32,6 +32,9 @@ struct BandCentreInputs {
     // panel 1; unset, every moment counts as one.  A moment without heads
     // only augments the tails of the neighbours' orbitals.
     std::function<bool(int l, int t)> head;
+    // Whether sort t has a shell of moment l in a semicore panel; unset,
+    // none has.
+    std::function<bool(int l, int t)> semicore_shell;
     // Correlated shells.
     int hub_scheme = 0;
     std::function<int(int l, int a)> icstate;
