@@ -302,9 +302,9 @@ TEST(Devuzu6ModelStream, SolversWithoutALoopAndRefusedFilesEndInOrder) {
         EXPECT_EQ(r.wait(), c.status) << c.to << r.out();
         EXPECT_TRUE(holds(r.out(), c.message)) << c.to << r.out();
         EXPECT_TRUE(holds(r.out(), " , ZIVAZO stopped.\n")) << c.to << r.out();
-        // A file the reader refuses stays as it was; one it read is annotated
-        // (an unknown solver word is read, and refused by the stream).
-        const bool refused = c.status == 1 && c.from != "solver = HUB1";
+        // A run that stops (the reader refuses the file, or the stream its
+        // solver) leaves the file as it was; one that ran annotates it.
+        const bool refused = c.status == 1;
         EXPECT_EQ(read_file(run.path("case.mdl")) == text, refused) << c.to;
     }
 }

@@ -1,6 +1,6 @@
 // Settings whose values would give a wrong result, a hang or an allocation
 // beyond the memory: each run stops at input with status 1, naming the key
-// and the value, and a refused INIFILE is not rewritten.
+// and the value, and the INIFILE is not rewritten.
 
 #include "engine_runs.h"
 
@@ -18,7 +18,6 @@ struct Refusal {
     Edits ini;
     Edits str;
     std::vector<std::string> said;  // texts the listing holds
-    bool ini_read = false;          // refused after the INIFILE was read (and rewritten)
 };
 
 TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
@@ -28,7 +27,7 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
         {"zero lattice vectors", {}, {{"nvecs=500", "nvecs=0"}}, {"NVECS = 0", "must be at least 1"}},
         {"NaN Ewald split", {}, {{"evald= 1.00000", "evald= NaN"}}, {"NaN of key evald", "not a finite number"}},
         {"infinite lattice parameter", {{"par0 = 6.822", "par0 = inf"}}, {}, {"inf of key par0", "not a finite number"}},
-        {"huge lattice parameter", {{"par0 = 6.822", "par0 = 1e308"}}, {}, {"PAR0", "Cannot find nearest neighbor."}, true},
+        {"huge lattice parameter", {{"par0 = 6.822", "par0 = 1e308"}}, {}, {"(key par0 of INIFILE ", "cu.ini, scaled by vv0)", "Cannot find nearest neighbor."}},
         {"NaN energy accuracy", {{"epstot = 1.0e-12", "epstot = NaN"}}, {}, {"NaN of key epstot"}},
         {"NaN mixing", {{"admix1 = 0.1", "admix1 = nan"}}, {}, {"nan of key admix1"}},
         {"NaN tail energy", {{"(-0.1,0.0) (-1.0,0.0)", "(NaN,0.0) (-1.0,0.0)"}}, {}, {"of key ek(:)"}},
@@ -58,11 +57,8 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
         const std::string out = child.out();
         for (const std::string& text : c.said) EXPECT_NE(out.find(text), std::string::npos) << c.name << ": " << text << "\n" << out;
         EXPECT_EQ(out.find("Internal error"), std::string::npos) << c.name;
-        // The INIFILE is rewritten once it has been read whole, before the
-        // STRFILE is.
-        if (c.str.empty() && !c.ini_read) {
-            EXPECT_EQ(read_file(run.path("cu.ini")), ini) << c.name;
-        }
+        // A run that stops in its set-up writes no settings file back.
+        EXPECT_EQ(read_file(run.path("cu.ini")), ini) << c.name;
     }
 }
 

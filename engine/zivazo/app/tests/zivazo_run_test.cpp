@@ -1106,8 +1106,10 @@ TEST(ZivazoSupraMode, SetUpRunsToTheFirstMissingFile) {
         if (c.runmode.find("out") != std::string::npos) {
             // OUTFILE was asked for: the old one is gone, the new one holds the run
             EXPECT_EQ(read_file(run.path("cu.out")).find("an old listing"), std::string::npos);
-            // LRTFILE was read and rewritten with its labels
-            EXPECT_NE(read_file(run.path("cu.lrt")).find("! Scheme phonons/magnons/lrtscf"), std::string::npos);
+            // LRTFILE was read, but the run stopped in its set-up: the file
+            // keeps what the user wrote
+            EXPECT_EQ(read_file(run.path("cu.lrt")).find("! Scheme phonons/magnons/lrtscf"), std::string::npos);
+            EXPECT_NE(all.find(" cu.lrt: not written back"), std::string::npos) << all;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
 #include "keyinput/section.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <filesystem>
 #include <span>
@@ -225,7 +226,7 @@ OlderMdlSettings read_older_mdlfile(const std::string& path) {
     read_solver_section(records, m);
     read_corr(records, m);
     check_symmetry(m);
-    zivazo::ALIGN_COMMENTS(path, records);
+    zivazo::REWRITE_SETTINGS(path, records);
     return m;
 }
 

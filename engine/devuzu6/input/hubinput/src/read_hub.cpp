@@ -7,6 +7,7 @@
 #include "engine/run_stop.h"
 #include "hub_common.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace devuzu6::hub {
 
@@ -63,7 +64,7 @@ void READHUB(const OlderHubInputs& in, OlderHubState& st) {
                       "a correlated scheme needs at least one correlated state (ncrl >= 1, each with its CORR section)."});
     st.rep = rep;
     st.read = true;
-    zivazo::ALIGN_COMMENTS(in.hubfile, records);
+    zivazo::REWRITE_SETTINGS(in.hubfile, records);
     HUB_UPDATEHUB(1, in, st);
 }
 

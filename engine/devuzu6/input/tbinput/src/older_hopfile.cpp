@@ -25,6 +25,7 @@
 #include "numtext/numtext.h"
 #include "orbitlabels/orbit_labels.h"
 #include "platform/atomic_file.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace devuzu6 {
 
@@ -684,7 +685,7 @@ void older_READHOP(OlderHopModel& m, const zivazo::IniSettings& ini, const Older
                              4.0 * static_cast<double>(13 * h.hopkey.size() + 4 * h.blockkey.size());
         ctx.memory->add(engine::MemoryBook::megabytes(bytes), "READHOP");
     }
-    zivazo::ALIGN_COMMENTS(ctx.path, records);
+    zivazo::REWRITE_SETTINGS(ctx.path, records);
     to_working_representation(m, env);
     complete_by_symmetry(m, ctx);
     number_basis(m, ini, ctx);

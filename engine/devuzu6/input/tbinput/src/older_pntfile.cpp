@@ -17,6 +17,7 @@
 #include "keyinput/section.h"
 #include "kmesh/makettr.h"
 #include "kmesh/reduce.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace devuzu6 {
 
@@ -77,7 +78,7 @@ void read_mode(zivazo::QPointRecord& rec, const OlderPntContext& ctx) {
             p[2] /= ctx.str->ctoa;
         }
     }
-    zivazo::ALIGN_COMMENTS(name, records);
+    zivazo::REWRITE_SETTINGS(name, records);
 }
 
 void make_mode(zivazo::QPointRecord& rec, const OlderPntContext& ctx) {
@@ -115,7 +116,7 @@ void make_mode(zivazo::QPointRecord& rec, const OlderPntContext& ctx) {
     }
     std::vector<Record> records;
     for (const auto& l : lines) records.push_back(zivazo::make_record(l));
-    zivazo::ALIGN_COMMENTS(name, records);
+    zivazo::REWRITE_SETTINGS(name, records);
 }
 
 }  // namespace

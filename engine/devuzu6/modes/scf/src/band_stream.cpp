@@ -20,6 +20,7 @@
 #include "setup/band_pass_hub.h"
 #include "setup/older_setup.h"
 #include "structure/echo_str.h"
+#include "engine/setup_writes.h"
 
 #include <memory>
 #include <string>
@@ -57,6 +58,9 @@ void SCF_SETUP(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d, cons
             if (step.work) step.work(run, d);
         });
     }
+    // Every value of the settings files has passed its check: their
+    // rewrites are written now, whatever the loops meet later.
+    engine::commit_setup_writes();
 }
 
 FtbLoopSteps ftb_loop_steps(zivazo::RunState& run, OlderBandRun& d, OlderInputData& input) {

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include "platform/atomic_file.h"
 
-#include <ostream>
+#include "keyinput/align_text.h"
+#include "engine/setup_writes.h"
 
 namespace zivazo {
 
@@ -14,28 +15,9 @@ bool comment_record(const Record& rec) {
     return !rec.empty() && (rec[0] == 'C' || rec[0] == 'c' || rec[0] == '*' || rec[0] == '!');
 }
 
-// The records go to a new file beside the old one, which is replaced only
-// once the new one is complete; on failure the old file stays as it was.
-void replace_file(const std::string& path, const std::vector<Record>& records) {
-    try {
-        platform::replace_file_atomically(path, [&records](std::ostream& out) {
-            for (const auto& rec : records) {
-                const auto last = rec.find_last_not_of(' ');
-                if (last == std::string::npos)
-                    out << ' ' << '\n';
-                else
-                    out.write(rec.data(), static_cast<std::streamsize>(last + 1)) << '\n';
-            }
-        });
-    } catch (const platform::FileError& error) {
-        engine::stop_in("ALIGN_COMMENTS", {"Cannot rewrite the input file:", path, error.what(),
-                                           "The file keeps its previous contents."});
-    }
-}
-
 }  // namespace
 
-void ALIGN_COMMENTS(const std::string& path, std::vector<Record>& records) {
+void align_comment_column(std::vector<Record>& records) {
     int max_code = 0;
     int max_comment = 0;
     for (const auto& rec : records) {
@@ -61,7 +43,35 @@ void ALIGN_COMMENTS(const std::string& path, std::vector<Record>& records) {
             rec.replace(column, std::min(comment.size(), rec.size() - column), comment.substr(0, rec.size() - column));
         }
     }
-    replace_file(path, records);
+}
+
+std::string records_text(const std::vector<Record>& records) {
+    std::string text;
+    for (const auto& rec : records) {
+        const auto last = rec.find_last_not_of(' ');
+        if (last == std::string::npos)
+            text += " \n";
+        else
+            text.append(rec, 0, last + 1).push_back('\n');
+    }
+    return text;
+}
+
+void write_settings_text(const std::string& path, const std::string& text) {
+    try {
+        platform::replace_file_atomically(path, text);
+    } catch (const platform::FileError& error) {
+        engine::stop_in("ALIGN_COMMENTS", {"Cannot rewrite the input file:", path, error.what(),
+                                           "The file keeps its previous contents."});
+    }
+}
+
+void ALIGN_COMMENTS(const std::string& path, std::vector<Record>& records) {
+    // The records were read through any kept rewrite of the file, so they
+    // hold it: written now, it must not be written again over them later.
+    engine::forget_setup_write(path);
+    align_comment_column(records);
+    write_settings_text(path, records_text(records));
 }
 
 }  // namespace zivazo

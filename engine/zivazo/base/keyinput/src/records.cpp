@@ -2,6 +2,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -53,6 +54,10 @@ namespace {
 bool blank_record(const Record& rec) { return rec.find_first_not_of(' ') == std::string::npos; }
 
 std::vector<Record> load_all(const std::string& path) {
+    if (auto kept = kept_settings_records(path)) {
+        while (!kept->empty() && blank_record(kept->back())) kept->pop_back();
+        return std::move(*kept);
+    }
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec))
         engine::stop_in("FILE_LENGHT", {"Error during file openning:", path, "cannot be found."});

@@ -69,4 +69,8 @@ void VEKINP(RunState& run) {
     run.RUNMODE = padded(read_control_line(run, "RUNMODE? ", "RUNMODE"), NAME_LENGTH);
 }
 
+std::string control_source(const RunState& run) {
+    return run.files.CONTROL_NAME == "terminal" ? std::string("the terminal") : "control file " + run.files.CONTROL_NAME;
+}
+
 }  // namespace zivazo

@@ -1,6 +1,7 @@
 #include "runcontrol/orderly_stop.h"
 
 #include "kernels/charconv.h"
+#include "engine/setup_writes.h"
 #include "platform/atomic_file.h"
 #include "platform/file_error.h"
 #include "engine/work_poll.h"
@@ -29,6 +30,26 @@ void flush_written_files() {
     for (const std::string& failure : platform::flush_deferred_files()) engine::write_line(" " + failure);
 }
 
+namespace {
+
+// A run that ends as planned (or at its iteration bound) writes back the
+// settings files its set-up kept; a run that stopped, was aborted or refused
+// before its set-up ended leaves them as the user wrote them.
+void settle_settings_rewrites(engine::StopKind kind) {
+    if (kind == engine::StopKind::normal || kind == engine::StopKind::not_converged) {
+        try {
+            engine::commit_setup_writes();
+        } catch (const engine::RunStop& failed) {
+            engine::write_line(" " + failed.message());
+        }
+        return;
+    }
+    for (const std::string& path : engine::drop_setup_writes())
+        engine::write_line(" " + path + ": not written back, the run stopped before its set-up was complete.");
+}
+
+}  // namespace
+
 int perform_orderly_stop(RunState& run, const engine::RunStop& stop) {
     return perform_orderly_stop(run, stop, local_now());
 }
@@ -53,6 +74,7 @@ int perform_orderly_stop(RunState& run, const engine::RunStop& stop, const std::
     std::string message = stop.message();
     message.erase(message.find_last_not_of(' ') + 1);
     engine::write_line(" " + message);
+    settle_settings_rewrites(stop.kind());
     engine::write_line(stop_line(when));
     return exit_status(stop.kind());
 }
@@ -62,7 +84,9 @@ int run_to_orderly_stop(RunState& run, const std::function<void()>& main_routine
         // The kernels' long loops poll the abort file (and a stop signal)
         // through this.
         engine::LongWorkPoll poll([&run] { CHECK_ABORT(run); });
+        engine::open_setup();
         main_routine();
+        engine::commit_setup_writes();
         flush_written_files();
         REMOVE_ABORT_FILE(run);
         run.lock.release();

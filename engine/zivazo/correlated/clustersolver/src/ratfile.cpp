@@ -9,6 +9,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/section.h"
 #include "runcontrol/file_table.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <algorithm>
 #include <cmath>
@@ -493,7 +494,7 @@ RatFile RAT_READRAT(const std::string& path) {
     RAT_READRAT_RDEN(records, f);
     if (f.ctrl.method == 10) check_ratscf_settings(f);
     if (f.ctrl.method / 10 == 2 || f.ctrl.method / 10 == 3) check_mesh_settings(f);
-    if (f.overwrite) zivazo::ALIGN_COMMENTS(path, records);
+    if (f.overwrite) zivazo::REWRITE_SETTINGS(path, records);
     return f;
 }
 

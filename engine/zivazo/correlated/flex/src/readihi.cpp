@@ -8,6 +8,7 @@
 #include "keyinput/records.h"
 #include "keyinput/section.h"
 #include "taskfiles/task_text.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <cmath>
 #include <filesystem>
@@ -325,7 +326,7 @@ void CHI_WRITEIHI(const std::string& path, const IhiSettings& s) {
     for (const Record& r : ctrl) out.push_back(r);
     for (const Record& r : section_lines(records, "file")) out.push_back(r);
     // Written through a temporary file and a rename, comments aligned.
-    zivazo::ALIGN_COMMENTS(path, out);
+    zivazo::REWRITE_SETTINGS(path, out);
 }
 
 }  // namespace flex

@@ -7,6 +7,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
 #include "keyinput/section.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <filesystem>
 #include <initializer_list>
@@ -202,7 +203,7 @@ MdlSettings read_mdlfile(const std::string& path) {
     qmc_fits::read_shel_section(records, qmc_fits::SettingsFile::mdlfile, m.shel);
     read_solver(records, m);
     read_band(records, m);
-    if (rewrite) zivazo::ALIGN_COMMENTS(path, records);
+    if (rewrite) zivazo::REWRITE_SETTINGS(path, records);
     m.mesh.Nmsm = m.mesh.grid == 2 ? m.mesh.nmsb : m.mesh.nomg;
     return m;
 }

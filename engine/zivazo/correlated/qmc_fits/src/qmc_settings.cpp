@@ -8,6 +8,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/section.h"
 #include "orbitlabels/orbit_labels.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <algorithm>
 #include <array>
@@ -335,7 +336,7 @@ QmcFile QMC_READQMC(const std::string& path) {
     read_mesh_section(records, SettingsFile::qmcfile, f.mesh, f.shel);
     read_shel_section(records, SettingsFile::qmcfile, f.shel);
     QMC_READQMC_SETS(records, f);
-    if (rewrite) zivazo::ALIGN_COMMENTS(path, records);
+    if (rewrite) zivazo::REWRITE_SETTINGS(path, records);
     dmftmesh::HUB_MSBMESH(mesh_settings(f.mesh), f.meshes);
     f.mesh.Nmsm = f.mesh.grid == 2 ? f.mesh.nmsb : f.mesh.nomg;
     return f;

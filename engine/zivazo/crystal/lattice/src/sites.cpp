@@ -13,10 +13,12 @@
 
 namespace lattice {
 
-void no_nearest_neighbour(double par) {
+void no_nearest_neighbour(double par, std::string_view ini_name) {
     engine::write_line(" No neighbour lies within 30 a.u. with the lattice parameter PAR =" +
                        kernels::list_directed_real(par) + " a.u.");
-    engine::write_line(" (PAR0 of INIFILE scaled by VV0): correct PAR0.");
+    engine::write_line(" (key par0 of " + std::string(ini_name) +
+                       ", scaled by vv0): give par0, the lattice parameter in a.u., of the size the STRFILE's");
+    engine::write_line(" vectors in units of it describe.");
     engine::TERMINATE("Cannot find nearest neighbor.");
 }
 

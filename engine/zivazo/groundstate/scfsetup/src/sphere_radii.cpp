@@ -150,7 +150,7 @@ SphereRadii MAKESMT(const RadiiInput& in) {
             rmax *= 1.3;
             engine::warning_from("MAKESMT", {"Cluster size is too small. Trying to increase...",
                                              "New Rmax =" + kernels::list_directed_real(rmax * in.par)});
-            if (in.par * rmax > 30.0) lattice::no_nearest_neighbour(in.par);
+            if (in.par * rmax > 30.0) lattice::no_nearest_neighbour(in.par, in.ini_name);
         }
     }
 

@@ -4,10 +4,12 @@
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "radial/quadrature.h"
+#include "engine/setup_writes.h"
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 
 namespace scfsetup {
 namespace {
@@ -438,11 +440,17 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
                                          "potential key LRWF=0 avaiable. LRWF is set to 2,", "i.e. to fully adjusted potential."});
         settings.lrwf = 2;
     }
-    const auto content = density_content(cur, grids, lin, rho);
+    // The density goes to the run's files in the run's layout once the
+    // set-up has checked every setting; a run that stops before keeps the
+    // files a previous run left.
+    auto content = std::make_shared<const density::DensityFileContent>(density_content(cur, grids, lin, rho));
     std::vector<std::string> paths;
     if (settings.scs_use == 1) paths.push_back(settings.scffile);
     if (!settings.density_file.empty()) paths.push_back(settings.density_file);
-    density::write_density_file(paths, content, settings.layout);
+    for (const std::string& path : paths)
+        engine::write_after_setup(path, [path, content, layout = settings.layout] {
+            density::write_density_file(path, *content, layout);
+        });
     return rho;
 }
 

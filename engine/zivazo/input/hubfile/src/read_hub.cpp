@@ -8,6 +8,7 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <filesystem>
 
@@ -58,7 +59,7 @@ void HUB_READHUB(const HubRunInputs& in, HubState& st) {
     if (st.ctrl.scheme == SCHEME_REA) HUB_READHUB_SIGR(records, in, st);
 
     if (overwrite) {
-        ALIGN_COMMENTS(in.hubfile, records);
+        REWRITE_SETTINGS(in.hubfile, records);
         HUB_UPDATEHUB(1, in, st);
     }
 }

@@ -6,6 +6,7 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <filesystem>
 
@@ -187,7 +188,7 @@ void READINI(RunState& run, IniSettings& ini, const IniDialect& dialect) {
     }
     run.lift = ini.lift;
 
-    if (ini.write_back) ALIGN_COMMENTS(ini.ini_name, image);
+    if (ini.write_back) REWRITE_SETTINGS(ini.ini_name, image);
 }
 
 }  // namespace zivazo

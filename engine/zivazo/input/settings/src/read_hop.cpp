@@ -21,6 +21,7 @@
 #include "settings/hop_model.h"
 #include "settings/hop_output.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace zivazo {
 
@@ -652,7 +653,7 @@ void HOP_READHOP(HopModel& model, IniSettings& ini, const HopContext& ctx) {
     read_tbas(image, m, ini);
     if (ctx.clusters) read_hopp(image, m, ini, ctx);
     read_funk(image, m, ini);
-    if (overwrite) ALIGN_COMMENTS(ctx.path, image);
+    if (overwrite) REWRITE_SETTINGS(ctx.path, image);
     list_basis(m, ini);
     m.representation_changes = !same_representation(m, ini);
     if (m.representation_changes && ctx.clusters) {

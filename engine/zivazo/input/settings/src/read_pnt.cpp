@@ -16,6 +16,7 @@
 #include "keyinput/section.h"
 #include "pnt_internal.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace zivazo {
 
@@ -182,7 +183,7 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
                                              "q-points " + std::to_string(found + 1) + " to " + std::to_string(list_count) +
                                                  " are taken as (0, 0, 0), the Gamma point."});
     }
-    if (write_back) ALIGN_COMMENTS(name, records);
+    if (write_back) REWRITE_SETTINGS(name, records);
 
     if (list_count == 0) return;
     if (list_count == rec.nqpnt) {

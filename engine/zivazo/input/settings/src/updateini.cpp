@@ -6,6 +6,7 @@
 
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace zivazo {
 
@@ -65,7 +66,7 @@ void UPDATEINI(const IniSettings& ini) {
     std::array<int, 3> nfft = ini.nfft;
     READ_CHAR(s, "nfft(:)", std::span<int>(nfft), label40("! FFT mesh"), ItemMode::update);
 
-    ALIGN_COMMENTS(ini.ini_name, image);
+    REWRITE_SETTINGS(ini.ini_name, image);
 }
 
 }  // namespace zivazo

@@ -10,6 +10,7 @@
 #include "keyinput/read_char.h"
 #include "keyinput/records.h"
 #include "pnt_internal.h"
+#include "keyinput/settings_rewrites.h"
 
 namespace zivazo {
 
@@ -123,7 +124,7 @@ void generate_pnt_file(QPointRecord& rec, const PntContext& ctx) {
     }
     std::vector<Record> records;
     for (const auto& l : lines) records.push_back(make_record(l));
-    ALIGN_COMMENTS(name, records);
+    REWRITE_SETTINGS(name, records);
 }
 
 }  // namespace zivazo

@@ -7,6 +7,7 @@
 #include "keyinput/read_char.h"
 #include "structure_text.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <cmath>
 #include <filesystem>
@@ -97,7 +98,7 @@ void FLO_READFLO(const FloquetFiles& files, FloquetSettings& flo) {
     READ_CHAR(s, "numtop", flo.numtop, label40("! Upper band number"), REWRITE);
     READ_ERRR(s, "CTRL");
 
-    if (write_back) ALIGN_COMMENTS(name, records);
+    if (write_back) REWRITE_SETTINGS(name, records);
 }
 
 }  // namespace zivazo

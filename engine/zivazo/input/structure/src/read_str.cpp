@@ -10,6 +10,7 @@
 #include "structure/lattice_kind.h"
 #include "structure_text.h"
 #include "keyinput/input_file.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <cmath>
 #include <filesystem>
@@ -406,7 +407,7 @@ void READSTR(const StructureFiles& files, const StructureSettings& settings, Str
     str.nklist = 0;
     build_record(r);
     // The file is rewritten only once the whole structure has been accepted.
-    if (write_back) ALIGN_COMMENTS(r.name, r.records);
+    if (write_back) REWRITE_SETTINGS(r.name, r.records);
 }
 
 }  // namespace zivazo

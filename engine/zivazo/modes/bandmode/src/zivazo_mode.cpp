@@ -12,6 +12,7 @@
 #include "hubfile/read_hub.h"
 #include "keyinput/records.h"
 #include "runcontrol/step_gate.h"
+#include "engine/setup_writes.h"
 #include "scfsetup/atmfile.h"
 #include "scfsetup/grpfile.h"
 #include "scfsetup/near_translation.h"
@@ -154,6 +155,7 @@ void make_smt(zivazo::RunState& run, BandModeRun& d) {
                 d.str.rbas[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)];
     in.tau = positions(d.str);
     in.den_prefix = run.files.DEN_PREFIX;
+    in.ini_name = "INIFILE " + zivazo::trimmed(ini.ini_name);
     d.radii = scfsetup::MAKESMT(in);
     // The radii found are the run's from now on (and go back into INIFILE
     // where it asks for them).
@@ -291,6 +293,9 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
             if (step.work) step.work(run, d);
         });
     }
+    // Every value of the settings files has passed its check: their
+    // rewrites are written now, whatever the loops meet later.
+    engine::commit_setup_writes();
 }
 
 void ZIVAZO_DRIVER(zivazo::RunState& run) {

@@ -4,11 +4,15 @@
 #include "hubfile/hub_state.h"
 #include "hubfile/read_hub.h"
 #include "phononmode/phonon_response.h"
+#include "runcontrol/control_file.h"
+#include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
 #include "supercond/linear_response_settings.h"
 #include "supercond/response_frame.h"
 
+#include <charconv>
 #include <string>
+#include <system_error>
 
 namespace magnonmode {
 
@@ -45,6 +49,28 @@ bool transverse_fields(const supercond::MagnonControl& c) {
     }
 }
 
+// The q-point number and the frequency of the RUNMODE line, checked where
+// the line's source is known; the response steps read them again later.
+void check_control_values(const zivazo::RunState& run, const supercond::MagnonControl& c) {
+    const std::string source = zivazo::control_source(run);
+    const std::string q = zivazo::trimmed(c.Qvector);
+    int iq = 0;
+    const auto [qend, qec] = std::from_chars(q.data(), q.data() + q.size(), iq);
+    if (q.empty() || qec != std::errc() || qend != q.data() + q.size() || iq < 1)
+        engine::stop_in("MAG_SETUP",
+                        {"RUNMODE field Qvector = \"" + q + "\" of " + source + ":",
+                         "the q-points of PNTFILE are numbered from 1; give the number of the q-point."},
+                        "<PHONONS>:: the q-point label \"" + q + "\" is not a positive integer!");
+    const std::string w = zivazo::trimmed(c.OmegaHi);
+    int mev = 0;
+    const auto [wend, wec] = std::from_chars(w.data(), w.data() + w.size(), mev);
+    if (c.OmegaHi.empty() || c.OmegaHi[0] == ' ' || w.empty() || wec != std::errc() || wend != w.data() + w.size())
+        engine::stop_in("MAG_SETUP",
+                        {"RUNMODE field OmegaHi = \"" + w + "\" of " + source + ":",
+                         "the frequency of the response is an integer number of meV (0 for the static response)."},
+                        "<MAGNONS>:: OmegaHi \"" + c.OmegaHi + "\" is not an integer in meV!");
+}
+
 }  // namespace
 
 void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
@@ -53,21 +79,38 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
     for (std::size_t k : {9u, 12u, 14u}) steps[k].name = {};  // MakeENV, ReadHOP, MakeUPG are not steps here
     bandmode::SetupInputPhase phase;
     phase.gated = false;
-    phase.control_strings = [&m](zivazo::RunState& r) { supercond::MAG_CTRLINF(r.INPINFO, r.RUNMODE, m.control); };
+    phase.control_strings = [&m](zivazo::RunState& r) {
+        supercond::MAG_CTRLINF(r.INPINFO, r.RUNMODE, m.control, zivazo::control_source(r));
+        check_control_values(r, m.control);
+    };
     phase.mode_file = [&m](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, m.control.MODE, d.lrt);
         supercond::check_response_frame(r, d.ini);
-        if (d.lrt.scheme != supercond::LRT_MAGNONS)
-            engine::TERMINATE("The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
-        supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt);
+        if (d.lrt.scheme != supercond::LRT_MAGNONS) {
+            const std::string lrtfile = zivazo::file_name(r.project, "lrt");
+            const char* found = d.lrt.scheme == supercond::LRT_PHONONS  ? "scheme = phonons"
+                                : d.lrt.scheme == supercond::LRT_LRTSCF ? "scheme = lrtscf"
+                                : names(r.INPINFO, "lrt")               ? "no LRTFILE read"
+                                                                        : "no lrt in INPINFO";
+            engine::stop_in("MAG_SETUP",
+                            {std::string("LRTFILE ") + lrtfile + ": " + found +
+                                 (d.lrt.scheme == supercond::LRT_PHONONS
+                                      ? " (the preset when <SECTION=CTRL> gives no scheme: a file cut short?)"
+                                      : "") +
+                                 ".",
+                             "Give scheme=magnons in <SECTION=CTRL> of the LRTFILE, and lrt in INPINFO."},
+                            "The magnon run needs LRTFILE (in INPINFO) with scheme=magnons.");
+        }
+        supercond::MAG_RUNTASK(m.control, d.ini.nspin, d.ini.norbs, d.lrt, "INIFILE " + zivazo::trimmed(d.ini.ini_name));
         // The density runs' band sums take no frequency below zero and stop
         // on one in their first k-point; the run stops with their message
         // here, before any band pass.  The interaction-matrix task forms no
         // band sums and takes any.
         if (m.control.MODE != 5 && phononmode::magnon_omega_hi(m.control.OmegaHi) < 0.0)
             engine::stop_in("MAG_SETUP", {"RUNMODE field OmegaHi = " + zivazo::trimmed(m.control.OmegaHi) +
-                                          " meV is below frequency zero, which the band sums of the response",
-                                          "(LRT_DTOSPAR) do not take; give 0 or more."},
+                                              " meV is below frequency zero, which the band sums of the response",
+                                          "(LRT_DTOSPAR) do not take; give 0 or more in " + zivazo::control_source(r) +
+                                              "."},
                             "<LRT_DTOSPAR>: Omega<0 not ready");
         // The transverse fields turn the spin.  A turned spin is in the
         // basis only when both spins have the same radial functions, the

@@ -44,13 +44,27 @@ std::string up_to_blank(const std::string& text) {
     return text.substr(0, text.find(' '));
 }
 
+constexpr std::string_view FORM = "magnons: fstart+Qvector+OmegaHi+PTBtask+RunTask, e.g. fstart+1+0+all+nv";
+
+// A field of the RUNMODE line that is missing or too long: the line, the
+// field and the form, then the stop with its short message.
+[[noreturn]] void field_fault(std::string_view control, const std::string& runmode, std::string_view name,
+                              std::string_view what, std::string_view message) {
+    engine::stop_in("MAG_CTRLINF",
+                    {"RUNMODE line of " + std::string(control) + ": \"" + zivazo::trimmed(runmode) + "\"",
+                     "field " + std::string(name) + ": " + std::string(what),
+                     "The line takes " + std::string(FORM) + " (OmegaHi in meV; four \"+\")."},
+                    message);
+}
+
 }  // namespace
 
-void MAG_CTRLINF(std::string& INPINFO, std::string& RUNMODE, MagnonControl& c) {
+void MAG_CTRLINF(std::string& INPINFO, std::string& RUNMODE, MagnonControl& c, std::string_view control) {
     check_control_codes(INPINFO, INPUT_CODES, "INPINFO", " ");
     RUNMODE.resize(WIDTH, ' ');
     kernels::SQUEEZE_BLANKS(RUNMODE, WIDTH);
     kernels::LOWER_CASE(RUNMODE, WIDTH);
+    const std::string line = RUNMODE;  // before its mode word is cut, for the messages
     c.MODE = -1;
     if (cut_word(RUNMODE, "prelim")) engine::TERMINATE("<CTRLINF> : PRELIM MODE NO LONGER SUPPORTED");
     if (cut_word(RUNMODE, "fstart")) c.MODE = 1;
@@ -62,24 +76,33 @@ void MAG_CTRLINF(std::string& INPINFO, std::string& RUNMODE, MagnonControl& c) {
     for (auto [field, name] : {std::pair{&c.Qvector, "Qvector"}, std::pair{&c.OmegaHi, "OmegaHi"},
                                std::pair{&c.PTBtask, "PTBtask"}}) {
         field->clear();
-        if (p >= WIDTH || char_at(RUNMODE, p + 1) == '+') engine::TERMINATE("String " + std::string(name) + " not found!");
+        if (p >= WIDTH || char_at(RUNMODE, p + 1) == '+')
+            field_fault(control, line, name, "it is empty or the line ends before it",
+                        "String " + std::string(name) + " not found!");
         const int next = next_plus(RUNMODE, p);
         const int last = std::min(next - 1, WIDTH);
-        if (last - p > 10) engine::TERMINATE("Too large string " + std::string(name) + "!");
+        if (last - p > 10) {
+            const std::string value = zivazo::trimmed(columns(RUNMODE, p + 1, last));
+            field_fault(control, line, name,
+                        next > WIDTH ? "\"" + value + "\" is not followed by \"+\": the fields after it are missing"
+                                     : "\"" + value + "\" is longer than 10 characters",
+                        "Too large string " + std::string(name) + "!");
+        }
         *field = columns(RUNMODE, p + 1, last);
         p = next;
     }
     c.RunTask.clear();
-    if (p >= WIDTH) engine::TERMINATE("String RunTask not found!");
+    if (p >= WIDTH) field_fault(control, line, "RunTask", "the line ends before it", "String RunTask not found!");
     int end = p + 1;
     while (end <= WIDTH && char_at(RUNMODE, end) != ' ') ++end;
-    if (end - (p + 1) > 60) engine::TERMINATE("Too large string RunTask!");
+    if (end - (p + 1) > 60)
+        field_fault(control, line, "RunTask", "longer than 60 characters", "Too large string RunTask!");
     c.RunTask = columns(RUNMODE, p + 1, end - 1);
     check_name_field("Qvector", zivazo::trimmed(c.Qvector));
     check_name_field("OmegaHi", zivazo::trimmed(c.OmegaHi));
 }
 
-void MAG_RUNTASK(MagnonControl& c, int nspin, int norbs, LinearResponseSettings& lrt) {
+void MAG_RUNTASK(MagnonControl& c, int nspin, int norbs, LinearResponseSettings& lrt, std::string_view ini) {
     std::string work = c.RunTask;
     work.resize(60, ' ');
     kernels::LOWER_CASE(work, 60);
@@ -117,11 +140,28 @@ void MAG_RUNTASK(MagnonControl& c, int nspin, int norbs, LinearResponseSettings&
     // The spin components need spin polarization; the transverse ones
     // (m and p, x and y, and a, b, c in a general basis) spinor orbitals.
     const bool any3 = c.flags[0] || c.flags[1] || c.flags[2];
-    if (any3 && nspin == 1) engine::TERMINATE("<MAG_RUNTASK> :: CANNOT DO CHI_SPIN IF NSPIN=1");
+    // The letters as the user gave them; a blank task and "all" ask all four fields.
+    const std::string given = zivazo::trimmed(c.RunTask);
+    const std::string asked = count == 0 ? "RunTask \"" + given + "\" asks all four fields m, n, p and v"
+                                         : "RunTask \"" + given + "\" asks the fields " + letters;
+    if (any3 && nspin == 1)
+        engine::stop_in("MAG_RUNTASK",
+                        {"RUNMODE " + asked + ";", "the spin fields need spin polarization, but " + std::string(ini) +
+                                                   " has nspin = 1.",
+                         "Ask the scalar field v alone (RunTask v), or give nspin = 2."},
+                        "<MAG_RUNTASK> :: CANNOT DO CHI_SPIN IF NSPIN=1");
     const bool transverse = label[0] == 'm' ? c.flags[0] || c.flags[2]
                             : label[0] == 'x' ? c.flags[0] || c.flags[1]
                                               : any3;
-    if (transverse && norbs == 1) engine::TERMINATE("<MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1");
+    if (transverse && norbs == 1)
+        engine::stop_in("MAG_RUNTASK",
+                        {"RUNMODE " + asked + ";",
+                         std::string(label[0] == 'm'   ? "the transverse fields m and p"
+                                     : label[0] == 'x' ? "the transverse fields x and y"
+                                                       : "the fields a, b and c") +
+                             " turn the spin and need spinor orbitals, but " + std::string(ini) + " has norbs = 1.",
+                         "Give the letters of the longitudinal fields (e.g. RunTask nv), or norbs = 2."},
+                        "<MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1");
 
     if (c.pol_basis > 0) {
         lrt.basis[0] = lrt.basis[static_cast<std::size_t>(c.pol_basis)];

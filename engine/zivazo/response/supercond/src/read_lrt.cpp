@@ -16,6 +16,7 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <cmath>
 #include <cstdio>
@@ -63,8 +64,8 @@ bool begins(const std::string& word, std::string_view with) { return word.starts
 bool read_int(Section& s, std::string_view key, int& value, std::string_view label) {
     return zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update).set;
 }
-void read_real(Section& s, std::string_view key, double& value, std::string_view label) {
-    zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update);
+bool read_real(Section& s, std::string_view key, double& value, std::string_view label) {
+    return zivazo::READ_CHAR(s, key, value, label40(label), ItemMode::update).set;
 }
 
 // A file name of up to 130 characters, case kept; "#" or a name holding no
@@ -89,9 +90,11 @@ void read_expressions(Section& s, std::string_view key, std::span<double> result
 // A value the response cannot work with: the run stops at the read, naming
 // the file, section, key and value, before the file is rewritten.
 [[noreturn]] void refuse(std::string_view section, std::string_view key, const std::string& value,
-                         const std::string& why) {
-    engine::stop_in("READLRT", {"LRTFILE " + zivazo::current_input_file() + ", <SECTION=" + std::string(section) +
-                                ">, " + std::string(key) + " = " + value + ": " + why});
+                         const std::string& why, std::string_view message = " ") {
+    engine::stop_in("READLRT",
+                    {"LRTFILE " + zivazo::current_input_file() + ", <SECTION=" + std::string(section) + ">, " +
+                     std::string(key) + " = " + value + ": " + why},
+                    message);
 }
 
 std::string real_text(double v) {
@@ -225,7 +228,14 @@ void read_iter(std::vector<zivazo::Record>& image, const zivazo::IniSettings& in
     lrt.asrest = ini.asrest;
     read_real(s, "asrest", lrt.asrest, "! restart mixing after threshold");
     lrt.epsrho = ini.epsrho;
-    read_real(s, "epsrho", lrt.epsrho, "! charge density accuracy");
+    const bool epsrho_given = read_real(s, "epsrho", lrt.epsrho, "! charge density accuracy");
+    // The magnon response loop ends on its density residual; a bound at or
+    // below zero is never met and every run ends unconverged after niter1.
+    if (lrt.scheme == LRT_MAGNONS && !(lrt.epsrho > 0.0))
+        refuse("ITER", "epsrho", real_text(lrt.epsrho),
+               std::string(epsrho_given ? "" : "not given, so taken from the INIFILE's epsrho; ") +
+                   "the response density converges once its residual falls below epsrho, which must be above "
+                   "zero (e.g. 1e-6).");
     lrt.epsmag = ini.epsmag;
     read_real(s, "epsmag", lrt.epsmag, "! magnetization accuracy");
     lrt.lbroy = ini.lbroy;
@@ -285,10 +295,20 @@ void read_pols(std::vector<zivazo::Record>& image, LinearResponseSettings& lrt) 
     static constexpr std::string_view keys[] = {"pol_a", "pol_b", "pol_c"};
     static constexpr std::string_view labels[] = {"! Poarization A", "! Poarization B", "! Poarization C"};
     std::array<double, 3> v{0, 0, 0};
+    std::array<std::string, 3> given;
     for (std::size_t m = 0; m < 3; ++m) {
         read_expressions(s, keys[m], std::span<double>(v), labels[m]);
+        given[m] = real_text(v[0]) + "," + real_text(v[1]) + "," + real_text(v[2]);
         const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-        if (len <= 1e-10) engine::TERMINATE("<READLRT>: POLARIZATIONS NOT SET IN LRTFILE");
+        if (len <= 1e-10)
+            refuse("POLS", keys[m], given[m],
+                   "a polarization is a direction and needs a length; give three components not all zero.",
+                   "<READLRT>: POLARIZATIONS NOT SET IN LRTFILE");
+        if (!std::isfinite(len))
+            refuse("POLS", keys[m], given[m],
+                   "the vector's length is not a finite number; give components of ordinary size "
+                   "(the vector is normalised).",
+                   "<INI_READLRT>: Basis ABC not normalized!");
         for (std::size_t k = 0; k < 3; ++k) b[7][k + 3 * m] = v[k] / len;
     }
     for (std::size_t m = 0; m < 3; ++m)
@@ -297,8 +317,11 @@ void read_pols(std::vector<zivazo::Record>& image, LinearResponseSettings& lrt) 
             for (std::size_t k = 0; k < 3; ++k) dot += std::conj(b[7][k + 3 * m]) * b[7][k + 3 * c];
             const double want = m == c ? 1.0 : 0.0;
             if (std::abs(dot.real() - want) > 1e-4)
-                engine::TERMINATE(m == c ? "<INI_READLRT>: Basis ABC not normalized!"
-                                         : "<INI_READLRT>: Basis ABC not orthogonal!");
+                refuse("POLS", std::string(keys[m]) + " and " + std::string(keys[c]),
+                       given[m] + " and " + given[c],
+                       m == c ? "the vector does not normalise; give components of ordinary size."
+                              : "the polarizations a, b and c must be orthogonal to each other.",
+                       m == c ? "<INI_READLRT>: Basis ABC not normalized!" : "<INI_READLRT>: Basis ABC not orthogonal!");
         }
     b[3] = product(harmonics::LIB_P2CUB2(), b[7]);
     zivazo::READ_ERRR(s, "POLS");
@@ -381,11 +404,19 @@ void READLRT(const zivazo::RunState& run, zivazo::IniSettings& ini, int& run_tas
     if (!names_code(run.INPINFO, code)) return;
 
     const std::string name = zivazo::file_name(run.project, code);
-    if (!std::filesystem::exists(name)) engine::TERMINATE("LrtFile does not exist!");
+    if (!std::filesystem::exists(name))
+        engine::stop_in("READLRT", {"LRTFILE " + name + " is not in the working folder (INPINFO names " + code + ").",
+                                    "Give the file, or take " + code + " out of INPINFO."},
+                        "LrtFile does not exist!");
     const zivazo::InputFileScope scope(name);
     std::vector<zivazo::Record> image = zivazo::read_records(name);
-    if (image.empty() || !zivazo::header_flag(image[0], "input=modern", false))
-        engine::TERMINATE("LrtFile not recognozed!");
+    if (image.empty())
+        engine::stop_in("READLRT", {"LRTFILE " + name + " is empty; its first line is <FILE=LRTFILE,INPUT=MODERN>."},
+                        "LrtFile not recognozed!");
+    if (!zivazo::header_flag(image[0], "input=modern", false))
+        engine::stop_in("READLRT", {"Line 1 of LRTFILE " + name + ": \"" + zivazo::trimmed(image[0]) + "\"",
+                                    "does not say input=modern; the file begins with <FILE=LRTFILE,INPUT=MODERN>."},
+                        "LrtFile not recognozed!");
     const bool write_back = !zivazo::header_flag(image[0], "overwrite=false");
 
     read_ctrl(image, ini, run_task, lrt);
@@ -416,7 +447,7 @@ void READLRT(const zivazo::RunState& run, zivazo::IniSettings& ini, int& run_tas
     ini.later.lrt_lwave = lrt.lwave;
     ini.later.lrt_tbharm = lrt.tbharm;
     // Only a read that passed every check replaces the user's file.
-    if (write_back) zivazo::ALIGN_COMMENTS(name, image);
+    if (write_back) zivazo::REWRITE_SETTINGS(name, image);
 }
 
 }  // namespace supercond

@@ -9,6 +9,7 @@
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
 #include "supercond/control_codes.h"
+#include "keyinput/settings_rewrites.h"
 
 #include <cctype>
 #include <filesystem>
@@ -58,7 +59,7 @@ void SUP_READSUP(const zivazo::RunState& run, const std::array<int, 3>& nqdiv, z
     ini.weight_mesh = nqdiv;
     ini.semicore_mesh = nqdiv;
     sup = s;
-    if (write_back) zivazo::ALIGN_COMMENTS(name, image);
+    if (write_back) zivazo::REWRITE_SETTINGS(name, image);
 }
 
 }  // namespace supercond

@@ -9,6 +9,7 @@
 #include "supercond/mesh_interpolation.h"
 #include "supercond/supra_settings.h"
 #include "supercond/supra_steps.h"
+#include "engine/setup_writes.h"
 
 namespace supercond {
 
@@ -165,6 +166,9 @@ void SUP_SETUP(zivazo::RunState& run, SupraRun& d) {
 void SUPRA_DRIVER(zivazo::RunState& run) {
     SupraRun d;
     SUP_SETUP(run, d);
+    // The settings files' values have passed their checks: their rewrites
+    // are written now.
+    engine::commit_setup_writes();
     const SupraState st = supra_state(d);
     SupraWriterUnits units;
     SUPRA_STEPS(run, st, units);

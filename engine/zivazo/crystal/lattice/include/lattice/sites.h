@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "lattice/vec3.h"
@@ -95,6 +96,6 @@ inline Vec3 LIB_CROSSR(const Vec3& u, const Vec3& v) { return cross(u, v); }
 
 // The end of a neighbour search that reached 30 a.u.: the lattice parameter
 // is named, since a huge one is the usual cause.
-[[noreturn]] void no_nearest_neighbour(double par);
+[[noreturn]] void no_nearest_neighbour(double par, std::string_view ini_name = "INIFILE");
 
 }  // namespace lattice

@@ -25,6 +25,7 @@ struct RadiiInput {
     lattice::Mat3 tran{};
     std::vector<lattice::Vec3> tau;    // units of PAR
     std::string den_prefix;            // atomic-data directory + "den."
+    std::string ini_name = "INIFILE";  // where PAR comes from, for a message
 
     int natom() const { return static_cast<int>(is.size()); }
 };

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace supercond {
 
@@ -24,11 +25,18 @@ struct MagnonControl {
 
 // INPINFO may hold ini, str, scs, hub, lrt and pnt.  The fields that become
 // parts of file names (Qvector, OmegaHi) must not hold '/', '..' or wildcards.
-void MAG_CTRLINF(std::string& INPINFO, std::string& RUNMODE, MagnonControl& c);
+// A field that is missing or too long stops the run with lines that name
+// `control` (the control file the RUNMODE line came from), the line and the
+// field, and the form the line takes.
+void MAG_CTRLINF(std::string& INPINFO, std::string& RUNMODE, MagnonControl& c,
+                 std::string_view control = "the control file");
 
 // After READLRT: sets the task letters, flags, basis, the labels and output
 // basis of `lrt`, and clears the iteration limits of the pairs not asked
 // for.  A PTBtask other than "all" or a perturbation number 1..nptb stops.
-void MAG_RUNTASK(MagnonControl& c, int nspin, int norbs, LinearResponseSettings& lrt);
+// A task the band structure cannot carry stops naming the task letters and
+// `ini` (the INIFILE with nspin and norbs).
+void MAG_RUNTASK(MagnonControl& c, int nspin, int norbs, LinearResponseSettings& lrt,
+                 std::string_view ini = "INIFILE");
 
 }  // namespace supercond
