@@ -33,12 +33,10 @@ TEST(SetupRewrites, ARunStoppingInItsSetUpLeavesEveryFileAsItWas) {
     const std::vector<SetupStop> cases = {
         {"INIFILE: the STRFILE cannot be read", "cu", "cu", "cu\nini+str+scs\ncon+scf\n",
          [](const Folder& run) { run.write("cu.str", "garbage\n"); }, "<STRFILE> format not recognized!", {"cu.ini"}},
+        // The SCFFILE of an earlier run is gone before the set-up (the run
+        // writes it again); the one the set-up maps from SCSFILE waits.
         {"SCFFILE: the PNTFILE cannot be read after the density was mapped", "cu", "cu",
-         "cu\nini+str+scs+pnt\ncon+scf\n",
-         [](const Folder& run) {
-             run.write("cu.scf", "the density of an earlier run\n");
-             run.write("cu.pnt", "garbage\n");
-         },
+         "cu\nini+str+scs+pnt\ncon+scf\n", [](const Folder& run) { run.write("cu.pnt", "garbage\n"); },
          "<PNTFILE> format not recognized!", {"cu.ini", "cu.str", "cu.scf"}},
         {"LRTFILE: a magnon run without its stored density", "fe-magnons", "fe",
          "fe\nini+str+scs+lrt+pnt\nmagnons: fstart+2+0+all+nv\n", [](const Folder&) {}, "SCSFILE fe.scs",
@@ -64,8 +62,12 @@ TEST(SetupRewrites, ARunStoppingInItsSetUpLeavesEveryFileAsItWas) {
             if (name == "stop.ctr") continue;
             EXPECT_EQ(read_file(run.path(name)), text) << c.name << ": " << name;
         }
-        for (const std::string& name : c.unwritten)
+        for (const std::string& name : c.unwritten) {
             EXPECT_NE(out.find(" " + name + kNotWritten), std::string::npos) << c.name << ": " << name << "\n" << out;
+            if (!before.contains(name)) {
+                EXPECT_FALSE(fs::exists(run.path(name))) << c.name << ": " << name;
+            }
+        }
     }
 }
 
