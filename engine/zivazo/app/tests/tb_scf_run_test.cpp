@@ -175,6 +175,27 @@ std::vector<std::string> listed_totals(const std::string& out) {
     return totals;
 }
 
+// The values of every density-matrix listing, in order: the number after
+// the last "|" of each line of each table.
+std::vector<double> listed_density_values(const std::string& out) {
+    std::vector<double> values;
+    const std::string heading = " Calculated density matrix, irreducible terms are:\n";
+    for (std::size_t at = out.find(heading); at != std::string::npos; at = out.find(heading, at + 1)) {
+        std::istringstream in(out.substr(at + heading.size()));
+        std::string line;
+        std::getline(in, line);  // the column line
+        while (std::getline(in, line) && line.find('|') != std::string::npos)
+            values.push_back(std::stod(line.substr(line.rfind('|') + 1)));
+    }
+    return values;
+}
+
+std::size_t count_of(const std::string& out, const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+    return n;
+}
+
 // The older engine's tight-binding loop runs the same cycle on the same
 // model in its own dialect (INIFILE without the group and Fermi-search keys,
 // HOPFILE scheme Bnd1 with principal numbers, HUBFILE's solver key): every
@@ -206,6 +227,24 @@ TEST(TightBindingScf, TheOlderEngineRunsTheSameCycle) {
     const std::vector<std::string> newer = listed_totals(outs[0]), older = listed_totals(outs[1]);
     ASSERT_GE(newer.size(), 3u) << outs[0];
     EXPECT_EQ(newer, older) << outs[1];
+    // Each iteration lists the density matrix (three irreducible elements)
+    // before the energy, the same values in both engines; its on-site A element is
+    // the occupation the partial occupancies then list.  The band step
+    // prints the Fermi level's band window, and every iteration that goes
+    // on ends with the memory lines.
+    const std::vector<double> matrix = listed_density_values(outs[0]);
+    ASSERT_EQ(matrix.size(), 3 * newer.size()) << outs[0];
+    // The older engine's key list holds each spin-free line once per spin.
+    const std::vector<double> older_matrix = listed_density_values(outs[1]);
+    ASSERT_EQ(older_matrix.size(), 2 * matrix.size()) << outs[1];
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        EXPECT_EQ(older_matrix[2 * i], matrix[i]) << i;
+        EXPECT_EQ(older_matrix[2 * i + 1], matrix[i]) << i;
+    }
+    EXPECT_NEAR(matrix[matrix.size() - 2], last_occupation_of_a(outs[0]), 1e-5);
+    EXPECT_LT(outs[0].rfind(" Calculated density matrix"), outs[0].rfind(" *       TOTAL   ENERGY  ="));
+    EXPECT_EQ(count_of(outs[0], " Bands window: # of bands for DMFT run (nef) ="), newer.size()) << outs[0];
+    EXPECT_EQ(count_of(outs[0], " Maximum memory allocated (Mbyte) =="), newer.size() - 1) << outs[0];
     EXPECT_EQ(last_occupation_of_a(outs[0]), last_occupation_of_a(outs[1]));
     EXPECT_NEAR(last_occupation_of_a(outs[1]), 0.8877296624, 1e-6);
 }

@@ -1,4 +1,5 @@
 #include "bandmode/band_pass.h"
+#include "bandmode/run_output.h"
 
 #include "bands/band_window.h"
 #include "engine/run_stop.h"
@@ -22,21 +23,6 @@ template <class F, class... A>
 void call(const F& f, A... a) {
     if (f) f(a...);
 }
-
-// The band library writes on the engine's output; in the pass its lines
-// belong to the run output, which may be the listing file.
-class RunOutputRedirect {
-public:
-    explicit RunOutputRedirect(zivazo::RunState& run) : previous_(&engine::output()) {
-        engine::set_output(&run.print_unit());
-    }
-    ~RunOutputRedirect() { engine::set_output(previous_); }
-    RunOutputRedirect(const RunOutputRedirect&) = delete;
-    RunOutputRedirect& operator=(const RunOutputRedirect&) = delete;
-
-private:
-    std::ostream* previous_;
-};
 
 [[noreturn]] void not_finite(std::string_view what) {
     engine::TERMINATE("The step Bands produced a non-finite " + std::string(what) + ".");

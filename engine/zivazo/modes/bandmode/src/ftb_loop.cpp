@@ -121,6 +121,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
     const bands::WriterStructure& structure = band_step.structure;
     DmftLoopState dmft;
     FtbDensityLoop carried(run, d);
+    if (density) carried.bind(ftb, band_step.steps);
     TightBindingEnergy energy(d.ini.epstot);
     for (int it = 1; it <= d.ini.niter1; ++it) {
         iteration_heading(run, it);
@@ -130,10 +131,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
             tight_binding_hub_pot(run, d);
             carried.mix(it, 1);
         });
-        run_step(run, "FTBands", [&] {
-            band_step.run();
-            if (density) carried.output_density(ftb);
-        });
+        run_step(run, "FTBands", [&] { band_step.run(); });
         run_step(run, "FtbOpt", [&] {
             const bool optics = ftb_optics_step(run, d, ftb);
             const bool transport = ftb_transport_step(run, d, ftb);
@@ -150,6 +148,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // in this mode the step passes its gate and does nothing.
         run_step(run, "FLEX", {});
         if (run.lift <= 2) zivazo::PRINT_HEADING(run, "No SCF Loop");
+        carried.write_density_matrix();
         zivazo::hub::HUB_WRIREP(engine::output(), 1, d.hub_in, d.hub);
         zivazo::hub::HUB_UPDATEHUB(2, d.hub_in, d.hub);
         bool converged = false;
@@ -167,6 +166,7 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         // A stop on convergence leaves HUBFILE with this iteration's
         // occupations, unmixed; otherwise the output is mixed for the next.
         carried.mix(it, 2);
+        memory_lines(run);
     }
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded in the SCF1 loop", engine::StopKind::not_converged);
 }

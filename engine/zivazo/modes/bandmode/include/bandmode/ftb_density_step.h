@@ -15,6 +15,7 @@
 
 namespace tbmodel {
 struct FtbRun;
+struct FtbSteps;
 }
 
 namespace bandmode {
@@ -31,12 +32,18 @@ public:
     FtbDensityLoop(const FtbDensityLoop&) = delete;
     FtbDensityLoop& operator=(const FtbDensityLoop&) = delete;
 
-    // After the band step: the Fermi level of the run's electron count on
-    // the tetrahedron mesh, each band-mesh point's occupied states into the
-    // real-space density matrix, the group's average, the listing of the
-    // charges (FTB_PREPARE) and, for lda+c and lda+u, the on-site blocks as
-    // the shells' occupations.
-    void output_density(tbmodel::FtbRun& ftb);
+    // The band step's hooks at run level scf (tbmodel::FtbSteps): the
+    // density matrix cleared before the bands (correlated_indices); the
+    // Fermi level of the run's electron count on the tetrahedron mesh, with
+    // the velocity sums and the band window printed (fermi_level); each
+    // band-mesh point's occupied states into the real-space density matrix
+    // (k_sums, second pass); the group's average, the listing of the charges
+    // (FTB_PREPARE) and, for lda+c and lda+u, the on-site blocks as the
+    // shells' occupations (summary).
+    void bind(tbmodel::FtbRun& ftb, tbmodel::FtbSteps& steps);
+    // FTB_WRIDMAT on the run output: the density matrix at the hopping
+    // file's irreducible elements (nothing before the first one).
+    void write_density_matrix() const;
     // MIXDEN(iteration, mode), then the mixed on-site blocks as the shells'
     // occupations; nothing before the first density matrix.
     void mix(int iteration, int mode);
@@ -48,6 +55,11 @@ public:
     const scfsetup::DensityMatrixMixer& mixer() const { return mixer_; }
 
 private:
+    void clear(const tbmodel::FtbRun& ftb);
+    void find_fermi_level(tbmodel::FtbRun& ftb);
+    void add_point(const tbmodel::FtbRun& ftb, int k);
+    void complete();
+
     zivazo::RunState& run_;
     BandModeRun& d_;
     std::unique_ptr<tbmodel::ModelDensity> density_;
