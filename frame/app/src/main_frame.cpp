@@ -3,6 +3,10 @@
 
 #include "frame/main_frame.h"
 
+#include <QMetaObject>
+
+#include <QPointer>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -18,6 +22,8 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMetaObject>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QThread>
@@ -99,6 +105,11 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     setAcceptDrops(true);
 
     CreateMenus();
+    // Workbench menus come and go as their windows are activated, each
+    // inserted before "&Help": the window menu goes back to its place after
+    // them.
+    connect(mdi_area_, &QMdiArea::subWindowActivated, this,
+            [this] { QMetaObject::invokeMethod(this, [this] { KeepWindowMenuBeforeHelp(); }, Qt::QueuedConnection); });
     // A frame of the MDI area brings a Close of its own on the desktop's
     // Close keys; two shortcuts on one key fire neither, so the frames give
     // those keys to the project's Close.
@@ -304,6 +315,16 @@ void CMainFrame::CreateMenus() {
                                             QStringLiteral("Set Special Functions for the Project\nSpecial Functions")));
     router_.BindMenu(project);
 
+    // The window commands with the list of the open windows, present
+    // whatever window is active (or none).
+    window_menu_ = bar->addMenu(QStringLiteral("&Window"));
+    window_menu_->setObjectName(QStringLiteral("WindowMenu"));
+    window_menu_->addAction(router_.CreateAction(QStringLiteral("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
+    window_menu_->addAction(router_.CreateAction(QStringLiteral("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
+    window_menu_->addAction(router_.CreateAction(QStringLiteral("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
+    router_.BindMenu(window_menu_);
+    connect(window_menu_, &QMenu::aboutToShow, this, [this] { ListChildWindows(window_menu_); });
+
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->addAction(standard(router_.CreateAction(QStringLiteral("&Help Topics..."), ID_HELP_FINDER, help),
                              QKeySequence::HelpContents));
@@ -321,6 +342,56 @@ void CMainFrame::CreateMenus() {
     QAction* context_help = router_.CreateAction(QString(), ID_CONTEXT_HELP, this);
     context_help->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
     addAction(context_help);
+}
+
+namespace {
+
+constexpr const char* kWindowEntry = "sorvane_window_entry";
+
+}  // namespace
+
+void CMainFrame::ListChildWindows(QMenu* menu) const {
+    for (QAction* action : menu->actions())
+        if (action->property(kWindowEntry).toBool()) {
+            menu->removeAction(action);
+            action->deleteLater();
+        }
+    QMdiArea* area = mdi_area_;
+    if (area == nullptr) return;
+    const QList<QMdiSubWindow*> windows = area->subWindowList();
+    if (windows.isEmpty()) return;
+    menu->addSeparator()->setProperty(kWindowEntry, true);
+    int n = 0;
+    for (QMdiSubWindow* window : windows) {
+        ++n;
+        QString title = window->windowTitle();
+        title.remove(QStringLiteral("[*]"));
+        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction* entry = menu->addAction((n < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(n) + title);
+        entry->setProperty(kWindowEntry, true);
+        entry->setCheckable(true);
+        entry->setChecked(window == area->activeSubWindow());
+        const QPointer<QMdiSubWindow> target(window);
+        connect(entry, &QAction::triggered, area, [area, target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            area->setActiveSubWindow(target);
+        });
+    }
+}
+
+void CMainFrame::KeepWindowMenuBeforeHelp() {
+    if (window_menu_ == nullptr) return;
+    QAction* window = window_menu_->menuAction();
+    const QList<QAction*> actions = menuBar()->actions();
+    QAction* help = nullptr;
+    for (QAction* action : actions)
+        if (action->text() == QStringLiteral("&Help")) help = action;
+    if (help == nullptr) return;
+    const qsizetype at = actions.indexOf(help);
+    if (at > 0 && actions.at(at - 1) == window) return;
+    menuBar()->removeAction(window);
+    menuBar()->insertAction(help, window);
 }
 
 void CMainFrame::CreateToolBar() {

@@ -184,6 +184,10 @@ public:
 
     // ---- the menus (for the update handlers and tests) -----------------
     QMenu* FindMenu(const QString& title) const;
+    // Lists the open child windows at the end of a menu, numbered, the
+    // active one checked; choosing one activates it (restored when it was
+    // minimised).  The entries of an earlier listing are replaced.
+    void ListChildWindows(QMenu* menu) const;
 
     // ---- command handlers of the frame -----------------------------------
     void OnViewMainBar();
@@ -216,6 +220,9 @@ protected:
 
 private:
     void CreateMenus();
+    // "&Window" stays right before "&Help" whatever menus the workbenches
+    // put in before it.
+    void KeepWindowMenuBeforeHelp();
     void CreateToolBar();
     void CreateExplorerTree();
     void CreateStatusBar();
@@ -250,6 +257,7 @@ private:
     glemmar::CToolBarWnd* tool_bar_ = nullptr;
     glemmar::CExplorerTree* explorer_bar_ = nullptr;
     QMdiArea* mdi_area_ = nullptr;
+    QMenu* window_menu_ = nullptr;
     double wait_scale_ = 1.0;
     int wait_depth_ = 0;
     bool closed_ = false;

@@ -95,10 +95,9 @@ public:
     // without windows.
     std::string UnkeptWindowsNotice() const;
 
-    // The "&Kestiva" menu (with "&Edit", "&Window" and "&Export...",
+    // The "&Kestiva" menu (with "&Edit" and "&Export...",
     // "&Import..." under "&File") while a DMFT window is the active child.
     QMenu* KestivaMenu() const { return kestiva_menu_; }
-    QMenu* WindowMenu() const { return window_menus_.WindowMenu(); }
     CKestivaCustom& GetCustom() { return *custom_; }
 
 private:
@@ -114,7 +113,7 @@ private:
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> kestiva_menu_;
     std::unique_ptr<CKestivaCustom> custom_;
-    // "&Edit", "&Window" and the "&File" entries "&Export..." and
+    // "&Edit" and the "&File" entries "&Export..." and
     // "&Import..." (the database of the active DMFT window).
     wbshared::ChildWindowMenus window_menus_{
         {{tr("&Export..."), ID_DMFT_DATABASE, tr("Activate database dialog box\nShow database")},

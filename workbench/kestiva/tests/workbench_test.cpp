@@ -668,8 +668,13 @@ TEST_F(KestivaWorkbench, KestivaMenuFollowsTheActiveWindow) {
     for (QAction* a : file->actions())
         if ((a->text() == "&Export..." || a->text() == "&Import...") && a->isVisible()) ++database_entries;
     EXPECT_EQ(database_entries, 0);
-    EXPECT_EQ(shown_menu("&Window"), nullptr);
+    EXPECT_EQ(shown_menu("&Window"), windows) << "the main window's own, whatever window is active";
     EXPECT_EQ(shown_menu("&Edit"), nullptr);
+    QApplication::processEvents();  // the menu goes back before "&Help"
+    QStringList others;
+    for (QAction* a : app_->MainFrame()->menuBar()->actions())
+        if (a->isVisible()) others << a->text();
+    EXPECT_EQ(others.mid(others.size() - 2), (QStringList{"&Window", "&Help"}));
     other->close();
 }
 

@@ -125,7 +125,7 @@ private:
     fenwic::HTREEITEM root_item_ = nullptr;
     QPointer<glemmar::CToolBarWnd> toolbar_;
     QPointer<QMenu> bands_menu_;
-    // The rest of the band window's menu: "&Edit", "&Window" and the
+    // The rest of the band window's menu: "&Edit" and the
     // "&File" entries "&Export...", "&Import..." (the database), "&Print..."
     // and "Print Pre&view" (nothing in a band window prints, so they stay
     // disabled).

@@ -1508,7 +1508,9 @@ TEST_F(WorkbenchTest, TheBandsMenuFollowsTheActiveBandWindow) {
 
     area->setActiveSubWindow(nullptr);
     EXPECT_FALSE(menu->menuAction()->isVisible());
-    EXPECT_EQ(menu_of("&Window"), nullptr);
+    // The window commands stay: they are the main window's, the way back
+    // to the band window from any other.
+    EXPECT_EQ(menu_of("&Window"), windows);
     EXPECT_FALSE(texts(file).contains("&Export..."));
 }
 

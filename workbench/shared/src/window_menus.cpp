@@ -34,40 +34,6 @@ QAction* menu_bar_entry(CMainFrame* main, const QString& title) {
     return nullptr;
 }
 
-constexpr const char* kWindowEntry = "sorvane_window_entry";
-
-// The open windows below the window commands, numbered, the active one
-// checked; choosing one activates it (restored when it was minimised).
-void list_windows(CMainFrame* main, QMenu* menu) {
-    for (QAction* action : menu->actions())
-        if (action->property(kWindowEntry).toBool()) {
-            menu->removeAction(action);
-            action->deleteLater();
-        }
-    QMdiArea* area = main->GetMdiArea();
-    if (area == nullptr) return;
-    const QList<QMdiSubWindow*> windows = area->subWindowList();
-    if (windows.isEmpty()) return;
-    menu->addSeparator()->setProperty(kWindowEntry, true);
-    int n = 0;
-    for (QMdiSubWindow* window : windows) {
-        ++n;
-        QString title = window->windowTitle();
-        title.remove(QStringLiteral("[*]"));
-        title.replace(QLatin1Char('&'), QStringLiteral("&&"));
-        QAction* entry = menu->addAction((n < 10 ? QStringLiteral("&%1 ") : QStringLiteral("%1 ")).arg(n) + title);
-        entry->setProperty(kWindowEntry, true);
-        entry->setCheckable(true);
-        entry->setChecked(window == area->activeSubWindow());
-        const QPointer<QMdiSubWindow> target(window);
-        QObject::connect(entry, &QAction::triggered, area, [area, target] {
-            if (!target) return;
-            if (target->isMinimized()) target->showNormal();
-            area->setActiveSubWindow(target);
-        });
-    }
-}
-
 }  // namespace
 
 ChildWindowMenus::ChildWindowMenus(std::vector<FileEntry> file_entries) : file_entries_(std::move(file_entries)) {}
@@ -75,7 +41,6 @@ ChildWindowMenus::ChildWindowMenus(std::vector<FileEntry> file_entries) : file_e
 ChildWindowMenus::~ChildWindowMenus() { Remove(); }
 
 void ChildWindowMenus::Remove() {
-    delete window_menu_.data();
     delete edit_menu_.data();
     for (const QPointer<QAction>& entry : file_actions_) delete entry.data();
     file_actions_.clear();
@@ -101,15 +66,8 @@ void ChildWindowMenus::Build(CMainFrame* main) {
     router.BindMenu(edit_menu_);
     main->menuBar()->insertMenu(menu_bar_entry(main, QStringLiteral("&View")), edit_menu_);
 
-    // The window commands are the main window's.
-    window_menu_ = new QMenu(QObject::tr("&Window"), main);
-    window_menu_->addAction(router.CreateAction(QObject::tr("&Cascade"), ID_WINDOW_CASCADE, window_menu_));
-    window_menu_->addAction(router.CreateAction(QObject::tr("&Tile"), ID_WINDOW_TILE_HORZ, window_menu_));
-    window_menu_->addAction(router.CreateAction(QObject::tr("&Arrange Icons"), ID_WINDOW_ARRANGE, window_menu_));
-    router.BindMenu(window_menu_);
-    QMenu* windows = window_menu_;
-    QObject::connect(window_menu_, &QMenu::aboutToShow, window_menu_, [main, windows] { list_windows(main, windows); });
-    main->menuBar()->insertMenu(menu_bar_entry(main, QStringLiteral("&Help")), window_menu_);
+    // The window commands and the list of windows are the main window's
+    // own menu, present whatever window is active.
 
     if (auto* file = main->menuBar()->findChild<QMenu*>(QStringLiteral("FileMenu"))) {
         QAction* print_setup = nullptr;
@@ -131,8 +89,7 @@ void ChildWindowMenus::Build(CMainFrame* main) {
 
 void ChildWindowMenus::Show(CMainFrame* main, bool shown) {
     if (main == nullptr) return;
-    if (shown && !window_menu_) Build(main);
-    if (window_menu_) window_menu_->menuAction()->setVisible(shown);
+    if (shown && !edit_menu_) Build(main);
     if (edit_menu_) edit_menu_->menuAction()->setVisible(shown);
     for (const QPointer<QAction>& entry : file_actions_)
         if (entry) entry->setVisible(shown);

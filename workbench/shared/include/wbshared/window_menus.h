@@ -1,8 +1,8 @@
 #pragma once
 // The menus a workbench's child windows bring to the main window: while one
 // of them is the active child, "&Edit" (before "&View") with the table
-// commands, "&Window" (before "&Help") with the main window's window
-// commands, and entries of "&File" before "P&rint Setup..."; and the menu
+// commands and entries of "&File" before "P&rint Setup..." ("&Window" is the
+// main window's own, always there); and the menu
 // of a window's own explorer item ("A&ctivate", "&Minimize", "&Rename",
 // "&Delete", "P&roperties..."); and the workbench's "Settings" dialog.
 
@@ -46,14 +46,12 @@ public:
     void Show(CMainFrame* main, bool shown);
     // Takes the menus and entries out of the main window.
     void Remove();
-    QMenu* WindowMenu() const { return window_menu_; }
     QMenu* EditMenu() const { return edit_menu_; }
 
 private:
     void Build(CMainFrame* main);
 
     std::vector<FileEntry> file_entries_;
-    QPointer<QMenu> window_menu_;
     QPointer<QMenu> edit_menu_;
     std::vector<QPointer<QAction>> file_actions_;
 };
