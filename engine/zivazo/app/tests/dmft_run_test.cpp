@@ -154,6 +154,63 @@ TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
     EXPECT_EQ(symmetric.out().find("WARNING"), std::string::npos) << symmetric.out();
 }
 
+// ndit = 0 from the converged cycle's HUBFILE (its hbr): no iteration and
+// no impurity step, the bands of the stored self-energy at the stored
+// chemical potential.  The count and the DOS at EF are the full run's to
+// every printed digit, its result file the full run's to the last printed
+// digit (the self-energy it starts from is stored to seven decimals), and
+// its total energy the full run's without the DMFT correction, as the
+// listing says.  The rational scheme refuses ndit = 0.
+TEST(TightBindingHubbardOne, PostPassOnTheStoredSelfEnergy) {
+    Folder full("tbhubbardfull");
+    copy_hubbard(full);
+    EngineRun first(full, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(first.wait(), 0) << first.out();
+    const std::string converged = read_file(full.path("hubbard.hbr"));
+    Folder post("tbhubbardpost");
+    copy_hubbard(post);
+    post.write("hubbard.hub", edited(converged, {{" ndit =40 ", " ndit =0  "}}));
+    EngineRun second(post, "hubbard", "hubbard.ctr");
+    ASSERT_EQ(second.wait(), 0) << second.out();
+    const std::string a = first.out(), b = second.out();
+    EXPECT_EQ(b.find(" Dmft Iteration "), std::string::npos);
+    EXPECT_NE(b.find(" <DMFT>:: ndit = 0: the bands and densities of the stored self-energy at chem =   0.2500000;"),
+              std::string::npos)
+        << b;
+    auto last_line = [](const std::string& text, const std::string& key) {
+        const auto at = text.rfind(key);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    };
+    EXPECT_EQ(last_line(b, " EF,TOS,DOS="), last_line(a, " EF,TOS,DOS="));
+    EXPECT_NE(last_line(a, " EF,TOS,DOS="), "");
+    EXPECT_NEAR(last_number_after(b, "TOTAL   ENERGY  ="),
+                last_number_after(a, "TOTAL   ENERGY  =") - last_number_after(a, "DMFT CORRECTION ="), 1e-11);
+    // The result files line by line: the same text apart from ndit, numbers
+    // within one unit of their seventh decimal.
+    std::istringstream x(converged), y(read_file(post.path("hubbard.hbr")));
+    std::string lx, ly;
+    int lines = 0, moved = 0;
+    while (std::getline(x, lx)) {
+        ASSERT_TRUE(std::getline(y, ly)) << lines;
+        ++lines;
+        if (lx.find(" ndit =") == 0) continue;
+        if (lx == ly) continue;
+        ++moved;
+        EXPECT_NEAR(std::stod(ly), std::stod(lx), 1.01e-7) << lx << " / " << ly;
+    }
+    EXPECT_FALSE(std::getline(y, ly));
+    EXPECT_GT(lines, 300);
+    EXPECT_LE(moved, 3);
+
+    Folder rat("tbhubbardpostrat");
+    copy_hubbard(rat, {{"scheme = ima-dmft", "scheme = rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"},
+                       {" ndit = 40", " ndit = 0"}});
+    EngineRun refused(rat, "hubbard", "hubbard.ctr");
+    EXPECT_EQ(refused.wait(), 1);
+    EXPECT_NE(refused.out().find("The rat-dmft scheme needs at least one iteration"), std::string::npos)
+        << refused.out();
+}
+
 // The rational scheme's Fermi-surface sums after its cycle report the norms
 // of the Fermi-surface harmonics twice, plain and band-weighted: without the
 // susceptibility task the extended s-wave and the constant harmonic, whose
@@ -196,9 +253,9 @@ TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotCo
 }
 
 // A stored self-energy with one value no cycle can take (the imaginary part
-// at the first Matsubara frequency of the converged cycle), or a loop bound
-// that runs no iteration, stops the next run at the read with status 1,
-// naming the file, and leaves HUBFILE as it was.
+// at the first Matsubara frequency of the converged cycle) stops the next
+// run at the read with status 1, naming the file, and leaves HUBFILE as it
+// was.
 TEST(TightBindingHubbardOne, StoredSelfEnergiesAndLoopBoundsThatCannotRunAreRefusedAtTheRead) {
     Folder run("tbhubbardbad");
     copy_hubbard(run);
@@ -223,7 +280,6 @@ TEST(TightBindingHubbardOne, StoredSelfEnergiesAndLoopBoundsThatCannotRunAreRefu
         {with_value("nan"), at + "NaN is not a finite number"},
         {with_value("inf"), at + "Infinity is not a finite number"},
         {with_value("1e308"), "is not a finite number below 1e10 in magnitude"},
-        {std::regex_replace(converged, std::regex("ndit *= *40"), "ndit = 0"), "<SECTION=ITER>, ndit = 0"},
     };
     for (const Case& c : cases) {
         run.write("hubbard.hub", c.hub);

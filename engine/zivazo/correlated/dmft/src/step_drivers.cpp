@@ -214,6 +214,17 @@ void real_or_imaginary(DmftStep& st, int code) {
         k_sums(st, nw + 1, 0);
         if (!finish_iteration(st, it, converged)) break;
     }
+    // ndit = 0: the post pass on the stored self-energy at the stored
+    // chemical potential needs the weights of its k-sums, which no
+    // iteration made.
+    if (hub.iter.ndit < 1) {
+        VUR_SCRFTB(c);
+        lattice_pass(st);
+        VUR_ORDBND(c, nw);
+        k_sums(st, nw + 1, 0);
+        local_side(st, nw + 1);
+        stored_self_energy_sums(st);
+    }
     post_pass(st);
     if (st.tb_density) VUR_FTBPRT(st);
     end_step(st);

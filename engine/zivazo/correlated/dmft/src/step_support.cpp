@@ -132,6 +132,17 @@ bool finish_iteration(DmftStep& s, int it, int& converged) {
     return converged == 0;
 }
 
+void stored_self_energy_sums(DmftStep& s) {
+    auto& c = s.pass;
+    auto& l = s.local;
+    impurity::VUR_OCCMAT(l, c.pass.sums);
+    for (int code : {1, 6, 7}) zivazo::hub::HUB_WRIREP(engine::output(), code, c.run, c.hub);
+    close_projections(c);
+    engine::write_line(" <DMFT>:: ndit = 0: the bands and densities of the stored self-energy at chem =" +
+                       kernels::format_F(c.hub.mesh.chem, 12, 7) + ";");
+    engine::write_line(" <DMFT>:: no impurity step, so the total energy has no DMFT interaction terms (EintW, EintS, EdbcS).");
+}
+
 void end_early(DmftStep& s) {
     close_projections(s.pass);
     VUR_ALLOCATE(s.pass, 'D');

@@ -17,6 +17,11 @@ void refuse_missing(const DmftStep& s, bool poles_file);
 // " Dmft Iteration " and the iteration number.
 void iteration_line(int it);
 
+// ndit = 0, after the k-sums and the local side of the stored self-energy:
+// the occupation matrix and its report, as an iteration has them before its
+// impurity step, and the note that no impurity step runs.
+void stored_self_energy_sums(DmftStep& s);
+
 // VUR_KSUMPREP(slot) and VUR_TTRINT at the current chemical potential.
 void k_sums(DmftStep& s, int slot, int ideriv);
 
