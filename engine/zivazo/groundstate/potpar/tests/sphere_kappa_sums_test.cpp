@@ -3,14 +3,14 @@
 #include <cmath>
 #include <vector>
 
-#include "numkernels/sphere_sums.h"
+#include "potpar/sphere_kappa_sums.h"
 
 namespace {
 
-using numkernels::cplx;
-using numkernels::LIB_SPHKAPSUM;
-using numkernels::SphereSumData;
-using numkernels::sums_index;
+using potpar::cplx;
+using potpar::LIB_SPHKAPSUM;
+using potpar::SphereSumData;
+using potpar::sums_index;
 
 cplx wave(double s, int i) { return cplx(std::sin(s * (i + 1)), std::cos(0.7 * s * (i + 3))); }
 

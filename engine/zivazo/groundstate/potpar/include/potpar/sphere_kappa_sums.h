@@ -1,16 +1,22 @@
 #pragma once
-// Sphere sums of the band pass: for one k-point and spin, the expansion
-// coefficients A and B of the band solution combined with the four one-centre
-// parameter arrays C0..C3 of the sorts into one number per (l, sort, pair of
-// tail energies), averaged over the atoms of the sort and summed over m.
+// Sphere sums per pair of tail energies: for one k-point and spin, the
+// expansion coefficients A and B of the band solution combined with the four
+// one-centre parameter arrays C0..C3 of the sorts into one number per (l,
+// sort, pair of tail energies), averaged over the atoms of the sort and
+// summed over m.  It is the band pass's one-centre l-sum of a state
+// (band_lsum_pair, LIB_BANDLSUM) with A the one-centre tail coefficients, B
+// the heads, the pseudo-Hankel flag the head flag, and overlap tables that
+// take the parameter of the right-hand factor's tail energy: C0 tail-tail,
+// C1 head-tail, C2 tail-head, C3 head-head.
+
+#include "potpar/parameter_arrays.h"
 
 #include <complex>
 #include <span>
 #include <vector>
 
-namespace numkernels {
+namespace potpar {
 
-using cplx = std::complex<double>;
 
 // All numbering from 0 (l from 0; the component of (l, m) at l^2 + l + m).
 struct SphereSumData {
@@ -52,6 +58,7 @@ inline std::size_t sums_index(const SphereSumData& d, int l, int sort, int ki, i
 // k-point loop, spin block, energy panel.  The spin-block index of A, B and
 // the parameters is is with one spin block and js with two.  Elements of
 // other (l, sort, kappa) keep their values; a sort without atoms is skipped.
+// The sums are those of band_lsum_pair, made for these arrays.
 void LIB_SPHKAPSUM(const SphereSumData& d, std::span<cplx> sums, int ik, int is, int js, int ipan);
 
-}  // namespace numkernels
+}  // namespace potpar
