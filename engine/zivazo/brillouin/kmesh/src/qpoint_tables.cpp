@@ -25,12 +25,23 @@ bool inside(const Coords& n, const Divisions& d) {
     return true;
 }
 
-void require_integer_q(const Mat3& dual, const GroupOps& ops, const Vec3& q) {
+// Every image of q must be a point of the k-mesh `divisions` (the INIFILE's
+// ndiv(:), or ndiw(:) for the weights mesh): the response pairs k with k + q.
+void require_integer_q(const Mat3& dual, const GroupOps& ops, const Vec3& q, const Divisions& divisions,
+                       const char* key) {
     for (int op = 1; op <= ops.count(); ++op) {
         const Vec3 qr = ops.image(op, q);
         for (int a = 0; a < 3; ++a) {
             const double c = lattice::dot(dual[a], qr);
-            if (std::abs(c - static_cast<double>(lattice::nint(c))) >= 1e-5) engine::TERMINATE("<DELMSH>: Q-COORDINATES ARE NOT INTEGER");
+            if (std::abs(c - static_cast<double>(lattice::nint(c))) >= 1e-5)
+                engine::stop_in("DELMSH",
+                                {"The q-point (" + kernels::format_F(q[0], 9, 4) + "," + kernels::format_F(q[1], 9, 4) + "," +
+                                     kernels::format_F(q[2], 9, 4) + ") of the run is no point of the k-mesh " + key +
+                                     " = " + std::to_string(divisions[0]) + " " + std::to_string(divisions[1]) + " " +
+                                     std::to_string(divisions[2]) + " of the INIFILE.",
+                                 "The q-mesh nqdiv(:) of the PNTFILE must divide the k-mesh in each direction: give "
+                                 "nqdiv(:) dividing " + std::string(key) + ", or " + key + " a multiple of nqdiv(:)."},
+                                "<DELMSH>: Q-COORDINATES ARE NOT INTEGER");
         }
     }
 }
@@ -68,7 +79,7 @@ QTables BZMESH(const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const Grou
         const Vec3& k = xkp[static_cast<std::size_t>(ik - 1)];
         if (std::abs(k[0] - q[0]) <= 1e-6 && std::abs(k[1] - q[1]) <= 1e-6 && std::abs(k[2] - q[2]) <= 1e-6) t.IQIRR = ik;
     }
-    require_integer_q(mesh.DKVINV, ops, q);
+    require_integer_q(mesh.DKVINV, ops, q, mesh.NDIV, "ndiv(:)");
     std::vector<Coords> nq;
     for (int op = 1; op <= ops.count(); ++op) nq.push_back(nint_coords(mesh.DKVINV, ops.image(op, q)));
     std::vector<bool> grouped(static_cast<std::size_t>(ops.count()), false);
@@ -135,7 +146,7 @@ QTables BZMESH(const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const Grou
 }
 
 void DELMSW(QTables& t, const KMesh& mesh, const Mat3& b, const Vec3& bzshift, const GroupOps& ops, int sign) {
-    require_integer_q(mesh.DKWINV, ops, t.q);
+    require_integer_q(mesh.DKWINV, ops, t.q, mesh.NDIW, "ndiw(:)");
     const std::vector<Vec3> gvec = g_list(b, t.q);
     t.nkw = mesh.NKW(1);
     t.IKQW.assign(static_cast<std::size_t>(t.nkw) * static_cast<std::size_t>(ops.count()), 0);

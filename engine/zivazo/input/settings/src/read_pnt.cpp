@@ -35,12 +35,21 @@ Vec3 transpose_times(const Mat3& m, const Vec3& v) {
     engine::TERMINATE(" ");
 }
 
-void report_not_multiple(const std::array<int, 3>& big, const std::array<int, 3>& small, const char* text) {
-    for (int i = 0; i < 3; ++i) {
-        const int d = small[static_cast<std::size_t>(i)];
+std::string divisions_text(const std::array<int, 3>& n) {
+    return std::to_string(n[0]) + " " + std::to_string(n[1]) + " " + std::to_string(n[2]);
+}
+
+// The line the read gives, then which mesh fails to divide which: the read
+// goes on, and a q-point off the finer mesh stops the run that needs it.
+void report_not_multiple(const std::array<int, 3>& big, const std::array<int, 3>& small, const char* text,
+                         const std::string& detail) {
+    for (const std::size_t i : {0u, 1u, 2u}) {
+        const int d = small[i];
         if (d == 0) continue;
-        if (std::abs(std::fmod(static_cast<double>(big[static_cast<std::size_t>(i)]), static_cast<double>(d))) > 1e-10) {
+        if (std::abs(std::fmod(static_cast<double>(big[i]), static_cast<double>(d))) > 1e-10) {
             engine::write_line(text);
+            engine::write_line(" " + detail + " (" + std::to_string(d) + " does not divide " + std::to_string(big[i]) +
+                               "): a q-point off the finer mesh stops a run that needs it.");
             return;
         }
     }
@@ -97,10 +106,16 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
         put_header_label(s, "! CONTROL DATA:");
         rec.nqdiv = ctx.ndiv;
         READ_CHAR(s, "nqdiv(:)", std::span<int>(rec.nqdiv), label40("! BZ divisions for q-mesh"), ItemMode::update);
-        report_not_multiple(ctx.ndiv, rec.nqdiv, "k-point and q-point grids incommensurate");
+        report_not_multiple(ctx.ndiv, rec.nqdiv, "k-point and q-point grids incommensurate",
+                            "PNTFILE " + name + ": the q-mesh nqdiv(:) = " + divisions_text(rec.nqdiv) +
+                                " does not divide the k-mesh ndiv(:) = " + divisions_text(ctx.ndiv) +
+                                " of the INIFILE in each direction");
         rec.ncdiv = rec.nqdiv;
         READ_CHAR(s, "ncdiv(:)", std::span<int>(rec.ncdiv), label40("! BZ divisions for coarse q-mesh"), ItemMode::update);
-        report_not_multiple(rec.nqdiv, rec.ncdiv, "q-point grid incommensurates with coarse grid");
+        report_not_multiple(rec.nqdiv, rec.ncdiv, "q-point grid incommensurates with coarse grid",
+                            "PNTFILE " + name + ": the coarse q-mesh ncdiv(:) = " + divisions_text(rec.ncdiv) +
+                                " does not divide the q-mesh nqdiv(:) = " + divisions_text(rec.nqdiv) +
+                                " in each direction");
         READ_CHAR(s, "nqpnt", list_count, label40("! # of q-points avaiable"), ItemMode::update);
         for (int d : rec.nqdiv)
             if (d < 0) pnt_stop({"Q-points file PNTFILE " + name, "holds negative q-mesh divisions."});

@@ -60,7 +60,12 @@ QStar INI_READPNT_SYMQ(const Vec3& q, const kmesh::Mat3& kdual, const kmesh::Gro
         for (std::size_t a = 0; a < 3; ++a) {
             const double x = lattice::dot(kdual[a], qr);
             c[a] = lattice::nint(x);
-            if (std::abs(x - static_cast<double>(c[a])) >= 1e-3) engine::TERMINATE("<" + std::string(routine) + ">: Q-COORDINATES ARE NOT INTEGER");
+            if (std::abs(x - static_cast<double>(c[a])) >= 1e-3)
+                engine::stop_in(routine,
+                                {"The q-point" + vector_line(q) + " of the q-point list is no point of the run's k-mesh",
+                                 "ndiv(:) of the INIFILE: the q-mesh nqdiv(:) of the PNTFILE must divide the k-mesh in "
+                                 "each direction."},
+                                "<" + std::string(routine) + ">: Q-COORDINATES ARE NOT INTEGER");
         }
         m.push_back(c);
     }

@@ -108,8 +108,16 @@ TEST_F(PntFile, IncommensurateGridsAreReported) {
     const auto r = run(rec, true);
     ASSERT_FALSE(r.stopped) << r.printed;
     const auto lines = r.lines();
+    ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "k-point and q-point grids incommensurate");
-    EXPECT_EQ(lines[1], "q-point grid incommensurates with coarse grid");
+    EXPECT_NE(lines[1].find("case.pnt: the q-mesh nqdiv(:) = 4 4 4 does not divide the k-mesh ndiv(:) = 6 6 6 "
+                            "of the INIFILE in each direction (4 does not divide 6)"),
+              std::string::npos)
+        << lines[1];
+    EXPECT_EQ(lines[2], "q-point grid incommensurates with coarse grid");
+    EXPECT_NE(lines[3].find("the coarse q-mesh ncdiv(:) = 3 3 3 does not divide the q-mesh nqdiv(:) = 4 4 4"),
+              std::string::npos)
+        << lines[3];
     EXPECT_EQ(rec.ncdiv, (std::array<int, 3>{3, 3, 3}));
 }
 

@@ -57,6 +57,14 @@ std::shared_ptr<const lrt_scf::StoredInputs> stored_points(const PhononModeRun& 
     // The coupling table of the run belongs to the group of the run's q and
     // would leave out the components a rotation off that group mixes in.
     in->coupling = [](int, int, int, int) { return 1.0; };
+    // The stored points are interpolated over the cells of the coarse mesh,
+    // which needs a division along every axis.
+    if (pnt.ncdiv[0] < 1 || pnt.ncdiv[1] < 1 || pnt.ncdiv[2] < 1)
+        engine::stop_in("INTFILES", {"PNTFILE " + p.d.files.path("pnt") + ": the coarse q-mesh ncdiv(:) = " +
+                                         std::to_string(pnt.ncdiv[0]) + " " + std::to_string(pnt.ncdiv[1]) + " " +
+                                         std::to_string(pnt.ncdiv[2]) + " has a zero division;",
+                                     "the stored q-points are interpolated over its cells: give ncdiv(:) of at least 1 "
+                                     "along every axis, dividing nqdiv(:)."});
     const tetrahedra::ReciprocalGrid grid = supercond::pnt_grid(pnt, supercond::PntMesh::coarse, p.d.str.rlat, p.d.str.kbas);
     in->locate = [grid](const lattice::Vec3& q) { return tetrahedra::TTR_INTPNT(q, grid); };
     return in;

@@ -37,6 +37,13 @@ void SUP_READSUP(const zivazo::RunState& run, const std::array<int, 3>& nqdiv, z
     zivazo::READ_CHAR(sec, "dos", s.dos, label40("! Density of States at Ef"), ItemMode::update);
     zivazo::READ_CHAR(sec, "vel(:)", std::span<double>(s.vel), label40("! Fermi Velocities"), ItemMode::update);
     zivazo::READ_CHAR(sec, "mustar", s.mustar, label40("! Coulomb pseudopotential (mu*)"), ItemMode::update);
+    // The Allen-Dynes prefactor f1 holds (lambda / (2.46 (1 + 3.8 mu*)))^(3/2):
+    // it cannot be formed for 1 + 3.8 mu* <= 0.
+    if (!(1.0 + 3.8 * s.mustar > 0.0))
+        engine::stop_in("SUP_READSUP", {"SUPFILE " + name + ", <SECTION=CTRL>, mustar = " +
+                                            zivazo::real_item_text(s.mustar) +
+                                            ": the Allen-Dynes prefactor f1 needs 1 + 3.8 mu* above zero;",
+                                        "give the Coulomb pseudopotential mu* (usually 0.1 to 0.15)."});
     zivazo::READ_CHAR(sec, "tcexp", s.tcexp, label40("! Experimental Tc (K)"), ItemMode::update);
     zivazo::READ_CHAR(sec, "wthres", s.wthres, label40("! Threshold Frequency for Lambda"), ItemMode::update);
     const auto& units = run.files.output_units;
@@ -54,6 +61,13 @@ void SUP_READSUP(const zivazo::RunState& run, const std::array<int, 3>& nqdiv, z
     if (s.wunits == 0) engine::TERMINATE("<SUPFILE> Wunits not recognized");
     zivazo::READ_ERRR(sec, "CTRL");
 
+    // The run's k-mesh is the q-mesh: it needs a division along every axis.
+    if (nqdiv[0] < 1 || nqdiv[1] < 1 || nqdiv[2] < 1)
+        engine::stop_in("SUP_READSUP", {"PNTFILE " + zivazo::file_name(run.project, "pnt") + ": nqdiv(:) = " +
+                                            std::to_string(nqdiv[0]) + " " + std::to_string(nqdiv[1]) + " " +
+                                            std::to_string(nqdiv[2]) + ";",
+                                        "the supra run takes its k-mesh from the q-mesh, which needs at least 1 "
+                                        "division along every axis."});
     kgrid_kind = 0;
     ini.ndiv = nqdiv;
     ini.weight_mesh = nqdiv;

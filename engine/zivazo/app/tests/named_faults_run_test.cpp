@@ -1,0 +1,146 @@
+// Faults of the response and supra inputs, each stopping the run with lines
+// that name the file (the control file, LRTFILE, PNTFILE, SUPFILE), the key
+// or field and its value, and what to give, before the system's own short
+// message.
+
+#include "engine_runs.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace zivazo_testing;
+
+struct FileEdit {
+    std::string file;
+    Edits edits;
+};
+
+struct NamedFault {
+    std::string name;
+    std::string runmode;            // the control file's third line
+    std::vector<FileEdit> edits;    // text edits of the example's files
+    std::vector<std::string> said;  // what the listing holds, in order
+};
+
+void copy_folder(const fs::path& from, const Folder& run) {
+    for (const auto& e : fs::directory_iterator(from))
+        if (e.is_regular_file()) fs::copy_file(e.path(), run.dir / e.path().filename(), fs::copy_options::overwrite_existing);
+}
+
+// Runs each case on a copy of `example` (with the files of `extra` over it)
+// and checks that the stop says each text, in order, with status 1.
+void expect_named_stops(const std::string& example, const std::string& project, const std::string& inpinfo,
+                        const std::vector<NamedFault>& cases, const std::string& extra = "",
+                        const std::string& density = "") {
+    for (const NamedFault& c : cases) {
+        Folder run("named_fault");
+        copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / example, run);
+        if (!extra.empty()) copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / example / extra, run);
+        if (!density.empty()) fs::copy_file(density, run.dir / (project + ".scs"));
+        for (const FileEdit& e : c.edits) run.write(e.file, edited(read_file(run.path(e.file)), e.edits));
+        run.write("fault.ctr", project + "\n" + inpinfo + "\n" + c.runmode + "\n");
+        EngineRun child(run, project, "fault.ctr");
+        EXPECT_EQ(child.wait(), 1) << c.name << "\n" << child.out();
+        const std::string out = child.out();
+        std::size_t at = 0;
+        for (const std::string& text : c.said) {
+            const auto found = out.find(text, at);
+            EXPECT_NE(found, std::string::npos) << c.name << ": " << text << "\n" << out;
+            if (found != std::string::npos) at = found + text.size();
+        }
+        EXPECT_EQ(out.find("Internal error"), std::string::npos) << c.name;
+    }
+}
+
+// The magnon set-up reads its control line, INIFILE, STRFILE and LRTFILE
+// before it needs the stored density: each fault stops it there.
+TEST(NamedFaults, MagnonControlLineAndLrtfile) {
+    const std::string lrt = "fe.lrt";
+    const std::vector<NamedFault> cases = {
+        {"q-point label 0", "magnons: fstart+0+0+all+nv", {},
+         {"RUNMODE field Qvector = \"0\" of control file fault.ctr:", "numbered from 1",
+          "<PHONONS>:: the q-point label \"0\" is not a positive integer!"}},
+        {"blank task asks the transverse fields", "magnons: fstart+1+0+all+", {},
+         {"RUNMODE RunTask \"\" asks all four fields m, n, p and v;", "INIFILE fe.ini has norbs = 1.",
+          "RunTask nv", "<MAG_RUNTASK> :: CANNOT DO CHI_TRAN IF NORBS=1"}},
+        {"line ends after OmegaHi", "magnons: fstart+1+0", {},
+         {"RUNMODE line of control file fault.ctr: \"fstart+1+0\"", "field OmegaHi: \"0\" is not followed by \"+\"",
+          "fstart+1+0+all+nv", "Too large string OmegaHi!"}},
+        {"line ends after Qvector", "magnons: fstart+3", {},
+         {"RUNMODE line of control file fault.ctr: \"fstart+3\"", "field Qvector: \"3\"", "Too large string Qvector!"}},
+        {"frequency not in meV", "magnons: fstart+1+1e9+all+nv", {},
+         {"RUNMODE field OmegaHi = \"1e9\" of control file fault.ctr:", "integer number of meV",
+          "<MAGNONS>:: OmegaHi \"1e9\" is not an integer in meV!"}},
+        {"negative frequency", "magnons: fstart+1+-5+all+nv", {},
+         {"OmegaHi = -5 meV is below frequency zero", "in control file fault.ctr.", "<LRT_DTOSPAR>: Omega<0 not ready"}},
+        {"zero polarization", "magnons: fstart+1+0+all+nv", {{lrt, {{"pol_a=1,0,0", "pol_a=0,0,0"}}}},
+         {"LRTFILE fe.lrt, <SECTION=POLS>, pol_a = 0,0,0:", "<READLRT>: POLARIZATIONS NOT SET IN LRTFILE"}},
+        {"huge polarization", "magnons: fstart+1+0+all+nv", {{lrt, {{"pol_a=1,0,0", "pol_a=1e300,0,0"}}}},
+         {"LRTFILE fe.lrt, <SECTION=POLS>, pol_a = 1e+300,0,0: the vector's length is not a finite number",
+          "<INI_READLRT>: Basis ABC not normalized!"}},
+        {"skew polarizations", "magnons: fstart+1+0+all+nv", {{lrt, {{"pol_a=1,0,0", "pol_a=1,1,0"}}}},
+         {"pol_a and pol_b = 1,1,0 and 0,1,0: the polarizations a, b and c must be orthogonal",
+          "<INI_READLRT>: Basis ABC not orthogonal!"}},
+        {"no density accuracy", "magnons: fstart+1+0+all+nv", {{lrt, {{"epsrho=1e-8", "epsrho=0"}}}},
+         {"LRTFILE fe.lrt, <SECTION=ITER>, epsrho = 0:", "must be above zero"}},
+        {"empty LRTFILE", "magnons: fstart+1+0+all+nv", {{lrt, {{read_file(fs::path(SORVANE_EXAMPLES_DIR) / "fe-magnons" / "fe.lrt"), ""}}}},
+         {"LRTFILE fe.lrt is empty;", "LrtFile not recognozed!"}},
+        {"LRTFILE without its header", "magnons: fstart+1+0+all+nv", {{lrt, {{"<FILE=LRTFILE,INPUT=MODERN>", "hello"}}}},
+         {"Line 1 of LRTFILE fe.lrt: \"hello\"", "LrtFile not recognozed!"}},
+        {"LRTFILE cut before its scheme", "magnons: fstart+1+0+all+nv", {{lrt, {{" scheme=magnons", ""}}}},
+         {"LRTFILE fe.lrt: scheme = phonons (the preset", "scheme=magnons in <SECTION=CTRL>",
+          "The magnon run needs LRTFILE (in INPINFO) with scheme=magnons."}},
+    };
+    expect_named_stops("fe-magnons", "fe", "ini+str+scs+lrt+pnt", cases);
+}
+
+TEST(NamedFaults, MissingLrtfile) {
+    Folder run("named_fault_lrt");
+    copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / "fe-magnons", run);
+    fs::remove(run.path("fe.lrt"));
+    run.write("fault.ctr", "fe\nini+str+scs+lrt+pnt\nmagnons: fstart+1+0+all+nv\n");
+    EngineRun child(run, "fe", "fault.ctr");
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_NE(child.out().find("LRTFILE fe.lrt is not in the working folder (INPINFO names lrt).\n"
+                               "Give the file, or take lrt out of INPINFO.\n LrtFile does not exist!"),
+              std::string::npos)
+        << child.out();
+}
+
+TEST(NamedFaults, SupraSettings) {
+    const std::string supra = "supra: fat+omg+pds+fre+lwd+lam+eli+tra+spe+res";
+    const std::vector<NamedFault> cases = {
+        {"a q-mesh without a division", supra, {{"al.pnt", {{"nqdiv(:)= 4 4 4", "nqdiv(:)= 0 4 4"}}}},
+         {"PNTFILE al.pnt: nqdiv(:) = 0 4 4;", "needs at least 1 division along every axis."}},
+        {"mu* that cannot form f1", supra, {{"al.sup", {{"mustar=0.1", "mustar=-1"}}}},
+         {"SUPFILE al.sup, <SECTION=CTRL>, mustar = -1", "1 + 3.8 mu* above zero"}},
+    };
+    expect_named_stops("supra-spring", "al", "ini+str+lrt+sup+pnt", cases);
+}
+
+// The phonon runs on a stored ground state of aluminium: a q-mesh that does
+// not divide the k-mesh, and a coarse mesh with a zero division.
+TEST(NamedFaults, PhononQMeshes) {
+    Folder ground("named_fault_ground");
+    copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / "al-phonons", ground);
+    EngineRun scf(ground, "al", "al.ctr");
+    ASSERT_EQ(scf.wait(), 0) << scf.out();
+    const std::vector<NamedFault> mesh = {
+        {"q-mesh that does not divide the k-mesh", "phonons: fstart+2+all",
+         {{"al.ini", {{"ndiv(:) = 24 24 24", "ndiv(:) = 16 16 16"}}}, {"al.pnt", {{"nqdiv(:)= 4 4 4", "nqdiv(:)= 6 6 6"}}}},
+         {"k-point and q-point grids incommensurate\n PNTFILE al.pnt: the q-mesh nqdiv(:) = 6 6 6 does not divide the "
+          "k-mesh ndiv(:) = 16 16 16",
+          "is no point of the k-mesh ndiv(:) = 16 16 16 of the INIFILE.",
+          "The q-mesh nqdiv(:) of the PNTFILE must divide the k-mesh", "<DELMSH>: Q-COORDINATES ARE NOT INTEGER"}},
+        {"coarse mesh with a zero division", "phonons: epimat+1+all",
+         {{"al.pnt", {{"nqdiv(:)= 4 4 4", "nqdiv(:)= 4 4 4\n ncdiv(:)= 0 2 2"}}}},
+         {"PNTFILE al.pnt: the coarse q-mesh ncdiv(:) = 0 2 2 has a zero division;", "at least 1"}},
+    };
+    expect_named_stops("al-phonons", "al", "ini+str+scs+lrt+pnt", mesh, "q4", ground.path("al.scf"));
+}
+
+}  // namespace
