@@ -32,6 +32,7 @@
 #include "wbshared/database_dlg.h"
 #include "wbshared/item_table_view.h"
 #include "wbshared/script_wnd.h"
+#include "wbshared/run_questions.h"
 #include "wbshared/window_menus.h"
 
 namespace kestiva {
@@ -132,7 +133,9 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     connect(properties_bar_->visualize, &QPushButton::clicked, this, &CTDmftsFrm::OnVisualize);
     connect(properties_bar_->remove, &QPushButton::clicked, this, &CTDmftsFrm::OnRemoveProperty);
     connect(database_, &QPushButton::clicked, this, &CTDmftsFrm::OnDatabase);
-    connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
+    connect(terminate_, &QPushButton::clicked, this, [this] {
+        if (wbshared::ConfirmTerminate(GetTitle(), session_.run().running_ms())) session_.AbortEngine();
+    });
     connect(suspend_, &QPushButton::clicked, this, [this] {
         if (session_.run().suspend()) {
             suspend_->setEnabled(false);
@@ -390,7 +393,7 @@ bool CTDmftsFrm::event(QEvent* event) {
 
 void CTDmftsFrm::closeEvent(QCloseEvent* event) {
     if (!closing_quietly_ &&
-        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
+        platform::ask(wbshared::CloseWindowQuestion(GetTitle(), session_.run().busy(), true), platform::PromptKind::yes_no,
                       platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
         event->ignore();
         return;

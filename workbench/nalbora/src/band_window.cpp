@@ -39,6 +39,7 @@
 #include "platform/prompt.h"
 #include "properties_bar.h"
 #include "wbshared/script_wnd.h"
+#include "wbshared/run_questions.h"
 #include "wbshared/window_menus.h"
 
 namespace nalbora {
@@ -493,8 +494,8 @@ void CTBandsFrm::CloseQuietly() {
 
 void CTBandsFrm::closeEvent(QCloseEvent* event) {
     if (!quiet_close_ &&
-        platform::ask("Closing this window will also remove all its content. Continue?", platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
+        platform::ask(wbshared::CloseWindowQuestion(GetTitle(), session_->run().busy(), false),
+                      platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
         event->ignore();
         return;
     }

@@ -27,6 +27,7 @@
 #include "nalbora/band_session.h"
 #include "platform/prompt.h"
 #include "views/result_dialogs.h"
+#include "wbshared/run_questions.h"
 
 namespace nalbora {
 
@@ -194,7 +195,9 @@ CPropertiesBar::CPropertiesBar(TBandsSession& session, QWidget* dialog_parent, Q
     connect(log_, &QCheckBox::toggled, this, &CPropertiesBar::OnLogOutput);
     connect(file_, &QLineEdit::textChanged, this, [this] { session_.output_file = file_->text().toStdString(); });
     connect(compute_, &QPushButton::clicked, this, &CPropertiesBar::OnCompute);
-    connect(terminate_, &QPushButton::clicked, this, [this] { session_.AbortEngine(); });
+    connect(terminate_, &QPushButton::clicked, this, [this] {
+        if (wbshared::ConfirmTerminate(session_.title(), session_.run().running_ms())) session_.AbortEngine();
+    });
     connect(suspend_, &QPushButton::clicked, this, [this] { session_.run().suspend(); });
     connect(resume_, &QPushButton::clicked, this, [this] { session_.run().resume(); });
     connect(prepare_, &QPushButton::clicked, this, &CPropertiesBar::OnPrepare);

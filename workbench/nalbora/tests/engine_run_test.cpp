@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "wbshared/engine_run.h"
+#include "wbshared/run_questions.h"
 #include "platform/prompt.h"
 #include "run_fixture.h"
 
@@ -43,6 +44,43 @@ protected:
     platform::ScriptedPrompt prompt;
     platform::ScopedPrompt scoped{prompt};
 };
+
+// Terminate stops a short run at once and asks about a long one, naming
+// how long it ran; closing a window says when an engine runs in it and,
+// for a DMFT window, that the project does not keep its set-up.
+TEST(RunQuestions, TerminateAsksAfterAMinuteAndClosingSaysWhatIsLost) {
+    const struct {
+        std::int64_t ms;
+        std::vector<platform::PromptAnswer> answers;
+        bool stops;
+        const char* duration;  // in the question, "" for none asked
+    } cases[] = {
+        {0, {}, true, ""},
+        {59'999, {}, true, ""},
+        {90'000, {platform::PromptAnswer::yes}, true, "1 min 30 s"},
+        {7'500'000, {platform::PromptAnswer::no}, false, "2 h 5 min"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ms);
+        platform::ScriptedPrompt prompt(c.answers);
+        platform::ScopedPrompt scoped(prompt);
+        EXPECT_EQ(wbshared::ConfirmTerminate("Bands 01", c.ms), c.stops);
+        ASSERT_EQ(prompt.texts().size(), c.answers.size());
+        if (!c.answers.empty()) {
+            EXPECT_EQ(prompt.texts()[0], std::string("The engine has been running for ") + c.duration +
+                                             " in the window Bands 01.\nTerminate it? What the run has computed so far is lost.");
+        }
+    }
+    EXPECT_EQ(wbshared::CloseWindowQuestion("Bands 01", false, false),
+              "Closing this window will also remove all its content. Continue?");
+    EXPECT_EQ(wbshared::CloseWindowQuestion("Bands 01", true, false),
+              "The engine is still running in the window Bands 01: closing it stops the run.\n"
+              "Closing this window will also remove all its content.\nContinue?");
+    EXPECT_EQ(wbshared::CloseWindowQuestion("Dmft 01", true, true),
+              "The engine is still running in the window Dmft 01: closing it stops the run.\n"
+              "Closing this window will also remove all its content.\n"
+              "The project does not keep DMFT windows: a set-up not stored with \"Database...\" is lost.\nContinue?");
+}
 
 TEST_F(EngineRunTest, LinesArriveWhileTheEngineRunsAndTheEndIsAnnouncedOnce) {
     const std::uint64_t token = start("scf");

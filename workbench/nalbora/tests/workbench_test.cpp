@@ -1099,8 +1099,9 @@ TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
     pump_until([&] { return window->script()->toPlainText().contains(" line 3"); });
     const qint64 pid = window->session().run().process_id();
     ASSERT_GT(pid, 0);
-    prompt_.push_answer(PromptAnswer::yes);  // Closing this window will also remove all its content. Continue?
+    prompt_.push_answer(PromptAnswer::yes);
     window->parentWidget()->close();
+    EXPECT_EQ(prompt_.texts().back().rfind("The engine is still running in the window ", 0), 0u) << prompt_.texts().back();
     pump_for(50);
     EXPECT_EQ(frame->GetBandsCount(), 0);
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);

@@ -81,6 +81,7 @@ std::uint64_t EngineRun::start(const EngineLaunch& launch) {
 
     token_ = ++next_token_;
     state_ = State::starting;
+    clock_.start();
     announce_ = true;
     emit runControlsEnabled(false);
     process_->start(QIODevice::ReadOnly);

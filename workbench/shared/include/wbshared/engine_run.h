@@ -15,6 +15,7 @@
 // run is never announced.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QProcess>
@@ -73,6 +74,8 @@ public:
     State state() const { return state_; }
     bool busy() const { return state_ != State::idle; }
     std::uint64_t token() const { return token_; }
+    // How long the run has been going, in milliseconds (0 when idle).
+    qint64 running_ms() const { return busy() && clock_.isValid() ? clock_.elapsed() : 0; }
     qint64 process_id() const;
     void set_abort_timing(const AbortTiming& timing) { timing_ = timing; }
 
@@ -106,6 +109,7 @@ private:
 
     std::unique_ptr<QProcess> process_;
     State state_ = State::idle;
+    QElapsedTimer clock_;
     std::uint64_t token_ = 0;
     static std::uint64_t next_token_;
     EngineLaunch launch_;
