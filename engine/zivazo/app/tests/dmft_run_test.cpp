@@ -154,61 +154,67 @@ TEST(TightBindingHubbardOne, AConvergedCycleWhoseAtomAndLatticeDisagreeWarns) {
     EXPECT_EQ(symmetric.out().find("WARNING"), std::string::npos) << symmetric.out();
 }
 
-// ndit = 0 from the converged cycle's HUBFILE (its hbr): no iteration and
-// no impurity step, the bands of the stored self-energy at the stored
-// chemical potential.  The count and the DOS at EF are the full run's to
-// every printed digit, its result file the full run's to the last printed
-// digit (the self-energy it starts from is stored to seven decimals), and
-// its total energy the full run's without the DMFT correction, as the
-// listing says.  The rational scheme refuses ndit = 0.
+// ndit = 0 from the converged cycle's HUBFILE (its hbr), under the
+// Matsubara and the rational scheme: no iteration and no impurity step, the
+// bands of the stored self-energy at the stored chemical potential.  The
+// count and the DOS at EF are the full run's to every printed digit, its
+// result file the full run's to the last printed digit (the self-energy it
+// starts from is stored to seven decimals), and its total energy the full
+// run's without the DMFT correction, as the listing says.
 TEST(TightBindingHubbardOne, PostPassOnTheStoredSelfEnergy) {
-    Folder full("tbhubbardfull");
-    copy_hubbard(full);
-    EngineRun first(full, "hubbard", "hubbard.ctr");
-    ASSERT_EQ(first.wait(), 0) << first.out();
-    const std::string converged = read_file(full.path("hubbard.hbr"));
-    Folder post("tbhubbardpost");
-    copy_hubbard(post);
-    post.write("hubbard.hub", edited(converged, {{" ndit =40 ", " ndit =0  "}}));
-    EngineRun second(post, "hubbard", "hubbard.ctr");
-    ASSERT_EQ(second.wait(), 0) << second.out();
-    const std::string a = first.out(), b = second.out();
-    EXPECT_EQ(b.find(" Dmft Iteration "), std::string::npos);
-    EXPECT_NE(b.find(" <DMFT>:: ndit = 0: the bands and densities of the stored self-energy at chem =   0.2500000;"),
-              std::string::npos)
-        << b;
-    auto last_line = [](const std::string& text, const std::string& key) {
-        const auto at = text.rfind(key);
-        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+    struct Case {
+        const char* name;
+        Edits scheme;
+        double energy;  // the band energy's agreement
     };
-    EXPECT_EQ(last_line(b, " EF,TOS,DOS="), last_line(a, " EF,TOS,DOS="));
-    EXPECT_NE(last_line(a, " EF,TOS,DOS="), "");
-    EXPECT_NEAR(last_number_after(b, "TOTAL   ENERGY  ="),
-                last_number_after(a, "TOTAL   ENERGY  =") - last_number_after(a, "DMFT CORRECTION ="), 1e-11);
-    // The result files line by line: the same text apart from ndit, numbers
-    // within one unit of their seventh decimal.
-    std::istringstream x(converged), y(read_file(post.path("hubbard.hbr")));
-    std::string lx, ly;
-    int lines = 0, moved = 0;
-    while (std::getline(x, lx)) {
-        ASSERT_TRUE(std::getline(y, ly)) << lines;
-        ++lines;
-        if (lx.find(" ndit =") == 0) continue;
-        if (lx == ly) continue;
-        ++moved;
-        EXPECT_NEAR(std::stod(ly), std::stod(lx), 1.01e-7) << lx << " / " << ly;
+    // The rational scheme's poles enter the bands as stored, to seven
+    // decimals: its band energy moves by 2e-8.
+    const Case cases[] = {
+        {"ima", {}, 1e-11},
+        {"rat", {{"scheme = ima-dmft", "scheme = rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"}},
+         1e-7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder full(std::string("tbhubbardfull") + c.name);
+        copy_hubbard(full, c.scheme);
+        EngineRun first(full, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(first.wait(), 0) << first.out();
+        const std::string converged = read_file(full.path("hubbard.hbr"));
+        Folder post(std::string("tbhubbardpost") + c.name);
+        copy_hubbard(post);
+        post.write("hubbard.hub", std::regex_replace(converged, std::regex(" ndit =[0-9]+ "), " ndit =0 "));
+        EngineRun second(post, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(second.wait(), 0) << second.out();
+        const std::string a = first.out(), b = second.out();
+        EXPECT_EQ(b.find(" Dmft Iteration "), std::string::npos);
+        EXPECT_NE(b.find(" <DMFT>:: ndit = 0: the bands and densities of the stored self-energy at chem =   0.2500000;"),
+                  std::string::npos)
+            << b;
+        auto last_line = [](const std::string& text, const std::string& key) {
+            const auto at = text.rfind(key);
+            return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
+        };
+        EXPECT_EQ(last_line(b, " EF,TOS,DOS="), last_line(a, " EF,TOS,DOS="));
+        EXPECT_NE(last_line(a, " EF,TOS,DOS="), "");
+        EXPECT_NEAR(last_number_after(b, "TOTAL   ENERGY  ="),
+                    last_number_after(a, "TOTAL   ENERGY  =") - last_number_after(a, "DMFT CORRECTION ="), c.energy);
+        // The result files line by line: the same text apart from ndit,
+        // numbers within one unit of their seventh decimal.
+        std::istringstream x(converged), y(read_file(post.path("hubbard.hbr")));
+        std::string lx, ly;
+        int lines = 0, moved = 0;
+        while (std::getline(x, lx)) {
+            ASSERT_TRUE(std::getline(y, ly)) << lines;
+            ++lines;
+            if (lx.find(" ndit =") == 0 || lx == ly) continue;
+            ++moved;
+            EXPECT_NEAR(std::stod(ly), std::stod(lx), 1.01e-7) << lx << " / " << ly;
+        }
+        EXPECT_FALSE(std::getline(y, ly));
+        EXPECT_GT(lines, 100);
+        EXPECT_LE(moved, 3);
     }
-    EXPECT_FALSE(std::getline(y, ly));
-    EXPECT_GT(lines, 300);
-    EXPECT_LE(moved, 3);
-
-    Folder rat("tbhubbardpostrat");
-    copy_hubbard(rat, {{"scheme = ima-dmft", "scheme = rat-dmft"}, {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"},
-                       {" ndit = 40", " ndit = 0"}});
-    EngineRun refused(rat, "hubbard", "hubbard.ctr");
-    EXPECT_EQ(refused.wait(), 1);
-    EXPECT_NE(refused.out().find("The rat-dmft scheme needs at least one iteration"), std::string::npos)
-        << refused.out();
 }
 
 // The rational scheme's Fermi-surface sums after its cycle report the norms

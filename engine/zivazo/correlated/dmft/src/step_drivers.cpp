@@ -261,6 +261,15 @@ void rational(DmftStep& st) {
         if (!more) break;
         mu0 = hub.mesh.chem;
     }
+    // ndit = 0: the stored poles' bands at the stored chemical potential
+    // and their k-sums, for the post pass.
+    if (hub.iter.ndit < 1) {
+        VUR_SCRFTB(c);
+        rational_lattice_pass(st, mu0, 0);
+        k_sums(st, 0, 1);
+        local_side(st, 0);
+        stored_self_energy_sums(st);
+    }
     VUR_TTRVEL(c, hub.mesh.chem, 0);
     VUR_SCRFTB(c);
     if (st.tb_density) st.tb_density->clear();

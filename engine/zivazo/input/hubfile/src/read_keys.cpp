@@ -249,16 +249,6 @@ void HUB_READHUB_ITER(std::vector<Record>& records, const HubRunInputs& in, HubS
     it.ndit = 20;
     READ_CHAR(s, "ndit", it.ndit, label40("! # of DMFT iterations"), REWRITE);
     if (in.run_mode == 4 || in.run_mode == 5) it.ndit = 1;
-    // ndit below 1: no iteration, the post pass on the stored self-energy
-    // (the Matsubara and real-axis drivers first sum its bands at the stored
-    // chemical potential; the Gutzwiller post pass takes the stored masses).
-    // The rational driver has no such sum: its post pass would read weights
-    // no k-sum made.
-    if (st.ctrl.scheme == SCHEME_RAT && it.ndit < 1)
-        bad_value("ITER", "ndit", std::to_string(it.ndit),
-                  "The rat-dmft scheme needs at least one iteration (ndit >= 1); ndit = 0, the pass on the stored "
-                  "self-energy alone, is built for ima-dmft, rea-dmft and guz-dmft.",
-                  "Wrong <<ndit>> keyword in HUBFILE");
     // "no" switches Broyden mixing off, so does "none"; any other word leaves it on.
     read_word(s, "broy", w, "yes", "! Use Broyden mixing for DMFT loop");
     it.broy = prefix_of(w, 2) != "no";
