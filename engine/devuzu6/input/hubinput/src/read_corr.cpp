@@ -102,15 +102,21 @@ void HUB_READHUB_CORR(std::vector<Record>& records, const OlderHubInputs& in, Ol
 
         // 1. The state.
         std::string label = raw_text(s, "cstate", 20, "! Correlated state pointer");
+        const std::string state = zivazo::trimmed(label);  // as written, for the messages
         label = zivazo::lower_without_blanks(label);
         label.resize(20, ' ');
         int atom = 0, spin = 0, n = -1, l = -1, m = -100;
         zivazo::GET_STATE(label, 20, atom, spin, n, l, m, st.ctrl.yharm, names);
-        // A label without its shell part, or a shell beyond the harmonics
-        // tables and the block layouts, names no slot.
-        if (l > st.lmax || l < 0 || l > 3) corr_stop("Wrong l for correlated state");
+        // A label without its shell part names no slot.
+        if (l > st.lmax || l < 0) corr_stop("Wrong l for correlated state");
+        // A g shell is a slot, but the harmonics tables, the rotation blocks
+        // and the HUBFILE layouts of the correlated shells end at f.
+        if (l > 3)
+            readhub_stop({"HUBFILE <SECTION=CORR>: the state " + state + " is a shell of l = " + std::to_string(l) + ";",
+                          "the correlated shells of this build end at l = 3 (f): their harmonics tables and",
+                          "HUBFILE layouts stop there. Correlated g shells are not available in this build."});
         if (atom < 1 || atom > in.natom)
-            readhub_stop({"HUBFILE <SECTION=CORR>: the state " + zivazo::trimmed(label) + " names atom " + std::to_string(atom) + ",",
+            readhub_stop({"HUBFILE <SECTION=CORR>: the state " + state + " names atom " + std::to_string(atom) + ",",
                           "the run has atoms 1 to " + std::to_string(in.natom) + ".", "Wrong atom for correlated state"});
         st.coratom[at(atom - 1)] = 1;
         CorrSlot& c = st.slot(atom, l);

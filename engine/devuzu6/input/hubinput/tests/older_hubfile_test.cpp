@@ -474,6 +474,21 @@ TEST_F(OlderHub, SpinAndOrbitSetsOfTheFile) {
     }
 }
 
+// A g shell within the sort's basis is read as a state of l = 4, then
+// refused by name: the shell tables end at f.
+TEST_F(OlderHub, GShellIsReadThenRefusedByName) {
+    in.nspin = 2;
+    in.lsd = 0;
+    in.lmaxb = {4};
+    write(kForm + "<section=ctrl>\n scheme = lda+u\n ncrl = 1\n<section=corr>\n cstate = Fe@1::5g\n");
+    OlderHubState st;
+    const auto r = run(st);
+    ASSERT_TRUE(r.stopped);
+    EXPECT_NE(r.printed.find("the state Fe@1::5g is a shell of l = 4;"), std::string::npos) << r.printed;
+    EXPECT_NE(r.printed.find("Correlated g shells are not available in this build."), std::string::npos) << r.printed;
+    EXPECT_EQ(r.printed.find("Wrong l for correlated state"), std::string::npos) << r.printed;
+}
+
 TEST_F(OlderHub, CorrelatedStates) {
     in.nspin = 2;
     in.lsd = 0;  // "none"
