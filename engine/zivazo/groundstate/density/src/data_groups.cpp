@@ -228,6 +228,7 @@ public:
                     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[b])));
                     if (c != 'T' && c != 'F') p_.fail(p_.next_, "cannot read the logical of " + what_);
                     open_ = false;
+                    after_logical_ = line.find_first_of(" ,\t", b);
                     return c == 'T';
                 }
             }
@@ -235,6 +236,19 @@ public:
             reader_ = kernels::ListDirectedReader(p_.lines_[p_.next_++]);
             open_ = true;
         }
+    }
+    // A logical later on the line of the last value read: 1 or 0, and -1
+    // when the line holds nothing more (the record is optional).
+    int trailing_logical() {
+        if (after_logical_ == std::string::npos) return -1;
+        const std::string& line = p_.lines_[p_.next_ - 1];
+        std::size_t b = line.find_first_not_of(" ,\t", after_logical_);
+        after_logical_ = std::string::npos;
+        if (b == std::string::npos) return -1;
+        if (line[b] == '.' && b + 1 < line.size()) ++b;
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(line[b])));
+        if (c != 'T' && c != 'F') p_.fail(p_.next_, "cannot read the convergence flag after " + what_);
+        return c == 'T' ? 1 : 0;
     }
     // Ends the group: an empty group still takes one line.
     void end() {
@@ -251,6 +265,7 @@ private:
     std::size_t start_;
     int count_ = 0;
     bool open_ = false;
+    std::size_t after_logical_ = std::string::npos;  // where the line goes on after logical()
     kernels::ListDirectedReader reader_{std::string_view{}};
 };
 
@@ -495,6 +510,7 @@ void DataGroupParser::read_last_record(DensityFileContent& c) {
     Statement s(*this, "the Fermi energy and the self-consistency flag");
     s.next(c.chem);
     c.rho_is_scf = s.logical();
+    c.converged = s.trailing_logical();
     s.end();
 }
 

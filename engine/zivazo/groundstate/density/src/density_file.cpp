@@ -8,6 +8,8 @@
 #include "platform/atomic_file.h"
 
 #include <algorithm>
+#include <fstream>
+#include <utility>
 #include <span>
 #include <string>
 #include <vector>
@@ -306,6 +308,7 @@ std::string data_file_text(const DensityFileContent& c, DataFileKind kind, Densi
         Statement s(out);
         s.real(c.chem);
         s.word(c.rho_is_scf ? "T" : "F");
+        if (c.converged >= 0 && layout == DensityLayout::version2) s.word(c.converged == 1 ? "T" : "F");
     }
     return out;
 }
@@ -332,6 +335,36 @@ void write_density_file(std::span<const std::string> paths, const DensityFileCon
     for (const std::string& path : paths) platform::replace_file_atomically(path, text, platform::Flush::deferred);
     // The run's first read of its density file finds this text.
     keep_written_back(DataFileKind::density, std::move(text), std::move(back));
+}
+
+void mark_density_converged(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    std::string text = whole_stream_text(in);
+    in.close();
+    if (text.substr(0, text.find('\n')).find("VERSION=2") == std::string::npos) return;
+    std::size_t end = text.size();
+    while (end > 0 && (text[end - 1] == '\n' || text[end - 1] == '\r')) --end;
+    const std::size_t begin = text.rfind('\n', end == 0 ? 0 : end - 1);
+    const std::size_t from = begin == std::string::npos ? 0 : begin + 1;
+    // The record: the Fermi energy, the self-consistency flag, and the
+    // convergence flag when the writer knew it.
+    std::vector<std::pair<std::size_t, std::size_t>> items;
+    for (std::size_t i = from; i < end;) {
+        const std::size_t b = text.find_first_not_of(" ,\t", i);
+        if (b == std::string::npos || b >= end) break;
+        std::size_t e = text.find_first_of(" ,\t", b);
+        if (e == std::string::npos || e > end) e = end;
+        items.emplace_back(b, e);
+        i = e;
+    }
+    if (items.size() == 2)
+        text.insert(end, " T");
+    else if (items.size() == 3)
+        text.replace(items[2].first, items[2].second - items[2].first, "T");
+    else
+        return;
+    platform::replace_file_atomically(path, text, platform::Flush::deferred);
 }
 
 std::shared_ptr<const DensityFileContent> known_density_content(const std::string& text) {

@@ -404,6 +404,7 @@ density::DensityFileContent density_content(const CurrentStructure& cur, const C
             }
     c.chem = start.chem;
     c.rho_is_scf = rho.RHO_SCFDONE;
+    c.converged = start.converged;
     return c;
 }
 
@@ -419,6 +420,7 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
                                                                         : " Start reading SCFFILE:");
     engine::write_line("");
     const auto file = read_scffile(settings.scffile, CurrentCounts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft});
+    if (settings.response_start) check_response_start(file, cur, grids);
     const auto maps = READSCF_MATCH(file, cur, settings.same_layout_by_identity);
     allocate_starting_density(rho, grids.meshes->NRADMAX, std::max(grids.components->NLMC, 1), cur.natom, cur.nsort,
                               cur.nspin, cur.norbs, static_cast<int>(grids.gplw.size()) - 1);
@@ -430,6 +432,7 @@ StartingDensity READSCF(ReadScfSettings& settings, const CurrentStructure& cur, 
     // Only now, with the whole file read and mapped, does the run change.
     lin = std::move(mapped_lin);
     rho.rho.RHO_SCFDONE = file.stored.rho_is_scf;
+    rho.converged = file.stored.converged;
     if (settings.kfrm != 2) settings.chem = file.stored.chem;
     rho.chem = settings.chem;
     if (rho.rho.RHO_SCFDONE && file.stored.nspin == cur.nspin)

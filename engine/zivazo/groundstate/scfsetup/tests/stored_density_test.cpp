@@ -16,6 +16,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 namespace scfsetup {
@@ -179,6 +180,78 @@ TEST_F(StoredDensityTest, AStoredZeroEnergyIsCarriedOver) {
     // Energies not chosen at the band centre keep the settings' value.
     EXPECT_EQ(fresh.enu[2], 0.5);
     EXPECT_EQ(fresh.enu[1], lin.enu[1]);
+}
+
+// A response run takes the stored density only when it is the converged
+// ground state of this very structure; a ground-state run may start from any
+// of them.  The convergence flag is a third item of the last record, which a
+// two-item reader passes over.
+TEST_F(StoredDensityTest, AResponseRunTakesOnlyTheConvergedDensityOfItsOwnStructure) {
+    struct Case {
+        const char* what;
+        std::function<void(CurrentStructure&, StartingDensity&)> stored;  // how the stored run differed
+        const char* expected;  // "" : taken
+    };
+    const std::vector<Case> cases{
+        {"converged, same structure", [](CurrentStructure&, StartingDensity& r) { r.converged = 1; }, ""},
+        {"no convergence record (older file)", [](CurrentStructure&, StartingDensity& r) { r.converged = -1; }, ""},
+        {"unconverged ground state", [](CurrentStructure&, StartingDensity& r) { r.converged = 0; },
+         "was written by a ground state that had not converged"},
+        {"free atoms", [](CurrentStructure&, StartingDensity& r) { r.rho.RHO_SCFDONE = false; },
+         "holds the free atoms' starting density"},
+        {"other nucleus", [](CurrentStructure& c, StartingDensity&) { c.znuc[0] = 29.0; },
+         "sort 1 has the nuclear charge 29 stored, 26 in this run"},
+        {"other lattice parameter", [](CurrentStructure& c, StartingDensity&) { c.par = 6.1; },
+         "the lattice parameter par0 is 6.1 stored, 6 in this run"},
+        {"sorts swapped", [](CurrentStructure& c, StartingDensity&) { c.is = {2, 1}; }, "atom 1 is of sort 2 stored, 1 in this run"},
+    };
+    for (const auto& c : cases) {
+        auto stored_cur = cur;
+        auto stored_rho = rho;
+        stored_rho.converged = 1;
+        c.stored(stored_cur, stored_rho);
+        density::write_density_file(stored_path(), density_content(stored_cur, grids, lin, stored_rho));
+        for (bool response : {false, true}) {
+            auto set = settings();
+            std::filesystem::remove(set.density_file);
+            set.response_start = response;
+            auto lin_copy = lin;
+            const auto r = run_until_stop([&] { READSCF(set, cur, grids, lin_copy); });
+            const bool refused = response && std::string(c.expected) != "";
+            // A ground-state run folds even a foreign density (or stops on
+            // no match as before, which none of these cases is).
+            EXPECT_EQ(r.stopped, refused) << c.what << " response " << response << "\n" << r.printed;
+            if (!refused) continue;
+            EXPECT_NE(r.printed.find(c.expected), std::string::npos) << c.what << "\n" << r.printed;
+            EXPECT_NE(r.printed.find("SCSFILE " + stored_path()), std::string::npos) << c.what;
+            // Nothing written when refused: the run's density file is not made.
+            EXPECT_FALSE(std::filesystem::exists(set.density_file)) << c.what;
+        }
+    }
+}
+
+// The convergence flag reads back as written, and a file with the two-item
+// last record (written before the flag existed) reads as "not known".
+TEST_F(StoredDensityTest, TheConvergenceFlagRidesOnTheLastRecord) {
+    CapturedOutput quiet;
+    const CurrentCounts counts{cur.natom, cur.nsort, cur.nspin, cur.norbs, grids.nfft};
+    for (int flag : {1, 0, -1}) {
+        auto r = rho;
+        r.converged = flag;
+        const auto text = density::data_file_text(density_content(cur, grids, lin, r), density::DataFileKind::density);
+        const auto last = text.substr(text.rfind('\n', text.size() - 2) + 1);
+        EXPECT_EQ(last, flag < 0 ? "   0.43209999999999998     T\n" : std::string("   0.43209999999999998     T ") + (flag ? "T" : "F") + "\n");
+        // Written by another process (not this one's known text): parsed.
+        std::ofstream(stored_path(), std::ios::binary) << text;
+        auto other = rho;
+        other.chem = 0.77;
+        density::write_density_file((dir / "other.scs").string(), density_content(cur, grids, lin, other));
+        EXPECT_EQ(read_scffile(stored_path(), counts).stored.converged, flag);
+        // The older layout keeps its two-item record.
+        const auto older = density::data_file_text(density_content(cur, grids, lin, r), density::DataFileKind::density,
+                                                   density::DensityLayout::older);
+        EXPECT_EQ(older.substr(older.rfind('\n', older.size() - 2) + 1), "   0.43209999999999998     T\n");
+    }
 }
 
 TEST_F(StoredDensityTest, TextJustWrittenReadsAsTheParsedFile) {

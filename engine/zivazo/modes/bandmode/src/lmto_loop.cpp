@@ -64,6 +64,9 @@ void BND_LMTSCF(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
         });
         if (s.energy_history) s.energy_history();
         if (s.charge_report) s.charge_report();
+        // The run ends on the density it read, which the last write
+        // recorded as not yet converged.
+        if (converged && s.mark_converged) s.mark_converged();
         if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached");
         if (s.mix) converged = s.mix(it, converged);
         if (s.write_density) s.write_density();

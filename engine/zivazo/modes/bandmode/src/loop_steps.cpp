@@ -814,6 +814,9 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
                                      state->energy ? state->energy->test.epstot() : 0.0);
         state->correlated->mix(2, state->mixing);
         state->band_centres.SCF_LDIAGAVG(it, band_centre_inputs(data, *state));
+        // The density file says whether this iteration met its test, so
+        // that a response run refuses to linearise about one that did not.
+        state->arrays.density_file.frame.converged = converged ? 1 : 0;
         return converged;
     };
     // The density file carries the chemical potential of the pass that made
@@ -821,6 +824,7 @@ LmtLoopSteps band_loop_steps(zivazo::RunState& run, BandModeRun& data) {
     // windows, from there.  The result copy of HUBFILE (HBRFILE, when RUNMODE
     // asks for it) goes with every density written, so that a stop leaves
     // the pair.
+    s.mark_converged = [state] { density::mark_density_converged(state->arrays.density_file.path); };
     s.write_density = [&data, state] {
         state->arrays.density_file.frame.chem = state->ef;
         carry_band_centres(state->parameters, state->arrays.density_file.frame);

@@ -235,6 +235,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     set.scs_use = d.files.status("scs") == 1 ? 1 : 0;
     set.scffile = res.SCFFILE_PATH.string();
     set.density_file = d.files.path("scf");
+    set.response_start = d.response_start;
     set.layout = density_layout(d);
     set.same_layout_by_identity = d.stored_atoms_by_identity;
     d.start = scfsetup::READSCF(set, cur, grids, d.lin);

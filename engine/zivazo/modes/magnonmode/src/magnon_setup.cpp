@@ -33,7 +33,9 @@ void band_file_table(const zivazo::RunState& run, MagnonModeRun& m) {
         t.kinds[code] = {project + "." + code, names(run.INPINFO, code) ? 2 : 0};
     t.kinds["hub"] = {m.files.hub, m.files.HUBFLAG};
     t.kinds["con"] = {m.files.con, m.files.CONFLAG};
-    t.kinds["scf"] = {project + ".scf", 0};
+    // The run's copy of the starting density is scratch: the ground state's
+    // density file (project.scf) stays as that run left it.
+    t.kinds["scf"] = {zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".lrscf"), 0};
     t.kinds["psi"] = {project + ".psi", m.files.psi_switch};
     t.kinds["psk"] = {project + ".psk", m.files.psk_switch};
     t.scratch = m.files.scratch;
@@ -134,6 +136,8 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         supercond::MAG_STORAGE(r, m.control, d.ini, d.lrt, m.files);
         supercond::require_stored_density(r);
         band_file_table(r, m);
+        r.scratch.add(1, d.files.path("scf"));
+        d.response_start = true;
         // All bands of panel 1 take part unless the run only gathers the
         // interaction matrices.
         if (m.files.open_band_window) d.window = {1, d.window.nband, d.window.nband, d.window.nband};

@@ -31,7 +31,9 @@ void band_file_table(const zivazo::RunState& run, PhononModeRun& p) {
         t.kinds[code] = {project + "." + code, names(run.INPINFO, code) ? 2 : 0};
     t.kinds["hub"] = {p.files.hub, p.files.HUBFLAG};
     t.kinds["con"] = {p.files.con, p.files.CONFLAG};
-    t.kinds["scf"] = {project + ".scf", 0};
+    // The run's copy of the starting density is scratch: the ground state's
+    // density file (project.scf) stays as that run left it.
+    t.kinds["scf"] = {zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".lrscf"), 0};
     t.kinds["psi"] = {project + ".psi", p.files.psi_switch};
     t.kinds["psk"] = {project + ".psk", p.files.psk_switch};
     t.scratch = p.files.scrname;
@@ -82,6 +84,8 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
         phonons::PHN_STORAGE(r, p.control, d.ini, d.lrt, p.ptbtask, p.files);
         d.lrt.iter.niter = p.ptbtask.iterations;
         band_file_table(r, p);
+        r.scratch.add(1, d.files.path("scf"));
+        d.response_start = true;
         // All bands of panel 1 take part unless the run only gathers the
         // coupling sums.
         if (p.files.open_band_window) d.window = {1, d.window.nband, d.window.nband, d.window.nband};

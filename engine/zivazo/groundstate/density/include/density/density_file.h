@@ -54,6 +54,11 @@ struct DensityFileContent {
 
     double chem = 0.0;
     bool rho_is_scf = false;
+    // Whether the iteration that wrote the density met its convergence
+    // test: 1 yes, 0 no, -1 not known (a file written before the record
+    // existed, or by a writer that does not know).  It is a third item of the
+    // last record, which readers of the two-item record pass over.
+    int converged = -1;
 
     // Position of the record of (atom j, block o, spin k, harmonic h), all from 0.
     std::size_t mt_record(int j, int o, int k, int h) const;
@@ -88,5 +93,10 @@ void write_density_file(const std::string& path, const DensityFileContent& c,
 // The same file at each path in turn, its text formatted once.
 void write_density_file(std::span<const std::string> paths, const DensityFileContent& c,
                         DensityLayout layout = DensityLayout::version2);
+
+// Marks the density file at `path` as converged: the convergence item of its
+// last record becomes T, in place of F or after the two-item record.  A
+// file of the older layout, or none, is left alone.
+void mark_density_converged(const std::string& path);
 
 }  // namespace density

@@ -26,6 +26,7 @@ struct StartingDensity {
     density::DensityArrays rho;
     density::SphericalField RHO_CORFRZ;
     double chem = 0.0;
+    int converged = -1;  // as the stored file's last record says (-1: not said)
 };
 
 // Allocates the arrays of the current structure, all zero.
@@ -78,7 +79,15 @@ struct ReadScfSettings {
     // The layout both are written in (the older engine's has no VERSION=2).
     density::DensityLayout layout = density::DensityLayout::version2;
     bool same_layout_by_identity = false;  // READSCF_MATCH's rule for the same atom layout
+    // A response run: the stored density must belong to this structure and
+    // to a converged ground state, or the run stops naming what differs.
+    bool response_start = false;
 };
+
+// The response run's check of the stored density: the structure, the
+// radial meshes and the plane waves of the current run, and a ground state
+// that converged.  Stops naming SCSFILE and the first thing that differs.
+void check_response_start(const StoredScf& file, const CurrentStructure& cur, const CurrentGrids& grids);
 
 // The density file of the current arrays.
 density::DensityFileContent density_content(const CurrentStructure& cur, const CurrentGrids& grids,

@@ -42,6 +42,7 @@ struct LmtLoopSteps {
     std::function<void()> charge_report;             // the sphere charges and moments in and out
     std::function<bool(int it, bool flag)> mix;      // mixers and density read-back: the density flag
     std::function<void()> write_density;             // mixed density written, HUBFILE rewritten
+    std::function<void()> mark_converged;            // the density file met the energy test
     // What the last band pass left (orbitals, parameters, the iteration's
     // spheres, bands, the coefficients of every band when they were kept),
     // handed to a later step of the same iteration.

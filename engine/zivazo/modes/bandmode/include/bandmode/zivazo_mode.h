@@ -121,6 +121,12 @@ struct BandModeRun {
     // A stored density of the same atom layout (counts and atom-to-sort
     // pointers) is carried atom by atom, whatever the positions.
     bool stored_atoms_by_identity = false;
+    // The run linearises about the stored density without iterating it
+    // (phonons, magnons): that density must be the converged ground state
+    // of this very structure, and the ground state's density file is left
+    // as it was (the run's copy goes to `response_density_file`).
+    bool response_start = false;
+    std::string response_density_file;
     // A rotation-file product of two proper rotations is a proper rotation
     // (the older engine's rotation tables).
     bool proper_rotation_products = false;
