@@ -693,6 +693,12 @@ TEST(Devuzu6TightBindingExample, HubbardOneDmftLoopOnItsIterationBoundEndsUnconv
     ASSERT_NE(last, std::string::npos) << out;
     EXPECT_TRUE(holds(out.substr(last, out.find('\n', last) - last), " DMFT: 2 iterations, not converged")) << out;
     EXPECT_GT(out.find("Total energy convergence reached", last), last) << out;
+    // The last line before the stop line says why the status is 3.
+    const auto stop_line = out.rfind('\n', out.rfind(" stopped."));
+    const auto before = out.rfind('\n', stop_line - 1);
+    EXPECT_EQ(out.substr(before + 1, stop_line - before - 1),
+              " Status 3: a DMFT loop of this run ended on its bound ndit (HUBFILE) unconverged.")
+        << out;
 }
 
 // At run level bands lda+ima runs its whole DMFT cycle on the band pass's

@@ -256,6 +256,15 @@ TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotCo
     EXPECT_NE(zivazo.out().find("<MIXSIG>:: The DMFT iterations did not converge in ndit =   2 iterations"),
               std::string::npos)
         << zivazo.out();
+    // The later loops converge and the run ends on the total energy; its last
+    // line before the stop line says why the status is 3.
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find(" Total energy convergence reached"), std::string::npos) << out;
+    const auto stop_line = out.rfind(" ZIVAZO stopped.");
+    ASSERT_NE(stop_line, std::string::npos) << out;
+    const auto last = out.rfind('\n', out.rfind('\n', stop_line) - 1);
+    EXPECT_EQ(out.substr(last + 1, out.rfind('\n', stop_line) - last - 1),
+              " Status 3: a DMFT loop of this run ended on its bound ndit (HUBFILE) unconverged.");
 }
 
 // A stored self-energy with one value no cycle can take (the imaginary part

@@ -27,9 +27,12 @@ void memory_report(zivazo::RunState& run) {
 
 // A converged end is the normal one unless a DMFT step of the run stopped
 // on its iteration bound unconverged.
+// The last line then says why the status is 3.
 template <class Steps>
-engine::StopKind converged_end(const Steps& s) {
-    return s.dmft_limit_reached && s.dmft_limit_reached() ? engine::StopKind::not_converged : engine::StopKind::normal;
+[[noreturn]] void converged_end(zivazo::RunState& run, std::string_view heading, const Steps& s) {
+    if (s.dmft_limit_reached && s.dmft_limit_reached())
+        zivazo::PRINT_HEADING(run, heading, engine::StopKind::not_converged, zivazo::DMFT_BOUND_MET);
+    zivazo::PRINT_HEADING(run, heading);
 }
 
 template <class F, class... A>
@@ -56,7 +59,7 @@ void SCF_FTBLOOP(zivazo::RunState& run, int niter, const FtbLoopSteps& s) {
         run_step(run, "Energy", [&] {
             if (s.energy) converged = s.energy();
         });
-        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached", converged_end(s));
+        if (converged) converged_end(run, "Total energy convergence reached", s);
         call(s.mix, it);
         memory_report(run);
     }
@@ -88,9 +91,9 @@ void SCF_LMTLOOP(zivazo::RunState& run, int niter, const LmtLoopSteps& s) {
             if (s.energy) converged = s.energy();
         });
         call(s.charge_transfer);
-        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached", converged_end(s));
+        if (converged) converged_end(run, "Total energy convergence reached", s);
         if (s.mix) converged = s.mix(it, converged);
-        if (converged) zivazo::PRINT_HEADING(run, "Charge density convergence reached", converged_end(s));
+        if (converged) converged_end(run, "Charge density convergence reached", s);
         memory_report(run);
     }
     zivazo::PRINT_HEADING(run, EXHAUSTED, engine::StopKind::not_converged);

@@ -121,6 +121,29 @@ bool decimal_comma(std::string_view typed) {
                                   "Correct the value in the file."});
 }
 
+// "13.644/2" or "2*3.411" for one value: list-directed reading takes 13.644
+// (the slash ends the list) and 3.411 (two copies of it, the second dropped),
+// so what looks like an expression would run on another number.  A repeat
+// count at the start, or anything after a slash.
+bool scalar_runs_on(std::string_view typed) {
+    const std::string t = trimmed(typed);
+    std::size_t k = 0;
+    while (k < t.size() && std::isdigit(static_cast<unsigned char>(t[k]))) ++k;
+    if (k > 0 && k < t.size() && t[k] == '*') return true;
+    const std::size_t slash = t.find('/');
+    return slash != std::string::npos && t.find_first_not_of(" ,", slash + 1) != std::string::npos;
+}
+
+[[noreturn]] void refuse_scalar_run_on(std::string_view key, std::string_view typed, const Record* record) {
+    const int line = current_input_line(record);
+    std::string where = "Key " + std::string(key);
+    if (line > 0) where += " on line " + std::to_string(line);
+    where += " of " + current_input_file() + ": \"" + trimmed(typed) + "\" goes on after its number.";
+    engine::stop_in("READ_CHAR", {where, "The key takes one value: a slash would end the list there and a repeat count",
+                                  "n*v repeats a value, so the text would be read as another number (no expression",
+                                  "is evaluated here). Write the value itself."});
+}
+
 bool finite(int) { return true; }
 bool finite(double v) { return std::isfinite(v); }
 bool finite(std::complex<double> v) { return std::isfinite(v.real()) && std::isfinite(v.imag()); }
@@ -320,6 +343,8 @@ ItemFlags read_numbers(Section& s, std::string_view key, std::span<T> values, st
             for (std::size_t n : per_line) *taken += n;
         for (const T& v : values)
             if (!finite(v)) not_finite(key, first);
+        if (values.size() == 1 && scalar_runs_on(first))
+            refuse_scalar_run_on(key, first, item->i < s.sect.size() ? &s.sect[item->i] : nullptr);
         if constexpr (std::is_same_v<T, double>)
             if (values.size() == 1 && decimal_comma(first))
                 refuse_decimal_comma(key, first, item->i < s.sect.size() ? &s.sect[item->i] : nullptr);

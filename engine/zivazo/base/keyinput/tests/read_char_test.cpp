@@ -361,6 +361,59 @@ TEST(ReadCharFailures, ADecimalCommaInARealValueIsRefused) {
     }
 }
 
+// One value asked for and a text that goes on after its number: a slash
+// would end the list and a repeat count repeat the value, so "13.644/2" and
+// "2*3.411" are refused naming key, file, line and text; a list keeps both
+// forms, and a value followed by a bare slash or a comma reads as before.
+TEST(ReadCharFailures, AScalarWhoseTextGoesOnAfterItsNumberIsRefused) {
+    struct Case {
+        std::string line, key;
+        char kind;  // r real, i integer, c complex, a real array
+        bool refused;
+        double value;  // read when not refused (the first value of an array)
+    };
+    const Case cases[] = {
+        {"par0 = 13.644/2", "par0", 'r', true, 0},      {"par0 = 2*3.411", "par0", 'r', true, 0},
+        {"par0 = 13.644 / 2", "par0", 'r', true, 0},    {"nkap = 2*1", "nkap", 'i', true, 0},
+        {"nkap = 4/2", "nkap", 'i', true, 0},           {"zz = 2*(1.0,0.5)", "zz", 'c', true, 0},
+        {"par0 = 6.822", "par0", 'r', false, 6.822},    {"par0 = 6.822 /", "par0", 'r', false, 6.822},
+        {"par0 = 6.822,", "par0", 'r', false, 6.822},   {"par0 = -1.5e-2", "par0", 'r', false, -1.5e-2},
+        {"vec(:) = 3*0.5", "vec(:)", 'a', false, 0.5},  {"vec(:) = 1.0 2.0/", "vec(:)", 'a', false, 1.0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Record> recs{zivazo::make_record("<section=ctrl>"), zivazo::make_record(c.line)};
+        zivazo::InputFileScope scope("case.ini");
+        scope.set_image(recs);
+        auto s = zivazo::open_section(recs, "ctrl");
+        double r = 0.0;
+        int n = 0;
+        std::complex<double> z{};
+        std::vector<double> a(3, 9.0);
+        auto stop = run_until_stop([&] {
+            switch (c.kind) {
+                case 'r': READ_CHAR(s, c.key, r, "", ItemMode::update); break;
+                case 'i': READ_CHAR(s, c.key, n, "", ItemMode::update); break;
+                case 'c': READ_CHAR(s, c.key, std::span<std::complex<double>>(&z, 1), "", ItemMode::update); break;
+                default: READ_CHAR(s, c.key, std::span<double>(a), "", ItemMode::update); break;
+            }
+        });
+        EXPECT_EQ(stop.stopped, c.refused) << c.line << "\n" << stop.printed;
+        if (!c.refused) {
+            EXPECT_EQ(c.kind == 'a' ? a[0] : r, c.value) << c.line;
+            continue;
+        }
+        const std::string value = c.line.substr(c.line.find('=') + 2);
+        EXPECT_EQ(stop.lines(), (std::vector<std::string>{
+                                    "Terminated in <READ_CHAR>:",
+                                    "Key " + c.key + " on line 2 of case.ini: \"" + value + "\" goes on after its number.",
+                                    "The key takes one value: a slash would end the list there and a repeat count",
+                                    "n*v repeats a value, so the text would be read as another number (no expression",
+                                    "is evaluated here). Write the value itself."}))
+            << c.line;
+        EXPECT_EQ(right_trimmed(recs[1]), c.line) << "the record is left as it was";
+    }
+}
+
 // A list that runs into the next key names the key, the file and the line
 // of the item in the file's image; a copy of the records has no line.
 TEST(ReadCharFailures, AShortListNamesKeyFileAndLine) {

@@ -23,9 +23,13 @@ void PRINT_HEADING(RunState& run, std::string_view message) {
 }
 
 void PRINT_HEADING(RunState& run, std::string_view message, engine::StopKind kind) {
+    PRINT_HEADING(run, message, kind, " ");
+}
+
+void PRINT_HEADING(RunState& run, std::string_view message, engine::StopKind kind, std::string_view stop_message) {
     print_line(run, " " + std::string(64, '='));
     print_line(run, " " + std::string(message));
-    if (run.lift == 1) engine::TERMINATE(" ", kind);
+    if (run.lift == 1) engine::TERMINATE(stop_message, kind);
 
     const HeadingData& h = run.heading;
     using kernels::format_I;
@@ -48,7 +52,7 @@ void PRINT_HEADING(RunState& run, std::string_view message, engine::StopKind kin
     if (h.relativity_code == 2) print_line(run, " with spin-orbit coupling");
     if (h.spin_code == 1) print_line(run, " Non-Spin-Polarized Version");
     if (h.spin_code == 2) print_line(run, " Spin-Polarized Version");
-    engine::TERMINATE(" ", kind);
+    engine::TERMINATE(stop_message, kind);
 }
 
 }  // namespace zivazo

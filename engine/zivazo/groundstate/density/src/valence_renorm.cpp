@@ -78,6 +78,17 @@ double RENROV(const RenormInputs& in, DensityArrays& d) {
         engine::write_line("The new valence density holds " + G(q) + " electrons");
         engine::write_line("where the cell holds " + G(zt) + "; scaling it by " + G(factor));
         engine::write_line("would hide electrons lost or gained by the band sums.");
+        if (in.fermi_kept) {
+            auto T = [&G](double x) {
+                std::string t = G(x);
+                t.erase(0, t.find_first_not_of(' '));
+                t.erase(t.find_last_not_of(' ') + 1);
+                return t;
+            };
+            engine::write_line("INIFILE kfrm = keep holds the Fermi level at chem = " + T(in.chem) +
+                               " Ry, where the bands hold " + T(q) + " electrons:");
+            engine::write_line("give chem near the Fermi level of this density, or kfrm = find.");
+        }
         for (std::size_t p = 0; p < in.panel_charges.size(); ++p)
             engine::write_line("Panel " + std::to_string(p + 1) + (p == 0 ? " (valence)" : " (semicore)") +
                                ": the bands hold " + G(in.panel_charges[p]) + " electrons.");

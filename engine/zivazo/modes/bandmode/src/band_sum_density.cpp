@@ -205,6 +205,8 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     r.GPLW = d.plw.GPLW;
     r.phases = &a.step_phases;
     r.check_abort = v.check_abort;
+    r.fermi_kept = d.ini.kfrm == 2;
+    r.chem = d.ini.chem;
     if (in.sums && in.sums->arrays) {
         const bands::BandPassArrays& b = *in.sums->arrays;
         for (int P = 1; P <= d.ini.npanel; ++P) {

@@ -160,9 +160,10 @@ void BND_FTBSCF(zivazo::RunState& run, BandModeRun& d) {
         });
         // A DMFT loop that ended on its iteration limit leaves the run
         // unconverged whatever the total energy does.
-        if (converged)
-            zivazo::PRINT_HEADING(run, "Total energy convergence reached",
-                                  dmft.limit_reached ? engine::StopKind::not_converged : engine::StopKind::normal);
+        if (converged && dmft.limit_reached)
+            zivazo::PRINT_HEADING(run, "Total energy convergence reached", engine::StopKind::not_converged,
+                                  zivazo::DMFT_BOUND_MET);
+        if (converged) zivazo::PRINT_HEADING(run, "Total energy convergence reached");
         // A stop on convergence leaves HUBFILE with this iteration's
         // occupations, unmixed; otherwise the output is mixed for the next.
         carried.mix(it, 2);

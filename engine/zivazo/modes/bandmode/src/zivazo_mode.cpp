@@ -11,6 +11,7 @@
 #include "engine/run_stop.h"
 #include "hubfile/read_hub.h"
 #include "keyinput/records.h"
+#include "runcontrol/file_table.h"
 #include "runcontrol/step_gate.h"
 #include "engine/setup_writes.h"
 #include "scfsetup/atmfile.h"
@@ -239,6 +240,27 @@ SetupSteps band_setup_steps() {
     return steps;
 }
 
+namespace {
+
+// The overlap of the spheres alone (ovrmat = asas) drops the envelopes'
+// interstitial integrals from the overlap matrix while the plane-wave
+// Hamiltonian keeps them: the bands' norm and the total energy come out
+// wrong with no sign of it in the loop (bcc iron: 0.64 Ry above the full
+// overlap, and "Total energy convergence reached").  The pair is refused
+// before any step; the response set-ups have stopped on it already with
+// their own account.
+void check_overlap_frame(const zivazo::RunState& run, const zivazo::IniSettings& ini) {
+    if (ini.method != 2 || ini.ovrmat != 1) return;
+    const std::string ini_file = "INIFILE " + zivazo::without_blanks(zivazo::file_name(run.project, "ini"));
+    engine::stop_in("STORAGE", {ini_file + ", key ovrmat = asas with fulpot = PLW:",
+                                "that overlap leaves the envelopes' interstitial terms out of the bands' norm while",
+                                "the plane-wave Hamiltonian keeps them, so the bands and the total energy are wrong",
+                                "(bcc iron: 0.64 Ry above ovrmat = auto, with a converged end). Set ovrmat = auto",
+                                "(or leave the key out) with fulpot = PLW; ovrmat = asas goes with fulpot = ASA."});
+}
+
+}  // namespace
+
 void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, const SetupInputPhase& phase) {
     if (phase.control_strings) phase.control_strings(run);
     else BND_CTRLINF(run.INPINFO, run.RUNMODE);
@@ -256,6 +278,7 @@ void SCF_SETUP(zivazo::RunState& run, BandModeRun& d, const SetupSteps& steps, c
         supercond::READLRT(run, d.ini, run_task, d.lrt);
         if (d.lrt.scheme == supercond::LRT_LRTSCF) supercond::check_response_frame(run, d.ini);
     }
+    check_overlap_frame(run, d.ini);
 
     const auto& orb = d.ini.orbitals;
     if (!orb.nbdim.empty())

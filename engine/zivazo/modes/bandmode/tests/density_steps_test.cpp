@@ -95,6 +95,20 @@ TEST(FullRhoStep, BandSumsHoldTheValenceCharge) {
         const auto stop = run_until_stop([&] { full_rho_step(half.in, half.cell.pot, half.cell.rho); });
         EXPECT_TRUE(stop.stopped) << zval;
         EXPECT_NE(stop.printed.find("Terminated in <RENROV>:"), std::string::npos) << stop.printed;
+        EXPECT_EQ(stop.printed.find("kfrm = keep"), std::string::npos) << stop.printed;
+
+        // With the Fermi level held at chem the stop names the pair and the
+        // count they gave.
+        OneAtom kept(zval / 2, zval);
+        kept.in.renorm.fermi_kept = true;
+        kept.in.renorm.chem = 0.35;
+        const auto at_chem = run_until_stop([&] { full_rho_step(kept.in, kept.cell.pot, kept.cell.rho); });
+        EXPECT_TRUE(at_chem.stopped) << zval;
+        EXPECT_NE(at_chem.printed.find("INIFILE kfrm = keep holds the Fermi level at chem = 0.3500000 Ry, where the bands hold " +
+                                           std::string(zval == 1.0 ? "0.5000000" : "1.000000") + " electrons:\n"),
+                  std::string::npos)
+            << at_chem.printed;
+        EXPECT_NE(at_chem.printed.find("give chem near the Fermi level of this density, or kfrm = find."), std::string::npos);
     }
 }
 

@@ -41,6 +41,10 @@ struct RenormInputs {
     // The electrons the band pass found in each energy panel (panel 1 the
     // valence panel), for the message of a density far from its charge.
     std::vector<double> panel_charges;
+    // The Fermi level held at INIFILE chem (kfrm = keep) rather than found
+    // from the count: the stop then names the pair that gave the count.
+    bool fermi_kept = false;
+    double chem = 0.0;
 };
 
 // RENROV: returns the factor applied (RENFAC_VAL).  A valence charge of
