@@ -33,6 +33,7 @@ std::shared_ptr<const lrt_scf::StoredInputs> stored_points(const PhononModeRun& 
     for (int i = 0; i < pnt.ncpnt; ++i) in->points.q.push_back(shortest_qpoint(pnt.cpnt[static_cast<std::size_t>(i)], b));
     in->points.dro_stem = stem(p.d.lrt.drofiles, "dro");
     in->points.dps_stem = stem(p.d.lrt.dpsfiles, "dps");
+    in->points.ncdiv = pnt.ncdiv;
 
     const scfsetup::GroupSetup& group = p.d.group;
     auto ops = std::make_shared<std::vector<lrt_scf::MeshOperation>>();

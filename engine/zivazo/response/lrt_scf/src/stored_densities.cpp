@@ -6,6 +6,7 @@
 #include "responsesums/little_group.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace lrt_scf {
@@ -246,11 +247,21 @@ SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredIn
     for (auto& p : sum.local) p.assign(shape.local_size(), cplx{});
     sum.plz.assign(static_cast<std::size_t>(std::max(sizes.plzmax, 0)), cplx{});
     const tetrahedra::PointInMesh corners = in.locate(q);
+    auto norm = [](const SphereRecord& r) {
+        double n = 0.0;
+        for (const cplx& v : r.radial[0]) n += std::norm(v);
+        for (const cplx& v : r.local[0]) n += std::norm(v);
+        return std::sqrt(n);
+    };
+    int used = 0;
+    double smallest = 0.0;
     for (int k = 0; k < 4; ++k) {
         const int point = corners.c1[static_cast<std::size_t>(k)];
         const double w = corners.w[static_cast<std::size_t>(k)];
         if (point == 0 || std::fabs(w) <= 1e-7) continue;
         const SphereRecord r = INTFILES(my, iptb, point, corners.c2[static_cast<std::size_t>(k)], in, sizes);
+        const double n = norm(r);
+        smallest = used++ == 0 ? n : std::min(smallest, n);
         for (int p = 0; p < 3; ++p) {
             for (std::size_t i = 0; i < r.radial[static_cast<std::size_t>(p)].size(); ++i)
                 sum.radial[static_cast<std::size_t>(p)][i] += w * r.radial[static_cast<std::size_t>(p)][i];
@@ -259,7 +270,47 @@ SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredIn
         }
         for (std::size_t i = 0; i < sum.plz.size(); ++i) sum.plz[i] += w * r.plz[i];
     }
+    sum.below_corners = used > 1 && norm(sum) < (1.0 - 1e-9) * smallest;
     return sum;
+}
+
+std::vector<std::string> interpolation_doubts(const StoredInputs& in, const lattice::Vec3& q, bool below_corners) {
+    const tetrahedra::PointInMesh corners = in.locate(q);
+    int used = 0;
+    bool gamma = false, missing = false;
+    std::string list;
+    for (int k = 0; k < 4; ++k) {
+        const int point = corners.c1[static_cast<std::size_t>(k)];
+        const double w = corners.w[static_cast<std::size_t>(k)];
+        if (std::fabs(w) <= 1e-7) continue;
+        ++used;
+        char text[160];
+        if (point < 1 || point > static_cast<int>(in.points.q.size())) {
+            missing = true;
+            std::snprintf(text, sizeof text, " none (weight %.4f);", w);
+        } else {
+            const lattice::Vec3& c = in.points.q[static_cast<std::size_t>(point - 1)];
+            gamma = gamma || lattice::dot(c, c) < 1e-12;
+            std::snprintf(text, sizeof text, " %d (%.4f, %.4f, %.4f; weight %.4f);", point, c[0], c[1], c[2], w);
+        }
+        list += text;
+    }
+    if (used < 2 || !(gamma || missing || below_corners)) return {};
+    if (!list.empty()) list.pop_back();
+    std::vector<std::string> lines;
+    const auto& n = in.points.ncdiv;
+    lines.push_back("The start densities at this q are interpolated over the stored mesh ncdiv(:) = " + std::to_string(n[0]) +
+                    " " + std::to_string(n[1]) + " " + std::to_string(n[2]) + ",");
+    lines.push_back("stored points (q in 2 pi/a) at the corners:" + list + ".");
+    if (gamma)
+        lines.push_back("Gamma is a corner: its stored response is a rigid shift (zero), which no linear interpolation "
+                        "carries to a point between.");
+    if (missing) lines.push_back("A corner has no stored point: its share of the start is dropped.");
+    if (below_corners)
+        lines.push_back("The corners cancel: the interpolated start lies below the smallest of them.");
+    lines.push_back("The matrix elements may be far from this point's own (see docs/response.md): run fstart at this q,");
+    lines.push_back("or store the densities on a finer mesh ncdiv.");
+    return lines;
 }
 
 void put_record(const SphereRecord& r, const lrt_chi::SphereSizes& sizes, lrt_chi::DroLayout& d) {

@@ -295,3 +295,56 @@ TEST_F(StoredSphereFiles, InterpolationIsExactForRecordsLinearInQ) {
 
 }  // namespace
 }  // namespace lrt_scf
+
+namespace lrt_scf {
+namespace {
+
+// The warning of an interpolated start: said when Gamma is a corner, when a
+// corner has no stored point or when the corners cancel; silent at a node of
+// the mesh and between corners away from Gamma.  It names ncdiv(:) and each
+// corner with its q and weight.
+TEST(StoredDensities, AnInterpolatedStartIsDoubtedAtGammaAndOnMissingOrCancellingCorners) {
+    StoredInputs in;
+    in.points.q = {{0.0, 0.0, 0.0}, {-0.5, 0.5, 0.5}, {0.0, 0.0, 1.0}};
+    in.points.ncdiv = {2, 2, 2};
+    struct Case {
+        std::string name;
+        std::array<int, 4> points;
+        std::array<double, 4> w;
+        bool cancel;
+        std::vector<std::string> said;  // empty: no warning
+    };
+    const std::vector<Case> cases = {
+        {"on a node", {2, 1, 3, 0}, {1.0, 0.0, 0.0, 0.0}, false, {}},
+        {"on a node, cancelling flag alone", {2, 1, 3, 0}, {1.0, 0.0, 0.0, 0.0}, true, {}},
+        {"between L and X", {2, 3, 0, 0}, {0.5, 0.5, 0.0, 0.0}, false, {}},
+        {"Gamma a corner", {1, 2, 0, 0}, {0.5, 0.5, 0.0, 0.0}, false,
+         {"interpolated over the stored mesh ncdiv(:) = 2 2 2,",
+          "stored points (q in 2 pi/a) at the corners: 1 (0.0000, 0.0000, 0.0000; weight 0.5000); 2 (-0.5000, 0.5000, "
+          "0.5000; weight 0.5000).",
+          "Gamma is a corner"}},
+        {"a corner without a point", {2, 0, 3, 0}, {0.25, 0.25, 0.5, 0.0}, false,
+         {"none (weight 0.2500)", "A corner has no stored point"}},
+        {"cancelling corners", {2, 3, 0, 0}, {0.5, 0.5, 0.0, 0.0}, true, {"The corners cancel"}},
+    };
+    for (const Case& c : cases) {
+        in.locate = [&c](const lattice::Vec3&) {
+            tetrahedra::PointInMesh m;
+            m.c1 = c.points;
+            m.c2 = {1, 1, 1, 1};
+            m.w = c.w;
+            return m;
+        };
+        const auto lines = interpolation_doubts(in, {-0.25, 0.25, 0.25}, c.cancel);
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        EXPECT_EQ(lines.empty(), c.said.empty()) << c.name << "\n" << text;
+        for (const auto& s : c.said) EXPECT_NE(text.find(s), std::string::npos) << c.name << ": " << s << "\n" << text;
+        if (!lines.empty()) {
+            EXPECT_NE(text.find("run fstart at this q"), std::string::npos) << c.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace lrt_scf

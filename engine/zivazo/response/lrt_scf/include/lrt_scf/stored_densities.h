@@ -33,6 +33,7 @@ struct StoredPoints {
     std::vector<lattice::Vec3> q;  // stored q-points 1..NQ at 0..NQ−1, units of 2π/a
     std::filesystem::path folder;  // where their files lie
     std::string dro_stem = "dro", dps_stem = "dps";
+    std::array<int, 3> ncdiv{0, 0, 0};  // PNTFILE ncdiv(:): the stored (coarse) mesh
 };
 
 // An operation of the q-point mesh tables.
@@ -89,12 +90,22 @@ InterstitialRecord LRT_INTDPS(int my, int iptb, const lattice::Vec3& q, const St
 struct SphereRecord {
     std::array<std::vector<cplx>, 3> radial, local;
     std::vector<cplx> plz;
+    // The sum of two or more corners came out below the smallest of them
+    // (part D): the corners cancel, so the start lies outside their range.
+    bool below_corners = false;
 };
 
 // INTFILES: the corner (point, operation v) for pair (my, iptb).  The
 // polarizability values take conj(κ) and the phase of the last atom, as the
 // stored records of the earlier runs were made.
 SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in, const lrt_chi::SphereSizes& sizes);
+
+// Why a start interpolated at q may lie far from the point's own: a corner
+// at Gamma (its stored response is a rigid shift, zero), a corner with no
+// stored point (its share is dropped), or a sum below its corners
+// (`below_corners`).  The lines of a warning naming ncdiv and the corners;
+// empty when q is a node of the mesh or nothing speaks against the start.
+std::vector<std::string> interpolation_doubts(const StoredInputs& in, const lattice::Vec3& q, bool below_corners);
 
 // LRT_INTDRO: the weighted sum of the corners of q, as LRT_INTDPS.
 SphereRecord LRT_INTDRO(int my, int iptb, const lattice::Vec3& q, const StoredInputs& in, const lrt_chi::SphereSizes& sizes);

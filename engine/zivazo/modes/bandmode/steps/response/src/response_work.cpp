@@ -234,9 +234,20 @@ lrt_chi::ResponseFileSet& ResponseWork::open_files() {
             if (part == 'S') {
                 lrt_chi::DroFiles& f = files_->dro(my, iptb);
                 f.call(Set::kDro2, 'I');
-                if (in_.stored)
-                    lrt_scf::put_record(lrt_scf::LRT_INTDRO(my, iptb, q, *in_.stored, set.spheres), set.spheres, f.layout());
-                else
+                if (in_.stored) {
+                    const lrt_scf::SphereRecord r = lrt_scf::LRT_INTDRO(my, iptb, q, *in_.stored, set.spheres);
+                    // Once a run: the corners are the same for every pair.
+                    if (!interpolation_warned_ || (r.below_corners && !cancellation_warned_)) {
+                        const auto lines = lrt_scf::interpolation_doubts(*in_.stored, q, r.below_corners);
+                        if (!lines.empty()) {
+                            engine::write_line("Warning from <LRT_INTDRO>:");
+                            for (const std::string& line : lines) engine::write_line(line);
+                            cancellation_warned_ = cancellation_warned_ || r.below_corners;
+                        }
+                        interpolation_warned_ = true;
+                    }
+                    lrt_scf::put_record(r, set.spheres, f.layout());
+                } else
                     f.call(Set::kDro, 'R', 'A');
                 f.call(Set::kDro2, 'W', 'D');
             } else {

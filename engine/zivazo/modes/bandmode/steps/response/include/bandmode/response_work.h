@@ -349,6 +349,7 @@ private:
     lrt_setup::ResponseNames names_;
     bool named_ = false;
     bool report_ = true;
+    bool interpolation_warned_ = false, cancellation_warned_ = false;  // the start's doubts, said once
     std::unique_ptr<lrt_chi::ResponseFileSet> files_;
     density::DensityArrays ground_;
     std::unique_ptr<lrt_scf::ResponseGeometry> geometry_;
