@@ -143,4 +143,34 @@ TEST(NamedFaults, PhononQMeshes) {
     expect_named_stops("al-phonons", "al", "ini+str+scs+lrt+pnt", mesh, "q4", ground.path("al.scf"));
 }
 
+// The settings shared by the atoms, models and QMC modes (RATFILE, QMCFILE):
+// values that leave the solver no state, or that the read would pass over.
+TEST(NamedFaults, ShellAndClusterSettings) {
+    const std::vector<NamedFault> dimer = {
+        {"a negative cluster window", "out", {{"dimer.rat", {{"nbat   = 1", "nbat   = 1\nwcutbas = -1"}}}},
+         {"<RATFILE> dimer.rat, <SECTION=CLUS>, wcutbas = -1", "give 0 or more"}},
+        {"a bath block of 1000 levels", "out", {{"dimer.rat", {{"ndeg   = 2", "ndeg   = 1000"}}}},
+         {"RATFILE dimer.rat, <SECTION=BLEV> of bath block 1, ndeg = 1000: a bath block holds at most 14 levels.",
+          "<READRAT>:: Ndeg > 14 not assumed"}},
+        {"a mean filling below zero", "out", {{"dimer.rat", {{"nfill  = 1", "nfill  = -1"}}}},
+         {"<RATFILE> dimer.rat, <SECTION=SHEL>, nfill = -1: the mean filling of El@0::1s runs from 0 to 2 electrons"}},
+        {"a mean filling beyond the shell", "out", {{"dimer.rat", {{"nfill  = 1", "nfill  = 3"}}}},
+         {"nfill = 3: the mean filling of El@0::1s runs from 0 to 2 electrons"}},
+        {"one filling admitted", "out",
+         {{"dimer.rat", {{"nfill  = 1", "nfill  = 0"}, {"nfluc  = 1", "nfluc  = 0"}, {"fill   = 2", "fill   = 1"}}}},
+         {"no two neighbouring fillings are admitted (RATFILE dimer.rat: nfill = 0, nfluc = 0 and fill)",
+          "give nfluc = 1 or more"}},
+        {"an unknown sigrat", "out", {{"dimer.rat", {{"damp   = 0.05", "damp   = 0.05\nsigrat = bogus"}}}},
+         {"RATFILE dimer.rat, <SECTION=SHEL>, sigrat = bogus: give SigmaW or RatInt.",
+          "<RAT_READRAT>:Wrong <<krat>> keyword in RATFILE"}},
+    };
+    expect_named_stops("atoms-dimer", "dimer", "rat", dimer);
+    const std::vector<NamedFault> qmc = {
+        {"three levels for two spin orbitals", "grf", {{"semicircle.qmc", {{"eloc(:) = 0.0 0.0", "eloc(:) = 0.0 0.0 0.0"}}}},
+         {"<QMCFILE> semicircle.qmc, <SECTION=SHEL>, eloc(:) = 3 values: one local level per spin orbital of El@0::1s, "
+          "2 in all"}},
+    };
+    expect_named_stops("qmc-semicircle", "semicircle", "qmc", qmc);
+}
+
 }  // namespace

@@ -278,6 +278,11 @@ void RAT_READRAT_CLUS(std::vector<Record>& records, RatFile& f) {
     engine::require_memory("RAT_READRAT", "RATFILE " + zivazo::current_input_file() + ", <SECTION=CLUS>", "nbat",
                            std::to_string(c.nbat), static_cast<double>(sizeof(BathBlock)) * c.nbat);
     READ_CHAR(s, "wcutbas", c.wcutbas, label40("! Cutoff Frequency for the basis set"), REWRITE);
+    // The cluster window holds the states up to wcutbas above each block's
+    // lowest energy: below zero it holds none, not even the lowest.
+    if (!(c.wcutbas >= 0.0))
+        refuse("CLUS", "wcutbas = " + real_text(c.wcutbas),
+               "the cluster basis keeps the states up to wcutbas above each block's lowest energy; give 0 or more");
     c.wextbas = c.wcutbas;
     READ_CHAR(s, "wextbas", c.wextbas, label40("! Max.   Frequency for the basis set"), REWRITE);
     READ_CHAR(s, "nexcpar", c.nexcpar, label40("! # of particles to excite in the bath"), REWRITE);
@@ -331,7 +336,11 @@ void RAT_READRAT_BLEV(std::vector<Record>& records, RatFile& f) {
         READ_CHAR(s, "bstate", bs, 20, label40("! Bath state pointer"), REWRITE);
         block.bstate = padded(zivazo::trimmed(bs), 10).substr(0, 10);
         READ_CHAR(s, "ndeg", block.ndeg, label40("! Degeneracy"), REWRITE);
-        if (block.ndeg >= 15) engine::TERMINATE("<READRAT>:: Ndeg > 14 not assumed");
+        if (block.ndeg >= 15)
+            engine::stop_in("READRAT", {"RATFILE " + zivazo::current_input_file() + ", <SECTION=BLEV> of bath block " +
+                                            std::to_string(blk + 1) + ", ndeg = " + std::to_string(block.ndeg) +
+                                            ": a bath block holds at most 14 levels."},
+                            "<READRAT>:: Ndeg > 14 not assumed");
         if (block.ndeg < 0) refuse("BLEV", "ndeg = " + std::to_string(block.ndeg), "a block holds 0 or more levels");
         if (b.Nhyb + block.ndeg > 31)
             refuse("BLEV", "ndeg = " + std::to_string(block.ndeg),

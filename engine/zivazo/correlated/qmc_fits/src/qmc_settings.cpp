@@ -148,6 +148,15 @@ void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSet
     READ_CHAR(s, "nfill", sh.nfill, label40("! Shell Mean Filling"), REWRITE);
     sh.nfluc = 0;
     READ_CHAR(s, "nfluc", sh.nfluc, label40("! Fluctuations around mean filling"), REWRITE);
+    // The admitted fillings are nfill - nfluc .. nfill + nfluc of a shell of
+    // ndim spin orbitals; a mean filling outside the shell admits no pair of
+    // neighbouring fillings, and the Green function would have no transition.
+    if (sh.nfill < 0 || sh.nfill > ndim)
+        refuse(file, "SHEL", "nfill", std::to_string(sh.nfill),
+               "the mean filling of " + zivazo::trimmed(sh.cstate) + " runs from 0 to " + std::to_string(ndim) +
+                   " electrons");
+    if (sh.nfluc < 0)
+        refuse(file, "SHEL", "nfluc", std::to_string(sh.nfluc), "the fluctuations around the mean filling are 0 or more");
     sh.hmag = 0.0;
     READ_CHAR(s, "hmag", sh.hmag, label40("! External magnetic spin field"), REWRITE);
     sh.horb = 0.0;
@@ -174,6 +183,18 @@ void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSet
         if (sh.kcrd == 0) engine::TERMINATE("Coordinate system not recognized");
     }
     sh.eloc.fill(0.0);
+    {
+        // One level per spin orbital: a list with more would leave its tail
+        // unread without a word (the probe reads a copy of the section).
+        Section probe = s;
+        std::vector<double> given(static_cast<std::size_t>(4 * ndim + 8), 0.0);
+        std::size_t taken = 0;
+        zivazo::READ_CHAR_AT_LEAST(probe, "eloc(:)", std::span<double>(given), 1, taken, "", ItemMode::read);
+        if (taken > static_cast<std::size_t>(ndim))
+            refuse(file, "SHEL", "eloc(:)", std::to_string(taken) + " values",
+                   "one local level per spin orbital of " + zivazo::trimmed(sh.cstate) + ", " + std::to_string(ndim) +
+                       " in all");
+    }
     READ_CHAR(s, "eloc(:)", std::span<double>(sh.eloc.data(), static_cast<std::size_t>(ndim)),
               label40(sh.Lorb <= 1 ? "! Local level energies" : ""), REWRITE);
     sh.NrunSHL = 1;
@@ -213,7 +234,10 @@ void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSet
     {
         const std::string w = read_word(s, "sigrat", "sigmaw", "! Force rational interpolation for Sigma");
         sh.krat = w == "sigmaw" ? 0 : w == "ratint" ? 1 : -1;
-        if (sh.krat < 0) engine::TERMINATE("<" + reader + ">:Wrong <<krat>> keyword in " + file_name(file));
+        if (sh.krat < 0)
+            engine::stop_in(reader, {std::string(file_name(file)) + " " + zivazo::current_input_file() +
+                                         ", <SECTION=SHEL>, sigrat = " + w + ": give SigmaW or RatInt."},
+                            "<" + reader + ">:Wrong <<krat>> keyword in " + file_name(file));
     }
     {
         const std::string w = read_word(s, "delint", "none", "! Delta Interpolation Method");

@@ -46,13 +46,20 @@ SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const R
     SolverResult r;
     r.states = std::move(states);
     cluster_states(r.states, r.e, r.n);
-    if (r.e.empty()) engine::TERMINATE("<" + routine + ">:: no admitted filling has a state");
+    if (r.e.empty())
+        engine::stop_in(routine,
+                        {"RATFILE " + f.path + ": the admitted fillings (<SECTION=SHEL> nfill = " +
+                             std::to_string(f.shel.nfill) + ", nfluc = " + std::to_string(f.shel.nfluc) +
+                             "; <SECTION=MESH> fill) and the cluster window (<SECTION=CLUS> wcutbas)",
+                         "leave no state to solve: check these keys (a file cut short keeps their presets)."},
+                        "<" + routine + ">:: no admitted filling has a state");
     bool neighbours = false;
     for (std::size_t n = 0; n + 1 < r.states.sector.size(); ++n)
         neighbours = neighbours || (r.states.sector[n].n >= 0 && r.states.sector[n + 1].n >= 0);
     if (!neighbours)
         engine::TERMINATE("<" + routine + ">:: no two neighbouring fillings are admitted (RATFILE " + f.path +
-                          ": nfill, nfluc and fill): the Green function has no transitions");
+                          ": nfill = " + std::to_string(f.shel.nfill) + ", nfluc = " + std::to_string(f.shel.nfluc) +
+                          " and fill): the Green function has no transitions; give nfluc = 1 or more");
     step("ClsChem", false);
     r.mu = f.shel.chem;
     r.filling = clustersolver::search_chemical_potential(r.e, r.n, f.shel.fill, f.mesh.temp, r.mu, f.shel.kfrm == 1,
