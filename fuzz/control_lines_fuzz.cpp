@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string inpinfo = run.INPINFO, runmode = run.RUNMODE;
         zivazo::choose_run_mode(runmode, inpinfo, 3);
         supercond::MagnonControl c;
-        supercond::MAG_CTRLINF(inpinfo, runmode, c);
+        supercond::MAG_CTRLINF(inpinfo, runmode, c, path);
         phononmode::phonon_qpoint_number(c.Qvector);
         if (c.MODE != 5) phononmode::magnon_omega_hi(c.OmegaHi);
         // What the magnon settings file leaves for the run task: the four
