@@ -20,11 +20,26 @@ namespace {
 
 constexpr int kGridMatsubara = 2;
 
+// The crystal-field solution stops once the weighted probabilities move
+// by less than 1e-4, so a weight below that is zero within what the
+// solution resolves (beyond the critical U it comes out near 1e-7 or 1e-19
+// by chance); its 1/Z terms would then carry the self-energy and the
+// total energy far off.  Such a weight is the Mott insulator, which the
+// quasiparticle form cannot describe.
+constexpr double kSmallestWeight = 1e-4;
+
+std::string trimmed_E(double v) {
+    std::string t = kernels::format_E(v, 12, 4);
+    return t.substr(t.find_first_not_of(' '));
+}
+
 void require_weight(double zmas, int k, int sp, const ShellChoices& c, bool matsubara) {
-    if (std::abs(zmas) > 1e-10) return;
+    if (std::abs(zmas) > kSmallestWeight) return;
     stop_for_shell("IMP_IMPSBMF", c.l, c.atom,
                    "the quasiparticle weight of sublevel " + std::to_string(k) + ", spin " + std::to_string(sp) +
-                       (matsubara ? " vanished in the slave-boson solution."
+                       (matsubara ? " vanished in the slave-boson solution (Zmas = " + trimmed_E(zmas) +
+                                        ", below 1e-4): beyond the critical U the shell is a Mott insulator, which this "
+                                        "solver does not describe; lower the HUBFILE corr key f0 or take solver = sunhub1 or crfhub1."
                                   : " is not set: the real grid takes it from a block saved by a Matsubara run "
                                     "with impinf=save."),
                    "<IMP_IMPSBMF>:: Zmas not set");

@@ -321,6 +321,33 @@ TEST(SlaveBosonDriver, CausalQuasiparticleSelfEnergy) {
     EXPECT_EQ(s.message, "<IMP_IMPSBMF>:: Zmas not set");
 }
 
+// Beyond the critical U the slave-boson weight comes out at some
+// unresolved small number (1e-7 on the cubic lattice); the driver stops
+// there instead of dividing by it.  Below U_c it carries on.
+TEST(SlaveBosonDriver, StopsOnAnUnresolvedWeightBeyondTheCriticalU) {
+    struct Case {
+        int solver;
+        double u;
+        bool stops;
+    };
+    for (const Case& t : {Case{61, 0.3, false}, Case{62, 0.3, false}, Case{61, 8.0, true}, Case{62, 8.0, true}}) {
+        SCOPED_TRACE("solver " + std::to_string(t.solver) + ", U " + std::to_string(t.u));
+        DriverShell h(0, t.solver, 2, 2, 200, 0.01);
+        two_pole_bath(h, t.u, -t.u / 2);
+        h.s.scheme = 3;
+        CapturedOutput quiet;
+        const auto s = run_until_stop([&] { impsolvers::IMP_IMPSBMF(0, 1, h.p, h.e, h.s, h.corr); });
+        EXPECT_EQ(s.stopped, t.stops) << s.message;
+        if (t.stops) {
+            EXPECT_EQ(s.message, "<IMP_IMPSBMF>:: Zmas not set");
+            EXPECT_NE(s.printed.find("below 1e-4"), std::string::npos);
+            EXPECT_NE(s.printed.find("corr key f0"), std::string::npos);
+        } else {
+            EXPECT_GT(std::norm(h.p.zroot(1, 1)), 1e-4);
+        }
+    }
+}
+
 TEST(AtomicFrame, RunsWriteOnlyTheirBlocksAndSaveInOrder) {
     DriverShell h(0, 21, 2, 2, 1, 0.05);
     h.p.uavg = 0.5;
