@@ -493,6 +493,20 @@ void CMainFrame::ShowStatusText(const QString& text) {
     if (status_text_ != nullptr) status_text_->setText(text.isEmpty() ? QString::fromUtf8(SORVANE_IDLE_PROMPT) : text);
 }
 
+void CMainFrame::ShowRunStatus(const QString& window, const QString& text) {
+    const auto it = std::find_if(run_status_.begin(), run_status_.end(), [&](const auto& e) { return e.first == window; });
+    if (text.isEmpty()) {
+        if (it != run_status_.end()) run_status_.erase(it);
+    } else if (it != run_status_.end()) {
+        it->second = text;
+    } else {
+        run_status_.emplace_back(window, text);
+    }
+    QStringList lines;
+    for (const auto& [name, progress] : run_status_) lines << name + QStringLiteral(": ") + progress;
+    ShowStatusText(lines.join(QStringLiteral("   |   ")));
+}
+
 void CMainFrame::ContinueWaitTimer(const QString& text) {
     if (status_text_ != nullptr) status_text_->setText(text);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

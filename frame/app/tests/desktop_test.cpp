@@ -96,6 +96,25 @@ TEST_F(DesktopTest, EveryMenuEntryHasAMnemonic) {
     }
 }
 
+// Two windows running engines at once each keep a line of their own in
+// the status bar; a run's end takes its line away.  The Window menu is
+// there with no workbench window at all.
+TEST_F(DesktopTest, TheStatusBarHasALinePerRunningWindowAndTheWindowMenuIsAlwaysThere) {
+    CMainFrame& frame = StartShown();
+    frame.ShowRunStatus("Bands 01", "SCF iteration 4 of 40");
+    frame.ShowRunStatus("Dmft 01", "DMFT iteration 2 of 60");
+    frame.ShowRunStatus("Bands 01", "SCF iteration 5 of 40");
+    EXPECT_EQ(frame.GetStatusText(), "Bands 01: SCF iteration 5 of 40   |   Dmft 01: DMFT iteration 2 of 60");
+    frame.ShowRunStatus("Bands 01", "");
+    EXPECT_EQ(frame.GetStatusText(), "Dmft 01: DMFT iteration 2 of 60");
+    frame.ShowRunStatus("Dmft 01", "");
+    EXPECT_EQ(frame.GetStatusText(), SORVANE_IDLE_PROMPT);
+    QStringList bar;
+    for (QAction* top : frame.menuBar()->actions())
+        if (top->isVisible()) bar << top->text();
+    EXPECT_EQ(bar.mid(bar.size() - 2), (QStringList{"&Window", "&Help"}));
+}
+
 TEST_F(DesktopTest, StandardShortcutsReachTheProjectCommands) {
     CMainFrame& frame = StartShown();
     struct Case {

@@ -116,6 +116,11 @@ public:
     // is reading the engine's output at that moment.  "" shows the idle
     // prompt.
     void ShowStatusText(const QString& text);
+    // The progress of the run in the window `window`: one line per running
+    // window, in the order they started, "window: text" each; "" takes the
+    // window's line away (its run ended).  With no line left the idle
+    // prompt shows.
+    void ShowRunStatus(const QString& window, const QString& text);
     // Scales the pauses of EndWaitTimer (tests use 0).
     void SetWaitScale(double scale) noexcept { wait_scale_ = scale; }
 
@@ -258,6 +263,7 @@ private:
     glemmar::CExplorerTree* explorer_bar_ = nullptr;
     QMdiArea* mdi_area_ = nullptr;
     QMenu* window_menu_ = nullptr;
+    std::vector<std::pair<QString, QString>> run_status_;  // (window, progress)
     double wait_scale_ = 1.0;
     int wait_depth_ = 0;
     bool closed_ = false;

@@ -64,7 +64,7 @@ CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(
     session_.status = [this](StatusStep step, const std::string& text) {
         if (step == StatusStep::begin) frame_.BeginStatusMessage(text);
         if (step == StatusStep::set) frame_.SetMessageText(text);
-        if (step == StatusStep::progress) frame_.ShowProgressText(text);
+        if (step == StatusStep::progress) frame_.ShowProgressText(GetTitle(), text);
         if (step == StatusStep::end) frame_.EndStatusMessage(text);
     };
 

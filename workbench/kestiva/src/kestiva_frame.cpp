@@ -93,8 +93,9 @@ void CKestivaFrame::BeginStatusMessage(const std::string& text) {
     if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->BeginWaitTimer(QString::fromStdString(text));
 }
 
-void CKestivaFrame::ShowProgressText(const std::string& text) {
-    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ShowStatusText(QString::fromStdString(text));
+void CKestivaFrame::ShowProgressText(const std::string& window, const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_))
+        main->ShowRunStatus(QString::fromStdString(window), QString::fromStdString(text));
 }
 
 void CKestivaFrame::SetMessageText(const std::string& text) {

@@ -249,7 +249,7 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         switch (step) {
             case StatusStep::begin: frame_.BeginStatusMessage(text); break;
             case StatusStep::set: frame_.SetMessageText(text); break;
-            case StatusStep::progress: frame_.ShowProgressText(text); break;
+            case StatusStep::progress: frame_.ShowProgressText(GetTitle(), text); break;
             case StatusStep::end: frame_.EndStatusMessage(text); break;
         }
     };

@@ -296,8 +296,9 @@ void CNalboraFrame::BeginStatusMessage(const std::string& text) {
     if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->BeginWaitTimer(QString::fromStdString(text));
 }
 
-void CNalboraFrame::ShowProgressText(const std::string& text) {
-    if (auto* main = qobject_cast<CMainFrame*>(main_window_)) main->ShowStatusText(QString::fromStdString(text));
+void CNalboraFrame::ShowProgressText(const std::string& window, const std::string& text) {
+    if (auto* main = qobject_cast<CMainFrame*>(main_window_))
+        main->ShowRunStatus(QString::fromStdString(window), QString::fromStdString(text));
 }
 
 void CNalboraFrame::SetMessageText(const std::string& text) {

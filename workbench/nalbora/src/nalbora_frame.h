@@ -67,7 +67,8 @@ public:
     void BeginStatusMessage(const std::string& text);
     void SetMessageText(const std::string& text);
     // A running engine's progress: the text alone (see CMainFrame::ShowStatusText).
-    void ShowProgressText(const std::string& text);
+    // The progress line of the run in the window `window` ("" ends it).
+    void ShowProgressText(const std::string& window, const std::string& text);
     void EndStatusMessage(const std::string& text);
     CNalboraCustom& GetCustom() { return *custom_; }
 

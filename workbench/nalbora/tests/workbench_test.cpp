@@ -313,19 +313,22 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     const std::string stored = read_all(work_ / "Bands01.scs");
     ASSERT_NE(stored.find("SCFFILE"), std::string::npos);
     const std::vector<std::string> before = StoredFiles(window, work_ / "before");
-    // The status bar keeps the last run's progress until the next run starts
-    // from nothing.
-    EXPECT_TRUE(app_->MainFrame()->GetStatusText().startsWith(QStringLiteral("SCF iteration")));
+    // The status bar's line of the window goes when its run ends, and a
+    // new run's line is the window's own.
+    const QString line = QString::fromStdString(window->GetTitle()) + QStringLiteral(": SCF iteration");
+    EXPECT_FALSE(app_->MainFrame()->GetStatusText().contains(QStringLiteral("SCF iteration")))
+        << app_->MainFrame()->GetStatusText().toStdString();
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     bar->compute_button()->click();
-    EXPECT_FALSE(app_->MainFrame()->GetStatusText().startsWith(QStringLiteral("SCF iteration")))
-        << app_->MainFrame()->GetStatusText().toStdString();
     pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
     ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
+    EXPECT_TRUE(app_->MainFrame()->GetStatusText().startsWith(line)) << app_->MainFrame()->GetStatusText().toStdString();
     const qint64 pid = window->session().run().process_id();
     bar->terminate_button()->click();
     ASSERT_TRUE(window->session().run().wait_idle(20000));
     pump_for(50);
+    EXPECT_FALSE(app_->MainFrame()->GetStatusText().contains(QStringLiteral("SCF iteration")))
+        << "Terminate clears the line: " << app_->MainFrame()->GetStatusText().toStdString();
     EXPECT_EQ(::kill(static_cast<pid_t>(pid), 0), -1);
     EXPECT_TRUE(bar->compute_button()->isEnabled());
     EXPECT_FALSE(bar->terminate_button()->isEnabled());

@@ -93,9 +93,10 @@ TDmftsSession::TDmftsSession(QObject* parent) : QObject(parent) {
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TDmftsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TDmftsSession::on_run_ended);
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TDmftsSession::follow_progress);
-    // A new run's progress starts from nothing, not from the last run's.
-    connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, [this](bool idle) {
-        if (!idle) tell(StatusStep::progress, "");
+    // A new run's progress starts from nothing, not from the last run's,
+    // and goes when the run is over, however it ended.
+    connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, [this](bool) {
+        tell(StatusStep::progress, "");
     });
     connect(&run_, &wbshared::EngineRun::aborted, this, [this](quint64 token) {
         if (token == token_) restore_kept(axis_);

@@ -214,9 +214,10 @@ TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::lineArrived);
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::follow_progress);
-    // A new run's progress starts from nothing, not from the last run's.
-    connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, [this](bool idle) {
-        if (!idle && status) status(StatusStep::progress, "");
+    // A new run's progress starts from nothing, not from the last run's,
+    // and goes when the run is over, however it ended.
+    connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, [this](bool) {
+        if (status) status(StatusStep::progress, "");
     });
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TBandsSession::on_run_ended);
