@@ -171,6 +171,15 @@ TEST(NamedFaults, ShellAndClusterSettings) {
           "2 in all"}},
     };
     expect_named_stops("qmc-semicircle", "semicircle", "qmc", qmc);
+    const std::vector<NamedFault> models = {
+        {"the bath's RATFILE is missing", "+", {{"bath.rat", {{read_file(fs::path(SORVANE_EXAMPLES_DIR) / "models-bethe" / "bath.rat"), ""}}}, {"ratf.mdl", {{"ratfile", "ratfile = nobath !"}}}},
+         {"MDLFILE ratf.mdl, <SECTION=RATF>, ratfile = nobath: the file nobath.rat is not there;", "<RATFILE> not found!"}},
+        {"a reversed real axis", "+", {{"ratf.mdl", {{"wmin = -4.01", "wmin = 5"}}}},
+         {"<MDLFILE> ratf.mdl, <SECTION=MESH>, wmin = 5", "give wmin below wmax"}},
+        {"no band section", "+", {{"ratf.mdl", {{"<section=band>\ntpar(:) = 0.5, 0.5", ""}}}},
+         {"<MDLFILE> ratf.mdl, <SECTION=BAND> (the file has no such section), tpar(:) of spin-orbital 1 is 0"}},
+    };
+    expect_named_stops("models-bethe", "ratf", "mdl", models);
 }
 
 }  // namespace

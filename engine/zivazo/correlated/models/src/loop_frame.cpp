@@ -26,7 +26,7 @@ LoopFrame::LoopFrame(const MdlSettings& s, const qmc_fits::ShellSettings& sh)
     for (int u = 0; u < n; ++u) {
         t[at(u)] = tpar[at(u + n * u)].real();
         if (t[at(u)] == 0.0)
-            engine::TERMINATE("<MDLFILE> " + zivazo::current_input_file() + ", <SECTION=BAND>, tpar(:) of spin-orbital " +
+            engine::TERMINATE(s.band_place() + "tpar(:) of spin-orbital " +
                               std::to_string(u + 1) + " is 0: the semicircular band needs a non-zero width");
     }
 }

@@ -144,7 +144,13 @@ void read_solver(std::vector<Record>& records, MdlSettings& m) {
     zivazo::READ_ERRR(s, qmc ? "QMCF" : "RATF");
     const std::string file = main + (qmc ? ".qmc" : ".rat");
     if (main.empty() || !std::filesystem::exists(file))
-        engine::TERMINATE(qmc ? "<QMCFILE> not found!" : "<RATFILE> not found!");
+        engine::stop_in("MDL_READMDL",
+                        {"MDLFILE " + zivazo::current_input_file() + ", <SECTION=" + (qmc ? "QMCF" : "RATF") + ">, " +
+                             (qmc ? "qmcfile" : "ratfile") + " = " + (main.empty() ? "(none)" : main) + ": " +
+                             (main.empty() ? "no file is named" : "the file " + file + " is not there") + ";",
+                         std::string("give the path of the ") + (qmc ? "QMCFILE" : "RATFILE") + " without its " +
+                             (qmc ? ".qmc" : ".rat") + " ending."},
+                        qmc ? "<QMCFILE> not found!" : "<RATFILE> not found!");
     (qmc ? m.qmcfile : m.ratfile) = file;
     // The result file is replaced when the run writes it, not deleted here.
     if (!store.empty()) (qmc ? m.qmsfile : m.rscfile) = store + (qmc ? ".qms" : ".rsc");
@@ -152,6 +158,7 @@ void read_solver(std::vector<Record>& records, MdlSettings& m) {
 
 void read_band(std::vector<Record>& records, MdlSettings& m) {
     Section s = open(records, "band", "! CONTROL PARAMETERS:");
+    m.band_section = s.present();
     const int n = m.n();
     const bool labelled = m.shel.Lorb <= 1;
     struct Key {
@@ -170,6 +177,10 @@ void read_band(std::vector<Record>& records, MdlSettings& m) {
 }
 
 }  // namespace
+
+std::string MdlSettings::band_place() const {
+    return "<MDLFILE> " + mdlfile + ", <SECTION=BAND>" + (band_section ? "" : " (the file has no such section)") + ", ";
+}
 
 void MDL_CTRLINF(std::string& INPINFO, std::string& RUNMODE) {
     check_line(INPINFO, "INPINFO", "CTRLINF", {"mdl"});
@@ -199,10 +210,18 @@ MdlSettings read_mdlfile(const std::string& path) {
     if (m.mesh.grid == 1 && m.mesh.nomg < 1)
         engine::TERMINATE("<MDLFILE> " + path + ", <SECTION=MESH>, nomg = " + std::to_string(m.mesh.nomg) +
                           ": the real axis (grid = real) needs nomg of at least 1, the intervals from wmin to wmax");
+    // The real axis runs from wmin up to wmax: reversed, its steps are
+    // negative and every frequency integral changes sign.
+    if (m.mesh.grid == 1 && !(m.mesh.wmin < m.mesh.wmax))
+        engine::TERMINATE("<MDLFILE> " + path + ", <SECTION=MESH>, wmin = " +
+                          zivazo::trimmed(zivazo::real_item_text(m.mesh.wmin)) +
+                          ", wmax = " + zivazo::trimmed(zivazo::real_item_text(m.mesh.wmax)) +
+                          ": the real axis runs from wmin up to wmax; give wmin below wmax");
     read_iter(records, m);
     qmc_fits::read_shel_section(records, qmc_fits::SettingsFile::mdlfile, m.shel);
     read_solver(records, m);
     read_band(records, m);
+    m.mdlfile = path;
     if (rewrite) zivazo::REWRITE_SETTINGS(path, records);
     m.mesh.Nmsm = m.mesh.grid == 2 ? m.mesh.nmsb : m.mesh.nomg;
     return m;

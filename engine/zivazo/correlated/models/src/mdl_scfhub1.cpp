@@ -176,7 +176,7 @@ LoopOutcome MDL_SCFHUB1(const MdlSettings& s, const dmftmesh::FrequencyMeshes& m
     // The semicircle divides by t^2: a band in use needs a width.
     for (int i = 0; i < n; ++i)
         if (tpar[at(i + n * i)].real() == 0.0)
-            engine::TERMINATE("<MDLFILE> " + zivazo::current_input_file() + ", <SECTION=BAND>, tpar(:) of spin-orbital " +
+            engine::TERMINATE(s.band_place() + "tpar(:) of spin-orbital " +
                               std::to_string(i + 1) + " is 0: the semicircular band needs a non-zero width");
 
     std::vector<cplx> z(at(nmsb + 1));

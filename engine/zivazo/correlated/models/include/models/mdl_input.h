@@ -40,7 +40,12 @@ struct MdlSettings {
     // shell's coordinate system, as the loops take them after their own
     // transformation.
     std::vector<cplx> tpar, vpar, econ;
+    // Where the settings came from, for the loops' messages.
+    std::string mdlfile;
+    bool band_section = false;
     int n() const { return shel.Ndim(); }
+    // "MDLFILE <name>, <SECTION=BAND>, " and, without that section, its absence.
+    std::string band_place() const;
 };
 
 // MDL_CTRLINF: INPINFO and RUNMODE folded and squeezed in place; INPINFO may
