@@ -156,6 +156,37 @@ TEST(TightBindingTopology, UnresolvedInvariantsWarnAndKeepTheirIntegers) {
     EXPECT_NE(z2.out.find("refine it (ndivtor in TOPFILE)"), std::string::npos);
 }
 
+// A mesh of divisions not divisible by 3 misses the honeycomb's K, where
+// the Haldane model's gap 2 |Mc - M| lies: its points see only the cone's
+// flanks, a gap above a tenth of the step, and at M = 0.98 Mc on 5
+// divisions both totals are 0 where C = -1.  The cells' centres, nearer K,
+// sample a clearly smaller gap (Bloch Hamiltonian of the model by hand:
+// 0.261062 Ry at the points, 0.153200 at the centres) and the run warns; a
+// well-gapped model on the same mesh (both samplings 0.3345 Ry) does not.
+TEST(TightBindingTopology, AMeshThatMissesTheGapsMinimumWarns) {
+    const double t2 = 0.05, Mc = 3.0 * std::sqrt(3.0) * t2;
+    struct Case {
+        double M;
+        int N;
+        int s1, s2;
+        const char* centres;  // the centres' gap when the run warns of it
+    };
+    for (const Case& c : {Case{0.98 * Mc, 5, 0, 0, "At the centres of its cells the gap is 0.153200 Ry"},
+                          Case{0.98 * Mc, 7, -1, 0, "At the centres of its cells the gap is 0.098803 Ry"},
+                          Case{0.10, 5, -1, -1, nullptr}, Case{0.30, 12, 0, 0, nullptr}}) {
+        const ListLine l = list_line("tb-haldane", "haldane", haldane_edits(t2, std::numbers::pi / 2.0, c.M),
+                                     {{"ndivpla = 12", "ndivpla = " + std::to_string(c.N)}}, "! List of Chern numbers:");
+        EXPECT_EQ(l.s1, c.s1) << c.M << ' ' << c.N;
+        EXPECT_EQ(l.s2, c.s2) << c.M << ' ' << c.N;
+        if (c.centres) {
+            EXPECT_NE(l.out.find(c.centres), std::string::npos) << l.out;
+            EXPECT_NE(l.out.find("refine it (ndivpla in TOPFILE)"), std::string::npos) << l.out;
+        } else {
+            EXPECT_EQ(l.out.find("WARNING"), std::string::npos) << c.M << ' ' << c.N << l.out;
+        }
+    }
+}
+
 // With phi away from pi/2 the bands of the Haldane model leave zero energy
 // and the default window (up to the Fermi level at 0) takes both: their
 // Chern numbers sum to 0, and the run says the window is the trouble.  The

@@ -15,6 +15,7 @@
 #include "numkernels/space_group.h"
 #include "tbmodel/band_scratch.h"
 #include "tbmodel/ftb_run.h"
+#include "tbmodel/model_bands.h"
 #include "topology/tb_binding.h"
 #include "topology/tb_topology.h"
 
@@ -141,6 +142,7 @@ bool ftb_topology_step(zivazo::RunState& run, BandModeRun& d, tbmodel::FtbRun& f
     t.file.parity = [&ftb, nroot](int state, int k) {
         return ftb.parity.empty() ? tbmodel::cplx{} : ftb.parity[at((state - 1) + nroot * (k - 1))];
     };
+    t.roots_at = [&ftb](const Vec3& k) { return tbmodel::model_roots_at(ftb, k); };
     t.group = group_carry(d);
     std::vector<Vec3> run_qvec;
     t.run_qvec = &run_qvec;

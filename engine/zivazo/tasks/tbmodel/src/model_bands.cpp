@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "kernels/list_directed.h"
 #include "tbmodel/band_scratch.h"
+#include "tbmodel/model_matrices.h"
 
 #include "numlib/eigen_general.h"
 #include "numlib/eigen_herm.h"
@@ -66,6 +67,29 @@ double magnon_energy(cplx root) {
     if (std::abs(re) <= 1e-7) return -std::abs(im);
     if (std::abs(re) > 1e-7 && std::abs(im) > 1e-7) return -std::hypot(re, im);
     engine::TERMINATE("<FTB_FTBBND>:: UNKNOWN COMPLEX ROOTS");
+}
+
+std::vector<double> model_roots_at(FtbRun& run, const Vec3& k) {
+    if (run.s.scheme == MODEL_MAGNONS) return {};
+    if (!run.m.allocated() || run.m.O.empty()) FTB_ALLOCATE(run, 'A');
+    model_matrices_at(run, {k[0] + run.s.kshift[0], k[1] + run.s.kshift[1], k[2] + run.s.kshift[2]});
+    const int n = run.nroot();
+    std::vector<cplx> hc = run.m.H, oc = run.m.O;
+    // The band step has reported any pair that is not Hermitian; here the
+    // copies are only made exactly so.
+    for (std::vector<cplx>* A : {&hc, &oc})
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i <= j; ++i) {
+                cplx& a = (*A)[at(i) + at(n) * at(j)];
+                if (i == j) a = a.real();
+                (*A)[at(j) + at(n) * at(i)] = std::conj(a);
+            }
+    std::vector<double> e(at(n));
+    int fallbk = 0;
+    if (numlib::LIB_EIGEN1C(n, hc, oc, e, run.s.nspin, run.s.norbs, 0, fallbk, 0, 1e-7) != numlib::kEigOk) return {};
+    if (run.s.scheme == MODEL_PHONONS)
+        for (double& x : e) x = phonon_frequency(x);
+    return e;
 }
 
 void FTB_FTBBND(FtbRun& run, int p, int list) {

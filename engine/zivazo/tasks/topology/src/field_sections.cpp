@@ -94,14 +94,21 @@ bool partners_agree(std::ostream& log, const cplx& z, const cplx& zp, std::array
 // neighbouring points.  A gapped Dirac cone (gap G, velocity v) holds half
 // a flux quantum within about G / 2v of its centre: on a mesh with
 // v dk > 10 G that half lands on a cell or two, near the rounding's edge,
-// and the cone is a small change of the model away from closing.  The
-// integers stay as they are; the warning says how far to trust them.
+// and the cone is a small change of the model away from closing.  A mesh
+// whose points all miss the cone (the honeycomb's K on a mesh of
+// divisions not divisible by 3) samples only its flanks and passes that
+// test: the cells' centres, a second mesh, then sample a clearly smaller
+// gap (below three quarters of the points' gap; where both meshes resolve
+// the band edges their gaps differ by a few per cent).  The integers stay
+// as they are; the warning says how far to trust them.
 void resolution_warning(std::ostream& log, const TopologyTask& t, int surf, const std::string& label, const char* key,
                         int s1, int s2, bool differ) {
     const std::size_t i = at(surf - 1);
     const bool known = i < t.surface_gap.size() && i < t.surface_step.size() && std::isfinite(t.surface_gap[i]);
     const bool unresolved = known && t.surface_gap[i] < 0.1 * t.surface_step[i];
-    if (!differ && !unresolved) return;
+    const bool shifted_known = known && i < t.surface_shifted_gap.size() && std::isfinite(t.surface_shifted_gap[i]);
+    const bool missed = shifted_known && t.surface_shifted_gap[i] < 0.75 * t.surface_gap[i];
+    if (!differ && !unresolved && !missed) return;
     const std::string name = zivazo::trimmed(label.substr(std::min(label.find_first_not_of("! "), label.size())));
     log << " WARNING: " << name << ", mesh of" << format_I(t.n, 4) << " divisions:";
     if (differ) log << " the two totals differ (" << s1 << " and " << s2 << ");";
@@ -109,6 +116,10 @@ void resolution_warning(std::ostream& log, const TopologyTask& t, int surf, cons
         log << " the smallest direct gap at its points is " << zivazo::trimmed(format_F(t.surface_gap[i], 12, 6))
             << " Ry (the bands step by up to " << zivazo::trimmed(format_F(t.surface_step[i], 12, 6))
             << " Ry between neighbouring points).";
+    if (missed)
+        log << "\n          At the centres of its cells the gap is "
+            << zivazo::trimmed(format_F(t.surface_shifted_gap[i], 12, 6))
+            << " Ry: the gap's minimum lies between the mesh points.";
     log << "\n          The invariant is not resolved by this mesh: refine it (" << key
         << " in TOPFILE) until the totals agree and the gap exceeds a tenth of the step.\n";
 }

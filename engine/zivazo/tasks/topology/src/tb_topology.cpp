@@ -12,6 +12,8 @@ namespace topology {
 
 namespace {
 
+std::size_t at(int i) { return static_cast<std::size_t>(i); }
+
 Vec3 scaled(const Vec3& v, double f) { return {v[0] * f, v[1] * f, v[2] * f}; }
 
 // The k-vector of a signed point: a time-reversed partner sits at minus
@@ -21,16 +23,12 @@ Vec3 kvector(const TbLinkModel& m, int k) {
     return k < 0 ? scaled(v, -1.0) : v;
 }
 
-// The gap of the window at the points (b, c) = 0..N of a surface and the
-// largest step of the bands that bound it along a link: the bands just
-// above and below the window, in each spin channel (one channel of all
-// states with spin-orbit coupling).
-void window_gap(TopologyTask& t, const TopfileInputs& file, const std::function<int(int, int)>& point, double& gap,
-                double& step) {
-    gap = std::numeric_limits<double>::infinity();
-    step = 0.0;
-    if (!file.eband) return;
-    const int N = t.n, nspin = t.nspin;
+// The pairs of states (nspin (b - 1) + s, from 1) that bound the window:
+// the bands just above and below it, in each spin channel (one channel of
+// all states with spin-orbit coupling).
+std::vector<std::pair<int, int>> bounding_states(const TopologyTask& t) {
+    std::vector<std::pair<int, int>> pairs;
+    const int nspin = t.nspin;
     const bool spinor = t.norbs == 2;
     const int channels = spinor ? 1 : nspin;
     for (int ch = 1; ch <= channels; ++ch) {
@@ -39,20 +37,61 @@ void window_gap(TopologyTask& t, const TopfileInputs& file, const std::function<
         auto state = [&](int i) { return spinor ? i : nspin * (i - 1) + ch; };
         const int first = spinor ? nspin * (t.itbot - 1) + 1 : t.itbot;
         const int last = spinor ? nspin * t.ittop : t.ittop;
-        std::vector<std::pair<int, int>> bounds;
-        if (last >= 1 && last < count) bounds.emplace_back(last, last + 1);
-        if (first > 1 && first <= count) bounds.emplace_back(first - 1, first);
-        auto energy = [&](int i, int b, int c) { return file.eband(state(i), std::abs(point(b, c))); };
-        for (const auto& [lo, hi] : bounds)
-            for (int c = 0; c <= N; ++c)
-                for (int b = 0; b <= N; ++b) {
-                    gap = std::min(gap, energy(hi, b, c) - energy(lo, b, c));
-                    for (const auto& [bn, cn] : {std::pair{b + 1, c}, std::pair{b, c + 1}}) {
-                        if (bn > N || cn > N) continue;
-                        for (int i : {lo, hi}) step = std::max(step, std::abs(energy(i, bn, cn) - energy(i, b, c)));
-                    }
-                }
+        if (last >= 1 && last < count) pairs.emplace_back(state(last), state(last + 1));
+        if (first > 1 && first <= count) pairs.emplace_back(state(first - 1), state(first));
     }
+    return pairs;
+}
+
+// The gap of the window at the points (b, c) = 0..N of a surface and the
+// largest step of the bands that bound it along a link.
+void window_gap(TopologyTask& t, const TopfileInputs& file, const std::function<int(int, int)>& point, double& gap,
+                double& step) {
+    gap = std::numeric_limits<double>::infinity();
+    step = 0.0;
+    if (!file.eband) return;
+    const int N = t.n;
+    auto energy = [&](int state, int b, int c) { return file.eband(state, std::abs(point(b, c))); };
+    for (const auto& [lo, hi] : bounding_states(t))
+        for (int c = 0; c <= N; ++c)
+            for (int b = 0; b <= N; ++b) {
+                gap = std::min(gap, energy(hi, b, c) - energy(lo, b, c));
+                for (const auto& [bn, cn] : {std::pair{b + 1, c}, std::pair{b, c + 1}}) {
+                    if (bn > N || cn > N) continue;
+                    for (int i : {lo, hi}) step = std::max(step, std::abs(energy(i, bn, cn) - energy(i, b, c)));
+                }
+            }
+}
+
+// The same gap at the centres of the mesh's cells: a second mesh, shifted
+// by half a step along both sides.  A gap that closes (or nearly) between
+// the points of one mesh is seen by the other; where both resolve the band
+// edges they sample nearly the same gap.  Infinite when the bands cannot be
+// had between the points.
+double shifted_gap(TopologyTask& t, const Surface& S, bool plaquette,
+                   const std::function<std::vector<double>(const Vec3&)>& roots_at) {
+    double gap = std::numeric_limits<double>::infinity();
+    if (!roots_at) return gap;
+    const int N = t.n;
+    const std::vector<std::pair<int, int>> pairs = bounding_states(t);
+    if (pairs.empty() || N < 1) return gap;
+    // The mesh's origin: a plaquette starts at its third vector, a torus
+    // is centred on it.
+    Vec3 origin = S.v[2];
+    if (!plaquette)
+        for (int x = 0; x < 3; ++x) origin[at(x)] -= 0.5 * (S.v[0][at(x)] + S.v[1][at(x)]);
+    for (int c = 0; c < N; ++c)
+        for (int b = 0; b < N; ++b) {
+            Vec3 k = origin;
+            for (int x = 0; x < 3; ++x)
+                k[at(x)] += (b + 0.5) / N * S.v[0][at(x)] + (c + 0.5) / N * S.v[1][at(x)];
+            const std::vector<double> e = roots_at(k);
+            for (const auto& [lo, hi] : pairs) {
+                if (hi > static_cast<int>(e.size())) return std::numeric_limits<double>::infinity();
+                gap = std::min(gap, e[at(hi - 1)] - e[at(lo - 1)]);
+            }
+        }
+    return gap;
 }
 
 }  // namespace
@@ -99,12 +138,14 @@ bool FTB_TOPFLD(TbTopologyRun& run) {
         const std::vector<Surface>& surfaces = chern ? s.plaq : s.tori;
         t.surface_gap.clear();
         t.surface_step.clear();
+        t.surface_shifted_gap.clear();
         for (int surf = 1; surf <= static_cast<int>(surfaces.size()); ++surf) {
             const Surface& S = surfaces[static_cast<std::size_t>(surf - 1)];
             double gap = 0.0, step = 0.0;
             window_gap(t, run.file, [&](int b, int c) { return run.kmeshidx(b, c, surf - 1); }, gap, step);
             t.surface_gap.push_back(gap);
             t.surface_step.push_back(step);
+            t.surface_shifted_gap.push_back(shifted_gap(t, S, chern, run.roots_at));
             const SurfaceWalk walk(t, S, surf, chern, SurfaceTables{run.kmeshidx, run.kmeshgrp, run.lattice_vector});
             for (int dir = 1; dir <= 2; ++dir)
                 walk.links(dir, [&](int b, int c, int k1, int g1, int k2, int g2) {

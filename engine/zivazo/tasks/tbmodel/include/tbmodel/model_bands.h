@@ -13,6 +13,12 @@ namespace tbmodel {
 // depend on its gauge.
 void FTB_FTBBND(FtbRun& run, int p, int list);
 
+// The roots of the model at any k (units 2 pi / a, the run's k-shift not
+// added), in the order of FTB_FTBBND's roots, without eigenvectors: the
+// tasks that check a mesh sample the bands between its points.  Empty for
+// the magnon model, or where the eigenproblem has no solution.
+std::vector<double> model_roots_at(FtbRun& run, const Vec3& k);
+
 // A phonon root as a frequency: sqrt(e) times the unit factor, negative for
 // an unstable (negative) root.
 double phonon_frequency(double root);

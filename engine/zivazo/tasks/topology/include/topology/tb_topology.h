@@ -9,6 +9,7 @@
 #include "topology/topfile_writer.h"
 
 #include <functional>
+#include <vector>
 
 namespace topology {
 
@@ -25,6 +26,9 @@ struct TbTopologyRun {
     // Whether a vector is a reciprocal-lattice vector: a plaquette spanned
     // by two of them is a closed torus.
     std::function<bool(const Vec3&)> lattice_vector;
+    // The roots of the model at any k (units 2 pi / a, FTB_FTBBND's order):
+    // the surfaces' gap between their points.  May be empty.
+    std::function<std::vector<double>(const Vec3&)> roots_at;
     // The q-point list of the run, set aside while the task works.
     std::vector<Vec3>* run_qvec = nullptr;
 };

@@ -127,6 +127,9 @@ struct TopologyTask {
     // to it, and the largest change of those bands' energies along one
     // link (Ry).  A gap below that step is not resolved by the mesh.
     std::vector<double> surface_gap, surface_step;
+    // The same smallest gap at the centres of the mesh's cells (infinite
+    // where unknown).
+    std::vector<double> surface_shifted_gap;
     // The k-points of the link being made (signed, as the mesh tables give
     // them) and where it lies, for the messages of the link routines.
     int link_k1 = 0, link_k2 = 0;
