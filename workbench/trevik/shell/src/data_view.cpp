@@ -380,9 +380,10 @@ void CDataView::EndCellEdit(int column_index, int row, const std::string& text) 
     if (column.cell(row) == text) return;
     column.set_cell(row, text);
     received_ = false;
-    // The text stays as typed; the message names the cell and what it holds.
+    // The text stays as typed; the message names the cell and what it holds,
+    // the row by the label the table shows (rows are labelled from 0).
     if (!CellHoldsNumbers(text))
-        platform::ask("Syntax error detected: column " + column.name() + ", row " + std::to_string(row + 1) + " holds \"" +
+        platform::ask("Syntax error detected: column " + column.name() + ", row " + std::to_string(row) + " holds \"" +
                           text + "\", which does not read as numbers.",
                       platform::PromptKind::ok, platform::PromptSeverity::warning);
     workbench_.SetModified(1);

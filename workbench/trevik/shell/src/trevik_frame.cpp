@@ -600,9 +600,12 @@ void CTrevikFrame::OnImportData(const glemmar::CImportData& record) {
         bool bound = false;
         for (int c = 1; c <= view->table().column_count(); ++c) bound = bound || !view->table().column(c).connections().empty();
         if (!view->received() || bound) {
-            const auto answer = platform::ask("The data table " + name +
-                                                  " already exists and holds data of your own" +
-                                                  (bound ? " bound to curves or surfaces" : "") +
+            // A table received before and never edited holds no data of the
+            // user's: only its curves are at stake then.
+            const std::string what = !view->received() ? std::string(" holds data of your own") +
+                                                             (bound ? " bound to curves or surfaces" : "")
+                                                       : std::string(" has curves or surfaces bound to it");
+            const auto answer = platform::ask("The data table " + name + " already exists and" + what +
                                                   ". Replace it with the data received? (No keeps it and receives the data as a new table.)",
                                               platform::PromptKind::yes_no, platform::PromptSeverity::question);
             if (answer != platform::PromptAnswer::yes) {

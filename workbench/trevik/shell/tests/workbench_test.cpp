@@ -135,13 +135,14 @@ TEST_F(TrevikTest, TypingPastingUndoExportAndImportOfATable) {
     EXPECT_EQ(Asked(), std::vector<std::string>{});
     prompt_.push_answer(PromptAnswer::ok);
     TypeCell(view, 2, 1, "word");
-    // The message names the cell and what it holds.
+    // The message names the cell and what it holds, the row by its label.
+    EXPECT_EQ(view->model()->headerData(1, Qt::Vertical).toInt(), 1);
     EXPECT_EQ(Asked(), std::vector<std::string>{"Syntax error detected: column " + view->table().column(2).name() +
-                                                ", row 2 holds \"word\", which does not read as numbers."});
+                                                ", row 1 holds \"word\", which does not read as numbers."});
     prompt_.push_answer(PromptAnswer::ok);
     TypeCell(view, 2, 2, "1e999");
     EXPECT_EQ(Asked().back(), "Syntax error detected: column " + view->table().column(2).name() +
-                                  ", row 3 holds \"1e999\", which does not read as numbers.");
+                                  ", row 2 holds \"1e999\", which does not read as numbers.");
     EXPECT_EQ(Cell(view, 2, 1), "word");  // kept as typed
 
     // Tab goes by column index, Up from row 0 to the last row.
