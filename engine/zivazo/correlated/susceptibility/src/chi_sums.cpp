@@ -4,6 +4,7 @@
 #include "engine/memory_book.h"
 #include "engine/run_stop.h"
 #include "lrt_chi/wgtfile.h"
+#include "susceptibility/degenerate_pairs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -185,34 +186,75 @@ void CHI_INTCHI(ChiArrays& A, const ChiChannels& ch, int k, int kp, int m, int j
         // pair's element of (m1 s1, m2 s2) taken the other way round.
         transposed[at(c)] = ch(x.l, x.m2, x.m1, x.atom, x.s2, x.s1);
     }
+    // The pair weights first, as matrices over (p, p'): the first term's
+    // p at k and p' at the partner, the second term's the other way round.
+    const int nwin = d.nw();
+    const std::size_t npair = at(nwin) * at(nwin);
+    auto pair_at = [nwin](int p, int pp) { return at(p - 1) + at(nwin) * at(pp - 1); };
+    std::vector<double> RE1(npair), RE2(npair), IM1(npair), IM2(npair);
+    std::vector<std::vector<double>> DL(at(nl + 1), std::vector<double>(npair)), EL(DL);
+    std::vector<char> skipped(npair, 0);
     for (int s = 1; s <= ns; ++s)
         for (int n = first; n <= last; ++n)
             for (int sp = 1; sp <= ns; ++sp)
                 for (int np = first; np <= last; ++np) {
-                    if (in.intqmat == 1 && n != np) continue;
                     const int p = (n - first) * ns + s, pp = (np - first) * ns + sp;
+                    if (in.intqmat == 1 && n != np) {
+                        skipped[pair_at(p, pp)] = 1;
+                        continue;
+                    }
                     const int B = (n - 1) * ns + s, Bp = (np - 1) * ns + sp;
                     const double D1 = om + E(B, k) - E(Bp, kp);
                     const double D2 = om - E(B, kp) + E(Bp, k);
-                    const double re1 = w(L.p(p, pp, 1)) + w(L.p(p, pp, 3)) - w(L.p(p, pp, 5)) + w(L.b(p, 1)) * D1 / (D1 * D1 + eta2);
-                    const double re2 = w(L.p(pp, p, 2)) + w(L.p(pp, p, 4)) - w(L.p(pp, p, 6)) + w(L.b(p, 2)) * D2 / (D2 * D2 + eta2);
-                    double im1 = 0.0, im2 = 0.0;
+                    const std::size_t e = pair_at(p, pp);
+                    RE1[e] = w(L.p(p, pp, 1)) + w(L.p(p, pp, 3)) - w(L.p(p, pp, 5)) + w(L.b(p, 1)) * D1 / (D1 * D1 + eta2);
+                    RE2[e] = w(L.p(pp, p, 2)) + w(L.p(pp, p, 4)) - w(L.p(pp, p, 6)) + w(L.b(p, 2)) * D2 / (D2 * D2 + eta2);
                     for (int t = 0; t <= nl; ++t) {
                         if (single_static) {
-                            dl[at(t)] = w(L.h4(p, pp, 3, t));
-                            el[at(t)] = 0.0;
+                            DL[at(t)][e] = w(L.h4(p, pp, 3, t));
                         } else if (om >= 0.0) {
-                            dl[at(t)] = w(L.h4(p, pp, 1, t));
-                            el[at(t)] = 0.0;
+                            DL[at(t)][e] = w(L.h4(p, pp, 1, t));
                         } else {
-                            dl[at(t)] = 0.0;
-                            el[at(t)] = -w(L.h4(p, pp, 1, t));
+                            EL[at(t)][e] = -w(L.h4(p, pp, 1, t));
                         }
                     }
                     if (om >= 0.0)
-                        im1 = -std::numbers::pi * w(L.i(p, pp, 1));
+                        IM1[e] = -std::numbers::pi * w(L.i(p, pp, 1));
                     else
-                        im2 = std::numbers::pi * w(L.i(pp, p, 1));
+                        IM2[e] = std::numbers::pi * w(L.i(pp, p, 1));
+                }
+    // States degenerate at k or at the partner: one weight per block of
+    // their groups, so that the sums below do not depend on how the
+    // eigenvectors of a degenerate subspace are rotated.  The intraband
+    // choice (intqmat) keeps its band-by-band pairs.
+    if (in.intqmat != 1) {
+        std::vector<double> ek(at(nwin)), ekp(at(nwin));
+        for (int n = first; n <= last; ++n)
+            for (int s = 1; s <= ns; ++s) {
+                const int p = (n - first) * ns + s, B = (n - 1) * ns + s;
+                ek[at(p - 1)] = E(B, k);
+                ekp[at(p - 1)] = E(B, kp);
+            }
+        const bool spin_orbit = d.norbs == 2;
+        const std::vector<int> at_k = degenerate_groups(ek, ns, spin_orbit);
+        const std::vector<int> at_kp = degenerate_groups(ekp, ns, spin_orbit);
+        for (auto* x : {&RE1, &IM1}) average_over_degenerate_blocks(*x, at_k, at_kp);
+        for (auto* x : {&RE2, &IM2}) average_over_degenerate_blocks(*x, at_kp, at_k);
+        for (auto& x : DL) average_over_degenerate_blocks(x, at_k, at_kp);
+        for (auto& x : EL) average_over_degenerate_blocks(x, at_kp, at_k);
+    }
+    for (int s = 1; s <= ns; ++s)
+        for (int n = first; n <= last; ++n)
+            for (int sp = 1; sp <= ns; ++sp)
+                for (int np = first; np <= last; ++np) {
+                    const int p = (n - first) * ns + s, pp = (np - first) * ns + sp;
+                    const std::size_t e = pair_at(p, pp);
+                    if (skipped[e]) continue;
+                    const double re1 = RE1[e], re2 = RE2[e], im1 = IM1[e], im2 = IM2[e];
+                    for (int t = 0; t <= nl; ++t) {
+                        dl[at(t)] = DL[at(t)][e];
+                        el[at(t)] = EL[at(t)][e];
+                    }
                     const cplx g1(re1, im1), g2(re2, im2);
                     // Channel spins that a band pair without spin-orbit
                     // coupling reaches: the vertex of the pair (p, p') is
