@@ -150,8 +150,9 @@ TEST(RunLock, TheAbortFileStopsTheQmcSweeps) {
     EXPECT_EQ(read_file(run.path("semicircle.qmc")), qmc);
 }
 
-// The density file's name taken by a folder: its write fails as on a full
-// disk or a read-only folder, and the run says which file and why.
+// The density file's name taken by a folder: the set-up, which clears the
+// results an earlier run left, finds it before any iteration, leaves the
+// folder as it is and says which file and why.
 TEST(RunFaults, AFileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
     Folder run("unwritable");
     copy_example(run, "cu", {{"niter1 = 30", "niter1 = 1"}});
@@ -159,8 +160,10 @@ TEST(RunFaults, AFileThatCannotBeWrittenIsNamedWithTheSystemsReason) {
     EngineRun child(run, "cu", "cu.ctr");
     EXPECT_EQ(child.wait(), 1);
     const std::string out = child.out();
-    EXPECT_NE(out.find("\n Cannot write cu.scf: it is a folder\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nCannot write cu.scf: it is a folder\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("ITERATION"), std::string::npos) << out;
     EXPECT_EQ(out.find("Internal error"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_directory(run.path("cu.scf")));
 }
 
 }  // namespace

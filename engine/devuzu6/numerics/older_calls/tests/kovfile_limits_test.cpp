@@ -64,7 +64,8 @@ TEST_F(OlderKovFile, ContentsOutsideTheTablesStopTheRun) {
 }
 
 // The largest table the file may give, 48 elements, is accepted; the
-// orbital moment may reach the bound but not pass it.
+// orbital moment may reach the bound but not pass it: beyond it the run
+// ends in order.
 TEST_F(OlderKovFile, FullTableAcceptedAndMomentBoundedByTheBlocks) {
     harmonics::RotationData cubic;
     const auto ok = engine::testing::run_until_stop([&] { WIGMAT(cubic, 3, 'C'); });
@@ -76,7 +77,8 @@ TEST_F(OlderKovFile, FullTableAcceptedAndMomentBoundedByTheBlocks) {
     EXPECT_FALSE(engine::testing::run_until_stop([&] { WIGMAT(d, 2, 'C'); }).stopped);
     harmonics::RotationData e;
     e.lrotg = 2;
-    EXPECT_THROW(WIGMAT(e, 3, 'C'), std::invalid_argument);
+    const auto beyond = engine::testing::run_until_stop([&] { WIGMAT(e, 3, 'C'); });
+    EXPECT_TRUE(beyond.stopped);
 }
 
 }  // namespace

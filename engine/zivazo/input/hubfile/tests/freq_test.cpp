@@ -293,25 +293,23 @@ TEST_F(Freq, StoredValuesAndCountsTheSectionCannotHoldAreRefused) {
     }
 }
 
-// A DMFT loop with no iteration would report a total energy it never
-// computed as converged; the other schemes do not use the count.
-TEST_F(Freq, DmftSchemesNeedAnIteration) {
+// An iteration count below 1 asks a DMFT scheme for its post pass alone on
+// the stored self-energy, and the other schemes do not use the count: the
+// read takes it as written.
+TEST_F(Freq, IterationCountsBelowOneAreReadAsWritten) {
     in.temp = 0.01;
-    for (const char* ndit : {"0", "-1"}) {
-        auto file = one_state("ima-dmft", {}, {"nmsb = 4"});
-        append(file, {"<section=iter>", std::string(" ndit = ") + ndit});
-        write_hub(file);
-        st = HubState{};
-        std::string printed;
-        EXPECT_EQ(read_stops(&printed), "Wrong <<ndit>> keyword in HUBFILE") << ndit;
-        EXPECT_NE(printed.find("<SECTION=ITER>, ndit = " + std::string(ndit)), std::string::npos) << printed;
+    for (const char* scheme : {"ima-dmft", "lda+u"}) {
+        for (const char* ndit : {"0", "-1"}) {
+            auto file = one_state(scheme, {}, std::string(scheme) == "ima-dmft"
+                                                  ? std::vector<std::string>{"nmsb = 4"}
+                                                  : std::vector<std::string>{});
+            append(file, {"<section=iter>", std::string(" ndit = ") + ndit});
+            write_hub(file);
+            st = HubState{};
+            read();
+            EXPECT_EQ(st.iter.ndit, std::stoi(ndit)) << scheme << " " << ndit;
+        }
     }
-    auto file = one_state("lda+u", {}, {});
-    append(file, {"<section=iter>", " ndit = 0"});
-    write_hub(file);
-    st = HubState{};
-    read();
-    EXPECT_EQ(st.iter.ndit, 0);
 }
 
 // Mesh counts whose arrays cannot be held are refused naming the file and

@@ -24,6 +24,9 @@ bool exists(const std::string& path) {
 
 void delete_file(const std::string& name) {
     std::error_code ec;
+    // A folder under a result's name is the user's, never removed: the run
+    // could not write its result there either.
+    if (std::filesystem::is_directory(name, ec)) engine::stop_in("STORAGE", {"Cannot write " + name + ": it is a folder"});
     if (!std::filesystem::remove(name, ec) || ec)
         engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
     engine::write_line(name + " DELETED !");
