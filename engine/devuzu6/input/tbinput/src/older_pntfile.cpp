@@ -70,13 +70,21 @@ void read_mode(zivazo::QPointRecord& rec, const OlderPntContext& ctx) {
     {
         zivazo::Section s = zivazo::open_section(records, "qpnt");
         if (s.present()) zivazo::put_header_label(s, "! Q-POINT LIST:");
+        int found = 0;
         for (Vec3& p : rec.qpnt) {
             int number = 0;
             zivazo::READ_CHAR(s, "iqpnt", number, "");
-            zivazo::READ_CHAR(s, "qpnt(:)", std::span<double>(p), "");
+            if (zivazo::READ_CHAR(s, "qpnt(:)", std::span<double>(p), "").set) ++found;
             p[1] /= ctx.str->btoa;
             p[2] /= ctx.str->ctoa;
         }
+        // Points the list does not hold stay (0, 0, 0): the run takes Gamma
+        // for them, as the newer engine warns.
+        if (found < count)
+            engine::warning_from("ReadPNT", {"Q-points file PNTFILE " + name + ": nqpnt = " + std::to_string(count) +
+                                                 " but its list holds " + std::to_string(found) + " q-points (qpnt(:) items);",
+                                             "q-points " + std::to_string(found + 1) + " to " + std::to_string(count) +
+                                                 " are taken as (0, 0, 0), the Gamma point."});
     }
     zivazo::REWRITE_SETTINGS(name, records);
 }

@@ -140,6 +140,18 @@ TEST_F(OlderPnt, ListedPointsInFileOrder) {
     EXPECT_EQ(rec.qpnt[0], (Vec3{0.5, 0.5, 0.25}));  // the third component over c/a
     EXPECT_EQ(rec.qpnt[1], (Vec3{0.25, 0, 0}));
     EXPECT_EQ(rec.qpnt[2], (Vec3{0, 0, 0}));  // no third item: the preset
+    // ... which the run is warned of, as the newer engine warns.
+    EXPECT_NE(r.printed.find("Warning from <ReadPNT>:\nQ-points file PNTFILE " + ctx.path +
+                             ": nqpnt = 3 but its list holds 2 q-points (qpnt(:) items);\n"
+                             "q-points 3 to 3 are taken as (0, 0, 0), the Gamma point."),
+              std::string::npos)
+        << r.printed;
+
+    // A list as long as its count: no warning.
+    write("<FILE=PNTFILE,INPUT=MODERN>\n<section=ctrl>\n nqdiv(:)= 2 2 1\n nqpnt = 2\n<section=qpnt>\n"
+          " iqpnt=7 ; qpnt(:)= 0.5, 0.5, 0.5\n iqpnt=1 ; qpnt(:)= 0.25 0 0\n");
+    zivazo::QPointRecord whole;
+    EXPECT_EQ(run(whole, "ini str pnt", "").printed.find("Warning"), std::string::npos);
 }
 
 TEST_F(OlderPnt, MissingSectionsKeepThePresets) {

@@ -8,6 +8,9 @@
 #include "kernels/charconv.h"
 #include "keyinput/settings_rewrites.h"
 
+#include <cmath>
+#include <string>
+
 namespace zivazo {
 
 namespace {
@@ -28,7 +31,30 @@ bool modern_before_classic(std::string text) {
 
 }  // namespace
 
+namespace {
+
+// A value the run worked out for an item asked with "?" (a sphere radius
+// from a lattice parameter of 1e308) that is no finite number would be
+// written into INIFILE as "Infinity" and read back as a setting by every
+// later run: the run stops before anything is written.
+void refuse_non_finite(const IniSettings& ini, std::string_view key, std::string_view sort, double value) {
+    if (std::isfinite(value)) return;
+    engine::stop_in("UPDATEINI", {"The value of key " + std::string(key) + " of sort " + trimmed(std::string(sort)) +
+                                      " that the run worked out is not finite (" + std::to_string(value) + "):",
+                                  "INIFILE " + trimmed(ini.ini_name) + " is not rewritten. Check the values it is made from",
+                                  "(par0 and the sphere radii of the sort)."});
+}
+
+}  // namespace
+
 void UPDATEINI(const IniSettings& ini) {
+    const double scale = ini.par0 / ini.par;
+    for (const auto& sort : ini.sorts) {
+        const std::pair<std::string_view, double> items[] = {{"zval", sort.zval},         {"zsem", sort.zsem},
+                                                             {"zcor", sort.zcor},         {"smts", sort.smts * scale},
+                                                             {"srou", sort.srou * scale}, {"sasa", sort.sasa * scale}};
+        for (const auto& [key, value] : items) refuse_non_finite(ini, key, sort.name, value);
+    }
     std::vector<Record> image = read_records(ini.ini_name);
     if (ini.dialect.update_skips_unknown_header) {
         if (image.empty() || !modern_before_classic(image[0])) return;

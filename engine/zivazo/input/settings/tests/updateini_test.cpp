@@ -2,7 +2,11 @@
 
 #include "ini_fixture.h"
 
+#include "engine/testing/run_until_stop.h"
+
 #include <gtest/gtest.h>
+
+#include <limits>
 
 namespace zivazo::test {
 namespace {
@@ -54,6 +58,26 @@ TEST(Updateini, AskedItemsReceiveTheRunsValues) {
 
 // mended: the radii go back on the uncompressed lattice the file refers to,
 // so a run that reads its own answer gets the radius it computed.
+// A value the run worked out that is no finite number (a sphere radius from
+// a lattice parameter of 1e308) stops the run naming the key and the sort,
+// and INIFILE keeps what it held.
+TEST(Updateini, AComputedValueThatIsNotFiniteStopsBeforeTheFileIsWritten) {
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const char* key : {"smts", "sasa", "zval"}) {
+        IniRun r;
+        r.write_ini(iron_with_questions());
+        r.read_ok();
+        const std::string before = r.read_ini();
+        auto& sort = r.ini.sorts[0];
+        (std::string(key) == "smts" ? sort.smts : std::string(key) == "sasa" ? sort.sasa : sort.zval) = inf;
+        const auto stop = engine::testing::run_until_stop([&] { UPDATEINI(r.ini); });
+        ASSERT_TRUE(stop.stopped) << key;
+        EXPECT_NE(stop.printed.find("The value of key " + std::string(key) + " of sort "), std::string::npos) << stop.printed;
+        EXPECT_NE(stop.printed.find("is not rewritten"), std::string::npos) << stop.printed;
+        EXPECT_EQ(r.read_ini(), before) << key;
+    }
+}
+
 TEST(Updateini, RadiiOfACompressedLatticeReadBackUnchanged) {
     IniRun r;
     r.write_ini(patched(iron_with_questions(), {{"par0 = 5.42", "par0 = 5.42; vv0 = 0.729"}}));
