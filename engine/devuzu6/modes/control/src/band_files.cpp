@@ -16,6 +16,8 @@
 #include "taskfiles/task_sections.h"
 #include "taskfiles/task_text.h"
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -45,10 +47,23 @@ std::string scratch_label(int u) {
 // n + 1 evenly spaced from lo to hi (lo alone when n is 0).  A negative n
 // gives no point: the read stops naming the file and its key.
 std::vector<double> task_mesh(const char* routine, const std::string& file, const std::string& key,
-                              const char* point, int n, double lo, double hi) {
+                              const char* point, int n, double lo, double hi, const std::string& lo_key,
+                              const std::string& hi_key) {
     if (n < 0)
         engine::stop_in(routine, {file + ": " + key + " = " + std::to_string(n) + " gives no " + point + ".",
                                   "Set " + key + " to 0 or more in the control section."});
+    // A mesh that runs downwards (or from a bound of 1e300 to 0) is no mesh
+    // the task's sums are made for; the file keeps its values.
+    auto text = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.6g", v);
+        return std::string(b);
+    };
+    // Equal bounds (the presets of 0 and 0) put every point at the one value.
+    if (n > 0 && !(hi >= lo && std::isfinite(hi - lo)))
+        engine::stop_in(routine, {file + ": " + hi_key + " = " + text(hi) + " is below " + lo_key + " = " + text(lo) +
+                                      " (or the step is not finite), so the " + point + " mesh would run downwards.",
+                                  "Set " + hi_key + " above " + lo_key + " in the control section."});
     std::vector<double> mesh(static_cast<std::size_t>(n) + 2, 0.0);
     for (int i = 0; i <= n; ++i) mesh[static_cast<std::size_t>(i)] = n == 0 ? lo : lo + i * (hi - lo) / n;
     return mesh;
@@ -65,7 +80,7 @@ void READGRF_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
     zivazo::READ_CHAR(ctrl, "emingrf", emin, taskfiles::label("! Min.Energy (Ry) for G(E)"));
     zivazo::READ_CHAR(ctrl, "emaxgrf", emax, taskfiles::label("! Max.Energy (Ry) for G(E)"));
     taskfiles::read_tetrahedron_mesh(ctrl, shared.ndiv, shared);
-    green.mesh.omega = task_mesh("READGRF_CTRL", "GRFFILE " + path, "nEnrGRF", "energy point", n, emin, emax);
+    green.mesh.omega = task_mesh("READGRF_CTRL", "GRFFILE " + path, "nEnrGRF", "energy point", n, emin, emax, "EminGRF", "EmaxGRF");
     green.mesh.n = n;
 }
 
@@ -82,7 +97,7 @@ void READCHI_CTRL(const std::string& path, taskfiles::TaskShared& shared, taskfi
         zivazo::READ_CHAR(ctrl, "ndiw(:)", std::span<int>(shared.ndiw), taskfiles::label("! Tetrahedron mesh for weights"));
     if (shared.ndiw[0] == 0) shared.ndiw = shared.ndiv;
     else if (f.set) engine::require_mesh("READCHI_CTRL", path, "ndiw(:)", shared.ndiw, 8.0);
-    chi.mesh.omega = task_mesh("READCHI_CTRL", "CHIFILE " + path, "nOmgCHI", "frequency", n, wmin, wmax);
+    chi.mesh.omega = task_mesh("READCHI_CTRL", "CHIFILE " + path, "nOmgCHI", "frequency", n, wmin, wmax, "WminCHI", "WmaxCHI");
     chi.n = n;
 }
 
@@ -103,7 +118,7 @@ void READDOS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
     task.ndic = task_semicore_mesh(ndic);
     if (n >= 0)
         engine::require_memory("READDOS_CTRL", path, "nEnrDOS", std::to_string(n), 24.0 * (static_cast<double>(n) + 2.0));
-    task.edos = task_mesh("READDOS_CTRL", "DOSFILE " + path, "nEnrDOS", "energy point", n, emin, emax);
+    task.edos = task_mesh("READDOS_CTRL", "DOSFILE " + path, "nEnrDOS", "energy point", n, emin, emax, "EminDOS", "EmaxDOS");
     task.nenrdos = n;
     // The older file always carries the partial densities of the basis.
     task.kgrid = taskfiles::KGRID_GBAS;
@@ -161,6 +176,18 @@ void READFAT_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
             std::array<double, 6> ends{};
             zivazo::CALC(std::string_view(taskfiles::section_record(dirs, 2 * i + 1, "dirs", "FATFILE")).substr(0, 80),
                          ends);
+            // A line end beyond any zone (1e300) puts the band pass on wave
+            // vectors whose structure constants overflow: the run stops here.
+            for (double v : ends)
+                if (!(std::fabs(v) <= 1e6)) {
+                    char text[32];
+                    std::snprintf(text, sizeof text, "%.6g", v);
+                    engine::stop_in("READFAT_CTRL",
+                                    {"FATFILE " + path + ": section <dirs>, line " + std::to_string(i) +
+                                         " has an end component of " + text + ",",
+                                     "beyond any Brillouin zone (units of 2 pi / a). Give the line's two ends in units "
+                                     "of 2 pi / a."});
+                }
             line.start = taskfiles::task_k_vector({ends[0], ends[1], ends[2]}, ctx);
             line.end = taskfiles::task_k_vector({ends[3], ends[4], ends[5]}, ctx);
         }

@@ -195,6 +195,27 @@ TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
         for (int i = 0; i <= 4; ++i) EXPECT_DOUBLE_EQ(r.d.task.edos[static_cast<std::size_t>(i)], -1.0 + 0.5 * i);
         EXPECT_EQ(r.d.task.ndiv, (std::array<int, 3>{6, 6, 6}));
     }
+    // A mesh that would run downwards, or from 1e300, stops the read naming
+    // the file and both keys; so does a FATFILE line end beyond any zone.
+    struct Refused {
+        const char* code;
+        std::string text, said;
+    };
+    const Refused refused[] = {
+        {"dos", "<section=ctrl>\nnenrdos = 4\nemindos = 1e300\nemaxdos = 1.0\n",
+         ": EmaxDOS = 1 is below EminDOS = 1e+300 (or the step is not finite), so the energy point mesh would run downwards."},
+        {"dos", "<section=ctrl>\nnenrdos = 4\nemindos = 0.5\nemaxdos = -0.5\n", ": EmaxDOS = -0.5 is below EminDOS = 0.5"},
+        {"grf", "<section=ctrl>\nnenrgrf = 4\nemingrf = 0.5\nemaxgrf = -0.5\n", ": EmaxGRF = -0.5 is below EminGRF = 0.5"},
+        {"fat", "<section=ctrl>\n<section=dirs>\n 1 ! # of directions in BZ\n G X\n 0,0,0, 1e300, 0, 0\n",
+         ": section <dirs>, line 1 has an end component of 1e+300,"},
+    };
+    for (const Refused& c : refused) {
+        Rules r;
+        std::ofstream(r.run.project + "." + c.code) << c.text;
+        const auto o = r.storage("ini", c.code);
+        EXPECT_TRUE(o.stopped) << c.code << " " << c.text;
+        EXPECT_NE(o.printed.find(c.said), std::string::npos) << c.code << " " << o.printed;
+    }
     // The susceptibility task: its own defaults (ten frequencies, all at 0
     // without a range), the weights mesh from the file, the valence mesh
     // not read, the semicore mesh 1 1 1; the Green-function task's range
