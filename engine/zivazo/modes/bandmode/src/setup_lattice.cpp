@@ -1,9 +1,13 @@
 #include "bandmode/setup_lattice.h"
 
 #include "kmesh/group_ops.h"
+#include "engine/run_stop.h"
 #include "scfsetup/setup_inputs.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +79,13 @@ void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
     in.IS = ini.is;
     in.no_root_text = d.han_no_root_text;
     d.han = lattice::MAKEHAN(in);
+    d.envelope_ecut = 0.0;
+    for (std::size_t p = 0; p < d.han.CUT.size(); ++p)
+        for (std::size_t k = 0; k < d.han.CUT[p].size(); ++k)
+            for (std::size_t s = 0; s < d.han.CUT[p][k].size(); ++s)
+                for (std::size_t l = 0; l < d.han.CUT[p][k][s].size() && l <= 5; ++l)
+                    if (l < in.LBASIS[p][k][s].size() && in.LBASIS[p][k][s][l])
+                        d.envelope_ecut = std::max(d.envelope_ecut, d.han.CUT[p][k][s][l] * d.han.CUT[p][k][s][l]);
 }
 
 void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
@@ -82,6 +93,23 @@ void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
     d.tei = lattice::MAKETEI(vectors(d.str.rlat), d.str.istrn == 1, vectors(d.str.strn), d.plw.GPLW, d.ini.bzm, d.ini.keyt,
                              d.ini.par);
     d.ini.bzm = d.tei.BZM;
+    // The Taylor sphere is counted in the cell's own zone radii: a supercell
+    // at the preset bzm ends its plane-wave sums below the envelopes' cut-off
+    // (fcc copper doubled: 5.3 Ry against the envelopes' 27 Ry, 1.4 mRy per
+    // atom above the primitive cell, 0.1 with bzm = 10).
+    const double taylor = std::pow(2.0 * M_PI * d.tei.RTEI / d.ini.par, 2);
+    if (taylor < d.envelope_ecut) {
+        const double holds = std::ceil(10.0 * d.tei.BZM * std::sqrt(d.envelope_ecut / taylor)) / 10.0;
+        auto F = [](double v) {
+            char b[32];
+            std::snprintf(b, sizeof b, "%.1f", v);
+            return std::string(b);
+        };
+        engine::warning_from("MAKETEI", {"The Taylor cut-off energy " + F(taylor) + " Ry lies below the largest Ecut " +
+                                             F(d.envelope_ecut) + " Ry of the envelopes' table,",
+                                         "so the plane-wave sums stop short of the envelopes (INIFILE bzm = " +
+                                             F(d.tei.BZM) + "). bzm = " + F(holds) + " holds them."});
+    }
 }
 
 void make_clusters(zivazo::RunState&, BandModeRun& d) {

@@ -57,6 +57,7 @@ struct BandModeRun {
     scfsetup::StartingDensity start;
     scfsetup::LinearisationTable lin;
     lattice::PseudoHankel han;
+    double envelope_ecut = 0.0;  // the largest Ecut (Ry) of the basis envelopes' table
     lattice::TeilorSphere tei;
     lattice::ClusterTables env;
     kmesh::KMesh kmesh;
