@@ -18,7 +18,10 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
@@ -67,6 +70,30 @@ std::vector<double> task_mesh(const char* routine, const std::string& file, cons
     std::vector<double> mesh(static_cast<std::size_t>(n) + 2, 0.0);
     for (int i = 0; i <= n; ++i) mesh[static_cast<std::size_t>(i)] = n == 0 ? lo : lo + i * (hi - lo) / n;
     return mesh;
+}
+
+// A task file the run reads its settings from and then writes its results
+// into: one of binary data (another program's file, a damaged copy), with no
+// section or file header, would be read as all defaults and then replaced
+// by the results, so the run stops and leaves it as it is.  Text without
+// sections is read as defaults, as before.
+void require_task_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return;
+    const std::string text(std::istreambuf_iterator<char>(in), {});
+    bool binary = false;
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        binary = binary || (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || c == 0x7f;
+    }
+    if (!binary) return;
+    std::string lower;
+    for (char ch : text)
+        if (ch != ' ' && ch != '\t') lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.find("<section=") != std::string::npos || lower.find("<file=") != std::string::npos) return;
+    engine::stop_in("STORAGE", {"Task file " + path + " is not recognised: it holds binary data and no <FILE=...> header",
+                                "or <section=...> line. The run would read it as all defaults and then write its results",
+                                "over it, so it is left as it is: remove it (the run then makes it) or give its sections."});
 }
 
 }  // namespace
@@ -249,6 +276,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
     };
     auto read_task = [&](const Found& x, auto&& reader) {
         if (x.file.status == 0) return;
+        require_task_text(x.file.path);
         const zivazo::InputFileScope scope(x.file.path);
         reader(x.file.path);
     };

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,24 @@ TEST(OlderFileRules, TaskFilesGiveTheirControlSettings) {
         const auto o = r.storage("ini", c.code);
         EXPECT_TRUE(o.stopped) << c.code << " " << c.text;
         EXPECT_NE(o.printed.find(c.said), std::string::npos) << c.code << " " << o.printed;
+    }
+    // A task file the reader does not recognise (binary data) is not read
+    // as defaults and then overwritten: the run stops and leaves it.
+    {
+        Rules r;
+        const char raw[] = "\x7f" "ELF\x02\x01\x01\0\0\0 junk\n\x13" "7 more\n";
+        const std::string garbage(raw, sizeof raw - 1);
+        std::ofstream(r.run.project + ".dos", std::ios::binary) << garbage;
+        const auto o = r.storage("ini", "dos");
+        EXPECT_TRUE(o.stopped);
+        EXPECT_NE(o.printed.find("Task file " + r.run.project + ".dos is not recognised"), std::string::npos) << o.printed;
+        std::ifstream in(r.run.project + ".dos", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), garbage);
+    }
+    {
+        Rules r;
+        std::ofstream(r.run.project + ".dos") << "";  // empty: the defaults
+        EXPECT_FALSE(r.storage("ini", "dos").stopped);
     }
     // The susceptibility task: its own defaults (ten frequencies, all at 0
     // without a range), the weights mesh from the file, the valence mesh
