@@ -245,6 +245,86 @@ TEST(TightBindingHubbardOne, RationalSchemeReportsTheHarmonicsNorms) {
     EXPECT_GE(eta[3], 0.0);
 }
 
+// The pole table lines of every " Self-Energy Pole Expansion" (SU(N) or
+// crystal-field) block of a listing: (position, weight), real parts.
+std::vector<std::vector<std::pair<double, double>>> self_energy_poles(const std::string& out) {
+    std::vector<std::vector<std::pair<double, double>>> blocks;
+    static const std::regex line(R"(^\s+\d+\s+\(\s*([-0-9.E+]+),\s*[-0-9.E+]+\s*\)\s+\(\s*([-0-9.E+]+),)");
+    std::istringstream in(out);
+    std::string text;
+    bool inside = false;
+    while (std::getline(in, text)) {
+        if (text.find(" Self-Energy Pole Expansion") == 0) {
+            blocks.emplace_back();
+            inside = true;
+            std::getline(in, text);  // the heading
+            continue;
+        }
+        std::smatch m;
+        if (inside && std::regex_search(text, m, line)) blocks.back().push_back({std::stod(m[1]), std::stod(m[2])});
+        else inside = false;
+    }
+    return blocks;
+}
+
+// The rational scheme on the model, three interactions against what the
+// other solvers give on the same lattice: at U = 0 the count and DOS at
+// mu of the bare band (the band variant the same line prints); at U = 0.2
+// Ry the quasiparticle weight of the stand-alone slave-boson solver on the
+// Matsubara axis (its low-frequency step), within 10 %; at U = 0.5 Ry the
+// Mott gap of the Hubbard-I atom, whose one pole at mu has the weight
+// U^2/4.  Every pole weight of every iteration is causal (not negative).
+TEST(TightBindingHubbardOne, RationalSchemeGivesTheBandTheQuasiparticleWeightAndTheMottGap) {
+    struct Case {
+        const char* tag;
+        const char* u;
+        const char* chem;
+        const char* solver;
+    };
+    const Case cases[] = {{"rat_u0", "0.0", "0.0", "sunirat"}, {"rat_u02", "0.2", "0.10", "sunirat"},
+                          {"rat_u05", "0.5", "0.25", "sunirat"}, {"rat_u05_crf_conj", "0.5", "0.25", "crfirat\n delint = conj"}};
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.tag);
+        Folder run(std::string("tbhubbard_") + t.tag);
+        copy_hubbard(run, {{"scheme = ima-dmft", "scheme = rat-dmft"},
+                           {"solver = sunhub1", std::string("solver = ") + t.solver + "\n npol = 2\n npld = 2"},
+                           {"f0 = 0.5", std::string("f0 = ") + t.u},
+                           {"chem = 0.25", std::string("chem = ") + t.chem}});
+        EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        const double u = std::stod(t.u);
+        const double tos = last_number_after(out, " EF,TOS,DOS=", 1), dos = last_number_after(out, " EF,TOS,DOS=", 2);
+        EXPECT_NEAR(tos, 1.0, 1e-6);
+        for (const auto& block : self_energy_poles(out))
+            for (const auto& [position, weight] : block) EXPECT_GE(weight, 0.0) << position;
+        if (u == 0.0) {
+            // The band variant: band states alone, integrated as the band pass does.
+            EXPECT_NEAR(dos, last_number_after(out, "Band TOS,DOS=", 1), 1e-5);
+            EXPECT_NEAR(dos, 12.2378193, 1e-6);
+        } else if (u < 0.3) {
+            Folder sb(std::string("tbhubbard_sb_") + t.tag);
+            copy_hubbard(sb, {{"solver = sunhub1", "solver = sunsbmf"}, {"f0 = 0.5", std::string("f0 = ") + t.u},
+                              {"chem = 0.25", std::string("chem = ") + t.chem}});
+            EngineRun alone(sb, "hubbard", "hubbard.ctr");
+            // Its loop settles at 3e-6, above the example's epsdmf (status 3).
+            const int status = alone.wait();
+            ASSERT_TRUE(status == 0 || status == 3) << alone.out();
+            const double z_alone = last_number_after(alone.out(), "; Mass =");
+            EXPECT_NEAR(z_alone, 0.698, 1e-3);
+            EXPECT_NEAR(last_number_after(out, "; Mass ="), z_alone, 0.1 * z_alone);
+        } else {
+            EXPECT_LT(dos, 0.1);
+            const auto blocks = self_energy_poles(out);
+            ASSERT_FALSE(blocks.empty()) << out;
+            double weight = 0.0;
+            for (const auto& [position, w] : blocks.back())
+                if (std::abs(position) < 1e-6) weight += w;
+            EXPECT_NEAR(weight, u * u / 4.0, 1e-6) << out;
+        }
+    }
+}
+
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
     // The Hubbard-I self-energy of fixed levels is the same in every

@@ -1,4 +1,5 @@
 #include "dmft/green_ksum.h"
+#include "dmft/character_rows.h"
 
 #include "dmft/per_k_inputs.h"
 #include "engine/k_point_threads.h"
@@ -39,7 +40,11 @@ void resolvent_weights(int bzint, bool hermit, const tetrahedra::BlockC& e, doub
         return;
     }
     tetrahedra::BlockC a{}, b{};
-    if (hermit) tetrahedra::TTR_IMRES(e, v, z, a, b);
+    // The Hermitian weights are those of 1/(Re z - E + i0), the real-axis
+    // resolvent: at a Matsubara frequency they would give G(0 + i0) at every
+    // point (the rational scheme's bands are real, its mesh imaginary), so
+    // a frequency off the real axis takes the full complex weights.
+    if (hermit && z.imag() == 0.0) tetrahedra::TTR_IMRES(e, v, z, a, b);
     else tetrahedra::TTR_CRESWGT(e, v, z, a, b, ideriv);
     w = {a[0] - a[1] - a[2] - a[3], a[1], a[2], a[3]};
     dw = {b[0] - b[1] - b[2] - b[3], b[1], b[2], b[3]};
@@ -150,6 +155,28 @@ void static_band_weights(PassContext& c, double ef) {
     auto& s = p.sums;
     const auto& z = p.z;
     const int nbd = z.nbd();
+    // A spectrum with pole states of its own (the rational scheme) is
+    // integrated by character rows where they can be found: numbered by
+    // energy, a tetrahedron across a pole state's crossing with a band
+    // would interpolate the band into the pole state, and the band-weighted
+    // count and DOS near the level would come out wrong even without any
+    // coupling.  The weights go back to the states of the spectrum.
+    const std::optional<CharacterRows> rows = z.nbxtra > 0 ? rows_by_band_character(c) : std::nullopt;
+    auto state = [&rows](int row, int k) { return rows ? rows->state(row, k) : row; };
+    std::vector<double> row_fine, row_coarse;
+    std::span<const double> fine = p.ebandf.data(), coarse = s.ebndv.data();
+    if (rows) {
+        row_fine.resize(fine.size());
+        row_coarse.resize(coarse.size());
+        for (int k = 1; k <= z.nkx; ++k)
+            for (int e = 1; e <= nbd; ++e) {
+                const std::size_t i = at(e - 1) + at(nbd) * at(k - 1);
+                row_fine[i] = p.ebandf(state(e, k), k);
+                row_coarse[i] = s.ebndv(state(e, k), k);
+            }
+        fine = row_fine;
+        coarse = row_coarse;
+    }
     // The integration reads the energies on both meshes, the level, the
     // settings and the meshes alone: a level integrated before on the same
     // inputs takes the weights it gave.
@@ -157,9 +184,11 @@ void static_band_weights(PassContext& c, double ef) {
     MemoKey key;
     for (int v : {nbd, z.nt(), z.nkx, set.bzint, set.nspin, set.norbs, set.zone_mode}) key.add_int(v);
     for (double v : {set.temp, set.gausbr, set.occupancy}) key.add(v);
-    for (double v : p.ebandf.data()) key.add(v);
+    for (double v : fine) key.add(v);
     key.add_int(-1);
-    for (double v : s.ebndv.data()) key.add(v);
+    for (double v : coarse) key.add(v);
+    if (rows)
+        for (int v : rows->states) key.add_int(v);
     auto& memo = p.static_memo;
     if (memo.key != key.bits || !(memo.meshes == c.bands.meshes)) {
         memo.levels.clear();
@@ -172,8 +201,8 @@ void static_band_weights(PassContext& c, double ef) {
         std::size_t i = 0;
         for (int k = 1; k <= z.nkx; ++k)
             for (int e = 1; e <= nbd; ++e, ++i) {
-                s.wocc(e, k) = kept.wocc[i];
-                p.doskb(e, k) = kept.doskb[i];
+                s.wocc(state(e, k), k) = kept.wocc[i];
+                p.doskb(state(e, k), k) = kept.doskb[i];
             }
         return;
     }
@@ -182,15 +211,15 @@ void static_band_weights(PassContext& c, double ef) {
     tetrahedra::BandPassSettings st = c.bands.integration;
     tetrahedra::BandPassBands bb;
     bb.nband = z.nt();
-    bb.on_weights_mesh = {p.ebandf.data(), nbd};
-    bb.on_tetrahedron_mesh = {s.ebndv.data(), nbd};
+    bb.on_weights_mesh = {fine, nbd};
+    bb.on_tetrahedron_mesh = {coarse, nbd};
     tetrahedra::BandWeights bw;
     bw.resize(nbd, z.nkx);
     const tetrahedra::LevelCount count = tetrahedra::BND_TTRINT(ef, 1, c.bands.meshes, st, bb, bw, c.memory, c.bands.geometry);
     for (int k = 1; k <= z.nkx; ++k)
         for (int e = 1; e <= nbd; ++e) {
-            s.wocc(e, k) = bw.tos(e, k);
-            p.doskb(e, k) = bw.dos(e, k);
+            s.wocc(state(e, k), k) = bw.tos(e, k);
+            p.doskb(state(e, k), k) = bw.dos(e, k);
         }
     // An integration that printed its mismatch lines prints them again.
     if (count.tos_mismatch || count.dos_mismatch || memo.levels.size() >= StaticWeightsMemo::kMaxLevels) return;

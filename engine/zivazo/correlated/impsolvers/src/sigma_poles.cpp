@@ -6,6 +6,7 @@
 #include "kernels/list_directed.h"
 #include "numlib/dense_solvers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -81,8 +82,23 @@ std::vector<cplx> product_without(const std::vector<cplx>& pos, std::size_t skip
     return c;
 }
 
-Channel fit_channel(const std::vector<HubbardPole>& hub, double eloc, double sig_zero, double sig_inf, double zqp) {
+// Atomic poles at one energy are one pole of G (at U = 0 every pole of the
+// shell sits at the level): G then has no zero between them and the
+// self-energy is the constant alone, where the fit's equations would be
+// singular.
+std::vector<HubbardPole> merged(const std::vector<HubbardPole>& hub) {
+    std::vector<HubbardPole> out;
+    for (const auto& h : hub) {
+        auto same = std::find_if(out.begin(), out.end(), [&](const HubbardPole& o) { return std::abs(o.position - h.position) <= 1e-10; });
+        if (same == out.end()) out.push_back(h);
+        else same->weight += h.weight;
+    }
+    return out;
+}
+
+Channel fit_channel(const std::vector<HubbardPole>& atomic, double eloc, double sig_zero, double sig_inf, double zqp) {
     Channel ch;
+    const std::vector<HubbardPole> hub = merged(atomic);
     const int nhub = static_cast<int>(hub.size());
     if (nhub <= 1) return ch;
     std::vector<double> moduli;
