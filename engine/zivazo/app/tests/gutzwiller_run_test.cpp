@@ -137,6 +137,44 @@ TEST(TightBindingGutzwiller, ConvergesNearTheMottPointOnBothRoads) {
     EXPECT_NEAR(r_road[0], r_road[1], 1e-5);
 }
 
+// Where R falls to 0 the Gutzwiller answer is the Brinkman-Rice insulator,
+// Z = 0, with no band for the lattice side: U = 0.41 Ry = 1.02 U_c on 10^3
+// points at T = 1e-6 Ry (U_c = 8 x 0.0501 Ry) on both roads.  Before, R fell
+// to 0.006, then the loop ran off (the kinetic term turned positive, then
+// +9.5 and -522 Ry, mu went to -79 Ry) and the run stopped on "HMAT ... is
+// not Hermitian ... set hermit = none", or on "gw_sun can not converge!"
+// with that advice taken.  Now it stops when the solver's R falls below
+// 0.01, naming the shell, U and R.
+TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
+    struct Case {
+        const char* hub;
+        const char* f0;
+        const char* ndiv;
+        const char* temp;
+    };
+    for (const Case& c : {Case{"gutz.hub", "0.41", "10 10 10", "0.000001"}, Case{"gutz-crf.hub", "0.41", "10 10 10", "0.000001"}}) {
+        SCOPED_TRACE(std::string(c.hub) + " f0 = " + c.f0 + " ndiv = " + c.ndiv);
+        Folder run("tbgutzwillerbeyond");
+        copy_gutz(run, c.hub,
+                  {{" f0 = 0.2", std::string(" f0 = ") + c.f0}, {" ndit = 40", " ndit = 200"}, {" temp = 0.0002", std::string(" temp = ") + c.temp}});
+        run.write("gutz.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller" / "gutz.ini"),
+                                     {{"ndiv(:) = 6 6 6", std::string("ndiv(:) = ") + c.ndiv}, {"temp = 0.0002", std::string("temp = ") + c.temp}}));
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        EXPECT_EQ(zivazo.wait(), 1);
+        const std::string out = zivazo.out();
+        const auto stop = out.find("Shell atom 1, l = 0: the Gutzwiller factor R of orbital 1 (kstates label 1) fell to ");
+        ASSERT_NE(stop, std::string::npos) << out;
+        std::istringstream r(out.substr(stop + 85));
+        double R = 1.0;
+        r >> R;
+        EXPECT_LT(std::abs(R), 0.01);
+        EXPECT_NE(out.find(std::string(" at U = ") + c.f0 + " Ry."), std::string::npos);
+        EXPECT_NE(out.find("the Gutzwiller answer is the Mott insulator (Z = 0)"), std::string::npos);
+        EXPECT_EQ(out.find("hermit = none"), std::string::npos);
+        EXPECT_EQ(out.find("can not converge"), std::string::npos);
+    }
+}
+
 // The loop of the first SCF iteration runs out of its four iterations; the
 // second SCF iteration's loop starts from its matrices and meets the
 // tolerance: the run ends converged (the first loop's line stays in the

@@ -10,7 +10,9 @@
 #include "impurity/shell_frames.h"
 
 #include <cmath>
+#include <iomanip>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,36 @@ double sigma_correction(const zivazo::hub::HubState& hub, const zivazo::hub::Hub
                 for (int k = 0; k < count && k < sigd.nlm(); ++k) e += (sigd(k, atom, s, t) * dhub(k, atom, s, t)).real();
     }
     return e;
+}
+
+// Beyond the Brinkman-Rice point U_c the Gutzwiller solution has no
+// quasiparticle weight left: R = 0, the Mott insulator.  The lattice side
+// cannot follow it there (a band R^2 e(k) narrower than any temperature and
+// mesh resolve, the chemical potential and the charge run off and the loop
+// ends on an unrelated complaint), so a solver R below R_MOTT on any orbital
+// ends the run naming U and R.  Converged metals near U_c keep R an order
+// above it (0.14 at U = 0.99 U_c, where Z = 1 - (U/U_c)^2 = 0.02).  At a
+// temperature T the band R^2 e(k) loses kinetic energy to the smearing
+// once its width is no longer large against T: below U_c too the loop may
+// then fall to R = 0, the insulator of the smeared band.
+constexpr double R_MOTT = 1.0e-2;
+
+void stop_beyond_mott_point(const std::string& name, double U, const std::vector<int>& lab, const std::vector<double>& R) {
+    for (std::size_t k = 0; k < R.size(); ++k) {
+        if (!(std::abs(R[k]) < R_MOTT)) continue;
+        std::ostringstream o;
+        o << std::scientific << std::setprecision(4) << "Shell " << name << ": the Gutzwiller factor R of orbital " << k + 1
+          << " (kstates label " << lab[k] << ") fell to " << R[k] << " at U = " << std::defaultfloat << std::setprecision(6)
+          << U << " Ry.";
+        engine::stop_in("VUR_IMPGUZ",
+                        {o.str(),
+                         "The quasiparticle weight Z = R^2 is gone: the Gutzwiller answer is the Mott insulator (Z = 0), "
+                         "which the band loop cannot follow.  U lies at or beyond the Brinkman-Rice point U_c of the shell "
+                         "(for one half-filled band U_c = 8 |E|, E the band energy per site, both spins, of the first "
+                         "iteration at R = 1), or the quasiparticle band Z e(k) is no wider than the temperature.",
+                         "Lower the shell's Slater integral F0 (f0 in HUBFILE) below U_c, or temp in HUBFILE and INIFILE "
+                         "(with a finer ndiv) to follow the metal closer to U_c."});
+    }
 }
 
 struct ShellRoad {
@@ -166,6 +198,8 @@ GuzStepResult VUR_IMPGUZ(GuzStep& step) {
                                                : " Gutzwiller sub fails 2: iter.ge.GW_Maximum_ITER";
                 engine::write_line(text);
                 engine::write_line(text);
+            } else {
+                stop_beyond_mott_point(name, U, lab, R);
             }
         }
 
