@@ -1,5 +1,7 @@
 #include "properties_bar.h"
 
+#include "setup/widgets/number_edit.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -143,6 +145,10 @@ CDmftConvPage::CDmftConvPage(CPropertiesBar& bar) : platform::ui::PropertyPage(t
         connect(e, &QLineEdit::textEdited, this, [this] { SetModified(); });
     }
 }
+
+bool CDmftConvPage::OnApply() { return nalbora::setup::RefuseUnfitNumbers(this) && PropertyPage::OnApply(); }
+
+bool CDmftMixingPage::OnApply() { return nalbora::setup::RefuseUnfitNumbers(this) && PropertyPage::OnApply(); }
 
 void CDmftConvPage::Mirror() {
     for (Axis axis : {Axis::imaginary, Axis::real})

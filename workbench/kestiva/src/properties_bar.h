@@ -50,6 +50,8 @@ class CDmftConvPage : public platform::ui::PropertyPage {
     Q_OBJECT
 public:
     explicit CDmftConvPage(CPropertiesBar& bar);
+    // OK refuses a field whose text does not fit, naming it.
+    bool OnApply() override;
     QLineEdit *nitimw, *nitrew, *epsmdl;  // 9633, 9634, 9632
     // The iterations to both run dialogs.
     void Mirror();
@@ -62,6 +64,8 @@ class CDmftMixingPage : public platform::ui::PropertyPage {
     Q_OBJECT
 public:
     explicit CDmftMixingPage(CPropertiesBar& bar);
+    // OK refuses a field whose text does not fit, naming it.
+    bool OnApply() override;
     MixingRadios radios;          // 9642, 9646
     QLineEdit *mixing, *nbroy;    // 9643, 9444
     QComboBox* mixfun;            // 9647

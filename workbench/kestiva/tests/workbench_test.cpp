@@ -436,6 +436,22 @@ TEST_F(KestivaWorkbench, SolverSheetsAndRunDialogsShareTheLoopValues) {
     QTest::keyClick(mixing, Qt::Key_Return);
     EXPECT_EQ(rew->mixing->text(), "0.2");
     EXPECT_EQ(bar->RunDialog(Axis::imaginary)->mixing->text(), "0.2");
+    // OK refuses a field that does not fit where it was typed, naming it;
+    // the sheet stays open with the field in hand.
+    QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+    ASSERT_TRUE(bar->ScfSheet()->isVisible());
+    bar->ScfSheet()->SetActivePage(0);
+    nitimw->clear();
+    QTest::keyClicks(nitimw, QStringLiteral("-5"));
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(bar->ScfSheet()->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(bar->ScfSheet()->isVisible());
+    EXPECT_EQ(prompt_.texts().back().rfind("Imaginary axis iterations: \"-5\" is not a whole number", 0), 0u)
+        << prompt_.texts().back();
+    nitimw->clear();
+    QTest::keyClicks(nitimw, QStringLiteral("7"));
+    QTest::mouseClick(bar->ScfSheet()->OkButton(), Qt::LeftButton);
+    EXPECT_FALSE(bar->ScfSheet()->isVisible());
 
     // What the model file takes.
     window->CollectSetup();

@@ -10,9 +10,13 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "lorvex/conversions.h"
 #include "nalbora/method_settings.h"
 #include "platform/ui/context_help.h"
+#include "setup/number_fields.h"
+#include "setup/widgets/number_edit.h"
 
 namespace nalbora {
 
@@ -47,8 +51,17 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
     SetControlId(broyden_mixing_, 5324);
     SetControlId(linear_, 5316);
     SetControlId(linear_mixing_, 5327);
+    // Each mixing field takes the numbers of its setting, named as this
+    // dialog labels it; Close refuses a text that does not fit.
+    for (auto [field, name] : {std::pair{broyden_mixing_, "Broyden mixing, Mixing"}, std::pair{linear_mixing_, "Linear mixing, Mixing"}}) {
+        setup::NumberRule rule = setup::number_rules::mixing_low_l();
+        rule.field = name;
+        setup::SetNumberRule(field, rule);
+    }
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    connect(close, &QDialogButtonBox::rejected, this, [this] {
+        if (setup::RefuseUnfitNumbers(this)) hide();
+    });
     layout->addWidget(close);
 
     connect(iterations_, &QSpinBox::valueChanged, this, [this](int value) {

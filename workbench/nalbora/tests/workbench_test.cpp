@@ -9,6 +9,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -1135,6 +1136,21 @@ TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
     EXPECT_TRUE(settings.Linear());
     EXPECT_FALSE(dialog->broyden()->isChecked());
     EXPECT_EQ(settings.method, 1);  // "LMTO ASA" of the method list
+
+    // Close refuses a mixing that is no number where it was typed, naming
+    // the field as the dialog labels it; the dialog stays open.
+    dialog->linear_mixing()->setFocus();
+    dialog->linear_mixing()->clear();
+    QTest::keyClicks(dialog->linear_mixing(), QStringLiteral("abc"));
+    auto* close = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompt_.texts().back(), "Linear mixing, Mixing: \"abc\" is not a number.") << prompt_.texts().back();
+    dialog->linear_mixing()->clear();
+    QTest::keyClicks(dialog->linear_mixing(), QStringLiteral("0.2"));
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
 }
 
 }  // namespace

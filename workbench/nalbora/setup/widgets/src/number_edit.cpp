@@ -1,8 +1,11 @@
 #include "setup/widgets/number_edit.h"
 
 #include <QLineEdit>
+#include <QWidget>
 #include <QPalette>
 #include <QValidator>
+
+#include "platform/prompt.h"
 
 namespace nalbora::setup {
 
@@ -47,6 +50,20 @@ QString NumberEditProblem(const QLineEdit* edit) {
     const NumberRuleValidator* validator = rule_of(edit);
     if (validator == nullptr) return {};
     return QString::fromStdString(NumberProblem(validator->rule(), edit->text().toStdString()));
+}
+
+bool RefuseUnfitNumbers(QWidget* root) {
+    if (root == nullptr) return true;
+    for (QLineEdit* edit : root->findChildren<QLineEdit*>()) {
+        if (!edit->isEnabled()) continue;
+        const QString problem = NumberEditProblem(edit);
+        if (problem.isEmpty()) continue;
+        platform::ask(problem.toStdString(), platform::PromptKind::ok, platform::PromptSeverity::warning);
+        edit->setFocus();
+        edit->selectAll();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nalbora::setup

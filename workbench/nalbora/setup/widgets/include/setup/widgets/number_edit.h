@@ -10,11 +10,17 @@
 #include <QString>
 
 class QLineEdit;
+class QWidget;
 
 namespace nalbora::setup {
 
 void SetNumberRule(QLineEdit* edit, NumberRule rule);
 // The message for the edit's text, empty when it fits or the edit has no rule.
 QString NumberEditProblem(const QLineEdit* edit);
+// OK or Close of a dialog: the first enabled edit under `root` whose text
+// does not fit is refused where it was typed, its message (naming the
+// field) shown as a warning and the focus put on it; false then, true when
+// every field fits.
+bool RefuseUnfitNumbers(QWidget* root);
 
 }  // namespace nalbora::setup
