@@ -10,6 +10,7 @@
 #include "numlib/conjugate.h"
 #include "numlib/pade.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -160,8 +161,18 @@ void conj_fit(const MeshMatrix& d, int j, int k, int npld, double obnd, PoleSet&
             x[static_cast<std::size_t>(npld + p - 1)] = b[2](k, k, p).real();
         }
     }
+    // The scales of the parameters: their own size, but a hopping no smaller
+    // than a tenth of the largest and a level no smaller than a hundredth
+    // of the bandwidth.  A parameter at zero (a hopping a fit on a bath-less
+    // Delta left at zero, a level at the particle-hole symmetric point) would
+    // otherwise have a scale of 1e-15 and never leave it.
+    double largest = 0.0;
+    for (int p = 0; p < npld; ++p) largest = std::max(largest, std::abs(x[static_cast<std::size_t>(p)]));
     std::vector<double> xm(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) xm[static_cast<std::size_t>(i)] = std::abs(x[static_cast<std::size_t>(i)]) + 1e-15;
+    for (int i = 0; i < n; ++i) {
+        const double floor = i < npld ? 0.1 * largest : 0.01 * std::abs(obnd);
+        xm[static_cast<std::size_t>(i)] = std::max(std::abs(x[static_cast<std::size_t>(i)]), floor) + 1e-15;
+    }
     // The mean deviation from the target on the mesh, without weighting.
     auto cost = [&](std::span<const double> q) {
         double f = 0.0;

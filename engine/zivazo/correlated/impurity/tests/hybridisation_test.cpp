@@ -234,9 +234,24 @@ TEST(BathFits, MatsubaraFitsRecoverTheirPolesAndRebuild) {
     const std::vector<cplx> z = matsubara(0.02, 60);
     const std::vector<double> w(z.size(), 1.0);
     const Bath two{{0.04, 0.09}, {-0.5, 0.6}};
-    for (int kind : {impurity::kDelintPade, impurity::kDelintConj}) {
+    // The conj fit also restarts from stored poles of which one has a zero
+    // hopping or a level at zero: such a parameter still moves.
+    struct Start {
+        int kind;
+        double v1, e1, v2, e2;
+    };
+    for (const Start& t : {Start{impurity::kDelintPade, 0, 0, 0, 0}, Start{impurity::kDelintConj, 0, 0, 0, 0},
+                           Start{impurity::kDelintConj, 0.0, -0.4, 0.3, 0.5}, Start{impurity::kDelintConj, 0.2, 0.0, 0.3, 0.5}}) {
+        const int kind = t.kind;
         MeshMatrix d = one_orbital(two, z);
         PoleSet b(1, 2);
+        b[0](1, 1, 1) = b[1](1, 1, 1) = t.v1;
+        b[2](1, 1, 1) = t.e1;
+        b[0](1, 1, 2) = b[1](1, 1, 2) = t.v2;
+        b[2](1, 1, 2) = t.e2;
+        b[3](1, 1, 1) = b[3](1, 1, 2) = 1.0;
+        SCOPED_TRACE("start " + std::to_string(t.v1) + " " + std::to_string(t.e1) + " " + std::to_string(t.v2) + " " +
+                     std::to_string(t.e2));
         auto f = fit(kind, 2, 2);
         f.delrat = impurity::kDelratRatint;
         impurity::IMP_HYBINT(d, b, f, z, w);
