@@ -14,9 +14,11 @@
 #include <QTest>
 #include <QRadioButton>
 #include <QTimer>
+#include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 
 #include "dmft_window.h"
@@ -32,6 +34,7 @@
 #include "platform/dynamic_library.h"
 #include "glemmar/property_help_sheet.h"
 #include "platform/prompt.h"
+#include "platform/ui/message_box_prompt.h"
 #include "platform/ui/profile_settings.h"
 #include "spectral_dialog.h"
 #include "wbshared/script_wnd.h"
@@ -160,6 +163,38 @@ int main(int argc, char* argv[]) {
     marks_saved = window->choice("solver")->view()->window()->grab().save(solvers_file, "PNG") && marks_saved;
     window->choice("solver")->hidePopup();
     std::printf("marks saved: %s\n", marks_saved ? "yes" : "no");
+    // SCF Options' OK with "-5" imaginary-axis iterations: refused, named,
+    // the sheet still open.
+    {
+        platform::ui::MessageBoxPrompt boxes;
+        platform::ScopedPrompt shown(boxes);
+        QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+        bar->ScfSheet()->SetActivePage(0);
+        QLineEdit* nitimw = bar->Convergency()->nitimw;
+        const QString kept = nitimw->text();
+        nitimw->clear();
+        QTest::keyClicks(nitimw, QStringLiteral("-5"));
+        const QString refusal_file = QString(output).replace(QStringLiteral(".png"), QStringLiteral("_refusal.png"));
+        bool refusal_saved = false;
+        QTimer::singleShot(300, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (box == nullptr) return;
+            QImage sheet = bar->ScfSheet()->grab().toImage();
+            const QImage message = box->grab().toImage();
+            QImage both(std::max(sheet.width(), message.width()), sheet.height() + message.height(), QImage::Format_ARGB32);
+            both.fill(Qt::white);
+            QPainter painter(&both);
+            painter.drawImage(0, 0, sheet);
+            painter.drawImage(0, sheet.height(), message);
+            painter.end();
+            refusal_saved = both.save(refusal_file, "PNG");
+            box->close();
+        });
+        QTest::mouseClick(bar->ScfSheet()->OkButton(), Qt::LeftButton);
+        std::printf("refused at OK: %s\n", refusal_saved && bar->ScfSheet()->isVisible() ? "yes" : "no");
+        nitimw->setText(kept);
+        bar->ScfSheet()->hide();
+    }
     // The run below stops at its iteration bound: its result is marked.
     ::setenv("FAKE_ENGINE", "unconverged", 1);
     bar->scf_mode->click();
