@@ -12,7 +12,9 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "taskfiles/task_readers.h"
+#include "engine/system_reason.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -79,8 +81,12 @@ void QMC_DRIVER(zivazo::RunState& run) {
     delete_if_requested(outfile, out, "QMC_SETUP");
     if (out) {
         if (run.outfile.is_open()) run.outfile.close();
+        errno = 0;
         run.outfile.open(outfile, std::ios::out | std::ios::trunc);
-        if (!run.outfile) engine::stop_in("QMC_SETUP", {"The output file OUTFILE " + outfile, "cannot be created."});
+        const int open_error = errno;
+        if (!run.outfile)
+            engine::stop_in("QMC_SETUP", {"The output file OUTFILE " + outfile,
+                                         "cannot be created" + engine::system_reason(open_error)});
         run.outfile_path = outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

@@ -10,7 +10,9 @@
 #include "settings/ini_settings.h"
 #include "supercond/control_codes.h"
 #include "supercond/linear_response_settings.h"
+#include "engine/system_reason.h"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -109,8 +111,12 @@ void open_listing(zivazo::RunState& run, const std::string& name) {
     }
     if (file_exists(name)) delete_old_file(name);
     if (run.outfile.is_open()) run.outfile.close();
+    errno = 0;
     run.outfile.open(name, std::ios::out | std::ios::trunc);
-    if (!run.outfile) engine::stop_in("STORAGE", {"The output file OUTFILE " + name, "cannot be created."});
+    const int open_error = errno;
+    if (!run.outfile)
+        engine::stop_in("STORAGE", {"The output file OUTFILE " + name,
+                                     "cannot be created" + engine::system_reason(open_error)});
     run.outfile_path = name;
     run.keep_outfile = true;
     run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
