@@ -35,7 +35,7 @@ void copy_folder(const fs::path& from, const Folder& run) {
 // and checks that the stop says each text, in order, with status 1.
 void expect_named_stops(const std::string& example, const std::string& project, const std::string& inpinfo,
                         const std::vector<NamedFault>& cases, const std::string& extra = "",
-                        const std::string& density = "") {
+                        const std::string& density = "", const std::string& program = kZivazo) {
     for (const NamedFault& c : cases) {
         Folder run("named_fault");
         copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / example, run);
@@ -43,7 +43,7 @@ void expect_named_stops(const std::string& example, const std::string& project, 
         if (!density.empty()) fs::copy_file(density, run.dir / (project + ".scs"));
         for (const FileEdit& e : c.edits) run.write(e.file, edited(read_file(run.path(e.file)), e.edits));
         run.write("fault.ctr", project + "\n" + inpinfo + "\n" + c.runmode + "\n");
-        EngineRun child(run, project, "fault.ctr");
+        EngineRun child(run, project, "fault.ctr", program);
         EXPECT_EQ(child.wait(), 1) << c.name << "\n" << child.out();
         const std::string out = child.out();
         std::size_t at = 0;
@@ -180,6 +180,35 @@ TEST(NamedFaults, ShellAndClusterSettings) {
          {"<MDLFILE> ratf.mdl, <SECTION=BAND> (the file has no such section), tpar(:) of spin-orbital 1 is 0"}},
     };
     expect_named_stops("models-bethe", "ratf", "mdl", models);
+}
+
+// The older engine's tight-binding run and the calculator both engines
+// share: a filling the bands cannot hold, a drawing cube without volume, an
+// expression that cannot be evaluated.
+TEST(NamedFaults, OlderTightBindingAndExpressions) {
+    const std::string devuzu6 = std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6";
+    const std::string frs = "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n<section=cube>\n";
+    const std::vector<NamedFault> tb = {
+        {"a negative filling", "dos+frs+opt+chi", {{"sc.hop", {{"fill   = 1.0", "fill   = -1"}}}},
+         {"HOPFILE sc.hop, <SECTION=CTRL>, fill = -1", "the number of electrons per cell, 0 or more."}},
+        {"a filling beyond the bands", "dos+frs+opt+chi", {{"sc.hop", {{"fill   = 1.0", "fill   = 3"}}}},
+         {"No Fermi level gives the filling fill = 3.000000 electrons", "the bands hold from 0.000000 to 2.000000",
+          "THE EXCEEDING OF ITMAX IN EFERMI_SEARCH"}},
+        {"a flat drawing cube", "dos+frs+opt+chi", {{"sc.frs", {{"", frs + " 1,0,0\n 2,0,0\n 0,0,1\n 0.5,0.5,0.5\n"}}}},
+         {"FRSFILE sc.frs, <SECTION=CUBE>: the edges (1.00000,0.00000,0.00000), (2.00000,0.00000,0.00000), "
+          "(0.00000,0.00000,1.00000) span no volume;"}},
+        {"cube records without commas", "dos+frs+opt+chi", {{"sc.frs", {{"", frs + " 1 0 0\n 0 1 0\n 0 0 1\n 0 0 0\n"}}}},
+         {"The expression \"1 0 0\" in sc.frs cannot be evaluated: 3 values separated by commas are expected, 1 found.",
+          "<CALC>:: # of \",\" mismatch in the expression"}},
+    };
+    expect_named_stops("devuzu6-tb-sc", "sc", "ini+str+hop+pnt", tb, "", "", devuzu6);
+    const std::vector<NamedFault> str = {
+        {"a division by zero in STRFILE", "con+scf", {{"cu.str", {{"  0, 1/2, 1/2", "  0, 1/0, 1/2"}}}},
+         {"The expression \"1/0\" in cu.str cannot be evaluated", "<CALCEXP>:: Division to zero"}},
+        {"a syntax error in STRFILE", "con+scf", {{"cu.str", {{"  0, 1/2, 1/2", "  0, 1/+, 1/2"}}}},
+         {"The expression \"1/+\" in cu.str cannot be evaluated", "<CALC>:: Syntax error"}},
+    };
+    expect_named_stops("cu", "cu", "ini+str+scs", str);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "engine/run_stop.h"
 #include "tetrahedra/fermi_search.h"
+#include "kernels/fortran_format.h"
+#include "keyinput/records.h"
 
 #include <string>
 
@@ -37,7 +39,16 @@ double fermi_level(double e0, double electrons, const TbIntegration& in, const t
         return tetrahedra::TrialCount{c.tos, c.dos};
     };
     const tetrahedra::FermiSearchResult r = tetrahedra::TTR_EFERMI(e0, electrons, 100, 1e-9, 0.8, count);
-    if (r.status == tetrahedra::FermiSearchStatus::limit_reached) engine::TERMINATE("THE EXCEEDING OF ITMAX IN EFERMI_SEARCH");
+    if (r.status == tetrahedra::FermiSearchStatus::limit_reached) {
+        // The usual cause is a filling the bands cannot hold: say what they hold.
+        const double low = count(-1e6).tos, high = count(1e6).tos;
+        engine::stop_in("EFERMI_SEARCH",
+                        {"No Fermi level gives the filling fill = " + zivazo::trimmed(kernels::format_F(electrons, 14, 6)) +
+                             " electrons (HOPFILE's fill, else the INIFILE's);",
+                         "the bands hold from " + zivazo::trimmed(kernels::format_F(low, 14, 6)) + " to " +
+                             zivazo::trimmed(kernels::format_F(high, 14, 6)) + " electrons: give a filling within them."},
+                        "THE EXCEEDING OF ITMAX IN EFERMI_SEARCH");
+    }
     return r.ef;
 }
 

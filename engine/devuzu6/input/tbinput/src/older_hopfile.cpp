@@ -154,6 +154,10 @@ void read_ctrl(std::vector<Record>& records, OlderHopModel& m) {
                        "Syntax error: SET REAL OR COMPLEX in HOPFILE");
     m.fill = 0.0;
     zivazo::READ_CHAR(s, "fill", m.fill, label40("! filling"), ItemMode::update);
+    if (!(m.fill >= 0.0))
+        engine::stop_in("READHOP", {"HOPFILE " + zivazo::current_input_file() + ", <SECTION=CTRL>, fill = " +
+                                        zivazo::trimmed(zivazo::real_item_text(m.fill)) +
+                                        ": the filling is the number of electrons per cell, 0 or more."});
     m.ntbs = 0;
     zivazo::READ_CHAR(s, "ntbs", m.ntbs, label40("! # of states to read"), ItemMode::update);
     zivazo::READ_ERRR(s, "CTRL");

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace devuzu6 {
@@ -168,6 +169,22 @@ void READFRS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
         for (int k = 1; k <= 4; ++k)
             zivazo::CALC(std::string_view(taskfiles::section_record(cube, k, "cube", "FRSFILE")).substr(0, 80),
                          box[static_cast<std::size_t>(k - 1)]);
+    // The k-mesh spans the cube's three edges: edges that are zero or lie
+    // in one plane span no volume, and no mesh point has a tetrahedron.
+    {
+        const auto& [a, b, c] = std::tie(box[0], box[1], box[2]);
+        const double volume = a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) +
+                              a[2] * (b[0] * c[1] - b[1] * c[0]);
+        auto text_of = [](const taskfiles::Vec3& v) {
+            return "(" + zivazo::trimmed(zivazo::real_item_text(v[0])) + "," + zivazo::trimmed(zivazo::real_item_text(v[1])) +
+                   "," + zivazo::trimmed(zivazo::real_item_text(v[2])) + ")";
+        };
+        if (!(std::abs(volume) > 1e-10))
+            engine::stop_in("READFRS_CTRL", {"FRSFILE " + path + ", <SECTION=CUBE>: the edges " + text_of(a) + ", " +
+                                                 text_of(b) + ", " + text_of(c) + " span no volume;",
+                                             "give three edge vectors that are not zero and not in one plane "
+                                             "(records 1 to 3 of the section, the origin on record 4)."});
+    }
     for (auto& v : box) v = taskfiles::task_k_vector(v, ctx);
     task.cubevec = box;
     task.mesh_box = box;

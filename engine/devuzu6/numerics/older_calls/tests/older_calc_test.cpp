@@ -37,7 +37,7 @@ TEST(OlderCalc, OlderStopTexts) {
     EXPECT_EQ(o.message, "<CALC>:: # of \",\" mismatch in the   expression translated");
     o = run_until_stop([&] { CALC("(1,2,3", v); });
     EXPECT_TRUE(o.stopped);
-    EXPECT_EQ(o.printed, "<CALC>:: Paranthesises mismatch\n");
+    EXPECT_TRUE(o.printed.ends_with("<CALC>:: Paranthesises mismatch\n")) << o.printed;
     EXPECT_EQ(o.message, " ");
     o = run_until_stop([&] { CALC("1,,2", v); });
     EXPECT_EQ(o.message, "<CALC>:: Wrong syntax in STRING");

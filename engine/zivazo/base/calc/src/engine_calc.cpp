@@ -46,7 +46,18 @@ std::string_view stop_text(kernels::CalcFault fault) {
     return {};
 }
 
-[[noreturn]] void stop_for(kernels::CalcFault fault, const CalcTexts& texts = CalcTexts{}) {
+// The expression and the file it came from, before the calculator's own
+// message: that message alone names neither.
+void name_expression(std::string_view expression, std::string_view expected) {
+    const std::string file = current_input_file();
+    engine::write_line(" The expression \"" + trimmed(expression) + "\"" +
+                       (file == "input FILE" ? std::string() : " in " + file) + " cannot be evaluated: " +
+                       std::string(expected) + ".");
+}
+
+[[noreturn]] void stop_for(kernels::CalcFault fault, std::string_view expression, const CalcTexts& texts = CalcTexts{},
+                           std::string_view expected = "check its numbers, operators and brackets") {
+    name_expression(expression, expected);
     if (fault == kernels::CalcFault::comma_count) engine::TERMINATE(texts.comma_count);
     auto text = stop_text(fault);
     if (fault == kernels::CalcFault::parenthesis_count && texts.print_parenthesis_mismatch) {
@@ -61,7 +72,7 @@ std::string_view stop_text(kernels::CalcFault fault) {
 double compile(std::string_view expression, const CalcTexts& texts = CalcTexts{}) {
     double result = 0.0;
     auto status = kernels::CALC_COMPILE(expression, result, kEngineRules);
-    if (!status.ok()) stop_for(status.fault, texts);
+    if (!status.ok()) stop_for(status.fault, expression, texts);
     // The calculator passes NaN and infinity on ("nan", "sqrt(-1)",
     // "1e308*10"); no setting can take them, and the rewrite would keep them
     // in the file, so a value given as an expression is refused as a plain
@@ -88,11 +99,15 @@ void CALC(std::string_view text_in, std::span<double> results, const CalcTexts& 
     std::vector<std::size_t> commas;
     for (std::size_t k = 0; k < text.size(); ++k)
         if (text[k] == ',') commas.push_back(k);
-    if (commas.size() + 1 != results.size()) stop_for(kernels::CalcFault::comma_count, texts);
+    if (commas.size() + 1 != results.size())
+        stop_for(kernels::CalcFault::comma_count, text, texts,
+                 std::to_string(results.size()) + " values separated by commas are expected, " +
+                     std::to_string(commas.size() + 1) + " found");
     std::size_t start = 0;
     for (std::size_t k = 0; k < results.size(); ++k) {
         const std::size_t end = k < commas.size() ? commas[k] : text.size();
-        if (end == start) stop_for(kernels::CalcFault::empty_expression, texts);
+        if (end == start)
+            stop_for(kernels::CalcFault::empty_expression, text, texts, "a value between two commas is missing");
         results[k] = compile(std::string_view(text).substr(start, end - start), texts);
         start = end + 1;
     }

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -68,7 +70,9 @@ TEST(EngineCalc, EveryFaultStopsTheRunWithItsMessage) {
         auto s = run_until_stop([&] { zivazo::CALC(c.text, r); });
         EXPECT_TRUE(s.stopped) << c.text;
         EXPECT_EQ(s.message, c.message) << c.text;
-        EXPECT_EQ(s.printed, "") << c.text;
+        // One line before the stop names the expression (and the file in scope).
+        EXPECT_EQ(s.printed.rfind(" The expression \"" + c.text + "\" cannot be evaluated: ", 0), 0u) << c.text << s.printed;
+        EXPECT_EQ(std::count(s.printed.begin(), s.printed.end(), '\n'), 1) << c.text << s.printed;
     }
 }
 
@@ -106,7 +110,9 @@ TEST(EngineCalc, UnreadableOperandsPrintSyntaxErrorAndStopWithABlankMessage) {
         auto s = run_until_stop([&] { zivazo::CALC(text, r); });
         EXPECT_TRUE(s.stopped) << text;
         EXPECT_EQ(s.message, " ") << text;
-        EXPECT_EQ(s.printed, "<CALC>:: Syntax error\n") << text;
+        EXPECT_EQ(s.printed, " The expression \"" + text + "\" cannot be evaluated: check its numbers, operators and "
+                             "brackets.\n<CALC>:: Syntax error\n")
+            << text;
     }
 }
 
