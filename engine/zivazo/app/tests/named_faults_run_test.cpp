@@ -202,6 +202,19 @@ TEST(NamedFaults, OlderTightBindingAndExpressions) {
           "<CALC>:: # of \",\" mismatch in the expression"}},
     };
     expect_named_stops("devuzu6-tb-sc", "sc", "ini+str+hop+pnt", tb, "", "", devuzu6);
+    const std::vector<NamedFault> hub = {
+        {"a correlated state without its CORR section", "", {{"sc.hub", {{"<section=corr>", "<section=none>"}}}},
+         {"HUBFILE sc.hub: <SECTION=CTRL> gives ncrl = 1 correlated states, but <SECTION=CORR> number 1 is missing;"}},
+    };
+    {
+        // The control file of the example names its own RUNMODE.
+        const std::string ctr = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "devuzu6-tb-hubbard1" / "sc.ctr");
+        std::vector<NamedFault> cases = hub;
+        const auto second = ctr.find('\n'), third = ctr.find('\n', second + 1);
+        for (auto& c : cases) c.runmode = ctr.substr(third + 1, ctr.find('\n', third + 1) - third - 1);
+        expect_named_stops("devuzu6-tb-hubbard1", "sc", ctr.substr(second + 1, third - second - 1), cases, "", "",
+                           devuzu6);
+    }
     const std::vector<NamedFault> str = {
         {"a division by zero in STRFILE", "con+scf", {{"cu.str", {{"  0, 1/2, 1/2", "  0, 1/0, 1/2"}}}},
          {"The expression \"1/0\" in cu.str cannot be evaluated", "<CALCEXP>:: Division to zero"}},
@@ -209,6 +222,22 @@ TEST(NamedFaults, OlderTightBindingAndExpressions) {
          {"The expression \"1/+\" in cu.str cannot be evaluated", "<CALC>:: Syntax error"}},
     };
     expect_named_stops("cu", "cu", "ini+str+scs", str);
+}
+
+// The older DOS task weighs on ndiv(:): an ndiw(:) of its DOSFILE that
+// differs is not read, and the run says so and goes on.
+TEST(NamedFaults, OlderDosfileWeightsMeshIsNamed) {
+    Folder run("named_fault_dos");
+    copy_folder(fs::path(SORVANE_EXAMPLES_DIR) / "devuzu6-tb-sc", run);
+    run.write("sc.dos", "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\n nenrdos=20\n emindos=-1\n emaxdos=1\n"
+                        " ndiv(:)=8 8 8\n ndiw(:)=16 16 16\n");
+    EngineRun child(run, "sc", "sc.ctr", std::string(SORVANE_STAGE_DIR) + "/bin/devuzu6");
+    EXPECT_EQ(child.wait(), 0) << child.out();
+    EXPECT_NE(child.out().find("Warning from <READDOS_CTRL>:\nDOSFILE sc.dos, <SECTION=CTRL>, ndiw(:) = 16 16 16 is not "
+                               "read here:\nthe density of states takes its weights on the tetrahedron mesh ndiv(:) = 8 "
+                               "8 8; give the mesh as ndiv(:)."),
+              std::string::npos)
+        << child.out();
 }
 
 }  // namespace

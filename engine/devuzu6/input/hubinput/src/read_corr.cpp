@@ -98,6 +98,12 @@ void HUB_READHUB_CORR(std::vector<Record>& records, const OlderHubInputs& in, Ol
         if (s.present()) {
             zivazo::put_header_label(s, "! CORRELATED STATES");
             from += static_cast<std::size_t>(s.istart);
+        } else {
+            // Every correlated state of ncrl has its own section: without one
+            // the state would be read as a blank name.
+            readhub_stop({"HUBFILE " + in.hubfile + ": <SECTION=CTRL> gives ncrl = " + std::to_string(st.ctrl.ncrl) +
+                              " correlated states, but <SECTION=CORR> number " + std::to_string(i) + " is missing;",
+                          "give one CORR section (cstate = Sort@Atom::nl, ...) per correlated state."});
         }
 
         // 1. The state.

@@ -143,6 +143,18 @@ void READDOS_CTRL(const std::string& path, const taskfiles::TaskReadContext& ctx
     zivazo::READ_CHAR(ctrl, "emindos", emin, taskfiles::label("! Min.Energy (Ry) for DOS"));
     zivazo::READ_CHAR(ctrl, "emaxdos", emax, taskfiles::label("! Max.Energy (Ry) for DOS"));
     taskfiles::read_tetrahedron_mesh(ctrl, ctx.ndiv, task);
+    // The older DOS task weighs its tetrahedra on ndiv(:) itself: an
+    // ndiw(:) of the file is not read, and one that differs is said so.
+    {
+        std::array<int, 3> ndiw = task.ndiv;
+        if (zivazo::READ_CHAR(ctrl, "ndiw(:)", std::span<int>(ndiw), "").set && ndiw != task.ndiv)
+            engine::warning_from("READDOS_CTRL",
+                                 {"DOSFILE " + path + ", <SECTION=CTRL>, ndiw(:) = " + std::to_string(ndiw[0]) + " " +
+                                      std::to_string(ndiw[1]) + " " + std::to_string(ndiw[2]) + " is not read here:",
+                                  "the density of states takes its weights on the tetrahedron mesh ndiv(:) = " +
+                                      std::to_string(task.ndiv[0]) + " " + std::to_string(task.ndiv[1]) + " " +
+                                      std::to_string(task.ndiv[2]) + "; give the mesh as ndiv(:)."});
+    }
     task.ndic = task_semicore_mesh(ndic);
     if (n >= 0)
         engine::require_memory("READDOS_CTRL", path, "nEnrDOS", std::to_string(n), 24.0 * (static_cast<double>(n) + 2.0));
