@@ -1,4 +1,6 @@
 #pragma once
+
+#include <optional>
 // The axes of a graph layer: straight cartesian axes, the angle circle of a
 // polar layer and its radial rays.  An axis keeps its settings (AxisData),
 // draws its line, ticks, grid and labels in page units, takes clicks near
@@ -38,6 +40,10 @@ public:
     void set_layer(CLayerWnd* layer);
     AxisData data;
     AxisTicks ticks;
+    // Where a marker line stood in its graph when its label last followed
+    // it (page units from the graph's top-left corner); kept while the
+    // program runs, never stored.
+    std::optional<CPoint> followed_start;
     HTREEITEM tree_item = nullptr;
     int select_state = 2;
     int select_request = 0;

@@ -15,10 +15,12 @@
 #include "platform/archive.h"
 #include "popup_menu.h"
 #include "shape_dialogs.h"
+#include "text_region.h"
 #include "axis_wnd.h"
 #include "trevik/pages/editor_geometry.h"
 #include "trevik/pages/record_checks.h"
 #include "trevik/pages/region_kinds.h"
+#include "trevik/graphs/axis_geometry.h"
 
 namespace trevik {
 
@@ -135,6 +137,9 @@ int CGraphWnd::InitNew(int mode) {
 }
 
 int CGraphWnd::Draw(int mode) {
+    // Labels of marker lines go where their lines are drawn now (the texts
+    // come after the graph in the page's order).
+    FollowMarkerLabels();
     PageDC* dc = GetPageDC();
     if (dc == nullptr || mode < 0) return 1;
     QPainter& p = dc->painter();
@@ -226,6 +231,66 @@ void CGraphWnd::Load(platform::Archive& archive, const std::string& what) {
         if (visible == 1) HideLayers(layer_count());
     }
     layer_counter = archive.read_int32();
+}
+
+namespace {
+
+// The characters of a one-line text region, "" for any other.
+std::string PlainText(const CTextWnd& region) {
+    if (region.text.lines.size() != 1 || !region.text.lines.front()) return {};
+    const CCharLine& line = *region.text.lines.front();
+    std::string text;
+    for (int k = 0; k < line.GetCount(); ++k) text += static_cast<char>(line.GetChar(k));
+    // A line holds a blank before its first character.
+    const auto first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
+    return first == std::string::npos ? std::string() : text.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+void CGraphWnd::FollowMarkerLabels() {
+    CPageCtrl* page = editor();
+    if (page == nullptr || graph_kind_ == 2) return;
+    const CRect graph = GetRegionRect();
+    for (int l = 1; l <= layer_count(); ++l) {
+        CLayerWnd* lw = layer(l);
+        const AxisData* argument = nullptr;
+        const AxisData* function = nullptr;
+        for (int a = 1; a <= lw->axis_count(); ++a) {
+            if (lw->axis(a)->data.role == kRoleArgumentAxis) argument = &lw->axis(a)->data;
+            if (lw->axis(a)->data.role == kRoleFunctionAxis) function = &lw->axis(a)->data;
+        }
+        for (int a = 1; a <= lw->axis_count(); ++a) {
+            CAxisWnd* axis = lw->axis(a);
+            const AxisData& marker = axis->data;
+            if (marker.role != kRoleAuxiliaryAxis || marker.kind != kCartesianAxis || marker.pos_units != 1 ||
+                marker.name.empty())
+                continue;
+            AxisData moved = marker;
+            if (!ComputeCartesianEndPoints(moved, graph, argument, function)) continue;
+            // Where the line stands in the graph: the first look only notes it,
+            // and a move of the graph itself moves nothing here (the page
+            // moves its texts with it where it does).
+            const CPoint now{moved.p0.x - graph.left, moved.p0.y - graph.top};
+            const std::optional<CPoint> before = axis->followed_start;
+            axis->followed_start = now;
+            if (!before) continue;
+            const int dx = now.x - before->x, dy = now.y - before->y;
+            if (dx == 0 && dy == 0) continue;
+            // Its label lies on or beside the graph.
+            const CRect near{graph.left - graph.Width() / 4, graph.top - graph.Height() / 4,
+                             graph.right + graph.Width() / 4, graph.bottom + graph.Height() / 4};
+            for (int i = 1; i <= page->count(); ++i) {
+                if (page->entry(i).kind != kRegionText) continue;
+                auto* text = dynamic_cast<CTextWnd*>(page->region(i));
+                if (text == nullptr || PlainText(*text) != marker.name) continue;
+                const CRect box = text->GetRegionRect();
+                const CPoint centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+                if (centre.x < near.left || centre.x > near.right || centre.y < near.top || centre.y > near.bottom) continue;
+                text->SetRegionRect(CRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy});
+            }
+        }
+    }
 }
 
 bool CGraphWnd::HasProjectExtras() const {

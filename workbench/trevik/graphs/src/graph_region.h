@@ -80,6 +80,10 @@ public:
     int LayerOfItem(HTREEITEM item) const;
     // Repaints the graph after a change of its own or of its children.
     void RedrawGraph() const { Redraw(); }
+    // A page text that reads as the name of one of the graph's marker lines
+    // placed by scale values (the Fermi level's "EF") is that line's label:
+    // when a change of the scales moves the line, the text moves with it.
+    void FollowMarkerLabels();
 
 private:
     void RegisterCommands();

@@ -316,6 +316,78 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
 // scales.  The scale typed into either layer's axis sheet moves both, so
 // the weights stay on their bands, also after the project is saved and
 // opened again; a layer added by hand keeps its own.
+// The fat-band page's Fermi level: a marker line at E = 0 placed by the
+// energy scale, and its label "EF" beside it.  A new energy range moves the
+// line, and the label with it by the same distance; a text of other words
+// stays.
+TEST_F(GraphTest, AMarkerLinesLabelMovesWithTheLineWhenTheScaleChanges) {
+    NewPage();
+    SineTable();
+    glemmar::CImportPage record;
+    record.AllocateImportData(1, 1, 1, 1, 3, 2);
+    record.PageNames->SetVal(1, "Fat bands");
+    record.GraphCounts->SetVal(1, 1);
+    record.RegionKinds->SetVal(1, 1, 1);
+    record.RegionNames->SetVal(1, 1, "E(k)");
+    record.LayerCounts->SetVal(1, 1, 1);
+    record.LayerKinds->SetVal(1, 1, 1, 1);
+    record.LayerNames->SetVal(1, 1, 1, "");
+    record.AxisCounts->SetVal(1, 1, 1, 3);
+    for (int e = 1; e <= 3; ++e) {
+        record.AxisRoles->SetVal(e, 1, 1, 1, e);
+        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
+        record.AxisTitles->SetVal(e, 1, 1, 1, e == 3 ? "EF" : "");
+        record.AxisGraduated->SetVal(e, 1, 1, 1, e == 3 ? 0 : 1);
+        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : e == 2 ? 1 : 5);
+        record.AxisMarkerFlags->SetVal(e, 1, 1, 1, e == 3 ? 1 : 0);
+        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 2 ? -1.0 : 0.0);
+        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 6.3 : 1.0);
+        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
+        record.AxisEnds->SetVal(2, e, 1, 1, 1,
+                                e == 1 ? fenwic::CCmpVal(100, 0) : e == 2 ? fenwic::CCmpVal(0, 100) : fenwic::CCmpVal(100, 0));
+    }
+    record.CurveCounts->SetVal(1, 1, 1, 0);
+    record.TextCounts->SetVal(1, 1, 2);
+    record.Texts->SetVal(1, 1, 1, "EF");
+    record.Texts->SetVal(2, 1, 1, "Energy, eV");
+    record.TextPositions->SetVal(1, 1, 1, fenwic::CCmpVal(5, 45));
+    record.TextPositions->SetVal(2, 1, 1, fenwic::CCmpVal(-10, 60));
+    for (int d = 1; d <= 2; ++d) record.TextSizes->SetVal(d, 1, 1, 12.0);
+    workbench_->OnImportPage(record);
+    CPageCtrl* editor = Editor(2);
+    auto* graph = static_cast<CGraphWnd*>(editor->region(1));
+    CLayerWnd* layer = graph->layer(1);
+    ASSERT_EQ(layer->axis_count(), 3);
+    const auto text_box = [&](const char* words) {
+        for (int i = 1; i <= editor->count(); ++i)
+            if (editor->entry(i).kind == kRegionText && editor->entry(i).name.find(words) != std::string::npos)
+                return editor->region(i)->GetRegionRect();
+        return CRect{};
+    };
+    RenderPageImage(*Page(2)->view(), 600);  // the page as drawn: the line in its place
+    const CPoint line_before = layer->axis(3)->data.p0;
+    const CRect ef_before = text_box("EF"), title_before = text_box("Energy");
+    ASSERT_NE(ef_before, CRect{});
+    SetSheetRunner([&](platform::ui::PropertySheet& sheet) {
+        sheet.SetActivePage(1);
+        Type(Child<QLineEdit>(&sheet, "From"), "-3");
+        Type(Child<QLineEdit>(&sheet, "To"), "1");
+        sheet.accept();
+        return platform::ui::PropertySheet::IDOK;
+    });
+    ProcessTreeMessages(3, layer->axis(2)->tree_item, nullptr);
+    SetSheetRunner({});
+    RenderPageImage(*Page(2)->view(), 600);
+    const CPoint line_after = layer->axis(3)->data.p0;
+    ASSERT_NE(line_after.y, line_before.y) << "the line moved";
+    const CRect ef_after = text_box("EF");
+    EXPECT_EQ(ef_after.top - ef_before.top, line_after.y - line_before.y);
+    EXPECT_EQ(ef_after.left, ef_before.left);
+    EXPECT_EQ(text_box("Energy"), title_before);
+    RenderPageImage(*Page(2)->view(), 1000)
+        .save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/marker_label_moved.png"));
+}
+
 TEST_F(GraphTest, OverlaidLayersOfAHandOverShareTheirAxes) {
     NewPage();
     SineTable();
