@@ -175,6 +175,64 @@ TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
     }
 }
 
+// A p shell whose p{0} lies 10 Ry up (empty) beside two degenerate
+// half-filled orbitals p{-1}, p{+1} hopping in the square planes of a
+// tetragonal cell (in the solver's cubic harmonics p{0} is the third
+// position: kstates 1 1 2 1 1 2).  The searches used to fail on the empty
+// orbital in every iteration, even at U = 0 ("Gutzwiller sub fails 1:
+// try.ge.20" 160 times, exit status 3, R = 1 kept where it is exact; at
+// U = 0.5 Ry R = 1.0009).  The empty orbital now keeps R = 1, and the two
+// half-filled ones get the R of the same shell with p{0} left out of the
+// solve (kstates 0, four orbitals in GUZFILE): 0.8992970 at U = 0.15 Ry.
+TEST(TightBindingGutzwiller, AnEmptyOrbitalOfTheShellKeepsRAndTheOthersConverge) {
+    const std::string hop = "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Electrons\n hopmod = hopp\n format = Real\n"
+                            " ntbs = 1\n fill = 2.0\n<section=tbas>\n hstate = X@1::0p\n<section=hopp>\n nhop = 3\n\n"
+                            " X@1::0p{0} | X@1::0p{0} | 0.0, 0.0, 0.0 | 10.0 | 1.0\n"
+                            " X@1::0p{+1} | X@1::0p{+1} | 1.0, 0.0, 0.0 | -0.025 | 0.0\n"
+                            " X@1::0p{-1} | X@1::0p{-1} | 1.0, 0.0, 0.0 | -0.025 | 0.0\n";
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller";
+    // R of positions 1 and 3 of the last BMAS (the displayed m = -1 and 0).
+    auto run_shell = [&](const std::string& U, const std::string& kstates, int norb) {
+        Folder run("tbgutzwillerp");
+        copy_example_files(run, "tb-gutzwiller", {"gutz.ini", "gutz.ctr"});
+        run.write("gutz.str", edited(read_file(example / "gutz.str"), {{"ctoa= 1.00000 ", "ctoa= 1.50000 "}}));
+        run.write("gutz.ini", edited(read_file(example / "gutz.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 8 8 2"}}));
+        run.write("gutz.hop", hop);
+        run.write("gutz.hub", edited(read_file(example / "gutz.hub"), {{"cstate = X@1::1s", "cstate = X@1::1p"},
+                                                                         {"kstates(:) = 1 1", "kstates(:) = " + kstates},
+                                                                         {" f0 = 0.2", " f0 = " + U}}));
+        const std::string n = std::to_string(norb);
+        run.write("gutz.guz", edited(read_file(example / "gutz.guz"), {{"2          ! spin-orbitals", n + "          ! spin-orbitals"},
+                                                                         {"2          ! highest", n + "          ! highest"}}));
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_EQ(out.find("Gutzwiller sub fails"), std::string::npos);
+        EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
+        const auto heading = out.rfind("<SECTION=BMAS>");
+        std::istringstream in(out.substr(out.find('\n', out.find("REAL,Up-Up", heading)) + 1));
+        std::string rest;
+        double r1 = -1, r2 = -1, x = 0;
+        in >> r1;
+        std::getline(in, rest);
+        in >> x >> r2;
+        return std::pair{r1, r2};
+    };
+    struct Case {
+        const char* U;
+        double R;  // of p{-1}, p{+1}
+    };
+    for (const Case& c : {Case{"0.0", 1.0}, Case{"0.15", 0.8992970}}) {
+        SCOPED_TRACE(std::string("U = ") + c.U);
+        const auto [r, r0] = run_shell(c.U, "1 1 2 1 1 2", 6);
+        EXPECT_NEAR(r, c.R, 2e-7);
+        EXPECT_EQ(r0, 1.0);
+        const auto [left_out, r0_left_out] = run_shell(c.U, "1 1 0 1 1 0", 4);
+        EXPECT_NEAR(r, left_out, 1e-7);
+        EXPECT_EQ(r0_left_out, 1.0);
+    }
+}
+
 // The loop of the first SCF iteration runs out of its four iterations; the
 // second SCF iteration's loop starts from its matrices and meets the
 // tolerance: the run ends converged (the first loop's line stays in the

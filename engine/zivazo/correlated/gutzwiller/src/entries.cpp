@@ -54,8 +54,10 @@ void finish(const Ordered& o, int norb, std::span<const int> lab, std::span<cons
 
 }  // namespace
 
-void gw_run_sun(const GuzSettings& s, std::span<const int> lab, std::span<const double> e,
-                std::span<const double> n, std::span<double> R, std::span<double> D, double& E, int& status) {
+namespace {
+
+void run_sun(const GuzSettings& s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
+             std::span<double> R, std::span<double> D, double& E, int& status) {
     status = kGuzOk;
     const int norb = s.num_orb;
     const Ordered o = order_by_label(norb, lab, e, n, "gw_run_sun");
@@ -65,8 +67,8 @@ void gw_run_sun(const GuzSettings& s, std::span<const int> lab, std::span<const 
     finish(o, norb, lab, Rp, lam, R, D, E);
 }
 
-void gw_run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
-                std::span<double> R, std::span<double> D, double& E, int& status) {
+void run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
+             std::span<double> R, std::span<double> D, double& E, int& status) {
     status = kGuzOk;
     const int norb = s.num_orb;
     const Ordered o = order_by_label(norb, lab, e, n, "gw_run_crf");
@@ -80,6 +82,95 @@ void gw_run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double
     if (status >= 1) return;
     gw_make_R(norb, s.n_lo, s.n_hi, s.num_config, Rp, psi, o.n);
     finish(o, norb, lab, Rp, lam, R, D, E);
+}
+
+// An orbital that is empty or full to the clamp of the scaled kinetic term
+// (sqrt(n (1 - n)) at most 1e-4) carries no charge fluctuation: the
+// Gutzwiller projector leaves it alone, R = 1, and it needs no level shift.
+// Handed to the multiplier searches it makes their Jacobian singular (its
+// multiplier has nothing to hold), and they fail in every iteration even
+// at U = 0.  Such orbitals are taken out; the searches run on the others
+// with the particle numbers less the full orbitals' count, under labels
+// renumbered 1 ... G in their order; a full orbital adds its density-
+// density energy U (Nf (Nf - 1) / 2 + Nf n) with the rest's charge n and
+// its Hartree field U Nf to the rest's level shifts.
+bool frozen(double n) { return std::sqrt(std::max(0.0, n * (1.0 - n))) <= static_cast<double>(1.0e-4f); }
+
+template <class Run>
+void run_active(GuzSettings s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
+                std::span<double> R, std::span<double> D, double& E, int& status, Run run) {
+    const int norb = s.num_orb;
+    std::vector<Index> active;
+    int full = 0;
+    for (int i = 0; i < norb; ++i) {
+        const double ni = n[static_cast<Index>(i)];
+        if (!frozen(ni))
+            active.push_back(static_cast<Index>(i));
+        else if (ni > 0.5)
+            ++full;
+    }
+    if (static_cast<int>(active.size()) == norb) {
+        run(s, lab, e, n, R, D, E, status);
+        return;
+    }
+    status = kGuzOk;
+    std::vector<int> lab_a, seen;
+    std::vector<double> e_a, n_a, R_a(active.size()), D_a(active.size());
+    double n_rest = 0.0;
+    for (Index i : active) {
+        const auto at = std::find(seen.begin(), seen.end(), lab[i]);
+        if (at == seen.end()) seen.push_back(lab[i]);
+        lab_a.push_back(static_cast<int>(std::find(seen.begin(), seen.end(), lab[i]) - seen.begin()) + 1);
+        e_a.push_back(e[i]);
+        n_a.push_back(n[i]);
+        n_rest += n[i];
+    }
+    double E_a = 0.0;
+    if (!active.empty()) {
+        s.num_orb = static_cast<int>(active.size());
+        s.n_lo = std::max(0, s.n_lo - full);
+        s.n_hi = std::min(s.num_orb, s.n_hi - full);
+        run(s, lab_a, e_a, n_a, R_a, D_a, E_a, status);
+        if (status >= 1) {
+            E = E_a;
+            return;
+        }
+    }
+    for (int i = 0; i < norb; ++i) {
+        R[static_cast<Index>(i)] = 1.0;
+        D[static_cast<Index>(i)] = 0.0;
+    }
+    // The full orbitals' Hartree field on the rest; the energy correction
+    // of a frozen orbital is its R e = e, as the clamped formula gives.
+    for (Index k = 0; k < active.size(); ++k) {
+        R[active[k]] = R_a[k];
+        D[active[k]] = D_a[k] + s.p[0] * full;
+    }
+    E = E_a + s.p[0] * (0.5 * full * (full - 1) + full * n_rest);
+    for (int i = 0; i < norb; ++i)
+        if (frozen(n[static_cast<Index>(i)])) E -= e[static_cast<Index>(i)];
+}
+
+}  // namespace
+
+void gw_run_sun(const GuzSettings& s, std::span<const int> lab, std::span<const double> e,
+                std::span<const double> n, std::span<double> R, std::span<double> D, double& E, int& status) {
+    run_active(s, lab, e, n, R, D, E, status,
+               [](GuzSettings& t, std::span<const int> l, std::span<const double> x, std::span<const double> y,
+                  std::span<double> r, std::span<double> d, double& en, int& st) { run_sun(t, l, x, y, r, d, en, st); });
+}
+
+void gw_run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
+                std::span<double> R, std::span<double> D, double& E, int& status) {
+    int config = 0;
+    run_active(s, lab, e, n, R, D, E, status,
+               [&config](GuzSettings& t, std::span<const int> l, std::span<const double> x, std::span<const double> y,
+                         std::span<double> r, std::span<double> d, double& en, int& st) {
+                   run_crf(t, l, x, y, r, d, en, st);
+                   config = t.num_config;
+               });
+    // The shared count is that of the configurations the kernel ran over.
+    s.num_config = config;
 }
 
 double gw_fermi(double x) {

@@ -76,6 +76,20 @@ void stop_beyond_mott_point(const std::string& name, double U, const std::vector
     }
 }
 
+// The orbitals a failed multiplier search ran over: position in the shell,
+// kstates label, occupation and kinetic term, so that the orbital that
+// cannot be held (a label carried by no orbital, an occupation at the edge
+// of the clamp, a kinetic term of the wrong sign) can be found.
+void write_failed_orbitals(const std::string& name, const std::vector<int>& pos, const std::vector<int>& lab,
+                           const std::vector<double>& n, const std::vector<double>& e) {
+    engine::write_line(" The search of shell " + name + " ran over its orbitals (position, kstates label, n, e):");
+    for (std::size_t k = 0; k < pos.size(); ++k) {
+        std::ostringstream o;
+        o << "   " << pos[k] << "  " << lab[k] << "  " << std::scientific << std::setprecision(6) << n[k] << "  " << e[k];
+        engine::write_line(o.str());
+    }
+}
+
 struct ShellRoad {
     impurity::ShellFrame frame;
     impurity::TransformationPair pair;
@@ -198,6 +212,7 @@ GuzStepResult VUR_IMPGUZ(GuzStep& step) {
                                                : " Gutzwiller sub fails 2: iter.ge.GW_Maximum_ITER";
                 engine::write_line(text);
                 engine::write_line(text);
+                write_failed_orbitals(name, pos, lab, nocc, e);
             } else {
                 stop_beyond_mott_point(name, U, lab, R);
             }

@@ -117,6 +117,10 @@ TEST(GuzImpurityStep, UnselectedOrbitalAndFailedSolver) {
     const GuzStepResult r = VUR_IMPGUZ(step);
     EXPECT_TRUE(r.solver_failed);
     EXPECT_EQ(log.lines_containing(" Gutzwiller sub fails 2: iter.ge.GW_Maximum_ITER"), 2);
+    // The failure lists the orbitals it ran over: position, label, n, e.
+    EXPECT_EQ(log.lines_containing(" The search of shell atom 1, l = 0 ran over its orbitals (position, kstates label, n, e):"), 1);
+    EXPECT_EQ(log.lines_containing("   1  1  7.000000e-01  "), 1);
+    EXPECT_EQ(log.lines_containing("   2  2  "), 1);
     EXPECT_NEAR(sh.at(sh.hub.mats.local[zivazo::hub::BMAS], 1), 0.9, 1e-14);
     EXPECT_NEAR(sh.at(sh.hub.mats.local[zivazo::hub::BMAS], 2), 0.8, 1e-14);
     EXPECT_NEAR(sh.at(sh.hub.mats.local[zivazo::hub::VHUB], 1), 0.3, 1e-14);

@@ -203,6 +203,52 @@ TEST(GutzwillerEntries, LabelOrderIsUndoneOnReturn) {
     }
 }
 
+// A p shell with p{0} empty (or full) and p{-1}, p{1} degenerate and half
+// filled: the searches used to fail on it in every iteration ("try.ge.20"),
+// even at U = 0.  The empty orbital has no charge fluctuation: R = 1 and no
+// level shift, and the other four are the two-fold degenerate half-filled
+// shell on its own (particle numbers 0 ... 4), whose R is 1 at U = 0.  A
+// full p{0} adds its Hartree field U per full orbital to their levels and
+// its density-density energy.
+TEST(GutzwillerEntries, EmptyAndFullOrbitalsKeepRAndTheRestAreTheSmallerShell) {
+    engine::testing::CapturedOutput quiet;
+    const double e0 = -0.3;
+    for (double U : {0.0, 0.5, 1.2})
+        for (double n0 : {0.0, 1e-12, 1.0})
+            for (int road : {101, 102}) {
+                SCOPED_TRACE("U = " + std::to_string(U) + " n0 = " + std::to_string(n0) + " road " + std::to_string(road));
+                auto solve = [&](GuzSettings s, const std::vector<int>& lab, const std::vector<double>& e,
+                                 const std::vector<double>& n, std::vector<double>& R, std::vector<double>& D, double& E) {
+                    s.p = {U, U, 0, 0, 0};
+                    int status = -1;
+                    if (road == 101)
+                        gw_run_crf(s, lab, e, n, R, D, E, status);
+                    else
+                        gw_run_sun(s, lab, e, n, R, D, E, status);
+                    return status;
+                };
+                std::vector<double> R6(6, -1), D6(6, -1), R4(4, -1), D4(4, -1);
+                double E6 = 0, E4 = 0;
+                ASSERT_EQ(solve(settings(0, 6, 6), {1, 2, 1, 1, 2, 1}, {e0, 0, e0, e0, 0, e0}, {0.5, n0, 0.5, 0.5, n0, 0.5}, R6, D6, E6),
+                          kGuzOk);
+                ASSERT_EQ(solve(settings(0, 4, 4), {1, 1, 1, 1}, {e0, e0, e0, e0}, {0.5, 0.5, 0.5, 0.5}, R4, D4, E4), kGuzOk);
+                const double full = n0 > 0.5 ? 2.0 : 0.0;
+                for (int i : {1, 4}) {
+                    EXPECT_EQ(R6[i], 1.0);
+                    EXPECT_EQ(D6[i], 0.0);
+                }
+                for (int k = 0; k < 4; ++k) {
+                    const int i = std::vector<int>{0, 2, 3, 5}[k];
+                    EXPECT_NEAR(R6[i], R4[k], 1e-10);
+                    EXPECT_NEAR(D6[i], D4[k] + U * full, 1e-10);
+                    if (U == 0.0) {
+                        EXPECT_NEAR(R6[i], 1.0, 1e-7);  // the SU(N) ladder takes its hop roots in single precision
+                    }
+                }
+                EXPECT_NEAR(E6, E4 + U * (0.5 * full * (full - 1) + full * 2.0), 1e-10);
+            }
+}
+
 TEST(GutzwillerEntries, FailureLeavesTheCallersValues) {
     engine::testing::CapturedOutput quiet;
     // Label 2 is carried by no orbital: an empty group, a singular Newton
