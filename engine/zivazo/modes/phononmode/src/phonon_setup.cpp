@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
 #include "phononmode/phonon_response.h"
+#include "runcontrol/control_file.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
 #include "settings/ini_settings.h"
@@ -46,11 +47,12 @@ void band_file_table(const zivazo::RunState& run, PhononModeRun& p) {
 // -20 / +20 mRy); the coupling sums of epimat take the frequency and none
 // below zero, and stop on one at their first k-point: the run stops with
 // their message here.
-void check_frequency_field(const phonons::PhononControl& c) {
+void check_frequency_field(const zivazo::RunState& run, const phonons::PhononControl& c) {
     if (phonon_omega_hi(c.OMEGAHI) >= 0.0 || c.MODE != 5) return;
     engine::stop_in("PHN_SETUP", {"RUNMODE field OmegaHi = " + zivazo::trimmed(c.OMEGAHI) +
                                       " is below frequency zero, which the coupling sums of the",
-                                  "epimat run (LRT_EPIBND) do not take; give 0 or more."},
+                                  "epimat run (LRT_EPIBND) do not take; give 0 or more in " +
+                                      zivazo::control_source(run) + "."},
                     "<LRT_EPIBND> : Negative frequency not assumed !");
 }
 
@@ -64,7 +66,7 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
     phase.gated = false;
     phase.control_strings = [&p](zivazo::RunState& r) {
         phonons::PHN_CTRLINF(r.INPINFO, r.RUNMODE, p.control);
-        check_frequency_field(p.control);
+        check_frequency_field(r, p.control);
     };
     phase.mode_file = [&p](zivazo::RunState& r, bandmode::BandModeRun& d) {
         supercond::READLRT(r, d.ini, p.control.MODE, d.lrt);
