@@ -6,6 +6,7 @@
 #include "scfsetup/interstitial_start.h"
 #include "scfsetup/step_function.h"
 #include "scfsetup/structure_match.h"
+#include "supercond/deep_heads.h"
 
 #include <algorithm>
 #include <array>
@@ -244,6 +245,11 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     ini.radpot = set.lrwf;
     ini.chem = set.chem;
     for (std::size_t s = 0; s < ini.sorts.size(); ++s) ini.sorts[s].split = set.split[s];
+    // A phonon or magnon run warns about a filled head shell far below the
+    // atom's top level here, once the stored density is taken.  The error of
+    // such a head was measured in lead's phonons, so the ground-state run
+    // alone is not warned.
+    if (d.response_start) supercond::warn_deep_filled_heads(ini);
 }
 
 density::DensityFileContent run_density_frame(const BandModeRun& d) {
