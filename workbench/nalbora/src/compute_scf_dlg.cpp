@@ -7,12 +7,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
-#include <utility>
+#include <tuple>
 
-#include "lorvex/conversions.h"
 #include "nalbora/method_settings.h"
 #include "platform/ui/context_help.h"
 #include "setup/number_fields.h"
@@ -26,8 +24,10 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(tr("Limit self-consistent loop by "), this));
-    iterations_ = new QSpinBox(this);
-    iterations_->setRange(1, 1000);
+    // A line edit, not a spin box: a spin box drops a typed "-" without a
+    // word, so "-5" became 5; the field's rule refuses it at Close instead.
+    iterations_ = new QLineEdit(this);
+    iterations_->setMaximumWidth(80);
     row->addWidget(iterations_);
     row->addWidget(new QLabel(tr("iterations"), this));
     layout->addLayout(row);
@@ -53,8 +53,10 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
     SetControlId(linear_mixing_, 5327);
     // Each mixing field takes the numbers of its setting, named as this
     // dialog labels it; Close refuses a text that does not fit.
-    for (auto [field, name] : {std::pair{broyden_mixing_, "Broyden mixing, Mixing"}, std::pair{linear_mixing_, "Linear mixing, Mixing"}}) {
-        setup::NumberRule rule = setup::number_rules::mixing_low_l();
+    for (auto [field, name, rule_of] : {std::tuple{iterations_, "Limit self-consistent loop by N iterations", &setup::number_rules::iterations},
+                                         std::tuple{broyden_mixing_, "Broyden mixing, Mixing", &setup::number_rules::mixing_low_l},
+                                         std::tuple{linear_mixing_, "Linear mixing, Mixing", &setup::number_rules::mixing_low_l}}) {
+        setup::NumberRule rule = rule_of();
         rule.field = name;
         setup::SetNumberRule(field, rule);
     }
@@ -64,8 +66,8 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
     });
     layout->addWidget(close);
 
-    connect(iterations_, &QSpinBox::valueChanged, this, [this](int value) {
-        if (!refreshing_) settings_.iterations = std::to_string(value);
+    connect(iterations_, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!refreshing_) settings_.iterations = text.toStdString();
     });
     connect(broyden_mixing_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!refreshing_) settings_.mixing_low_l = text.toStdString();
@@ -86,8 +88,7 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
 
 void CComputeScfDlg::Refresh() {
     refreshing_ = true;
-    int value = 0;
-    if (lorvex::CString_to_IntVal(settings_.iterations, value) == 1) iterations_->setValue(value);
+    iterations_->setText(QString::fromStdString(settings_.iterations));
     broyden_->setChecked(settings_.broyden);
     linear_->setChecked(!settings_.broyden);
     broyden_mixing_->setText(QString::fromStdString(settings_.mixing_low_l));

@@ -7,7 +7,6 @@
 
 class QLineEdit;
 class QRadioButton;
-class QSpinBox;
 
 namespace nalbora {
 
@@ -18,7 +17,7 @@ class CComputeScfDlg : public wbshared::CHelpDialog {
 public:
     CComputeScfDlg(MethodSettings& settings, QWidget* parent);
     void Refresh();
-    QSpinBox* iterations() const { return iterations_; }
+    QLineEdit* iterations() const { return iterations_; }
     QRadioButton* broyden() const { return broyden_; }
     QRadioButton* linear() const { return linear_; }
     QLineEdit* broyden_mixing() const { return broyden_mixing_; }
@@ -26,7 +25,7 @@ public:
 
 private:
     MethodSettings& settings_;
-    QSpinBox* iterations_;
+    QLineEdit* iterations_;
     QRadioButton* broyden_;
     QRadioButton* linear_;
     QLineEdit* broyden_mixing_;

@@ -130,6 +130,8 @@ QCheckBox* CMethodPage::Check(int id, const QString& label, bool MethodSettings:
     return box;
 }
 
+bool CMethodPage::OnApply() { return setup::RefuseUnfitNumbers(this) && PropertyPage::OnApply(); }
+
 void CMethodPage::Refresh() {
     refreshing_ = true;
     for (const Binding& b : bindings_) b.show();
@@ -265,7 +267,9 @@ CMethodWindows::CMethodWindows(MethodSettings& s, QWidget* parent) : settings_(s
                        [](int m, const MethodSettings& x) { return m == 2 && x.accelerate_fft; });
     layout->addWidget(dialog_page_);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, dialog_.get());
-    QObject::connect(close, &QDialogButtonBox::rejected, dialog_.get(), &QDialog::hide);
+    QObject::connect(close, &QDialogButtonBox::rejected, dialog_.get(), [this] {
+        if (setup::RefuseUnfitNumbers(dialog_.get())) dialog_->hide();
+    });
     layout->addWidget(close);
     for (CMethodPage* p : pages_) p->changed = [this] { RefreshAll(); };
     dialog_page_->changed = [this] { RefreshAll(); };

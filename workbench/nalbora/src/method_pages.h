@@ -44,6 +44,9 @@ public:
     void Refresh();
     void EnableForMethod(int method);
     void OnSetActive() override { Refresh(); }
+    // OK refuses a field whose text does not fit, naming it; the sheet
+    // stays open on this page.
+    bool OnApply() override;
     // Runs after every edit made on this page (the other windows refresh).
     std::function<void()> changed;
 

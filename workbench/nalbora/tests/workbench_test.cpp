@@ -1125,11 +1125,12 @@ TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
     bar->prepare_button()->click();  // "Make Self-Consistency" is chosen
     CComputeScfDlg* dialog = bar->ScfDialog();
     ASSERT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->iterations()->value(), 10);
+    EXPECT_EQ(dialog->iterations()->text(), "10");
     EXPECT_TRUE(dialog->broyden()->isChecked());
     EXPECT_EQ(dialog->broyden_mixing()->text(), "0.35");
     EXPECT_EQ(dialog->linear_mixing()->text(), "0.10");
-    dialog->iterations()->setValue(25);
+    dialog->iterations()->clear();
+    QTest::keyClicks(dialog->iterations(), QStringLiteral("25"));
     dialog->linear()->click();
     const MethodSettings& settings = window->session().method_settings;
     EXPECT_EQ(settings.iterations, "25");
@@ -1149,6 +1150,18 @@ TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
     EXPECT_EQ(prompt_.texts().back(), "Linear mixing, Mixing: \"abc\" is not a number.") << prompt_.texts().back();
     dialog->linear_mixing()->clear();
     QTest::keyClicks(dialog->linear_mixing(), QStringLiteral("0.2"));
+    // "-5" typed as the iteration limit stays "-5" and Close refuses it
+    // under the dialog's label.
+    dialog->iterations()->clear();
+    QTest::keyClicks(dialog->iterations(), QStringLiteral("-5"));
+    EXPECT_EQ(dialog->iterations()->text(), "-5");
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(prompt_.texts().back().rfind("Limit self-consistent loop by N iterations: \"-5\"", 0), 0u) << prompt_.texts().back();
+    EXPECT_EQ(dialog->focusWidget(), dialog->iterations());
+    dialog->iterations()->clear();
+    QTest::keyClicks(dialog->iterations(), QStringLiteral("25"));
     QTest::mouseClick(close, Qt::LeftButton);
     EXPECT_FALSE(dialog->isVisible());
 }
@@ -1158,6 +1171,38 @@ TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
 
 namespace nalbora {
 namespace {
+
+// All Options' OK refuses a k-mesh that does not fit, naming the field as
+// the sheet labels it, and stays open on its page; a mesh that fits closes.
+TEST_F(WorkbenchTest, AllOptionsOkRefusesAnUnfitKMesh) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    platform::ui::PropertySheet* sheet = bar->MethodWindows()->Sheet();
+    sheet->show();
+    CMethodPage* kint = bar->MethodWindows()->Page(6);
+    sheet->SetActivePage(kint);
+    kint->findChildren<QCheckBox*>().at(0)->click();  // valence mesh: "find automatically" off
+    QLineEdit* mesh = kint->findChildren<QLineEdit*>().at(0);
+    ASSERT_TRUE(mesh->isEnabled());
+    QPushButton* ok = nullptr;
+    for (QPushButton* b : sheet->findChildren<QPushButton*>())
+        if (b->text() == "OK") ok = b;
+    ASSERT_NE(ok, nullptr);
+    sheet->SetActivePage(0);
+    mesh->setText("8 8");
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    ASSERT_FALSE(prompt_.texts().empty());
+    EXPECT_EQ(prompt_.texts().back().rfind("BZ divisions for valence k-mesh: \"8 8\"", 0), 0u) << prompt_.texts().back();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->GetActivePage(), kint);
+    mesh->setText("8 8 8");
+    emit mesh->editingFinished();
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(window->session().method_settings.valence_mesh, "8 8 8");
+}
 
 TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
     CNalboraFrame* frame = Mount();
@@ -1190,7 +1235,7 @@ TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
     // Convergency page.
     bar->make_scf()->click();
     bar->prepare_button()->click();
-    bar->ScfDialog()->iterations()->setValue(33);
+    bar->ScfDialog()->iterations()->setText("33");
     methods->RefreshAll();
     EXPECT_EQ(methods->Page(2)->findChildren<QLineEdit*>().at(0)->text(), "33");
 }
