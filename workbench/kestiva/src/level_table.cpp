@@ -8,6 +8,8 @@
 #include "control_edits.h"
 #include "glemmar/property_help_sheet.h"
 #include "platform/ui/context_help.h"
+#include "platform/prompt.h"
+#include "setup/number_fields.h"
 #include "wbshared/item_table_view.h"
 
 namespace kestiva {
@@ -22,6 +24,11 @@ const wbshared::TreeLook kLevelLook = {
     {"KST_ICON_LEVEL_ENER", "KST_ICON_LEVEL_LREP", "KST_ICON_LEVEL_TPAR", "KST_ICON_LEVEL_ECON",
      "KST_ICON_LEVEL_HYBR"},
     {"Level", "Degeneracy", "Quarter of Bandwidth", "Conduction band position", "Hybridization"}};
+
+// A level's degeneracy counts its states: a whole number of at least one
+// (a level of none would drop out of the engine's sums).
+const nalbora::setup::NumberRule kDegeneracy{"Degeneracy", nalbora::setup::NumberKind::integer, 1, 1e300, true};
+constexpr int kDegeneracyColumn = 3;
 
 wbshared::GridRow row_of(const Level& level) {
     return {"", level.title, level.energy, level.degeneracy, level.quarter_bandwidth, level.conduction_centre,
@@ -68,6 +75,13 @@ void CSetLevelGeneralPage::OnInitDialog() {
 }
 
 bool CSetLevelGeneralPage::OnApply() {
+    if (const std::string problem = nalbora::setup::NumberProblem(kDegeneracy, degeneracy->text().toStdString());
+        !problem.empty()) {
+        platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        degeneracy->setFocus();
+        degeneracy->selectAll();
+        return false;
+    }
     if (IsModified() && level_ >= 0 && level_ < table_.count()) {
         wbshared::ItemEditor& e = table_.editor(level_);
         e.label = title->text().toStdString();
@@ -95,6 +109,9 @@ CSetupWnd::CSetupWnd(QWidget* parent)
     view_->setTreeLook(kLevelLook);
     // "P&roperties..." of a level: the sheet of the level in that row.
     view_->setPropertiesHandler([this](int level) { CLevelWnd(table_, level).ShowProperties(view_); });
+    view_->setCellCheck([](int column, const std::string& text) {
+        return column == kDegeneracyColumn ? nalbora::setup::NumberProblem(kDegeneracy, text) : std::string();
+    });
 }
 
 CSetupWnd::~CSetupWnd() { delete view_.data(); }

@@ -108,6 +108,7 @@ TEST_F(ModelFiles, RefusedSetupsLeaveTheOldFile) {
         {"Levels not Set!", [](ModelSetup& s) { s.levels.clear(); }},
         {"Cannot read level data", [](ModelSetup& s) { s.levels[0].degeneracy = ""; }},
         {"Cannot read level data", [](ModelSetup& s) { s.levels[0].degeneracy = "2.5"; }},
+        {"Level d: Degeneracy \"0\" is not a whole number of at least 1.", [](ModelSetup& s) { s.levels[0].degeneracy = "0"; }},
         {"U not set.", [](ModelSetup& s) { s.upar = "big"; }},
         {"J not set.", [](ModelSetup& s) { s.jpar = "exchange"; }},
         {"Set crystal field symmetry for Solver settings.", [](ModelSetup& s) { s.levels.push_back(level("e")); }},
@@ -467,7 +468,9 @@ TEST_F(ModelFiles, ManyLevelsReadBackInFileOrder) {
             ASSERT_EQ(s.levels[i].title, "L" + std::to_string(i + 1)) << c.nrep;
             ASSERT_EQ(s.levels[i].energy, std::to_string(i + 1) + ".5") << c.nrep;
         }
-        if (c.result == 0) EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+        if (c.result == 0) {
+            EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+        }
         EXPECT_EQ(s.nmsb, "10");
     }
 }

@@ -1459,12 +1459,31 @@ TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
     EXPECT_EQ(window->level_table()->GetLevelCount(), 1);
     EXPECT_EQ(labels(frame_->GetExplorerTree(), window->setup_item()), QStringList{"Lev"});
 
+    // A degeneracy of no states is refused where it was typed, naming the
+    // column; the cell keeps the level's degeneracy.
+    editor = open_cell(0, 3);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "0");
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_FALSE(prompt_.texts().empty());
+    EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number of at least 1.");
+    EXPECT_EQ(window->level_table()->GetLevelTable().at(0).degeneracy, "2");
+    EXPECT_EQ(view->grid().Rows().at(0).at(2), "2");
+
     QTimer::singleShot(0, [&] {
         auto* sheet = qobject_cast<platform::ui::PropertySheet*>(QApplication::activeModalWidget());
         ASSERT_NE(sheet, nullptr);
         auto* page = sheet->findChild<CSetLevelGeneralPage*>();
         ASSERT_NE(page, nullptr);
         QTest::keyClicks(page->energy, "9");
+        // OK refuses the same degeneracy and the sheet stays open.
+        page->degeneracy->clear();
+        QTest::keyClicks(page->degeneracy, "0");
+        prompt_.push_answer(PromptAnswer::ok);
+        sheet->OkButton()->click();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number of at least 1.");
         sheet->CancelButton()->click();
     });
     EXPECT_EQ(CLevelWnd(window->level_table()->table(), 0).ShowProperties(window), 0);

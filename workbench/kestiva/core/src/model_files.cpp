@@ -224,8 +224,14 @@ int spin_count(const ModelSetup& setup) {
 
 std::string mdl_problem(const ModelSetup& setup) {
     if (setup.levels.empty()) return "Levels not Set!";
-    for (const Level& level : setup.levels)
+    for (const Level& level : setup.levels) {
         if (!is_whole(level.degeneracy)) return "Cannot read level data";
+        // A level of no states (a file written by hand) would drop out of
+        // the engine's sums; the table refuses it where it is typed.
+        if (degeneracy(level) < 1)
+            return "Level " + level.title + ": Degeneracy \"" + without_blanks(level.degeneracy) +
+                   "\" is not a whole number of at least 1.";
+    }
     if (!without_blanks(setup.upar).empty() && !is_real(setup.upar)) return "U not set.";
     if (!without_blanks(setup.jpar).empty() && !is_real(setup.jpar)) return "J not set.";
     const LevelOrder order = level_order(setup);

@@ -74,6 +74,30 @@ void ItemTableView::refresh() {
 }
 
 void ItemTableView::onGridChanged(const GridChange& change) {
+    std::vector<GridRow> rows;
+    for (const auto& cells : grid_.Rows()) {
+        GridRow row;
+        for (std::size_t c = 0; c < cells.size() && c + 1 < row.size(); ++c) row[c + 1] = cells[c];
+        rows.push_back(row);
+    }
+    // Only the cells this change made are checked: a value the model
+    // already holds (read from a file) does not block other edits.
+    if (check_) {
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            if (ItemTable::blank(rows[r][1])) continue;  // not an item row
+            for (int c = 1; c <= kTableColumns; ++c) {
+                const std::string& text = rows[r][static_cast<std::size_t>(c)];
+                const bool changed = static_cast<int>(r) >= table_.row_count() ||
+                                     table_.row(static_cast<int>(r))[static_cast<std::size_t>(c)] != text;
+                if (!changed) continue;
+                const std::string problem = check_(c, text);
+                if (problem.empty()) continue;
+                platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+                refresh();
+                return;
+            }
+        }
+    }
     const std::vector<ItemEditor> before = [this] {
         std::vector<ItemEditor> editors;
         for (int i = 0; i < table_.count(); ++i) editors.push_back(table_.editor(i));
@@ -86,12 +110,6 @@ void ItemTableView::onGridChanged(const GridChange& change) {
     if (!change.undoable.empty()) {
         removed_editors_.clear();
         for (const int row : change.undoable) removed_editors_.push_back(editor_of(row));
-    }
-    std::vector<GridRow> rows;
-    for (const auto& cells : grid_.Rows()) {
-        GridRow row;
-        for (std::size_t c = 0; c < cells.size() && c + 1 < row.size(); ++c) row[c + 1] = cells[c];
-        rows.push_back(row);
     }
     table_.set_rows(std::move(rows));
     // The model keeps editors by position; the settings that only the

@@ -73,6 +73,12 @@ public:
     // Opens an item's property sheet: the explorer's item "&Properties..."
     // and the grid's cell-menu "P&roperties..." on a selected row.
     void setPropertiesHandler(std::function<void(int item)> handler) { properties_ = std::move(handler); }
+    // What a cell typed into column 1..6 of an item row must fit: the
+    // message naming the column, empty when it fits.  A change whose new
+    // cell does not fit is refused where it was typed, with that message,
+    // and the grid shows the model's rows again.
+    using CellCheck = std::function<std::string(int column, const std::string& text)>;
+    void setCellCheck(CellCheck check) { check_ = std::move(check); }
 
     // Adds an item (the explorer's root menu shows its text).
     QAction* add_action;
@@ -82,6 +88,7 @@ private:
 
     ItemTable& table_;
     std::function<void(int)> properties_;
+    CellCheck check_;
     // The editors of the rows the last undoable row delete removed.
     std::vector<std::optional<ItemEditor>> removed_editors_;
     void editLabel(QTreeWidgetItem* item);
