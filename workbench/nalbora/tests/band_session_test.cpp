@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -86,6 +87,22 @@ TEST_F(SessionTest, AFinishedRunMakesItsDensityTheDefaultAndAnAbortedOneKeepsIt)
     EXPECT_EQ(read_all(tmp() / "Bands01.scs"), "<FILE=SCFFILE,INPUT=MODERN>\n new density\n");
     EXPECT_FALSE(fs::exists(tmp() / "Bands01.abr"));
     EXPECT_TRUE(fs::is_empty(tmp() / "w1"));
+}
+
+// An engine killed from outside (not by Terminate): the message gives the
+// signal, not the log's last line.
+TEST_F(SessionTest, AKilledEngineIsToldByItsSignal) {
+    ::setenv("FAKE_ENGINE", "slow", 1);
+    ASSERT_TRUE(session.OnCompute(Task::self_consistency));
+    pump_until([&] { return lines.size() > 8; });
+    const qint64 pid = session.run().process_id();
+    ASSERT_GT(pid, 0);
+    prompt.push_answer(PromptAnswer::ok);
+    ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
+    ASSERT_TRUE(session.run().wait_idle(10000));
+    pump_for(100);
+    ASSERT_FALSE(prompt.texts().empty());
+    EXPECT_EQ(prompt.texts().back(), "Zivazo stopped on signal 9 (Killed). No result of this run is taken.");
 }
 
 TEST_F(SessionTest, AFailedRunNeverOffersAStaleDensity) {
@@ -219,7 +236,11 @@ TEST_F(SessionTest, AnUnconvergedRunIsToldAndItsDensityKeptOnlyOnRequest) {
         EXPECT_EQ(request.kind, platform::PromptKind::no_yes);
         EXPECT_EQ(request.severity, platform::PromptSeverity::warning);
         EXPECT_NE(request.text.find("without converging"), std::string::npos) << request.text;
-        EXPECT_NE(request.text.find("Number of Iterations"), std::string::npos) << request.text;
+        // The field as the self-consistency options label it; lines break
+        // only between paragraphs.
+        EXPECT_NE(request.text.find("\"Limit self-consistent loop by N iterations\""), std::string::npos) << request.text;
+        for (const std::string& paragraph : {std::string("without converging: its density"), std::string("options and compute")})
+            EXPECT_NE(request.text.find(paragraph), std::string::npos) << request.text;
         EXPECT_EQ(request.text.find("Make the calculated density the default?"), std::string::npos);
         EXPECT_EQ(read_all(tmp() / "Bands01.scs"), c.density);
         EXPECT_EQ(session.HasProperty("Charge Density"), c.listed);

@@ -82,6 +82,19 @@ TEST(RunQuestions, TerminateAsksAfterAMinuteAndClosingSaysWhatIsLost) {
               "The project does not keep DMFT windows: a set-up not stored with \"Database...\" is lost.\nContinue?");
 }
 
+// How a run's end is told after "stopped": an exit status, or the signal
+// that ended the child (its exit code when it crashed).
+TEST(EngineRunEnd, ExitStatusOrSignal) {
+    struct Case {
+        int code;
+        bool normal;
+        const char* told;
+    };
+    for (const Case& c : {Case{1, true, "with exit status 1"}, Case{9, false, "on signal 9 (Killed)"},
+                          Case{15, false, "on signal 15 (Terminated)"}, Case{-1, false, "abnormally"}})
+        EXPECT_EQ(wbshared::EngineRun::end_description(c.code, c.normal), c.told) << c.code;
+}
+
 TEST_F(EngineRunTest, LinesArriveWhileTheEngineRunsAndTheEndIsAnnouncedOnce) {
     const std::uint64_t token = start("scf");
     ASSERT_GT(token, 0u);

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/prompt.h"
@@ -154,6 +155,13 @@ std::string EngineRun::stop_reason() const {
         text += (text.empty() ? "" : "\n") + line.substr(start);
     }
     return text;
+}
+
+std::string EngineRun::end_description(int exit_code, bool normal_exit) {
+    if (normal_exit) return "with exit status " + std::to_string(exit_code);
+    if (exit_code <= 0) return "abnormally";
+    const char* name = ::strsignal(exit_code);
+    return "on signal " + std::to_string(exit_code) + (name != nullptr ? " (" + std::string(name) + ")" : std::string());
 }
 
 bool EngineRun::suspend() {

@@ -235,9 +235,9 @@ void TDmftsSession::on_run_ended(quint64 token, int end_command_id, int exit_cod
     if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
         restore_kept(axis_);
         std::string text = "The engine stopped " +
-                           (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
+                           wbshared::EngineRun::end_description(exit_code, normal_exit) +
                            ". No spectral functions of this run are taken.";
-        if (const std::string reason = run_.stop_reason(); !reason.empty()) text += "\n\n" + reason;
+        if (const std::string reason = run_.stop_reason(); normal_exit && !reason.empty()) text += "\n\n" + reason;
         if (HasProperty(property_of(axis_))) text += "\n\nThe spectral functions computed before stay listed.";
         warn(text);
         return;

@@ -46,10 +46,10 @@ void remove_quietly(const fs::path& file) { lorvex::RemoveFile(file.string(), 0,
 
 constexpr const char* kDensityMissing = "Charge density was not calculated self-consistenlty.\n";
 constexpr const char* kNotConverged =
-    "The self-consistent calculation of the charge density reached its number of iterations\n"
-    "without converging: its density is not the self-consistent one.\n"
-    "Raise \"Number of Iterations\" or lower the mixing in the method settings and compute again;\n"
-    "made the default, this density is where the next calculation starts.\n"
+    "The self-consistent calculation of the charge density reached its limit of iterations without converging: "
+    "its density is not the self-consistent one.\n\n"
+    "Raise \"Limit self-consistent loop by N iterations\" or lower the mixing in the self-consistency options "
+    "and compute again. Made the default, this density is where the next calculation starts.\n\n"
     "Make the unconverged density the default?";
 constexpr const char* kDensityLast = "self-consistent calculation of the charge density.";
 
@@ -457,9 +457,9 @@ void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_cod
     // result to take.
     if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
         std::string text = "Zivazo stopped " +
-                           (normal_exit ? "with exit status " + std::to_string(exit_code) : std::string("abnormally")) +
+                           wbshared::EngineRun::end_description(exit_code, normal_exit) +
                            ". No result of this run is taken.";
-        if (const std::string reason = run_.stop_reason(); !reason.empty()) text += "\n\n" + reason;
+        if (const std::string reason = run_.stop_reason(); normal_exit && !reason.empty()) text += "\n\n" + reason;
         warn(text);
         return;
     }

@@ -86,6 +86,11 @@ public:
     // "Terminated in ..." block, or else its last line that is not part of
     // the closing (deleted scratch files, the stop line); "" for none.
     std::string stop_reason() const;
+    // How the process ended, to follow "stopped": "with exit status 1", or
+    // for a process ended by a signal "on signal 9 (Killed)" (the exit
+    // code of a crashed child is its signal).  The log's last line says
+    // nothing of a signal, so a signal's end carries no stop reason.
+    static std::string end_description(int exit_code, bool normal_exit);
 
 signals:
     void lineArrived(const QString& line);
