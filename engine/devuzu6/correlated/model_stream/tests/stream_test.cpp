@@ -397,23 +397,26 @@ TEST_F(ModelStreamTest, AFailedSumRuleStopsTheRun) {
     EXPECT_FALSE(std::filesystem::exists(dir / "case.rew"));
 }
 
-// Without U the two Hubbard-I poles of the shell coincide and the rows of
-// the fit repeat: its linear solve fails, and the run stops naming the
-// channel instead of going on with the poles of a singular system.
-TEST_F(ModelStreamTest, AFailedRationalFitStopsTheRun) {
+// Without U the two Hubbard-I poles of the shell coincide: they are one
+// pole of no weight, the fit's rows no longer repeat, and the self-energy is
+// its constant on the whole imaginary axis instead of a singular system's
+// poles or a stop.
+TEST_F(ModelStreamTest, CoincidingPolesWithoutUAreOnePoleAndTheSelfEnergyItsConstant) {
     OlderMdlSettings m = bethe(0.0);
     m.solver = kSolverIrat;
     m.nitimw = 3;
     ModelStream st = stream(m);
     try {
         MDL_IRATLOOP(st);
-        ADD_FAILURE() << "returned";
     } catch (const engine::RunStop& stop) {
-        EXPECT_EQ(stop.kind(), engine::StopKind::fatal);
-        EXPECT_NE(stop.message().find("level 1, spin 1 cannot be fitted after "), std::string::npos) << stop.message();
+        EXPECT_NE(stop.kind(), engine::StopKind::fatal) << stop.message();
     }
-    EXPECT_NE(log.str().find("Simq fails"), std::string::npos) << log.str();
-    EXPECT_FALSE(std::filesystem::exists(dir / "case.imw"));
+    EXPECT_EQ(log.str().find("Simq fails"), std::string::npos) << log.str();
+    for (int n = 0; n <= st.m.nmsb; ++n) {
+        EXPECT_NEAR(st.sig(n, 1, 1).imag(), 0.0, 1e-12) << n;
+        EXPECT_NEAR(st.sig(n, 1, 1).real(), st.sig(0, 1, 1).real(), 1e-12) << n;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir / "case.imw"));
 }
 
 TEST_F(ModelStreamTest, ExactLimitsOfTheLattices) {
