@@ -240,6 +240,32 @@ void CDataView::TableChanged() {
     workbench_.RefreshColumnLists();
 }
 
+// A new column is 50 pixels wide, where 4.5e-12 fits only as "4e-12", an
+// 11 % rounding.  A column that arrives with data is made as wide as its
+// numbers need for six significant digits (never narrower than it is); a
+// sample of its cells stands for a long column.
+void CDataView::WidenColumnsForNumbers() {
+    const QFontMetrics metrics = viewport()->fontMetrics();
+    const int most = metrics.horizontalAdvance(QStringLiteral("-8.88888e-308"));
+    const int margin = kNewColumnWidth - CellDelegate::TextRoom(QRect(0, 0, kNewColumnWidth, 1)).width();
+    constexpr std::size_t kSampled = 400;
+    for (int c = 1; c <= table_->column_count(); ++c) {
+        DataColumn& column = table_->column(c);
+        const std::vector<std::string>& cells = column.cells();
+        const std::size_t step = std::max<std::size_t>(1, cells.size() / kSampled);
+        int widest = 0;
+        for (std::size_t r = 0; r < cells.size(); r += step) {
+            if (cells[r].empty()) continue;
+            const QString text = Q(cells[r]);
+            const QString shown = platform::ui::CellDisplayText(text, metrics, most, kNoValue);
+            // A text that is no number keeps the column's width.
+            if (shown.isEmpty() || shown.contains(QChar(0x2026))) continue;
+            widest = std::max(widest, metrics.horizontalAdvance(shown));
+        }
+        if (widest > 0) column.set_width(std::max(column.width(), std::min(widest, most) + margin));
+    }
+}
+
 void CDataView::SyncHeader() {
     QHeaderView* header = horizontalHeader();
     const int n = table_->column_count();
@@ -549,6 +575,7 @@ void CDataView::ImportData(const glemmar::CImportData& record) {
         platform::ask(reason, platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
+    WidenColumnsForNumbers();
     TableChanged();
     received_ = true;
 }
@@ -561,6 +588,7 @@ void CDataView::ImportTable(const AsciiImportResult& result) {
                                                   result.titles[static_cast<std::size_t>(c)]);
         column.cells() = result.cells[static_cast<std::size_t>(c)];
     }
+    WidenColumnsForNumbers();
     Changed(true);
 }
 

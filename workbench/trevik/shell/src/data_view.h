@@ -169,6 +169,9 @@ protected:
 
 private:
     void SyncHeader();
+    // Widens the columns of a table that arrived (a hand-over, an import)
+    // so that their numbers show their digits.
+    void WidenColumnsForNumbers();
     void SyncTree();
     void OnSectionMoved();
     void OnSectionResized(int logical, int old_size, int new_size);

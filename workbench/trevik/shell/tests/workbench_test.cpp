@@ -681,6 +681,34 @@ TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
     if (const char* shots = std::getenv("TREVIK_TABLE_SHOT")) view->grab().save(QString::fromLocal8Bit(shots));
 }
 
+// A handed-over table's columns widen for their numbers: 4.5e-12 shows
+// whole, not as "4e-12"; a long number shows six significant digits; a
+// column of short numbers keeps the new column's width.
+TEST_F(TrevikTest, HandedOverColumnsShowTheirDigits) {
+    CTrevikFrame* frame = Mount();
+    CDataView* view = frame->DataView(1);
+    glemmar::CImportData record;
+    record.Name = "Spectral";
+    record.AllocateImportData(1, 2);
+    record.ColumnKinds->SetVal(1, glemmar::kImportArgument);
+    record.ColumnKinds->SetVal(2, glemmar::kImportFunction);
+    record.ColumnTitles->SetVal(1, "n");
+    record.ColumnTitles->SetVal(2, "Im G");
+    record.Cells->SetVal(0, 1, "1");
+    record.Cells->SetVal(1, 1, "2");
+    record.Cells->SetVal(0, 2, "4.5e-12");
+    record.Cells->SetVal(1, 2, "-3.13912345678901e-02");
+    view->ImportData(record);
+    frame->DataFrame(1)->showNormal();
+    frame->DataFrame(1)->resize(400, 300);
+    QApplication::processEvents();
+    EXPECT_EQ(view->table().column(1).width(), kNewColumnWidth);
+    EXPECT_EQ(view->ShownCellText(2, 0), "4.5e-12");
+    const QString shown = view->ShownCellText(2, 1);
+    EXPECT_TRUE(shown.startsWith("-0.0313912") || shown.startsWith("-3.13912")) << shown.toStdString();
+    EXPECT_EQ(view->horizontalHeader()->sectionSize(1), view->table().column(2).width());
+}
+
 // The import dialog with its row and column counts left empty reads the
 // whole file, passing comment lines by, and the table shows no marker.
 TEST_F(TrevikTest, ImportWithEmptyCountsReadsTheWholeFile) {
