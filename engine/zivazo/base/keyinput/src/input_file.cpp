@@ -45,4 +45,23 @@ int current_input_line(const Record* record) {
     return static_cast<int>(record - image.data()) + 1;
 }
 
+std::string cut_short_note(const Record* record) {
+    const int line = current_input_line(record);
+    if (line <= 0) return {};
+    const std::span<const Record> image = open_files().back().image;
+    if (static_cast<std::size_t>(line) != image.size()) return {};
+    // The section that holds the line: the nearest header at or above it.
+    std::string section;
+    for (std::size_t k = static_cast<std::size_t>(line); k-- > 0 && section.empty();) {
+        const std::string low = lower_without_blanks(image[k]);
+        if (low.rfind("<section=", 0) != 0) continue;
+        const std::size_t end = low.find_first_of(">,", 9);
+        section = low.substr(9, end == std::string::npos ? std::string::npos : end - 9);
+    }
+    const std::string& path = open_files().back().path;
+    const std::string what = section.empty() ? "its records are" : "its section <" + section + "> is";
+    return path + " ends at line " + std::to_string(line) + ", before " + what +
+           " complete (a file cut short?): restore the file's end from a copy or complete the section, and rerun.";
+}
+
 }  // namespace zivazo

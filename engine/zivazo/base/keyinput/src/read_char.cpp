@@ -29,28 +29,40 @@ void blank_range(std::string& s, std::size_t from, std::size_t to_inclusive) {
 
 // ---- failures --------------------------------------------------------------
 
+// stop_in's form for a list of lines that grows with what is known.
+[[noreturn]] void stop_read_char(const std::vector<std::string>& lines) {
+    engine::write_line("Terminated in <READ_CHAR>:");
+    for (const std::string& line : lines) engine::write_line(line);
+    engine::TERMINATE(" ");
+}
+
 [[noreturn]] void no_equal_sign(const std::string& line, const Record* record) {
-    const std::string place = input_place(record);
-    if (place.empty())
-        engine::stop_in("READ_CHAR", {"Compilation error in the line:", line, "of input FILE. An input token does not",
-                                      "follow the correct format. No sign =!", "Correct input FILE."});
-    engine::stop_in("READ_CHAR", {"Compilation error in the line:", line, "of input FILE. An input token does not",
-                                  "follow the correct format. No sign =!", "Correct input FILE.", place});
+    std::vector<std::string> text{"Compilation error in the line:", line, "of input FILE. An input token does not",
+                                  "follow the correct format. No sign =!", "Correct input FILE."};
+    if (std::string place = input_place(record); !place.empty()) text.push_back(std::move(place));
+    // A lone word on the file's last line is a key whose line was cut off;
+    // a key and a value without the sign is a typo anywhere.
+    if (trimmed(line).find(' ') == std::string::npos)
+        if (std::string cut = cut_short_note(record); !cut.empty()) text.push_back(std::move(cut));
+    stop_read_char(text);
 }
 
 // `got` of `wanted` values of `key` were read from the item's record and
 // the records after it before something that is no value stopped the list.
-[[noreturn]] void endless_continuation(std::string_view key, const Record* record, std::size_t got,
-                                       std::size_t wanted) {
+// `last_record` is the last record that gave values: when it is the file's
+// last line, the list ran into the file's end.
+[[noreturn]] void endless_continuation(std::string_view key, const Record* record, const Record* last_record,
+                                       std::size_t got, std::size_t wanted) {
     const int line = current_input_line(record);
     std::string where = "Key " + std::string(key);
     if (line > 0) where += " on line " + std::to_string(line);
     where += " of " + current_input_file() + ":";
-    engine::stop_in("READ_CHAR", {"Infinite looping detected in subroutine",
-                                  "<READ_CHAR> when compiling continuation",
+    std::vector<std::string> text{"Infinite looping detected in subroutine", "<READ_CHAR> when compiling continuation",
                                   "lines in input FILE. Check for correct format.", where,
                                   std::to_string(got) + " of the " + std::to_string(wanted) +
-                                      " values it needs were found."});
+                                      " values it needs were found."};
+    if (std::string cut = cut_short_note(last_record); !cut.empty()) text.push_back(std::move(cut));
+    stop_read_char(text);
 }
 
 // Which key, which file and what was typed: the line that says where.
@@ -64,10 +76,13 @@ std::string item_place(std::string_view key, std::string_view typed, std::size_t
 }
 
 [[noreturn]] void unreadable_scalar(const std::string& line, std::string_view kind, std::string_view key,
-                                    std::string_view typed) {
-    engine::stop_in("READ_CHAR", {"Compilation error in the line:", line,
+                                    std::string_view typed, const Record* record) {
+    std::vector<std::string> text{"Compilation error in the line:", line,
                                   "of input FILE or near it. " + std::string(kind) + " value ",
-                                  "cannot be read. Check for correct format.", item_place(key, typed, 1, kind)});
+                                  "cannot be read. Check for correct format.", item_place(key, typed, 1, kind)};
+    if (trimmed(typed).empty())  // "key =" and nothing after it
+        if (std::string cut = cut_short_note(record); !cut.empty()) text.push_back(std::move(cut));
+    stop_read_char(text);
 }
 
 [[noreturn]] void text_too_long(int nsv, int room) {
@@ -190,6 +205,7 @@ std::vector<std::size_t> read_with_continuation(const Section& s, std::string_vi
     std::vector<std::size_t> per_line;
     std::size_t got = read_run(first, out, 0);
     per_line.push_back(got);
+    const Record* last_with_values = i < s.sect.size() ? &s.sect[i] : nullptr;
     int c = 0;
     while (got < out.size()) {
         ++c;
@@ -201,14 +217,15 @@ std::vector<std::size_t> read_with_continuation(const Section& s, std::string_vi
             got = more;
             continue;
         }
-        if (out.size() == 1) unreadable_scalar(line, kind_name<T>(), key, first);
+        if (out.size() == 1) unreadable_scalar(line, kind_name<T>(), key, first, i < s.sect.size() ? &s.sect[i] : nullptr);
         // The records after the item may run out before the values do; that
         // is the same fault as an endless continuation.
         if (c > MAX_CONTINUATION || i + static_cast<std::size_t>(c) >= s.sect.size())
-            endless_continuation(key, i < s.sect.size() ? &s.sect[i] : nullptr, got, required);
+            endless_continuation(key, i < s.sect.size() ? &s.sect[i] : nullptr, last_with_values, got, required);
         std::size_t before = got;
         got = read_run(std::string_view(s.sect[i + static_cast<std::size_t>(c)]).substr(0, W), out, got);
         per_line.push_back(got - before);
+        if (got > before) last_with_values = &s.sect[i + static_cast<std::size_t>(c)];
     }
     return per_line;
 }
@@ -485,8 +502,11 @@ void READ_ERRR(const Section& s, std::string_view name) {
             engine::write_line("The following line has error(s):");
             engine::write_line(r < s.sect.size() ? s.sect[r] : blanks());
             engine::write_line(rec);
-            if (const std::string place = input_place(r < s.sect.size() ? &s.sect[r] : nullptr); !place.empty())
-                engine::write_line(place);
+            const Record* record = r < s.sect.size() ? &s.sect[r] : nullptr;
+            if (const std::string place = input_place(record); !place.empty()) engine::write_line(place);
+            // A leftover without "=" on the file's last line: a key cut off.
+            if (rec.find('=') == std::string::npos)
+                if (const std::string cut = cut_short_note(record); !cut.empty()) engine::write_line(cut);
         }
         if (end_check) break;
     }

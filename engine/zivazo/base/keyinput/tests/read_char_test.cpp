@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <complex>
 #include <string>
 #include <vector>
@@ -499,6 +500,60 @@ TEST(ReadErrr, AFileInScopeIsNamedWithTheLine) {
     s = zivazo::open_section(bare, "iter");
     const auto no_sign = run_until_stop([&] { READ_CHAR(s, "ndit", ndit, ""); });
     EXPECT_EQ(no_sign.lines().back(), "Line 3 of case.mdl.") << no_sign.printed;
+}
+
+// A fault on the file's last line that a cut leaves (a lone word, a key
+// with nothing after its "=", a list that runs into the end) says the file
+// ends before its section is complete and what to do; the same faults
+// before the end, and faults a cut does not leave (a value without "=", an
+// unknown key with its value), keep their plain texts.
+TEST(ReadErrr, AFaultOnTheLastLineOfACutFileSaysTheFileEndsThere) {
+    const std::string note =
+        "case.rat ends at line 4, before its section <mesh> is complete (a file cut short?): restore the file's end "
+        "from a copy or complete the section, and rerun.";
+    struct Case {
+        std::string name;
+        std::vector<std::string> tail;  // after "<section=mesh>" "nomg = 100"
+        char call;                      // e errr, i integer key wmin... read, a list
+        bool noted;
+    };
+    const Case cases[] = {
+        {"leftover word at the end", {"gr"}, 'e', true},
+        {"leftover word before the end", {"gr", "temp = 0"}, 'e', false},
+        {"leftover key and value at the end", {"mixng = 0.5"}, 'e', false},
+        {"key without sign at the end", {"wmin"}, 'r', true},
+        {"key and value without sign at the end", {"wmin 3"}, 'r', false},
+        {"key without sign before the end", {"wmin", "temp = 0"}, 'r', false},
+        {"key and sign at the end", {"wmin = "}, 'r', true},
+        {"list run into the end", {"wmin = 1 2"}, 'a', true},
+        {"list stopped by a key", {"wmin = 1 2", "temp = 0"}, 'a', false},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines{"<FILE=RATFILE, INPUT=MODERN>", "<section=mesh>", "nomg = 100"};
+        lines.insert(lines.end(), c.tail.begin(), c.tail.end());
+        std::vector<Record> recs;
+        for (const std::string& line : lines) recs.push_back(zivazo::make_record(line));
+        zivazo::InputFileScope scope("case.rat");
+        scope.set_image(recs);
+        auto s = zivazo::open_section(recs, "mesh");
+        const auto stop = run_until_stop([&] {
+            int nomg = 0;
+            double wmin = 0.0, temp = 0.0;
+            std::vector<double> list(3);
+            READ_CHAR(s, "nomg", nomg, "");
+            if (c.call == 'r') READ_CHAR(s, "wmin", wmin, "");
+            if (c.call == 'a') READ_CHAR(s, "wmin", std::span<double>(list), "");
+            if (c.call == 'e') READ_CHAR(s, "temp", temp, "");
+            zivazo::READ_ERRR(s, "MESH");
+        });
+        ASSERT_TRUE(stop.stopped) << c.name;
+        const auto printed = stop.lines();
+        const bool noted = std::find(printed.begin(), printed.end(), note) != printed.end();
+        EXPECT_EQ(noted, c.noted) << c.name << "\n" << stop.printed;
+        if (c.noted) {
+            EXPECT_EQ(printed.back(), note) << c.name << ": the note ends the stop";
+        }
+    }
 }
 
 }  // namespace

@@ -35,4 +35,11 @@ std::string input_place(const Record* record);
 // record is not one of that image's (a copy, a test's records).
 int current_input_line(const Record* record);
 
+// When `record` is the last line of the innermost file's image (the file's
+// last non-blank line) the note that the file ends there, before the section
+// holding it is complete, and what to do; "" otherwise.  A syntax fault on a
+// file's very last line is most often a file cut short (a full disk, a copy
+// broken off), and the fixed texts of the stops do not say so.
+std::string cut_short_note(const Record* record);
+
 }  // namespace zivazo
