@@ -220,6 +220,13 @@ TEST(NamedFaults, OlderTightBindingAndExpressions) {
          {"The expression \"1/0\" in cu.str cannot be evaluated", "<CALCEXP>:: Division to zero"}},
         {"a syntax error in STRFILE", "con+scf", {{"cu.str", {{"  0, 1/2, 1/2", "  0, 1/+, 1/2"}}}},
          {"The expression \"1/+\" in cu.str cannot be evaluated", "<CALC>:: Syntax error"}},
+        // The section and the record or key the expression stands at.
+        {"a division by zero in a STRFILE record", "con+scf", {{"cu.str", {{"  1/2, 1/2, 0", "  1/2, 1/2, 1/0"}}}},
+         {"The expression \"1/0\" in cu.str cannot be evaluated",
+          "Section <TRAN> of cu.str, record 3 after the header: 1/2, 1/2, 1/0", "<CALCEXP>:: Division to zero"}},
+        {"a syntax error in a STRFILE key", "con+scf", {{"cu.str", {{"angleab=pi/2", "angleab=pi/+"}}}},
+         {"The expression \"pi/+\" in cu.str cannot be evaluated", "Section <CTRS> of cu.str, key angleab = pi/+",
+          "<CALC>:: Syntax error"}},
     };
     expect_named_stops("cu", "cu", "ini+str+scs", str);
 }

@@ -48,16 +48,17 @@ std::string_view stop_text(kernels::CalcFault fault) {
 
 // The expression and the file it came from, before the calculator's own
 // message: that message alone names neither.
-void name_expression(std::string_view expression, std::string_view expected) {
+void name_expression(std::string_view expression, std::string_view expected, std::string_view place) {
     const std::string file = current_input_file();
     engine::write_line(" The expression \"" + trimmed(expression) + "\"" +
                        (file == "input FILE" ? std::string() : " in " + file) + " cannot be evaluated: " +
                        std::string(expected) + ".");
+    if (!place.empty()) engine::write_line(" " + std::string(place));
 }
 
 [[noreturn]] void stop_for(kernels::CalcFault fault, std::string_view expression, const CalcTexts& texts = CalcTexts{},
                            std::string_view expected = "check its numbers, operators and brackets") {
-    name_expression(expression, expected);
+    name_expression(expression, expected, texts.place);
     if (fault == kernels::CalcFault::comma_count) engine::TERMINATE(texts.comma_count);
     auto text = stop_text(fault);
     if (fault == kernels::CalcFault::parenthesis_count && texts.print_parenthesis_mismatch) {
@@ -77,10 +78,12 @@ double compile(std::string_view expression, const CalcTexts& texts = CalcTexts{}
     // "1e308*10"); no setting can take them, and the rewrite would keep them
     // in the file, so a value given as an expression is refused as a plain
     // real key's value is.
-    if (!std::isfinite(result))
-        engine::stop_in("CALC", {"The value " + trimmed(std::string(expression)) + " in " + current_input_file() +
-                                     " is not a finite number.",
-                                 "Correct the value in the file."});
+    if (!std::isfinite(result)) {
+        const std::string value =
+            "The value " + trimmed(std::string(expression)) + " in " + current_input_file() + " is not a finite number.";
+        if (texts.place.empty()) engine::stop_in("CALC", {value, "Correct the value in the file."});
+        engine::stop_in("CALC", {value, texts.place, "Correct the value in the file."});
+    }
     return result;
 }
 

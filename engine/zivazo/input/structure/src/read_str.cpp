@@ -100,12 +100,16 @@ void read_heds(Reading& r) {
     READ_ERRR(s, "HEDS");
 }
 
-double read_angle(Section& s, std::string_view key, std::string_view label, const CalcTexts& texts) {
+double read_angle(Section& s, std::string_view key, std::string_view label, const CalcTexts& texts,
+                  const std::string& file) {
     std::string text = padded("pi/2", 20);
     READ_CHAR(s, key, text, 20, label40(label), REWRITE);
     text = folded_squeezed(padded(text, 20));
     double value = 0.0;
-    CALC(padded(text, 80), std::span<double>(&value, 1), texts);
+    CalcTexts here = texts;
+    const std::string place = "Section <CTRS> of " + file + ", key " + std::string(key) + " = " + trimmed(text);
+    here.place = place;
+    CALC(padded(text, 80), std::span<double>(&value, 1), here);
     if (value == 0.0) engine::stop_in("READSTR", {"One of the angles determining the lattice is zero"});
     return value;
 }
@@ -121,9 +125,9 @@ void read_ctrs(Reading& r) {
     str.ctoa = 1.0;
     READ_CHAR(s, "ctoa", str.ctoa, label40("! c over a ratio"), REWRITE);
     const CalcTexts& texts = r.dialect.calc_texts;
-    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B", texts);
-    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C", texts);
-    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A", texts);
+    r.angle_ab = read_angle(s, "angleab", "! Angle between A and B", texts, r.name);
+    r.angle_bc = read_angle(s, "anglebc", "! Angle between B and C", texts, r.name);
+    r.angle_ca = read_angle(s, "angleca", "! Angle between C and A", texts, r.name);
     r.icrd = 1;
     READ_CHAR(s, "icrd", r.icrd, label40("! controls coordinate system"), REWRITE);
     r.iang = 0;

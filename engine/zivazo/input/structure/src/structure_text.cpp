@@ -29,7 +29,12 @@ void read_vector_record(const Record& rec, std::span<double> out, bool expressio
                         const std::string& file, std::string_view section, int record_in_section,
                         const CalcTexts& texts) {
     if (expressions) {
-        CALC(std::string_view(rec).substr(0, 80), out, texts);
+        CalcTexts here = texts;
+        const std::string place = "Section <" + std::string(section) + "> of " + file + ", record " +
+                                  std::to_string(record_in_section) + " after the header: " +
+                                  trimmed(std::string_view(rec).substr(0, 80));
+        here.place = place;
+        CALC(std::string_view(rec).substr(0, 80), out, here);
         return;
     }
     std::vector<double> values(out.size(), 0.0);

@@ -16,6 +16,10 @@ struct CalcTexts {
     // Unbalanced parentheses: the text is printed first and the stop text
     // is blank, instead of the text being the stop text.
     bool print_parenthesis_mismatch = false;
+    // Where in its file the expression stands ("Section <TRAN> of cu.str,
+    // record 2 after the header: ..."), printed after the expression on a
+    // stop; empty when the caller has no more than the file.
+    std::string_view place{};
 };
 
 // CALC: the keyword value `text` (80 characters by convention; a comment from
