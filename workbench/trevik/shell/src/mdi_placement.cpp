@@ -27,7 +27,11 @@ bool MdiPlacement::MovedIn(const QMdiSubWindow& window) const {
 }
 
 void MdiPlacement::Remember(const QMdiSubWindow& window) {
-    if (window.isMinimized() || window.isMaximized() || !window.isVisible()) return;
+    // A window is given its first size before it is shown and is often
+    // minimised straight away (a received table): the size of a hidden
+    // window is its normal size all the same and must be kept, or the
+    // window comes back at its smallest when restored.
+    if (window.isMinimized() || window.isMaximized()) return;
     if (MovedIn(window)) return;
     Normal(placement_, window.geometry());
 }
@@ -41,8 +45,11 @@ WindowPlacement MdiPlacement::Store(const QMdiSubWindow& window) const {
 
 void MdiPlacement::Load(QMdiSubWindow& window, const WindowPlacement& placement) {
     placement_ = placement;
-    const int width = std::clamp(placement.right - placement.left, 1, 100000);
-    const int height = std::clamp(placement.bottom - placement.top, 1, 100000);
+    // A window saved minimised before it had ever been placed carries no
+    // normal rectangle: it keeps the size it was made with.
+    const bool unplaced = placement.right <= placement.left || placement.bottom <= placement.top;
+    const int width = unplaced ? window.width() : std::clamp(placement.right - placement.left, 1, 100000);
+    const int height = unplaced ? window.height() : std::clamp(placement.bottom - placement.top, 1, 100000);
     window.showNormal();
     // A project saved on a larger screen: the window comes inside the area.
     const QRect stored(placement.left, placement.top, width, height);

@@ -526,6 +526,36 @@ TEST_F(TrevikTest, TheSameDataRecordTwiceGivesOneTableAndAUsersTableIsAskedFor) 
     EXPECT_EQ(frame->Count(WindowKind::plot_page), 1);
 }
 
+// A received table comes minimised; a double-click on its item brings it
+// back at the size a new table has, in the session and after the project
+// was saved and reopened with the table still minimised.
+TEST_F(TrevikTest, AReceivedTableRestoredByDoubleClickHasATablesSize) {
+    CTrevikFrame* frame = Mount();
+    const QSize made = frame->DataFrame(1)->size();
+    glemmar::CImportData record;
+    record.Name = "DOS cu";
+    record.AllocateImportData(1, 1);
+    record.ColumnKinds->SetVal(1, 1);
+    record.ColumnTitles->SetVal(1, "Energy");
+    for (int r = 0; r <= 1; ++r) record.Cells->SetVal(r, 1, std::to_string(r));
+    WindowMessageEvent message(glemmar::UM_IMPORT_DATA, reinterpret_cast<std::uintptr_t>(&record), 0);
+    QCoreApplication::sendEvent(frame, &message);
+    for (int reopened = 0; reopened < 2; ++reopened) {
+        ASSERT_EQ(frame->Count(WindowKind::data_table), 2);
+        ASSERT_TRUE(frame->DataFrame(2)->isMinimized()) << reopened;
+        EXPECT_EQ(ProcessTreeMessages(1, frame->Entry(WindowKind::data_table, 2).item, nullptr), 1);
+        EXPECT_FALSE(frame->DataFrame(2)->isMinimized()) << reopened;
+        EXPECT_EQ(frame->DataFrame(2)->size(), made) << reopened;
+        if (reopened == 1) break;
+        frame->DataFrame(2)->showMinimized();
+        const std::vector<std::uint8_t> bytes = StoreBlock();
+        RemoveSorvaneWnd();
+        frame = Mount();
+        platform::Archive in = platform::Archive::loading(bytes);
+        LoadSorvaneWnd(in);
+    }
+}
+
 TEST_F(TrevikTest, ExplorerEventsRenameDragAndDrop) {
     CTrevikFrame* frame = Mount();
     glemmar::CExplorerTree* explorer = frame->GetExplorer();
