@@ -115,6 +115,18 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         return DefaultPath(s.translations, s.btoa, s.ctoa);
     };
     properties_->SetQPointTable(ctrl_->setup().q_points);
+    // Only a choice of the user's hands (activated, not a method read from a
+    // file) offers to find the spheres again.
+    method_before_ = method_now_ = properties_->method_list()->currentIndex();
+    connect(properties_->method_list(), &QComboBox::currentIndexChanged, this, [this](int method) {
+        method_before_ = method_now_;
+        method_now_ = method;
+    });
+    connect(properties_->method_list(), &QComboBox::activated, this, [this](int method) {
+        const int before = method_before_;
+        method_before_ = method;
+        offer_sphere_search(before, method);
+    });
     // Each bar scrolls when the window is narrower than the bar, so that
     // the window can be tiled and kept inside the main window.
     const auto scrolled = [this](QWidget* bar) {
@@ -340,6 +352,31 @@ void CTBandsFrm::on_correlation_settings() {
     }
     dmft_sheet_->Sheet()->show();
     dmft_sheet_->Sheet()->raise();
+}
+
+// The radii found for one LMTO method do not suit the other: the ASA blows
+// the spheres up until they fill the cell, and the plane-wave method stops
+// on spheres that overlap.  The radii typed or found stay unless the user
+// asks for the search.
+void CTBandsFrm::offer_sphere_search(int before, int method) {
+    static constexpr const char* kNames[] = {"Tight Binding", "LMTO ASA", "LMTO PLW"};
+    if (method == before || method < 1 || method > 2 || before < 1 || before > 2) return;
+    setup::ItemTable& atoms = ctrl_->setup().atoms;
+    constexpr int kSphereColumn = 5;  // "MT Sphere"
+    bool radii = false;
+    for (int i = 0; i < atoms.count(); ++i) radii = radii || !setup::ItemTable::blank(atoms.row(i)[kSphereColumn]);
+    if (!radii) return;
+    const std::string text =
+        std::string("The atoms table's \"MT Sphere\" radii suit ") + kNames[before] + ": " +
+        (method == 2 ? "LMTO PLW needs spheres that do not overlap, and its run stops on the overlapping spheres of "
+                       "the ASA."
+                     : "LMTO ASA takes spheres that overlap to fill the cell.") +
+        "\n\nClear \"MT Sphere\" and find the spheres again for " + kNames[method] + "?";
+    if (platform::ask(text, platform::PromptKind::yes_no, platform::PromptSeverity::question) !=
+        platform::PromptAnswer::yes)
+        return;
+    for (int i = 0; i < atoms.count(); ++i) atoms.set_cell(i, kSphereColumn, "");
+    session_->OnCompute(Task::initial, 0);
 }
 
 void CTBandsFrm::on_all_options() {

@@ -149,6 +149,9 @@ private:
     std::unique_ptr<CDMFTSettingsSheet> dmft_sheet_;
     std::unique_ptr<CAllOptionsSheet> all_options_;
     void on_all_options();
+    // A method chosen by hand after the spheres were found for another.
+    void offer_sphere_search(int before, int method);
+    int method_before_ = -1, method_now_ = -1;
     void on_options_copied();
     CPropertiesBar* properties_;
     wbshared::CScriptWnd* script_;

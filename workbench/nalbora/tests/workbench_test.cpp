@@ -1658,6 +1658,44 @@ TEST_F(WorkbenchTest, TheWindowItemInformsAndOffersTheWindowMenu) {
     EXPECT_FALSE(popped);
 }
 
+// Radii found under LMTO ASA overlap, which LMTO PLW refuses: choosing the
+// other method by hand offers to find the spheres again, naming the field;
+// No keeps the radii, Yes clears them and asks the engine for new ones.  A
+// method set by the program (a file read) asks nothing.
+TEST_F(WorkbenchTest, ChangingTheMethodOffersToFindTheSpheresAgain) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    ASSERT_TRUE(LoadCopper(window));
+    QComboBox* method = window->properties_bar()->method_list();
+    method->setCurrentIndex(1);  // LMTO ASA
+    window->setup_model().atoms.set_cell(0, 5, "2.665");
+    window->session().job_start = [](const std::string&, const std::string&, const std::string&) {
+        return JobAnswer::prepare_only;
+    };
+    const std::size_t asked = prompt_.texts().size();
+    method->setCurrentIndex(2);
+    method->setCurrentIndex(1);
+    EXPECT_EQ(prompt_.texts().size(), asked) << "no question for a method set by the program";
+
+    prompt_.push_answer(PromptAnswer::no);
+    QTest::keyClick(method, Qt::Key_Down);  // LMTO PLW, by hand
+    ASSERT_EQ(prompt_.texts().size(), asked + 1);
+    const std::string question = prompt_.texts().back();
+    EXPECT_NE(question.find("\"MT Sphere\" radii suit LMTO ASA"), std::string::npos) << question;
+    EXPECT_NE(question.find("find the spheres again for LMTO PLW?"), std::string::npos) << question;
+    EXPECT_EQ(window->setup_model().atoms.row(0)[5], "2.665");
+
+    prompt_.push_answer(PromptAnswer::no);
+    QTest::keyClick(method, Qt::Key_Up);  // back to ASA
+    ASSERT_EQ(prompt_.texts().size(), asked + 2);
+    prompt_.push_answer(PromptAnswer::yes);
+    QTest::keyClick(method, Qt::Key_Down);
+    ASSERT_EQ(prompt_.texts().size(), asked + 3);
+    EXPECT_EQ(window->setup_model().atoms.row(0)[5], "");
+    EXPECT_NE(read_all(work_ / "Cu.ini").find(" Smts = ?\n"), std::string::npos) << read_all(work_ / "Cu.ini");
+    EXPECT_NE(read_all(work_ / "Cu.ini").find(" Method = PLW\n"), std::string::npos) << read_all(work_ / "Cu.ini");
+}
+
 TEST_F(WorkbenchTest, SetUpBarsAndExplorerEventsDriveTheEditorsAndTheirRuns) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Cu");

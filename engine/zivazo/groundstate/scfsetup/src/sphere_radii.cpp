@@ -70,7 +70,7 @@ void check_overlapping_spheres(const RadiiInput& in, const std::vector<double>& 
                 continue;
             }
             engine::stop_in("MAKESMT", {first, second, "The full-potential method needs spheres that do not overlap:",
-                                        "take smaller radii (key smts of INIFILE)."});
+                                        "take smaller radii (key smts of INIFILE, \"MT Sphere\" of the workbench's atoms table)."});
         }
     }
 }

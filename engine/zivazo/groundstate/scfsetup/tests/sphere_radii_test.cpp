@@ -167,6 +167,8 @@ TEST_F(SphereRadiiTest, OverlappingSpheresStopThePlaneWaveMethodNamingThePair) {
         EXPECT_EQ(told.find("Warning from <MAKESMT>:") != std::string::npos, c.warns) << told;
         if (c.stops) {
             EXPECT_NE(told.find("radii  2.3000 and  2.9000 a.u. at a distance of  5.0400 a.u."), std::string::npos) << told;
+            // The key and the field the workbench shows it in.
+            EXPECT_NE(told.find("key smts of INIFILE, \"MT Sphere\" of the workbench's atoms table"), std::string::npos) << told;
         }
     }
 }
