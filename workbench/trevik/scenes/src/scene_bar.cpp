@@ -9,6 +9,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <cmath>
 
 #include "glemmar/color_list.h"
 #include "lorvex/conversions.h"
@@ -90,10 +91,10 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
 
     connect(zoom_, &QComboBox::activated, this, [this](int index) {
         const int percents[4] = {25, 50, 75, 100};
-        ApplyZoom(index >= 0 && index < 4 ? percents[index] : 100, true);
+        UserZoom(index >= 0 && index < 4 ? percents[index] : 100, true);
     });
     connect(zoom_, &QComboBox::editTextChanged, this, [this](const QString& text) {
-        if (!filling_) ApplyZoom(ReadPercent(text), false);
+        if (!filling_) UserZoom(ReadPercent(text), false);
     });
     if (zoom_->lineEdit() != nullptr) connect(zoom_->lineEdit(), &QLineEdit::editingFinished, this, [this] { OnZoomFieldLeft(); });
     connect(spin_, &QSpinBox::valueChanged, this, [this](int value) {
@@ -101,14 +102,14 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
         filling_ = true;
         zoom_->setEditText(QString::number(value));
         filling_ = false;
-        ApplyZoom(value, false);
+        UserZoom(value, false);
     });
     connect(one, &QPushButton::clicked, this, [this] {
         filling_ = true;
         spin_->setValue(100);
         zoom_->setEditText(QStringLiteral("100%"));
         filling_ = false;
-        ApplyZoom(100, false);
+        UserZoom(100, false);
     });
     connect(refresh, &QPushButton::clicked, this, [this] {
         CSceneCtrl& scene = frame_.scene_window().scene();
@@ -143,7 +144,21 @@ void CSceneBar::ApplyZoom(int percent, bool move_spin) {
     frame_.view()->SetZoom(z);
 }
 
+void CSceneBar::UserZoom(int percent, bool move_spin) {
+    wheel_text_.clear();
+    frame_.view()->ResetWheelZoom();
+    ApplyZoom(percent, move_spin);
+}
+
+void CSceneBar::ShowViewZoom() {
+    wheel_text_ = QString::number(std::lround(100 * frame_.view()->Zoom(0))) + "%";
+    filling_ = true;
+    zoom_->setEditText(wheel_text_);
+    filling_ = false;
+}
+
 void CSceneBar::OnZoomFieldLeft() {
+    if (!wheel_text_.isEmpty() && zoom_->currentText() == wheel_text_) return;
     const int value = std::clamp(ReadPercent(zoom_->currentText()), 25, 100);
     filling_ = true;
     spin_->setValue(value);

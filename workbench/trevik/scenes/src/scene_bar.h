@@ -3,6 +3,7 @@
 // scene is laid out for with the page set-up, the switch of the scene
 // frame, and the background colour.
 
+#include <QString>
 #include <QWidget>
 
 #include "fenwic/handles.h"
@@ -32,6 +33,9 @@ public:
     int zoom_percent() const { return zoom_percent_; }
     // A zoom typed or chosen, in percent (25 to 100).
     void ApplyZoom(int percent, bool move_spin);
+    // The field shows the zoom the view draws at: the bar's times the
+    // wheel's.
+    void ShowViewZoom();
 
     SceneBarRecord StoreRecord() const;
     void LoadRecord(const SceneBarRecord& record);
@@ -42,6 +46,9 @@ public:
 private:
     void OnColourChosen(fenwic::COLORREF colour);
     void OnZoomFieldLeft();
+    // A zoom the user sets in the bar is the view's whole zoom: the wheel's
+    // goes back to one.
+    void UserZoom(int percent, bool move_spin);
 
     CPlot3DFrm& frame_;
     QComboBox* zoom_;
@@ -51,6 +58,9 @@ private:
     int zoom_percent_ = 100;
     int item_height_ = 16;
     bool filling_ = false;
+    // The text the wheel last put in the field; leaving the field with it
+    // unchanged is no zoom typed.
+    QString wheel_text_;
 };
 
 }  // namespace trevik

@@ -94,6 +94,7 @@ void CPlot3DView::wheelEvent(QWheelEvent* event) {
     // tenth, as 3D viewers do.
     wheel_zoom_ = std::clamp(wheel_zoom_ * std::pow(1.1, notches / 120.0), 0.05, 50.0);
     SetZoom(bar_zoom_);
+    if (CSceneBar* bar = frame_.scene_bar()) bar->ShowViewZoom();
     event->accept();
 }
 

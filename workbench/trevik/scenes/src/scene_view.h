@@ -62,6 +62,7 @@ public:
     // window across the screen (x and y) and leaves the depth alone, so a
     // zoomed scene is not cut by the near and far planes.
     double wheel_zoom() const { return wheel_zoom_; }
+    void ResetWheelZoom() { wheel_zoom_ = 1.0; }
     // The viewport square for the current client size.
     void UpdateViewport();
     void RefreshLayout() { update(); }

@@ -16,6 +16,7 @@
 #include <QWheelEvent>
 #include <QTreeWidget>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -665,6 +666,28 @@ TEST_F(SceneTest, TheWheelZoomsTheViewOverTheBarsZoom) {
     EXPECT_EQ(view().Zoom(2), 0.5);
     wheel(-120);
     EXPECT_NEAR(view().Zoom(0), 0.55, 1e-12);
+
+    // The zoom field shows the zoom the view draws at; the scene keeps the
+    // bar's own zoom, and leaving the field untouched changes nothing.
+    CSceneBar* bar = view_frame_->scene_bar();
+    QLineEdit* field = bar->zoom()->lineEdit();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(bar->zoom()->currentText(), QStringLiteral("55%"));
+    EXPECT_EQ(bar->StoreRecord().zoom_percent, 50);
+    emit field->editingFinished();
+    EXPECT_EQ(bar->zoom()->currentText(), QStringLiteral("55%"));
+    EXPECT_NEAR(view().Zoom(0), 0.55, 1e-12);
+    for (int k = 0; k < 10; ++k) wheel(120);
+    EXPECT_EQ(bar->zoom()->currentText(), QString::number(std::lround(55 * std::pow(1.1, 10))) + "%");
+    // A zoom chosen in the bar, or 1:1, is the view's whole zoom again.
+    bar->zoom()->setCurrentIndex(2);
+    emit bar->zoom()->activated(2);
+    EXPECT_NEAR(view().Zoom(0), 0.75, 1e-12);
+    EXPECT_EQ(bar->zoom()->currentText(), QStringLiteral("75%"));
+    wheel(240);
+    QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("OneToOne")), Qt::LeftButton);
+    EXPECT_NEAR(view().Zoom(0), 1.0, 1e-12);
+    EXPECT_EQ(bar->zoom()->currentText(), QStringLiteral("100%"));
 }
 
 TEST_F(SceneTest, ASceneWithLitObjectsAndNoLightSaysSo) {
