@@ -1189,14 +1189,18 @@ TEST_F(WorkbenchTest, AllOptionsOkRefusesAnUnfitKMesh) {
     for (QPushButton* b : sheet->findChildren<QPushButton*>())
         if (b->text() == "OK") ok = b;
     ASSERT_NE(ok, nullptr);
+    mesh->setFocus();
+    mesh->clear();
+    QTest::keyClicks(mesh, "8 8");
+    emit mesh->editingFinished();  // the focus leaves for another page
     sheet->SetActivePage(0);
-    mesh->setText("8 8");
     prompt_.push_answer(PromptAnswer::ok);
     QTest::mouseClick(ok, Qt::LeftButton);
     ASSERT_FALSE(prompt_.texts().empty());
     EXPECT_EQ(prompt_.texts().back().rfind("BZ divisions for valence k-mesh: \"8 8\"", 0), 0u) << prompt_.texts().back();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(sheet->GetActivePage(), kint);
+    EXPECT_EQ(mesh->text(), "8 8") << "the refused text stays to be mended";
     mesh->setText("8 8 8");
     emit mesh->editingFinished();
     QTest::mouseClick(ok, Qt::LeftButton);
