@@ -146,7 +146,16 @@ TEST(NamedFaults, PhononQMeshes) {
 // The settings shared by the atoms, models and QMC modes (RATFILE, QMCFILE):
 // values that leave the solver no state, or that the read would pass over.
 TEST(NamedFaults, ShellAndClusterSettings) {
+    // A copy broken off leaves a key without its sign or value on the last line.
+    const std::string rat = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "atoms-dimer" / "dimer.rat");
+    const auto cut = [&rat](std::size_t percent) { return rat.substr(0, rat.size() * percent / 100); };
     const std::vector<NamedFault> dimer = {
+        {"the file cut at 30 %", "out", {{"dimer.rat", {{rat, cut(30)}}}},
+         {"<SECTION=MESH>", "Line 6 of dimer.rat.",
+          "dimer.rat ends at line 6, before its section <mesh> is complete (a file cut short?): restore the file's end "
+          "from a copy or complete the section, and rerun."}},
+        {"the file cut at 70 %", "out", {{"dimer.rat", {{rat, cut(70)}}}},
+         {"No sign =!", "Line 19 of dimer.rat.", "dimer.rat ends at line 19, before its section <shel> is complete"}},
         {"a negative cluster window", "out", {{"dimer.rat", {{"nbat   = 1", "nbat   = 1\nwcutbas = -1"}}}},
          {"<RATFILE> dimer.rat, <SECTION=CLUS>, wcutbas = -1", "give 0 or more"}},
         {"a bath block of 1000 levels", "out", {{"dimer.rat", {{"ndeg   = 2", "ndeg   = 1000"}}}},

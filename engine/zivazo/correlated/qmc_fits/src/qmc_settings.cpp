@@ -80,7 +80,13 @@ void QMC_READQMC_CTRL(std::vector<Record>& records, QmcFile& f) {
 void read_mesh_section(std::vector<Record>& records, SettingsFile file, FrequencyMeshSettings& m,
                        ShellSettings& shel) {
     Section s = zivazo::open_section(records, "mesh");
-    if (!s.present()) s = zivazo::open_section(records, "dmft");
+    // Older files hold the mesh in their DMFT section; a leftover is named
+    // in the section it stands in.
+    const char* section = "MESH";
+    if (!s.present()) {
+        s = zivazo::open_section(records, "dmft");
+        section = "DMFT";
+    }
     zivazo::put_header_label(s, label40("! MESH SETTINGS"));
     m = FrequencyMeshSettings{};
     if (file == SettingsFile::mdlfile) {  // the model runs' own defaults
@@ -125,7 +131,7 @@ void read_mesh_section(std::vector<Record>& records, SettingsFile file, Frequenc
     if (file != SettingsFile::mdlfile && std::fabs(m.temp) <= 1e-10 && m.grid == 2)
         engine::TERMINATE("T should not be 0 if grid=IMAG: temp = " + zivazo::trimmed(zivazo::real_item_text(m.temp)) +
                           " in " + std::string(file_name(file)) + " " + zivazo::current_input_file());
-    zivazo::READ_ERRR(s, "DMFT");
+    zivazo::READ_ERRR(s, section);
 }
 
 void read_shel_section(std::vector<Record>& records, SettingsFile file, ShellSettings& sh) {

@@ -119,7 +119,13 @@ void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubS
     auto& m = st.mesh;
     const int scheme = st.ctrl.scheme;
     Section s = open_section(records, "mesh");
-    if (!s.present()) s = open_section(records, "dmft");
+    // Older files hold the mesh in their DMFT section; a leftover is named
+    // in the section it stands in.
+    const char* section = "MESH";
+    if (!s.present()) {
+        s = open_section(records, "dmft");
+        section = "DMFT";
+    }
     put_header_label(s, "! MESH SETTINGS");
     std::string w;
 
@@ -206,7 +212,7 @@ void HUB_READHUB_MESH(std::vector<Record>& records, const HubRunInputs& in, HubS
     m.eguz = 0.0;
     READ_CHAR(s, "eguz", m.eguz, label40("! Gutzwiller energy zero"), REWRITE);
 
-    READ_ERRR(s, "DMFT");
+    READ_ERRR(s, section);
 
     dmftmesh::MeshSettings ms;
     ms.nmsb = m.nmsb;
