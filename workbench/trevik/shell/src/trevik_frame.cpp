@@ -489,7 +489,8 @@ void CTrevikFrame::StoreWorkbench(platform::Archive& archive) {
     modified_ = 0;
 }
 
-void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form) {
+void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form,
+                                   std::vector<std::string>& damaged) {
     const std::int32_t count = ReadKindCount(archive, kind, 1);
     WindowKindHandler* handler = handlers_[index(kind)].get();
     if (count > 0 && handler == nullptr)
@@ -504,8 +505,16 @@ void CTrevikFrame::ReadItemsOfKind(platform::Archive& archive, WindowKind kind, 
             handler->Load(window, archive, what);
             continue;
         }
-        // The record is checked whole before its window is made.
-        platform::Archive record = ReadDigestedRecord(archive, what);
+        // The record is checked whole before its window is made.  One whose
+        // bytes changed is left out and the items after it open: nothing
+        // binds a page, scene, form or fits window by its place in the list
+        // (the tables, which curves bind by place, are never left out).
+        std::optional<platform::Archive> intact = ReadIntactRecord(archive, what);
+        if (!intact) {
+            damaged.push_back(what);
+            continue;
+        }
+        platform::Archive& record = *intact;
         QWidget* window = NewWindow(kind, name);
         if (window == nullptr) throw platform::ArchiveError(what + ": the window could not be made");
         handler->Load(window, record, what);
@@ -524,6 +533,7 @@ void CTrevikFrame::LoadWorkbench(platform::Archive& archive, BlockForm form) {
             delete start;
         }
     std::vector<std::pair<WindowKind, QPointer<QWidget>>> created;
+    std::vector<std::string> damaged;
     const auto running = running_;
     loading_ = &created;
     try {
@@ -536,7 +546,7 @@ void CTrevikFrame::LoadWorkbench(platform::Archive& archive, BlockForm form) {
         }
         running_[index(WindowKind::data_table)] = tables.running_number;
         for (WindowKind kind : {WindowKind::scene, WindowKind::plot_page, WindowKind::form, WindowKind::fits})
-            ReadItemsOfKind(archive, kind, form);
+            ReadItemsOfKind(archive, kind, form, damaged);
     } catch (...) {
         loading_ = nullptr;
         // Nothing of a damaged block stays open.
@@ -552,10 +562,31 @@ void CTrevikFrame::LoadWorkbench(platform::Archive& archive, BlockForm form) {
             }
         }
         running_ = running;
+        // A record that did not match its digest and a block that does not
+        // read on after it: the record's length was damaged, and the fault
+        // lies there, not where the reading stopped.
+        if (!damaged.empty()) {
+            try {
+                throw;
+            } catch (const platform::ArchiveError& error) {
+                throw platform::ArchiveError(damaged.front() +
+                                             ": its bytes in the scene workbench block differ from those that were saved "
+                                             "(content digest mismatch) and the block does not read on after it (" +
+                                             error.what() + "): the project file is damaged");
+            }
+        }
         throw;
     }
     loading_ = nullptr;
     modified_ = 0;
+    if (damaged.empty()) return;
+    // The rest of the project opens; what was damaged is said, and the
+    // project counts as changed, since saving it drops those items.
+    std::string text = "The project " + archive.name() + " is damaged: in its scene workbench block ";
+    for (std::size_t k = 0; k < damaged.size(); ++k) text += (k > 0 ? ", " : "") + damaged[k];
+    text += " did not keep the bytes it was saved with and was not restored. The rest of the project was opened.";
+    platform::ask(text, platform::PromptKind::ok, platform::PromptSeverity::warning);
+    modified_ = 1;
 }
 
 // ---- hand-over records -----------------------------------------------------

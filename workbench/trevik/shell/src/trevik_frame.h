@@ -213,7 +213,9 @@ private:
     // A bar of page and scene editor commands, bound to the main window's
     // command router.
     glemmar::CToolBarWnd* EditorBar(int id, std::span<const EditorButton> buttons, bool visible);
-    void ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form);
+    // Items whose records did not keep their bytes are left out and named
+    // in `damaged`.
+    void ReadItemsOfKind(platform::Archive& archive, WindowKind kind, BlockForm form, std::vector<std::string>& damaged);
 
     QPointer<QWidget> main_window_;
     QPointer<QMdiArea> mdi_area_;

@@ -456,6 +456,38 @@ TEST_F(TrevikTest, ADamagedBlockLeavesNothingHalfLoaded) {
     }
 }
 
+// A page whose record did not keep its bytes is left out and named; the
+// tables and the other pages open and the project counts as changed.
+TEST_F(TrevikTest, ADamagedPageIsNamedAndTheRestOfTheProjectOpens) {
+    CTrevikFrame* frame = Mount();
+    frame->DataView(1)->table().column(2).set_cell(3, "1.5");
+    ASSERT_NE(frame->NewWindow(WindowKind::plot_page, "Bands page"), nullptr);
+    ASSERT_NE(frame->NewWindow(WindowKind::plot_page, "DOS page"), nullptr);
+    const std::vector<std::uint8_t> good = StoreBlock();
+    const std::string name = "Bands page";
+    const auto found = std::search(good.begin(), good.end(), name.begin(), name.end());
+    ASSERT_NE(found, good.end());
+    std::vector<std::uint8_t> bytes = good;
+    bytes[static_cast<std::size_t>(found - good.begin()) + name.size() + 40] ^= 0x5A;  // inside the page's record
+
+    RemoveSorvaneWnd();
+    frame = Mount();
+    prompt_.push_answer(PromptAnswer::ok);
+    platform::Archive in = platform::Archive::loading(bytes);
+    LoadSorvaneWnd(in);
+    EXPECT_TRUE(in.at_end());
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_NE(Asked().back().find("is damaged: in its scene workbench block plot page 1 (\"Bands page\") did not keep the "
+                                  "bytes it was saved with and was not restored. The rest of the project was opened."),
+              std::string::npos)
+        << Asked().back();
+    ASSERT_EQ(frame->Count(WindowKind::plot_page), 1);
+    EXPECT_EQ(frame->Entry(WindowKind::plot_page, 1).name, "DOS page");
+    ASSERT_EQ(frame->Count(WindowKind::data_table), 1);
+    EXPECT_EQ(frame->DataView(1)->table().column(2).cell(3), "1.5");
+    EXPECT_EQ(IsSorvaneWndModified(), 1);
+}
+
 TEST_F(TrevikTest, TheSameDataRecordTwiceGivesOneTableAndAUsersTableIsAskedFor) {
     CTrevikFrame* frame = Mount();
     glemmar::CImportData record;

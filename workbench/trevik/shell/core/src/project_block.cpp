@@ -78,7 +78,7 @@ void WriteDigestedRecord(platform::Archive& archive, const std::vector<std::uint
     archive << bytes << static_cast<std::uint32_t>(digest & 0xFFFFFFFFu) << static_cast<std::uint32_t>(digest >> 32);
 }
 
-platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::string& what) {
+std::optional<platform::Archive> ReadIntactRecord(platform::Archive& archive, const std::string& what) {
     std::string bytes;
     std::uint32_t low = 0, high = 0;
     try {
@@ -87,10 +87,16 @@ platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::stri
     } catch (const platform::ArchiveError& error) {
         damaged(what, error.what());
     }
-    if (platform::StoredBytesDigest(bytes) != ((static_cast<std::uint64_t>(high) << 32) | low))
+    if (platform::StoredBytesDigest(bytes) != ((static_cast<std::uint64_t>(high) << 32) | low)) return std::nullopt;
+    return platform::Archive::loading(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::string& what) {
+    std::optional<platform::Archive> record = ReadIntactRecord(archive, what);
+    if (!record)
         damaged(what, "its bytes in the scene workbench block differ from those that were saved (content digest "
                       "mismatch): the project file is damaged");
-    return platform::Archive::loading(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    return std::move(*record);
 }
 
 void CheckRecordEnd(platform::Archive& record, const std::string& what) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,10 @@ void WriteDataTable(platform::Archive& archive, const std::string& name, const W
 // archive of the bytes that were saved.
 void WriteDigestedRecord(platform::Archive& archive, const std::vector<std::uint8_t>& record);
 platform::Archive ReadDigestedRecord(platform::Archive& archive, const std::string& what);
+// The same, except that a record read whole whose digest does not match
+// gives nothing: the block's framing holds and the items after it can be
+// read.  A record cut short still raises platform::ArchiveError.
+std::optional<platform::Archive> ReadIntactRecord(platform::Archive& archive, const std::string& what);
 // Bytes left in a record its reader has finished are damage too.
 void CheckRecordEnd(platform::Archive& record, const std::string& what);
 
