@@ -174,6 +174,13 @@ TEST(NamedFaults, ShellAndClusterSettings) {
           "<RAT_READRAT>:Wrong <<krat>> keyword in RATFILE"}},
     };
     expect_named_stops("atoms-dimer", "dimer", "rat", dimer);
+    // Cut within its first section, the shell file keeps the presets of every
+    // key after it.
+    const std::string ni = read_file(fs::path(SORVANE_EXAMPLES_DIR) / "atoms-ni-d8" / "ni.rat");
+    expect_named_stops("atoms-ni-d8", "ni", "rat",
+                       {{"the file cut at 30 %", "out", {{"ni.rat", {{ni, ni.substr(0, ni.size() * 30 / 100)}}}},
+                         {"no two neighbouring fillings are admitted (RATFILE ni.rat: nfill = 0, nfluc = 0 and fill)",
+                          "give nfluc = 1 or more (a file cut short keeps the presets of the keys it lost)"}}});
     const std::vector<NamedFault> qmc = {
         {"three levels for two spin orbitals", "grf", {{"semicircle.qmc", {{"eloc(:) = 0.0 0.0", "eloc(:) = 0.0 0.0 0.0"}}}},
          {"<QMCFILE> semicircle.qmc, <SECTION=SHEL>, eloc(:) = 3 values: one local level per spin orbital of El@0::1s, "

@@ -59,7 +59,8 @@ SolverResult finish(ClusterSolution states, const std::vector<cplx>& h0, const R
     if (!neighbours)
         engine::TERMINATE("<" + routine + ">:: no two neighbouring fillings are admitted (RATFILE " + f.path +
                           ": nfill = " + std::to_string(f.shel.nfill) + ", nfluc = " + std::to_string(f.shel.nfluc) +
-                          " and fill): the Green function has no transitions; give nfluc = 1 or more");
+                          " and fill): the Green function has no transitions; give nfluc = 1 or more (a file cut short keeps "
+                          "the presets of the keys it lost)");
     step("ClsChem", false);
     r.mu = f.shel.chem;
     r.filling = clustersolver::search_chemical_potential(r.e, r.n, f.shel.fill, f.mesh.temp, r.mu, f.shel.kfrm == 1,
