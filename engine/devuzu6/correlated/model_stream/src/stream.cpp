@@ -9,9 +9,8 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
 #include "runcontrol/step_gate.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <filesystem>
 
 namespace devuzu6 {
@@ -122,13 +121,7 @@ ModelStream MDL_STORAGE(zivazo::RunState& run) {
     st.out = kernels::CUT_CHAR(runmode, "out");
     if (st.out) {
         delete_if_present(st.outfile);
-        if (run.outfile.is_open()) run.outfile.close();
-        errno = 0;
-        run.outfile.open(st.outfile, std::ios::out | std::ios::trunc);
-        const int open_error = errno;
-        if (!run.outfile)
-            engine::stop_in("MDL_STORAGE", {"The output file OUTFILE " + st.outfile,
-                                         "cannot be created" + engine::system_reason(open_error)});
+        engine::open_output_file(run.outfile, st.outfile, "MDL_STORAGE");
         run.outfile_path = st.outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

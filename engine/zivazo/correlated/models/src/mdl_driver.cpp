@@ -16,9 +16,8 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -61,13 +60,7 @@ Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
     if (kernels::CUT_CHAR(runmode, "out")) {
         const std::string outfile = zivazo::file_name(project, "out");
         delete_if_present(outfile);
-        if (run.outfile.is_open()) run.outfile.close();
-        errno = 0;
-        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
-        const int open_error = errno;
-        if (!run.outfile)
-            engine::stop_in("MDL_STORAGE", {"The output file OUTFILE " + outfile,
-                                         "cannot be created" + engine::system_reason(open_error)});
+        engine::open_output_file(run.outfile, outfile, "MDL_STORAGE");
         run.outfile_path = outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

@@ -12,9 +12,8 @@
 #include "runcontrol/file_table.h"
 #include "runcontrol/print_heading.h"
 #include "taskfiles/task_readers.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
@@ -80,13 +79,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
     const std::string outfile = zivazo::file_name(project, "out");
     delete_if_requested(outfile, out, "QMC_SETUP");
     if (out) {
-        if (run.outfile.is_open()) run.outfile.close();
-        errno = 0;
-        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
-        const int open_error = errno;
-        if (!run.outfile)
-            engine::stop_in("QMC_SETUP", {"The output file OUTFILE " + outfile,
-                                         "cannot be created" + engine::system_reason(open_error)});
+        engine::open_output_file(run.outfile, outfile, "QMC_SETUP");
         run.outfile_path = outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

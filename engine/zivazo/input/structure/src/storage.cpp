@@ -3,9 +3,8 @@
 #include "engine/run_stop.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <filesystem>
 #include <system_error>
 
@@ -154,13 +153,7 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
     files.out.in_use = search.in_runmode("out") ? 2 : 0;
     if (files.out.in_use == 2 && exists(files.out.name)) delete_file(files.out.name);
     if (files.out.in_use != 0) {
-        if (run.outfile.is_open()) run.outfile.close();
-        errno = 0;
-        run.outfile.open(files.out.name, std::ios::out | std::ios::trunc);
-        const int open_error = errno;
-        if (!run.outfile)
-            engine::stop_in("STORAGE", {"The output file OUTFILE " + files.out.name,
-                                         "cannot be created" + engine::system_reason(open_error)});
+        engine::open_output_file(run.outfile, files.out.name, "STORAGE");
         run.outfile_path = files.out.name;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = OUTFILE_UNIT;

@@ -17,9 +17,8 @@
 #include "runcontrol/print_heading.h"
 #include "runcontrol/step_gate.h"
 #include "taskfiles/task_readers.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <sstream>
 
 namespace atoms_mode {
@@ -150,13 +149,7 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     const std::string outfile = zivazo::file_name(project, "out");
     qmc_fits::delete_if_requested(outfile, c.out, "RAT_SETUP");
     if (c.out) {
-        if (run.outfile.is_open()) run.outfile.close();
-        errno = 0;
-        run.outfile.open(outfile, std::ios::out | std::ios::trunc);
-        const int open_error = errno;
-        if (!run.outfile)
-            engine::stop_in("RAT_SETUP", {"The output file OUTFILE " + outfile,
-                                         "cannot be created" + engine::system_reason(open_error)});
+        engine::open_output_file(run.outfile, outfile, "RAT_SETUP");
         run.outfile_path = outfile;
         run.keep_outfile = true;
         run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

@@ -4,9 +4,8 @@
 #include "keyinput/input_file.h"
 #include "kernels/charconv.h"
 #include "keyinput/records.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <array>
 #include <filesystem>
 #include <system_error>
@@ -87,13 +86,7 @@ const std::array<PostScfTask, 7> POST_SCF_TASKS{{
 
 void open_listing_file(zivazo::RunState& run, const std::string& path) {
     if (exists(path)) delete_file(path);
-    if (run.outfile.is_open()) run.outfile.close();
-    errno = 0;
-    run.outfile.open(path, std::ios::out | std::ios::trunc);
-    const int open_error = errno;
-    if (!run.outfile)
-        engine::stop_in("STORAGE", {"The output file OUTFILE " + path,
-                                     "cannot be created" + engine::system_reason(open_error)});
+    engine::open_output_file(run.outfile, path, "STORAGE");
     run.outfile_path = path;
     run.keep_outfile = true;
     run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;

@@ -10,9 +10,8 @@
 #include "settings/ini_settings.h"
 #include "supercond/control_codes.h"
 #include "supercond/linear_response_settings.h"
-#include "engine/system_reason.h"
+#include "engine/output_file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -110,13 +109,7 @@ void open_listing(zivazo::RunState& run, const std::string& name) {
         return;
     }
     if (file_exists(name)) delete_old_file(name);
-    if (run.outfile.is_open()) run.outfile.close();
-    errno = 0;
-    run.outfile.open(name, std::ios::out | std::ios::trunc);
-    const int open_error = errno;
-    if (!run.outfile)
-        engine::stop_in("STORAGE", {"The output file OUTFILE " + name,
-                                     "cannot be created" + engine::system_reason(open_error)});
+    engine::open_output_file(run.outfile, name, "STORAGE");
     run.outfile_path = name;
     run.keep_outfile = true;
     run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
