@@ -5,6 +5,7 @@
 // that escapes, a crash or a sanitizer report, is a finding).
 
 #include "engine/run_stop.h"
+#include "engine/size_check.h"
 #include "kernels/charconv.h"
 
 #include <cstddef>
@@ -60,6 +61,13 @@ inline std::string_view as_text(const std::uint8_t* data, std::size_t size) {
 // Runs a reader with its log discarded; the engine's stops end it quietly.
 template <class Read>
 void run_reader(Read&& read) {
+    // The checks' counts are lower bounds of what a reader builds, and a
+    // driver runs under libFuzzer's 4 GB limit (scripts/fuzz), not the
+    // machine's memory: they are held to 2 GB, so that a count the machine
+    // could hold but the driver's limit cannot stops as it would on a
+    // smaller machine.
+    static const bool bounded = (engine::bound_available_memory(2.0e9), true);
+    (void)bounded;
     static std::ostringstream sink;
     sink.str("");
     engine::set_output(&sink);

@@ -31,8 +31,15 @@ double meminfo_available() {
 
 }  // namespace
 
+namespace {
+double memory_bound = 0.0;
+}  // namespace
+
+void bound_available_memory(double bytes) { memory_bound = bytes; }
+
 double available_memory() {
     double bytes = meminfo_available();
+    if (memory_bound > 0.0) bytes = std::min(bytes, memory_bound);
     rlimit limit{};
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
         bytes = std::min(bytes, static_cast<double>(limit.rlim_cur));

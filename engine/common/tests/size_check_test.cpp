@@ -27,6 +27,18 @@ TEST(SizeCheck, SizesBeyondTheMemoryAreRefusedNamingKeyValueAndNeed) {
     EXPECT_EQ(engine::memory_text(812.0 * 1024 * 1024), "812.0 MB");
 }
 
+// A bound of the process's own (a fuzzing driver's limit) holds the checks
+// below it; lifted, the system's memory is the room again.
+TEST(SizeCheck, ABoundOfTheProcessHoldsTheChecksBelowIt) {
+    engine::bound_available_memory(1e8);
+    EXPECT_EQ(engine::available_memory(), 1e8);
+    EXPECT_TRUE(run_until_stop([] { engine::require_memory("R", "f", "k", "1", 2e8); }).stopped);
+    EXPECT_FALSE(run_until_stop([] { engine::require_memory("R", "f", "k", "1", 5e7); }).stopped);
+    engine::bound_available_memory(0.0);
+    EXPECT_GT(engine::available_memory(), 1e8);
+    EXPECT_FALSE(run_until_stop([] { engine::require_memory("R", "f", "k", "1", 2e8); }).stopped);
+}
+
 TEST(SizeCheck, MeshesNeedADivisionAlongEveryAxisAndTheirMemory) {
     struct Case {
         std::array<int, 3> ndiv;

@@ -16,6 +16,12 @@ namespace engine {
 // process's address-space limit when one is set.
 double available_memory();
 
+// Bounds what available_memory() reports from now on (0 lifts the bound):
+// for a process held below a memory limit of its own that the system does
+// not know, as a fuzzing driver is, so that the checks stop a count the
+// limit would kill.
+void bound_available_memory(double bytes);
+
 // Stops the run ("Terminated in <routine>:") when `bytes` (a lower bound of
 // what `key` = `value` of `file` needs) exceeds available_memory(), or is
 // not a finite number.
