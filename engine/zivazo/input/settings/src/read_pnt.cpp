@@ -130,12 +130,16 @@ void read_pnt_file(QPointRecord& rec, const PntContext& ctx) {
                                                  " " + std::to_string(rec.nqdiv[1]) + " " + std::to_string(rec.nqdiv[2]) +
                                                  " holds a zero division:",
                                              "the q-mesh has no points along that axis beyond Gamma."});
-        // The meshes' tables and the list, before any is made: a mesh's
-        // point and operation index on each of its (n1+1)(n2+1)(n3+1) corners,
-        // made and kept in the record; a listed point and its weights.
+        // The meshes' tables and the list, before any is made.  A mesh's
+        // reduction holds on each of its (n1+1)(n2+1)(n3+1) corners its point
+        // and operation index and six tetrahedron classes, and up to one
+        // irreducible point with its weight (64 bytes), which the record then
+        // takes over and the growing lists double for a while: a reader of
+        // a PNTFILE on a cell without symmetry was measured at 110 to 210
+        // bytes a corner (a 200^3 and a 100^3 mesh), so 200 are counted.
         for (const auto& [key, divisions] : {std::pair{"nqdiv(:)", rec.nqdiv}, std::pair{"ncdiv(:)", rec.ncdiv}})
             engine::require_memory("READPNT", "PNTFILE " + name, key, engine::mesh_text(divisions),
-                                   32.0 * (divisions[0] + 1.0) * (divisions[1] + 1.0) * (divisions[2] + 1.0));
+                                   200.0 * (divisions[0] + 1.0) * (divisions[1] + 1.0) * (divisions[2] + 1.0));
         // The list and what replaces the meshes by it: three coordinates
         // of each listed point, moved into the fine points and copied into
         // the coarse ones, and the two weights.
