@@ -144,7 +144,14 @@ TEST(TightBindingGutzwiller, ConvergesNearTheMottPointOnBothRoads) {
 // +9.5 and -522 Ry, mu went to -79 Ry) and the run stopped on "HMAT ... is
 // not Hermitian ... set hermit = none", or on "gw_sun can not converge!"
 // with that advice taken.  Now it stops when the solver's R falls below
-// 0.01, naming the shell, U and R.
+// 0.01, naming the shell, U and R.  At the example's T = 2e-4 Ry,
+// U = 0.39 Ry (0.97 of the U_c of R = 1) has no metallic root on 6^3 or
+// 12^3 points: the band R^2 e(k) loses kinetic energy to the smearing as
+// it narrows, and the solver's R stays below its input at every R (by
+// 4e-4 at least, near R = 0.2).  Broyden's secant steps about that
+// maximum went up against the solver, to R = -0.29 and to R of 1e4, and
+// the run ended on the Hermiticity text; the mixing now refuses those
+// steps, and the loop follows the solver down to the same stop.
 TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
     struct Case {
         const char* hub;
@@ -152,7 +159,9 @@ TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
         const char* ndiv;
         const char* temp;
     };
-    for (const Case& c : {Case{"gutz.hub", "0.41", "10 10 10", "0.000001"}, Case{"gutz-crf.hub", "0.41", "10 10 10", "0.000001"}}) {
+    for (const Case& c : {Case{"gutz.hub", "0.41", "10 10 10", "0.000001"}, Case{"gutz-crf.hub", "0.41", "10 10 10", "0.000001"},
+                          Case{"gutz.hub", "0.39", "6 6 6", "0.0002"}, Case{"gutz-crf.hub", "0.39", "6 6 6", "0.0002"},
+                          Case{"gutz.hub", "0.39", "12 12 12", "0.0002"}}) {
         SCOPED_TRACE(std::string(c.hub) + " f0 = " + c.f0 + " ndiv = " + c.ndiv);
         Folder run("tbgutzwillerbeyond");
         copy_gutz(run, c.hub,

@@ -7,6 +7,8 @@
 #include "kernels/fortran_format.h"
 
 #include <cmath>
+#include <iomanip>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,62 @@ void make_hermitian(std::vector<cplx>& v, const std::vector<std::size_t>& partne
         if (partner[i] != std::string::npos) v[i] = 0.5 * (u[i] + std::conj(u[partner[i]]));
 }
 
+// The positions in the mixing vector of the Gutzwiller factors R, the
+// BMAS diagonal of the spin-diagonal blocks.
+std::vector<std::size_t> diagonal_factors(const zivazo::hub::HubRunInputs& in,
+                                          const std::vector<zivazo::hub::Shell>& shells) {
+    std::vector<std::size_t> at;
+    std::size_t i = 0;
+    for_blocks(in, shells, [&](const zivazo::hub::Shell& sh, int, int, int t) {
+        for (int m1 = -sh.l; m1 <= sh.l; ++m1)
+            for (int m2 = -sh.l; m2 <= sh.l; ++m2, i += 5)
+                if (t == 1 && m1 == m2) at.push_back(i + 2);
+    });
+    return at;
+}
+
+// A Gutzwiller factor lies in [0, 1], and the solver's R answers the R of
+// its input monotonically.  Near the Brinkman-Rice point the map of R is
+// nearly flat, and at a temperature it has no metallic root at all once U
+// lies beyond the U_c of the smeared band: R_out - R_in stays below zero
+// with a maximum of a few 1e-4 (6^3 and 12^3 points at T = 2e-4 Ry,
+// U = 0.39 Ry).  About that maximum the secant model of Broyden changes
+// the sign of its slope, and its step to the model's root goes up against
+// the solver's answer, or past 0 or far above 1, where the quasiparticle
+// Hamiltonian no longer means anything (R of 1e4, band energies of 1e2 Ry,
+// and then a rounding-level Hermiticity stop).  Such a step is replaced by
+// the linear step from the iteration's input, which keeps R between its
+// input and the solver's answer, and the history restarts; the loop then
+// follows the solver down to the insulator (or to the metal).  Residuals
+// of R below FACTOR_NOISE are not judged (the solver's own rounding).
+constexpr double FACTOR_NOISE = 1.0e-6;
+
+void keep_factors_in_reach(const std::vector<cplx>& X, std::vector<cplx>& Y, GuzMixer& x,
+                           const std::vector<std::size_t>& factors) {
+    const std::vector<cplx>& I = x.input;
+    for (std::size_t i : factors) {
+        const double in = I[i].real(), out = X[i].real(), step = Y[i].real() - in, answer = out - in;
+        const bool outside = !(Y[i].real() >= 0.0 && Y[i].real() <= 1.0 + FACTOR_NOISE);
+        const bool against = std::abs(answer) > FACTOR_NOISE && step * answer < 0.0 && std::abs(step) > std::abs(answer);
+        if (!outside && !against) continue;
+        std::ostringstream o;
+        o << std::setprecision(6) << " <MIXGUZ>:: Broyden step " << x.mter << " took a Gutzwiller factor R from " << in
+          << " to " << Y[i].real();
+        if (outside)
+            o << ", outside 0 ... 1";
+        else
+            o << ", away from the solver's " << out;
+        o << "; linear mixing, history restarted";
+        engine::write_line(o.str());
+        if (x.refused++ == 0) x.refused_first_R = in;
+        x.refused_last_R = in;
+        x.refused_last_out = out;
+        for (std::size_t k = 0; k < Y.size(); ++k) Y[k] = I[k] + x.alpha * (X[k] - I[k]);
+        x.restart = true;
+        return;
+    }
+}
+
 }  // namespace
 
 void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, GuzMixer& x, int iter, int& converged,
@@ -88,6 +146,7 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
     if (iter == 1 && mode == 0) {
         x.mter = 0;
         x.limit_reached = false;  // a new loop: the run's end is judged by its last loop
+        x.refused = 0;
     }
     if (x.mter == x.nbroy - 1) {
         engine::write_line(" <MIXDMF>:: Mter>Ntermem, Broyden restarted");
@@ -123,8 +182,12 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
     const std::vector<std::size_t> partner = hermitian_partners(in, shells);
     make_hermitian(X, partner);
 
-    if (!dmft::broyden_or_linear(X, Y, W, x.mter, x.alpha, x.kernel, x.restart, "MIXGUZ")) return;
+    if (!dmft::broyden_or_linear(X, Y, W, x.mter, x.alpha, x.kernel, x.restart, "MIXGUZ")) {
+        x.input = Y;
+        return;
+    }
     make_hermitian(Y, partner);
+    if (x.mter > 1 && x.input.size() == nlen) keep_factors_in_reach(X, Y, x, diagonal_factors(in, shells));
 
     // The change measure over the five kinds and the chemical potential.
     double S = 0.0, R = 0.0;
@@ -156,6 +219,17 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
                                (x.solver_failed ? ", a Gutzwiller solver failed" : "") + ", epsdmf" +
                                kernels::format_E(it.epsdmf, 14, 6));
             x.limit_reached = true;
+            if (x.refused > 0) {
+                std::ostringstream o;
+                o << std::setprecision(6) << " <MIXGUZ>:: " << x.refused
+                  << " Broyden steps of this loop were refused for taking a Gutzwiller factor R away from the solver's "
+                     "answer (R from " << x.refused_first_R << " to " << x.refused_last_R << ", the solver's "
+                  << x.refused_last_out
+                  << " last): the loop follows the solver with linear steps where R has no fixed point near, as on "
+                     "the way to the Mott insulator R = 0 beyond the U_c of the band at this temperature and mesh.  "
+                     "Raise ndit to follow it further, or lower U (f0) or temp.";
+                engine::write_line(o.str());
+            }
         }
     }
     if (converged == 1) Y = X;
@@ -175,6 +249,7 @@ void MIXGUZ(zivazo::hub::HubState& hub, const zivazo::hub::HubRunInputs& in, Guz
     engine::write_line(" Mixing, Iter-Weight=" + kernels::format_E(x.kernel.w[static_cast<std::size_t>(x.mter)], 14, 7) +
                        " Accuracy=" + kernels::format_E(D, 14, 7));
     hub.mesh.chem = Y[nlen - 1].real();
+    x.input = Y;
 }
 
 }  // namespace gutzwiller

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 namespace {
@@ -167,6 +168,69 @@ TEST(GuzMixing, MixedMatricesStayHermitian) {
             EXPECT_EQ(bmas(m.e, 1, 1, 1), std::conj(bmas(m.et, 1, 1, 1))) << it;
             EXPECT_NEAR(bmas(m.e, 1, 1, 1).imag(), 0.02, 1e-5) << it;  // the Hermitian part kept
             EXPECT_NEAR(std::abs(bmas(m.e, 1, 1, 2) - cplx(0.05, 0.01)), 0.0, 1e-14) << it;
+        }
+    }
+}
+
+// The Gutzwiller factor R of a half-filled band, as the solver answers the
+// kinetic term R e of its input: R_out = R / sqrt(R^2 + u^2), u = U / (8 |e|).
+// With u below 1 the map has its root at sqrt(1 - u^2); at a temperature
+// the narrowing band loses kinetic energy to the smearing, u grows as R
+// falls, and beyond the U_c of the smeared band there is no root at all:
+// R_out - R_in stays below zero with a maximum of -4e-4 near R = 0.2 (the
+// example's model at U = 0.39 Ry on 6^3 points at T = 2e-4 Ry measures
+// u = 0.9819 at R = 0.2 and 1.05 at 0.12; here u = 0.972 (1 + 8.2e-5 / R^3)).
+// About that maximum the secant slope changes sign and Broyden stepped up
+// against the solver, then to R = -0.29 and R of 1e4.  Each mixed R now
+// stays in [0, 1] and goes the solver's way, and the loop follows the
+// solver down to R = 0; where the root exists it is met without a refusal.
+TEST(GuzMixing, BroydenStepsThatTakeRAwayFromTheSolverAreRefused) {
+    struct Case {
+        const char* what;
+        double u0, smearing;
+        bool root;
+    };
+    for (const Case& c : {Case{"no root: the insulator of the smeared band", 0.972, 8.2e-5, false},
+                          Case{"root at sqrt(1 - u^2) = 0.31225", 0.95, 0.0, true}}) {
+        SCOPED_TRACE(c.what);
+        MixCase m;
+        m.hub.iter.broy = true;
+        m.hub.iter.mixing = 0.35;
+        m.hub.iter.ndit = 200;
+        m.hub.iter.epsdmf = 1e-9;
+        auto& bmas = m.hub.mats.local[zivazo::hub::BMAS];
+        const int diag = harmonics::lblock_index(2, 0, 0);
+        const auto solver = [&](double r) {
+            const double u = c.u0 * (1.0 + c.smearing / (r * r * r));
+            return r / std::sqrt(r * r + u * u);
+        };
+        bmas(diag, 1, 2, 1) = 1.0;
+        double r_in = 1.0;
+        int iter = 1, converged = 0;
+        std::string log;
+        for (; iter <= 200 && r_in >= 0.01; ++iter) {
+            converged = m.mix(iter, 0);
+            r_in = bmas(diag, 1, 2, 1).real();
+            bmas(diag, 1, 2, 1) = solver(r_in);
+            converged = m.mix(iter, 1);
+            log += m.log;
+            const double r_next = bmas(diag, 1, 2, 1).real();
+            ASSERT_GE(r_next, 0.0) << iter;
+            ASSERT_LE(r_next, 1.0) << iter;
+            if (!c.root) {
+                ASSERT_LE(r_next, r_in) << iter;  // the solver's answer lies below its input
+            }
+            r_in = r_next;
+            if (converged == 1) break;
+        }
+        if (c.root) {
+            EXPECT_EQ(converged, 1);
+            EXPECT_NEAR(r_in, std::sqrt(1.0 - c.u0 * c.u0), 1e-6);
+            EXPECT_EQ(log.find("Broyden step"), std::string::npos);
+        } else {
+            EXPECT_LT(r_in, 0.01);
+            EXPECT_NE(log.find("took a Gutzwiller factor R from"), std::string::npos);
+            EXPECT_NE(log.find("; linear mixing, history restarted"), std::string::npos);
         }
     }
 }

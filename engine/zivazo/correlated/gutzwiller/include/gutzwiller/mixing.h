@@ -7,8 +7,10 @@
 #include "hubfile/hub_state.h"
 #include "scfsetup/broyden.h"
 
+#include <complex>
 #include <filesystem>
 #include <functional>
+#include <vector>
 
 namespace engine {
 class MemoryBook;
@@ -26,6 +28,15 @@ struct GuzMixer {
     bool started = false;
     scfsetup::BroydenHistory kernel;
     double accuracy = 0.0;          // change measure of the last mixing call
+    // The vector handed to the lattice by the last call (the input of the
+    // iteration under way): a Broyden step refused for its Gutzwiller
+    // factors is replaced by the linear step from it.
+    std::vector<std::complex<double>> input;
+    // Broyden steps of this loop refused for taking a factor R away from
+    // the solver's answer, and the R (input, solver) of the first and the
+    // last of them, for the line at the iteration limit.
+    int refused = 0;
+    double refused_first_R = 0.0, refused_last_R = 0.0, refused_last_out = 0.0;
     // Set by the impurity step when a shell's solver failed in this
     // iteration: the iteration is then never the converged one.
     bool solver_failed = false;
