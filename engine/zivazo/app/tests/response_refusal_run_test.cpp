@@ -38,6 +38,15 @@ const std::string kDmft = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme 
 const std::string kDmftWhy =
     "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,\n"
     "where it is zero): the response would converge to a wrong state, so it stops here.\n";
+const std::string kRat = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rat-dmft:\n";
+const std::string kRatWhy =
+    "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's\n"
+    "band pass must carry as well; that pass takes the band states without it, so the\n";
+const std::string kRea = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rea-dmft:\n"
+                         "no response of a self-energy given on the frequency mesh is made";
+const std::string kGuz = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = guz-dmft:\n"
+                         "the response pass takes the band states of the ground state's pass, not the Gutzwiller\n";
+const std::string kDmftWhat = "Run the response without HUBFILE in INPINFO, or with scheme = lda, lda+c or lda+u.\n";
 const std::string kAsa = "Terminated in <STORAGE>:\nINIFILE cu.ini, key fulpot = ASA:\n";
 const std::string kAsaWhy =
     "and no lattice sum of the first-order sphere multipoles at the wave vector takes their place:\n"
@@ -79,7 +88,12 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"DMFT, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "ima-dmft", {kDmft, kDmftWhy}},
         {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
         {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},
-        {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy}},
+        {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy, kDmftWhat}},
+        {"rational DMFT, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
+        {"rational DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "rat-dmft", {kRat, kRatWhy}},
+        {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft", {kRat, kRatWhy}},
+        {"real-axis DMFT, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", {}, "rea-dmft", {kRea, kDmftWhy}},
+        {"Gutzwiller, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "guz-dmft", {kGuz, kDmftWhat}},
         {"rspace, phonon fstart", Kind::phonons, "phonons: fstart+1+all", rspace, "",
          {kRspace, "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.\n"}},
         {"rspace, phonon epimat", Kind::phonons, "phonons: epimat+1+all", rspace, "", {kRspace}},

@@ -41,8 +41,9 @@ struct CheckedFile {
 // HUBFILE: flag 2 when INPINFO names it, and then it must exist and name
 // no DMFT scheme (refuse_dmft_scheme).
 CheckedFile check_hub_file(const zivazo::RunState& run);
-// Stops the response run at its storage check, naming the file and its
-// scheme, when HUBFILE names a DMFT scheme (ima, rat, rea, guz).
+// Stops the response run at its storage check, naming the file, its
+// scheme and what the scheme's response lacks, when HUBFILE names a DMFT
+// scheme (ima, rat, rea, guz).
 void refuse_dmft_scheme(const std::string& hubfile);
 // ENRFILE, by the source flag of LRTFILE: a note for a slow mode, or the
 // project's file must exist when the name begins with "auto".
