@@ -1,5 +1,6 @@
 #include "bandmode/setup_lattice.h"
 
+#include "keyinput/records.h"
 #include "kmesh/group_ops.h"
 #include "engine/run_stop.h"
 #include "scfsetup/setup_inputs.h"
@@ -79,14 +80,32 @@ void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
     in.IS = ini.is;
     in.no_root_text = d.han_no_root_text;
     d.han = lattice::MAKEHAN(in);
+    // The largest Ecut of the table, and the largest of the envelopes whose
+    // l a valence shell of the sort's free atom occupies: the heads that
+    // carry the bonding (copper's d, silicon's p), against the higher l of
+    // the tails that only polarise.
     d.envelope_ecut = 0.0;
+    d.head_ecut = {};
     for (std::size_t p = 0; p < d.han.CUT.size(); ++p)
         for (std::size_t k = 0; k < d.han.CUT[p].size(); ++k)
-            for (std::size_t s = 0; s < d.han.CUT[p][k].size(); ++s)
-                for (std::size_t l = 0; l < d.han.CUT[p][k][s].size() && l <= 5; ++l)
-                    if (l < in.LBASIS[p][k][s].size() && in.LBASIS[p][k][s][l])
-                        d.envelope_ecut = std::max(d.envelope_ecut, d.han.CUT[p][k][s][l] * d.han.CUT[p][k][s][l]);
+            for (std::size_t s = 0; s < d.han.CUT[p][k].size(); ++s) {
+                const zivazo::SortSettings& sort = ini.sorts[s];
+                int occupied = 0;
+                for (const zivazo::ConfLevel& level : sort.conf)
+                    if (level.cls == zivazo::VALENCE_LEVEL && level.occupation > 0.0) occupied = std::max(occupied, level.l);
+                for (std::size_t l = 0; l < d.han.CUT[p][k][s].size() && l <= 5; ++l) {
+                    if (l >= in.LBASIS[p][k][s].size() || !in.LBASIS[p][k][s][l]) continue;
+                    const double ecut = d.han.CUT[p][k][s][l] * d.han.CUT[p][k][s][l];
+                    d.envelope_ecut = std::max(d.envelope_ecut, ecut);
+                    if (static_cast<int>(l) <= occupied && ecut > d.head_ecut.ecut)
+                        d.head_ecut = {ecut, zivazo::trimmed(sort.name), static_cast<int>(l)};
+                }
+            }
 }
+
+// The share of the valence heads' largest Ecut below which the Taylor
+// cut-off energy is warned of (measured figures below).
+constexpr double kTaylorShareWarned = 0.7;
 
 void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
     if (!plane_wave_method(d)) return;
@@ -94,21 +113,33 @@ void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
                              d.ini.par);
     d.ini.bzm = d.tei.BZM;
     // The Taylor sphere is counted in the cell's own zone radii: a supercell
-    // at the preset bzm ends its plane-wave sums below the envelopes' cut-off
-    // (fcc copper doubled: 5.3 Ry against the envelopes' 27 Ry, 1.4 mRy per
-    // atom above the primitive cell, 0.1 with bzm = 10).
+    // at the preset bzm ends its plane-wave sums well below the envelopes'
+    // cut-off.  How far the total energy moves follows the share of the
+    // valence heads' Ecut that the sphere reaches (per atom, against a
+    // sphere that holds the whole table, beyond which the energy does not
+    // move in its tenth digit):
+    //   0.20  fcc Cu's 8-atom cell (d) 1.6 mRy      0.67  hcp Co (d) 0.51
+    //   0.31  NiO (O p) 0.73                        0.74  MgO (O p) 0.018
+    //   0.33  Cu 8-atom cell, bzm 6.5 0.26          0.78  fcc Cu (d) 0.010
+    //   0.43  Si (p) 2.9                            0.78  Cu 8-atom cell, bzm 10 0.02
+    //   0.50  Cu 8-atom cell, bzm 8 0.44            0.81  hcp Co, bzm 5.5 0.08
+    //                                               0.93  Al, sharper envelopes 0.02
+    // The largest Ecut of the table does not tell these apart (MgO's O d
+    // and aluminium's d tails lie far above the sphere at 0.02 mRy).
     const double taylor = std::pow(2.0 * M_PI * d.tei.RTEI / d.ini.par, 2);
-    if (taylor < d.envelope_ecut) {
+    if (taylor < kTaylorShareWarned * d.head_ecut.ecut) {
         const double holds = std::ceil(10.0 * d.tei.BZM * std::sqrt(d.envelope_ecut / taylor)) / 10.0;
         auto F = [](double v) {
             char b[32];
             std::snprintf(b, sizeof b, "%.1f", v);
             return std::string(b);
         };
-        engine::warning_from("MAKETEI", {"The Taylor cut-off energy " + F(taylor) + " Ry lies below the largest Ecut " +
-                                             F(d.envelope_ecut) + " Ry of the envelopes' table,",
-                                         "so the plane-wave sums stop short of the envelopes (INIFILE bzm = " +
-                                             F(d.tei.BZM) + "). bzm = " + F(holds) + " holds them."});
+        const std::string l(1, "spdfgh"[d.head_ecut.l]);
+        engine::warning_from(
+            "MAKETEI", {"The Taylor cut-off energy " + F(taylor) + " Ry lies below 0.7 of the Ecut " + F(d.head_ecut.ecut) +
+                            " Ry of sort " + d.head_ecut.sort + "'s " + l + " envelopes (a valence " + l + " shell),",
+                        "so the plane-wave sums stop short of the envelopes (INIFILE bzm = " + F(d.tei.BZM) + "). bzm = " +
+                            F(holds) + " holds every envelope of the table (largest Ecut " + F(d.envelope_ecut) + " Ry)."});
     }
 }
 

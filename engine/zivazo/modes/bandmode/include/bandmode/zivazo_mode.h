@@ -58,6 +58,11 @@ struct BandModeRun {
     scfsetup::LinearisationTable lin;
     lattice::PseudoHankel han;
     double envelope_ecut = 0.0;  // the largest Ecut (Ry) of the basis envelopes' table
+    struct HeadEcut {
+        double ecut = 0.0;  // Ry
+        std::string sort;
+        int l = 0;
+    } head_ecut;  // the largest Ecut of the envelopes whose l a valence shell occupies
     lattice::TeilorSphere tei;
     lattice::ClusterTables env;
     kmesh::KMesh kmesh;
