@@ -11,19 +11,10 @@
 #include "runcontrol/step_gate.h"
 #include "engine/output_file.h"
 
-#include <filesystem>
 
 namespace devuzu6 {
 
 namespace {
-
-void delete_if_present(const std::string& name) {
-    if (!std::filesystem::exists(name)) return;
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-    if (ec) engine::stop_in("MDL_STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
 
 models::MixSettings mix_settings(const OlderMdlSettings& m) {
     return models::MixSettings{m.mixfun, m.mixing, m.broy, m.nbroy, m.epsmdl};
@@ -113,14 +104,14 @@ ModelStream MDL_STORAGE(zivazo::RunState& run) {
     std::string runmode = run.RUNMODE;
     st.imwfile = zivazo::file_name(project, "imw");
     st.imw = kernels::CUT_CHAR(runmode, "imw");
-    if (st.imw) delete_if_present(st.imwfile);
+    if (st.imw) engine::delete_earlier_file(st.imwfile, "MDL_STORAGE", 0);
     st.rewfile = zivazo::file_name(project, "rew");
     st.rew = kernels::CUT_CHAR(runmode, "rew");
-    if (st.rew) delete_if_present(st.rewfile);
+    if (st.rew) engine::delete_earlier_file(st.rewfile, "MDL_STORAGE", 0);
     st.outfile = zivazo::without_blanks(zivazo::file_name(project, "out"));
     st.out = kernels::CUT_CHAR(runmode, "out");
     if (st.out) {
-        delete_if_present(st.outfile);
+        engine::delete_earlier_file(st.outfile, "MDL_STORAGE", 0);
         engine::open_output_file(run.outfile, st.outfile, "MDL_STORAGE");
         run.outfile_path = st.outfile;
         run.keep_outfile = true;
@@ -133,7 +124,7 @@ ModelStream MDL_STORAGE(zivazo::RunState& run) {
         const int d = k % 100;
         const std::string name = st.scratch + std::string{static_cast<char>('0' + d / 10), static_cast<char>('0' + d % 10)};
         run.scratch.add(1, name);
-        delete_if_present(name);
+        engine::delete_earlier_file(name, "MDL_STORAGE", 0);
     }
     return st;
 }

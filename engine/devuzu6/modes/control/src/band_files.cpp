@@ -3,6 +3,7 @@
 #include "bandmode/task_files.h"
 #include "calc/engine_calc.h"
 #include "bandmode/zivazo_mode.h"
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "engine/size_check.h"
 #include "older_dialect/older_inifile.h"
@@ -474,7 +475,7 @@ void BND_STORAGE(zivazo::RunState& run, OlderTables& tables, OlderBandRun& d) {
         tables.scratch_names[static_cast<std::size_t>(u - 1)] = name;
         d.files.scratch.push_back(name);
         run.scratch.add(1, name);
-        if (exists(name)) bandmode::delete_leftover(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     }
     // The loop's density and potential travel in the scratch files of units
     // 4 and 12 unless RUNMODE asks for SCFFILE or POTFILE: a run writes the

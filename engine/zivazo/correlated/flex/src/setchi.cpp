@@ -1,9 +1,9 @@
 #include "flex/setchi.h"
 
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 
-#include <filesystem>
 
 namespace flex {
 
@@ -65,13 +65,7 @@ SetchiResult SETCHI(const FlexTask& task, const IhiSettings& ihi, int NQPNT, int
     check_q_range(task, NQPNT, NKIRR);
     r.names = q_file_names(task, ihi, NQPNT, NKIRR);
     r.scratch = scratch_name_table(scratch_dir, project, task, NQPNT, NKIRR);
-    for (const std::string& name : r.scratch.names) {
-        std::error_code ec;
-        if (!std::filesystem::exists(name, ec)) continue;
-        std::filesystem::remove(name, ec);
-        if (ec) engine::stop_in("SETCHI", {"The scratch file " + name + " cannot be deleted: " + ec.message()});
-        engine::write_line(" " + name + " DELETED !");
-    }
+    for (const std::string& name : r.scratch.names) engine::delete_earlier_file(name, "SETCHI", 1);
     if (task.TASK_CODE == TASK_FILES && steps.tables) steps.tables(r);
     file_setup_run(task, ihi, steps);
     return r;

@@ -18,21 +18,12 @@
 #include "runcontrol/step_gate.h"
 #include "engine/output_file.h"
 
-#include <filesystem>
 #include <sstream>
 #include <string>
 
 namespace models {
 
 namespace {
-
-void delete_if_present(const std::string& name) {
-    if (!std::filesystem::exists(name)) return;
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-    if (ec) engine::stop_in("MDL_STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(" " + name + " DELETED !");
-}
 
 struct Storage {
     std::string scratch;  // stem of the numbered scratch names
@@ -59,7 +50,7 @@ Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
     }
     if (kernels::CUT_CHAR(runmode, "out")) {
         const std::string outfile = zivazo::file_name(project, "out");
-        delete_if_present(outfile);
+        engine::delete_earlier_file(outfile, "MDL_STORAGE", 1);
         engine::open_output_file(run.outfile, outfile, "MDL_STORAGE");
         run.outfile_path = outfile;
         run.keep_outfile = true;
@@ -71,7 +62,7 @@ Storage MDL_STORAGE(zivazo::RunState& run, const MdlSettings& s) {
     for (int k = 1; k <= 99; ++k) {
         const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
         run.scratch.add(1, name);
-        delete_if_present(name);
+        engine::delete_earlier_file(name, "MDL_STORAGE", 1);
     }
     st.scratch = base;
     return st;

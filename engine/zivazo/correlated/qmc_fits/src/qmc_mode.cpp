@@ -15,7 +15,6 @@
 #include "engine/output_file.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -43,14 +42,6 @@ std::vector<bool> check_control_line(std::string& line, std::string_view what,
     return found;
 }
 
-void delete_if_requested(const std::string& name, bool requested, std::string_view routine) {
-    if (!requested || !std::filesystem::exists(name)) return;
-    std::error_code ec;
-    std::filesystem::remove(name, ec);
-    if (ec) engine::stop_in(routine, {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(" " + name + " DELETED !");
-}
-
 bool QMC_CTRLINF(zivazo::RunState& run) {
     const bool qmc = check_control_line(run.INPINFO, "INPINFO", {"qmc"}, "CTRLINF")[0];
     check_control_line(run.RUNMODE, "RUNMODE", {"out", "qms", "grf"}, "CTRLINF");
@@ -65,7 +56,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
 
     std::string runmode = run.RUNMODE;
     const bool out = kernels::CUT_CHAR(runmode, "out"), qms = kernels::CUT_CHAR(runmode, "qms"), grf = kernels::CUT_CHAR(runmode, "grf");
-    delete_if_requested(zivazo::file_name(project, "qms"), qms, "QMC_SETUP");
+    if (qms) engine::delete_earlier_file(zivazo::file_name(project, "qms"), "QMC_SETUP", 1);
     // The grid output's settings are the GRFFILE's own control part; a
     // combination it cannot write is refused before the solver runs.
     const std::string grffile = zivazo::file_name(project, "grf");
@@ -77,8 +68,8 @@ void QMC_DRIVER(zivazo::RunState& run) {
         check_grid_output(grid_out, grffile);
     }
     const std::string outfile = zivazo::file_name(project, "out");
-    delete_if_requested(outfile, out, "QMC_SETUP");
     if (out) {
+        engine::delete_earlier_file(outfile, "QMC_SETUP", 1);
         engine::open_output_file(run.outfile, outfile, "QMC_SETUP");
         run.outfile_path = outfile;
         run.keep_outfile = true;
@@ -91,7 +82,7 @@ void QMC_DRIVER(zivazo::RunState& run) {
     for (int k = 1; k <= 99; ++k) {
         const std::string name = base + std::string{static_cast<char>('0' + k / 10), static_cast<char>('0' + k % 10)};
         run.scratch.add(1, name);
-        delete_if_requested(name, true, "QMC_SETUP");
+        engine::delete_earlier_file(name, "QMC_SETUP", 1);
     }
 
     const int family = f.qmc.method / 10;

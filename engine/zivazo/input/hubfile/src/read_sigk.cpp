@@ -7,6 +7,7 @@
 #include "matrix_blocks.h"
 
 #include "engine/memory_book.h"
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "harmonics/rotation_data.h"
@@ -180,12 +181,9 @@ void HUB_READHUB_SIGK(std::vector<Record>& records, const HubRunInputs& in, HubS
                                 zero_padded(q, npnt));
             if (in.scratch_names) in.scratch_names->add(2, k.scpfile.back());
         }
-    for (const auto& name : k.scpfile)
-        if (std::filesystem::exists(name)) {
-            engine::write_line(name + " DELETED !");
-            std::error_code ec;
-            std::filesystem::remove(name, ec);
-        }
+    // Scratch files an earlier run left; one that cannot be deleted stops
+    // the run rather than being listed as deleted and kept.
+    for (const auto& name : k.scpfile) engine::delete_earlier_file(name, "HUB_READHUB_SIGK", 0);
 
     // The self-energy files, all of which must be there.
     std::string base = padded("sig", 130);

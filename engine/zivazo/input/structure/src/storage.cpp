@@ -37,16 +37,6 @@ std::string checked_name(std::string name, std::string_view what) {
     engine::TERMINATE(" ");
 }
 
-void delete_file(const std::string& name) {
-    std::error_code ec;
-    // A folder under a result's name is the user's, never removed: the run
-    // could not write its result there either.
-    if (std::filesystem::is_directory(name, ec)) engine::stop_in("STORAGE", {"Cannot write " + name + ": it is a folder"});
-    if (!std::filesystem::remove(name, ec) || ec)
-        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
-
 // The two searches of a code: in the copies of INPINFO and of RUNMODE.
 struct Searches {
     std::string inpinfo, runmode;
@@ -99,7 +89,7 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
         storage_stop("Hoppings integrals HOPFILE ", files.hop.name, "should exist for this mode.");
     if (both_kind(files.pnt, "pnt") && files.pnt.in_use == 1)
         storage_stop("Q-points PNTFILE ", files.pnt.name, "should not exist for this mode.");
-    if (both_kind(files.grp, "grp") && files.grp.in_use == 1) delete_file(files.grp.name);
+    if (both_kind(files.grp, "grp") && files.grp.in_use == 1) engine::delete_earlier_file(files.grp.name, "STORAGE", 0);
 
     // Structure constants, requested in RUNMODE: read when present (2),
     // created when missing (1).
@@ -151,7 +141,7 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
     // The listing file.
     files.out.name = full_name("out");
     files.out.in_use = search.in_runmode("out") ? 2 : 0;
-    if (files.out.in_use == 2 && exists(files.out.name)) delete_file(files.out.name);
+    if (files.out.in_use == 2) engine::delete_earlier_file(files.out.name, "STORAGE", 0);
     if (files.out.in_use != 0) {
         engine::open_output_file(run.outfile, files.out.name, "STORAGE");
         run.outfile_path = files.out.name;
@@ -169,7 +159,7 @@ void STORAGE(RunState& run, int lmto, PanelWindow& window, KPointRequest& kpoint
     }
     for (const auto& name : files.scratch) {
         run.scratch.add(1, name);
-        if (exists(name)) delete_file(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     }
 
     const int level = task_requested ? 4 : files_requested ? 0 : -1;

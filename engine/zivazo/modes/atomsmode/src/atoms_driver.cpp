@@ -114,15 +114,15 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     StateFiles files;
     files.shellMode = c.shlIn ? 2 : c.shl ? 1 : 0;
     files.shellBase = zivazo::file_name(project, "shl");
-    qmc_fits::delete_if_requested(files.shellBase, files.shellMode == 1, "RAT_SETUP");
+    if (files.shellMode == 1) engine::delete_earlier_file(files.shellBase, "RAT_SETUP", 1);
     // Cluster-state files likewise, with the filling and the sub-block after the name.
     files.clusterMode = c.clsIn ? 2 : c.cls ? 1 : 0;
     files.clusterBase = zivazo::file_name(project, "cls");
-    qmc_fits::delete_if_requested(files.clusterBase, files.clusterMode == 1, "RAT_SETUP");
+    if (files.clusterMode == 1) engine::delete_earlier_file(files.clusterBase, "RAT_SETUP", 1);
     // The shell moment files of the cluster-state table are scratch files of the run.
     files.shellMomentBase = zivazo::scratch_file_name(run.files.SCRATCH_DIR, project, ".scr") + "62";
     // An RSCFILE of an earlier run never stands beside this run's result.
-    qmc_fits::delete_if_requested(zivazo::file_name(project, "rsc"), c.rsc, "RAT_SETUP");
+    if (c.rsc) engine::delete_earlier_file(zivazo::file_name(project, "rsc"), "RAT_SETUP", 1);
     clustersolver::RatFile f;
     if (c.rat) f = clustersolver::RAT_READRAT(zivazo::file_name(project, "rat"));
 
@@ -147,8 +147,8 @@ void ATOMS_DRIVER(zivazo::RunState& run) {
     if (c.ads && f.ctrl.method / 10 == 2) taskfiles::INI_GETADS(adsfile, ads);
 
     const std::string outfile = zivazo::file_name(project, "out");
-    qmc_fits::delete_if_requested(outfile, c.out, "RAT_SETUP");
     if (c.out) {
+        engine::delete_earlier_file(outfile, "RAT_SETUP", 1);
         engine::open_output_file(run.outfile, outfile, "RAT_SETUP");
         run.outfile_path = outfile;
         run.keep_outfile = true;

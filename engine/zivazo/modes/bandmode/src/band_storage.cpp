@@ -23,16 +23,6 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-void delete_file(const std::string& name) {
-    std::error_code ec;
-    // A folder under a result's name is the user's, never removed: the run
-    // could not write its result there either.
-    if (std::filesystem::is_directory(name, ec)) engine::stop_in("STORAGE", {"Cannot write " + name + ": it is a folder"});
-    if (!std::filesystem::remove(name, ec) || ec)
-        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
-
 [[noreturn]] void fatal(std::string_view text, const std::string& path, std::string_view last) {
     storage_file_stop(text, path, last);
 }
@@ -85,14 +75,12 @@ const std::array<PostScfTask, 7> POST_SCF_TASKS{{
 }  // namespace
 
 void open_listing_file(zivazo::RunState& run, const std::string& path) {
-    if (exists(path)) delete_file(path);
+    engine::delete_earlier_file(path, "STORAGE", 0);
     engine::open_output_file(run.outfile, path, "STORAGE");
     run.outfile_path = path;
     run.keep_outfile = true;
     run.files.PRINT_UNIT = zivazo::OUTFILE_UNIT;
 }
-
-void delete_leftover(const std::string& path) { delete_file(path); }
 
 void storage_file_stop(std::string_view text, const std::string& path, std::string_view last) {
     engine::write_line("Terminated in <STORAGE>::");
@@ -187,7 +175,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         f.status = search.in_runmode(code) ? 2 : 0;
         if (f.status == 2) {
             level = result_level;
-            if (exists(f.path)) delete_file(f.path);
+            engine::delete_earlier_file(f.path, "STORAGE", 0);
         }
         return f;
     };
@@ -197,7 +185,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         const bool in_run = search.in_runmode("grp");
         f.status = in_run ? 1 : search.in_inpinfo("grp") ? 2 : 0;
         if (in_run) level = 0;
-        if (f.status == 1 && exists(f.path)) delete_file(f.path);
+        if (f.status == 1) engine::delete_earlier_file(f.path, "STORAGE", 0);
     }
     result("scf", 1);
     result("hbr", 1);
@@ -302,7 +290,7 @@ void BND_STORAGE(zivazo::RunState& run, const BandStorageInputs& in, FermiWindow
         const std::string name = base + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10);
         files.scratch.push_back(name);
         run.scratch.add(1, name);
-        if (exists(name)) delete_file(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     }
 
     if (in.lmto == LMTO_RSPACE && files.status("ftr") == 0)

@@ -1,11 +1,11 @@
 #include "flexmode/chi_setup.h"
 
 #include "bandmode/band_storage.h"
+#include "engine/output_file.h"
 #include "flex/flex_files.h"
 #include "keyinput/records.h"
 #include "runcontrol/file_table.h"
 
-#include <filesystem>
 #include <string>
 
 namespace flexmode {
@@ -44,7 +44,7 @@ void chi_storage(zivazo::RunState& run, FlexRun& f, const bandmode::BandStorageI
     t.scratch = flex::storage_scratch_names(run.files.SCRATCH_DIR, zivazo::case_name(project), f.task);
     for (const std::string& name : t.scratch) {
         run.scratch.add(1, name);
-        if (std::filesystem::exists(name)) bandmode::delete_leftover(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     }
 }
 

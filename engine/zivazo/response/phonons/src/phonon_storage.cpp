@@ -1,5 +1,6 @@
 #include "phonons/phonon_storage.h"
 
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "lrt_chi/completion_mark.h"
@@ -21,7 +22,6 @@ namespace phonons {
 namespace {
 
 using supercond::base_of;
-using supercond::delete_old_file;
 using supercond::two_digits;
 bool exists(const std::string& path) { return supercond::file_exists(path); }
 
@@ -172,7 +172,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     for (int k = 1; k <= 99; ++k) f.scrname.push_back(stem + two_digits(k) + "q" + lq + lt);
     auto scratch = [&run](const std::string& name) {
         run.scratch.add(1, name);
-        if (exists(name)) delete_old_file(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     };
     for (const std::string& name : f.scrname) scratch(name);
     for (int k = 1; k <= 99; ++k)

@@ -24,13 +24,6 @@ bool file_exists(const std::string& path) {
     return std::filesystem::exists(path, ec);
 }
 
-void delete_old_file(const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::remove(name, ec) || ec)
-        engine::stop_in("STORAGE", {"The file " + name, "cannot be deleted: " + ec.message()});
-    engine::write_line(name + " DELETED !");
-}
-
 void refuse_existing(const std::string& kind, const std::string& name) {
     engine::stop_in("STORAGE", {kind + " " + name + " is there from an earlier run."},
                     "<STORAGE>:: " + kind + " EXIST, DELETE IT !");
@@ -133,7 +126,7 @@ void open_listing(zivazo::RunState& run, const std::string& name) {
         run.files.PRINT_UNIT = run.files.OUTPUT_UNIT;
         return;
     }
-    if (file_exists(name)) delete_old_file(name);
+    engine::delete_earlier_file(name, "STORAGE", 0);
     engine::open_output_file(run.outfile, name, "STORAGE");
     run.outfile_path = name;
     run.keep_outfile = true;

@@ -1,5 +1,6 @@
 #include "supercond/magnon_storage.h"
 
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "kernels/fortran_format.h"
 #include "lrt_chi/drofile_header.h"
@@ -139,7 +140,7 @@ void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& i
     const std::string stem = zivazo::scratch_file_name(run.files.SCRATCH_DIR, run.project, ".scr");
     auto scratch = [&run](const std::string& name) {
         run.scratch.add(1, name);
-        if (file_exists(name)) delete_old_file(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     };
     f.scratch.clear();
     for (int j = 1; j <= 99; ++j) f.scratch.push_back(joined(stem + two_digits(j) + "q" + qw + task));

@@ -1,5 +1,6 @@
 #include "supercond/supra_storage.h"
 
+#include "engine/output_file.h"
 #include "engine/run_stop.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -47,7 +48,7 @@ int SUP_STORAGE(zivazo::RunState& run, SupraFiles& files, const std::function<vo
         const std::string name = base + two_digits(n);
         files.scratch.push_back(name);
         run.scratch.add(1, name);
-        if (file_exists(name)) delete_old_file(name);
+        engine::delete_earlier_file(name, "STORAGE", 0);
     }
     return supra_run_level(files);
 }

@@ -18,10 +18,6 @@ namespace qmc_fits {
 std::vector<bool> check_control_line(std::string& line, std::string_view what,
                                      std::initializer_list<std::string_view> kinds, std::string_view routine);
 
-// Deletes `name` when requested and present, with the line "<name> DELETED !";
-// a file that cannot be deleted stops the run under `routine`.
-void delete_if_requested(const std::string& name, bool requested, std::string_view routine);
-
 // QMC_CTRLINF: INPINFO and RUNMODE folded and squeezed; INPINFO may name
 // only the kind qmc, RUNMODE only out, qms and grf, joined by "+".  Returns
 // whether INPINFO names qmc.

@@ -56,9 +56,6 @@ void open_listing_file(zivazo::RunState& run, const std::string& path);
 // `last`; the run ends.
 [[noreturn]] void storage_file_stop(std::string_view text, const std::string& path, std::string_view last);
 
-// A leftover of an earlier run: deleted, and the deletion listed.
-void delete_leftover(const std::string& path);
-
 // Expects INPINFO and RUNMODE as BND_CTRLINF leaves them.  Fills `files`,
 // reads the requested task files into `task` (whose dirs the caller presets
 // with the structure's lines), widens `window` for the tasks that need every

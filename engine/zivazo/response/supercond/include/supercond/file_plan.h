@@ -17,9 +17,6 @@ struct LinearResponseSettings;
 
 bool file_exists(const std::string& path);
 
-// Deletes a file of a name the run builds itself, with its " DELETED !" line.
-void delete_old_file(const std::string& name);
-
 // A file the mode must make anew is there from an earlier run: the stop
 // names it, then says "<STORAGE>:: KIND EXIST, DELETE IT !".
 [[noreturn]] void refuse_existing(const std::string& kind, const std::string& name);
