@@ -41,9 +41,11 @@ const std::string kDmftWhy =
 const std::string kRat = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rat-dmft:\n";
 const std::string kRatWhy =
     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's\n"
-    "band pass must carry as well; that pass takes the band states without it, so the\n";
+    "band pass must carry as well; the phonon run's pass does, this run's takes the band\n";
 const std::string kRea = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rea-dmft:\n"
-                         "no response of a self-energy given on the frequency mesh is made";
+                         "the response pass takes the band states without the self-energy of a DMFT scheme,\n";
+const std::string kMesh = "where it is zero): the response would converge to a wrong state, so it stops here.\n"
+                          "No response is made of a self-energy given on the frequency mesh.\n";
 const std::string kGuz = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = guz-dmft:\n"
                          "the response pass takes the band states of the ground state's pass, not the Gutzwiller\n";
 const std::string kDmftWhat = "Run the response without HUBFILE in INPINFO, or with scheme = lda, lda+c or lda+u.\n";
@@ -89,10 +91,9 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
         {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},
         {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy, kDmftWhat}},
-        {"rational DMFT, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
-        {"rational DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "rat-dmft", {kRat, kRatWhy}},
+        {"rational DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
         {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft", {kRat, kRatWhy}},
-        {"real-axis DMFT, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", {}, "rea-dmft", {kRea, kDmftWhy}},
+        {"real-axis DMFT, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", {}, "rea-dmft", {kRea, kDmftWhy, kMesh}},
         {"Gutzwiller, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "guz-dmft", {kGuz, kDmftWhat}},
         {"rspace, phonon fstart", Kind::phonons, "phonons: fstart+1+all", rspace, "",
          {kRspace, "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.\n"}},

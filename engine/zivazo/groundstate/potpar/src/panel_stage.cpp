@@ -30,6 +30,7 @@ PanelFiles run_panel_stage(const StageContext& outer, const PanelStageInput& in,
         }
         if (in.hubbard) BND_PARIO(ctx, *in.hubbard, *f.one_centre, ipan);
         BND_ORBPAR(ctx, *f.one_centre, ipan);
+        if (in.self_energy) in.self_energy(ctx, *f.one_centre, ipan);
     } catch (...) {
         f.remove();
         throw;

@@ -458,6 +458,7 @@ potpar::PanelFiles BandPassWork::response_panel_files(int p, const std::string& 
     stage.gaunt = in_.gaunt;
     stage.interstitial = interstitial_;
     stage.hubbard = in_.hubbard;
+    stage.self_energy = in_.self_energy;
     stage.one_centre_path = in_.scratch + suffix + ".nmt";
     stage.interstitial_path = in_.scratch + suffix + ".itr";
     return potpar::run_panel_stage(context(), stage, p - 1);
@@ -507,6 +508,7 @@ void BandPassWork::panel_parameters(int p) {
     stage.gaunt = in_.gaunt;
     stage.interstitial = interstitial_;
     stage.hubbard = in_.hubbard;
+    stage.self_energy = in_.self_energy;
     stage.one_centre_path = in_.scratch + ".nmt";
     stage.interstitial_path = in_.scratch + ".itr";
     files_ = potpar::run_panel_stage(context(), stage, p - 1);

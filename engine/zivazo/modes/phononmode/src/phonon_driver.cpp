@@ -207,7 +207,10 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.qpoint = [&p, st] { return qpoint_of(p.d, st->iq); };
     // Without correlated self-energies the Fermi search of the Bands step
     // is the ground state's chemical potential.  The storage check refuses
-    // the DMFT schemes (refuse_dmft_scheme), whose level would be another.
+    // the DMFT schemes (refuse_dmft_scheme), whose level would be another,
+    // but rat-dmft, whose band loop runs as a static pass on the bands of
+    // the static self-energy (bind_rational_self_energy): the level that
+    // holds the crystal's electrons in the bands the response works on.
     s.chemical_potential = [&p, loop] {
         if (p.d.ini.later.hub_scheme > 2)
             engine::TERMINATE("internal error: <PHONONS>: the storage check let HUBFILE's DMFT scheme" +

@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "keyinput/records.h"
 #include "phononmode/phonon_response.h"
+#include "phononmode/rational_self_energy.h"
 #include "runcontrol/control_file.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -94,6 +95,7 @@ void PHN_SETUP(zivazo::RunState& run, PhononModeRun& p) {
         lift = r.lift;
     };
     bandmode::SCF_SETUP(run, p.d, steps, phase);
+    bind_rational_self_energy(p.d);
 }
 
 }  // namespace phononmode

@@ -76,7 +76,9 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
 
     supercond::check_mesh_multiples(ini);
     const std::string project = zivazo::trimmed(run.project);
-    const supercond::CheckedFile hub = supercond::check_hub_file(run);
+    // The phonon run takes rat-dmft's correlated shells through their
+    // static self-energy (phononmode's rational_self_energy).
+    const supercond::CheckedFile hub = supercond::check_hub_file(run, true);
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
     supercond::check_enr_file(run, ini, lrt);

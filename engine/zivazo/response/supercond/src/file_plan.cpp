@@ -54,11 +54,11 @@ void check_mesh_multiples(zivazo::IniSettings& ini) {
     }
 }
 
-CheckedFile check_hub_file(const zivazo::RunState& run) {
+CheckedFile check_hub_file(const zivazo::RunState& run, bool rational_response) {
     CheckedFile f{zivazo::without_blanks(zivazo::file_name(run.project, "hub")), names_code(run.INPINFO, "hub") ? 2 : 0};
     if (f.flag == 2 && !file_exists(f.name))
         engine::stop_in("STORAGE", {"Hubbard corrections HUBFILE " + f.name, "should exist for this mode."});
-    if (f.flag == 2) refuse_dmft_scheme(f.name);
+    if (f.flag == 2) refuse_dmft_scheme(f.name, rational_response);
     return f;
 }
 
@@ -69,40 +69,42 @@ CheckedFile check_hub_file(const zivazo::RunState& run) {
 // (copper under ima-dmft with f0 = 0.3 Ry: 9.82 of 11), and the phonon run
 // converges to an acoustic mode of 1.42 THz at Gamma, where translation
 // alone makes it zero.  A response that converges to that is worse than
-// none: every response set-up stops on a DMFT scheme of HUBFILE, and says
-// for each scheme what its response lacks.
+// none: every response set-up stops on a DMFT scheme of HUBFILE (but the
+// one road below), and says for each scheme what its response lacks.
 //
 // - ima-dmft and rea-dmft: the self-energy lives on the frequency mesh
 //   only, and no response of it is made: nothing gives those schemes a
 //   band state to respond.
 // - rat-dmft: the response takes the correlated shells through the static
-//   self-energy Sigma(0) - Vdc, in the response's sphere records (HUBPAR)
-//   and with its first-order change in the band matrices (LRT_DELVEC2);
-//   those need the band pass of the response run, and its Fermi level, to
-//   carry the same static self-energy, which that pass does not do yet.
+//   self-energy Sigma(0) - Vdc, in the response's sphere records (HUBPAR),
+//   and the band pass of the response run with its Fermi level must carry
+//   the same static self-energy.  The phonon run does (its set-up binds
+//   them, rational_response); the magnon pass and the band mode's lrtscf
+//   response do not.
 // - guz-dmft: the quasiparticle bands of the Gutzwiller scheme are not the
 //   states of the response's band pass, and their parameters have no
 //   response.
-void refuse_dmft_scheme(const std::string& hubfile) {
+void refuse_dmft_scheme(const std::string& hubfile, bool rational_response) {
     using namespace zivazo::hub;
     const int scheme = GET_HUBSCHEME(hubfile);
-    if (scheme < SCHEME_IMA) return;
+    if (scheme < SCHEME_IMA || (scheme == SCHEME_RAT && rational_response)) return;
     const std::string head = "HUBFILE " + hubfile + ", key scheme = " + scheme_word(scheme) + ":";
     const std::string_view what = "Run the response without HUBFILE in INPINFO, or with scheme = lda, lda+c or lda+u.";
     if (scheme == SCHEME_RAT)
         engine::stop_in("STORAGE", {head, "the response of the rational scheme takes the correlated shells through their static",
                                     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's",
-                                    "band pass must carry as well; that pass takes the band states without it, so the",
-                                    "response would converge to a wrong state, and it stops here.", what});
+                                    "band pass must carry as well; the phonon run's pass does, this run's takes the band",
+                                    "states without it: the response would converge to a wrong state, so it stops here.",
+                                    what});
     if (scheme == SCHEME_GUZ)
         engine::stop_in("STORAGE", {head, "the response pass takes the band states of the ground state's pass, not the Gutzwiller",
                                     "scheme's quasiparticle bands, and no response of the quasiparticle parameters is made:",
                                     "the response would converge to a wrong state, so it stops here.", what});
-    engine::stop_in("STORAGE", {head, "no response of a self-energy given on the frequency mesh is made: the response pass",
-                                "takes the band states without the self-energy of the DMFT scheme,",
+    engine::stop_in("STORAGE", {head, "the response pass takes the band states without the self-energy of a DMFT scheme,",
                                 "which at the scheme's chemical potential do not hold the crystal's electrons",
                                 "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,",
-                                "where it is zero): the response would converge to a wrong state, so it stops here.", what});
+                                "where it is zero): the response would converge to a wrong state, so it stops here.",
+                                "No response is made of a self-energy given on the frequency mesh.", what});
 }
 
 void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt) {

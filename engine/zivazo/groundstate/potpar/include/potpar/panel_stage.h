@@ -11,6 +11,7 @@
 #include "potpar/parameter_stage.h"
 #include "potpar/spin_orbit.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +36,9 @@ struct PanelStageInput {
     BandWindow* window = nullptr;
     BandScratchFiles* band_scratch = nullptr;
     std::string one_centre_path, interstitial_path;   // scratch paths of the two units
+    // Called last on the panel's one-centre records (the static self-energy
+    // of a DMFT scheme's correlated shells); ipan from 0.  May be empty.
+    std::function<void(const StageContext&, OneCentreRecords&, int ipan)> self_energy;
 };
 
 PanelFiles run_panel_stage(const StageContext& ctx, const PanelStageInput& in, int ipan);

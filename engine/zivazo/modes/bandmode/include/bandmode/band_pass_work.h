@@ -145,6 +145,9 @@ struct BandPassWorkInput {
     // parameter stage adds to the valence panel's one-centre records (null:
     // none).
     const potpar::HubbardInput* hubbard = nullptr;
+    // Added to the one-centre records of every panel, in the band pass and
+    // in the response's panel records alike (empty: nothing).
+    std::function<void(const potpar::StageContext&, potpar::OneCentreRecords&, int ipan)> self_energy;
     // Where the fine tetrahedra of the k-mesh lie in the coarse ones, kept
     // by the caller from pass to pass (null: the pass keeps its own).
     tetrahedra::FineInCoarseCache* tetra_geometry = nullptr;

@@ -32,6 +32,11 @@
 #include <functional>
 #include <string_view>
 
+namespace potpar {
+struct StageContext;
+class OneCentreRecords;
+}  // namespace potpar
+
 namespace bandmode {
 
 class BandPassWork;
@@ -149,6 +154,9 @@ struct BandModeRun {
     // DMFT correction of the total energy.
     std::function<void(BandPassWork& work, const std::function<void()>& density_arrays, double& ef)> lmto_dmft_driver;
     std::function<double()> lmto_dmft_energy;
+    // Added by the LMTO band pass to the one-centre records of each panel
+    // (the response run's static self-energy of rat-dmft; empty: nothing).
+    std::function<void(const potpar::StageContext&, potpar::OneCentreRecords&, int ipan)> panel_self_energy;
     // The task files of the LMTO band pass in another engine's layout
     // (empty: BND_WRIFAT, BND_WRIDOS and BND_WRIFRS): given the pass, what
     // its task outputs gathered and the chemical potential.

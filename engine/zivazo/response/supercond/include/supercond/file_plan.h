@@ -36,12 +36,13 @@ struct CheckedFile {
     int flag = 0;
 };
 // HUBFILE: flag 2 when INPINFO names it, and then it must exist and name
-// no DMFT scheme (refuse_dmft_scheme).
-CheckedFile check_hub_file(const zivazo::RunState& run);
+// no DMFT scheme (refuse_dmft_scheme) but rat-dmft in a run whose response
+// takes its static self-energy (rational_response).
+CheckedFile check_hub_file(const zivazo::RunState& run, bool rational_response = false);
 // Stops the response run at its storage check, naming the file, its
 // scheme and what the scheme's response lacks, when HUBFILE names a DMFT
-// scheme (ima, rat, rea, guz).
-void refuse_dmft_scheme(const std::string& hubfile);
+// scheme (ima, rat, rea, guz); rat-dmft passes with rational_response.
+void refuse_dmft_scheme(const std::string& hubfile, bool rational_response = false);
 // ENRFILE, by the source flag of LRTFILE: a note for a slow mode, or the
 // project's file must exist when the name begins with "auto".
 void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt);
