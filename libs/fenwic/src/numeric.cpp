@@ -232,8 +232,10 @@ int FindRoundStep(double from, double to, int count, double* step, double* first
     // Multiples inside the range, an end within rounding noise of one
     // counting as that multiple.
     const double low = std::fmin(from, to), high = std::fmax(from, to), size = std::fabs(s);
+    // Such a multiple is the end itself, so that the tick lies on the axis
+    // (1e-18 .. 1e-7 ticks from 1e-18, which reads 0, not from 0 below it).
     const double k_low = std::ceil(low / size - 1e-9), k_high = std::floor(high / size + 1e-9);
-    const double a = StepMultiple(k_low, size), b = StepMultiple(k_high, size);
+    const double a = std::fmax(StepMultiple(k_low, size), low), b = std::fmin(StepMultiple(k_high, size), high);
     *step = s;
     *first = s > 0 ? a : b;
     *last = s > 0 ? b : a;

@@ -187,6 +187,9 @@ TEST(Numeric, FindRoundStepTicksAtMultiplesOfTheStep) {
         {0, 6.3, 10, 1, 0, 6},
         {-0.61, 0.61, 10, 0.2, -0.6, 0.6},
         {5, -10, 10, -2, 4, -10},
+        // An end within rounding noise of a multiple is that tick, on the axis.
+        {1e-18, 1e-7, 10, 1e-8, 1e-18, 1e-7},
+        {0.30000000000000004, 1.2, 10, 0.1, 0.30000000000000004, 1.2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.from << ".." << c.to << " / " << c.count);

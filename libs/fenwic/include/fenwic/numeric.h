@@ -49,7 +49,8 @@ double RoundStep(double from, double to, int count);
 // not 0.30000000000000004; any other step is multiplied as it is.
 double StepMultiple(double k, double step);
 // A 1-2-5 step near (to - from)/count and the first and last of its
-// multiples inside [from, to] (a range that holds 0 has a tick there).
+// multiples inside [from, to] (a range that holds 0 has a tick there; an
+// end within rounding noise of a multiple is that tick, as it stands).
 // Returns 1; 0 when RoundStep gives no step (then step 0, first = from,
 // last = to).
 int FindRoundStep(double from, double to, int count, double* step, double* first, double* last);

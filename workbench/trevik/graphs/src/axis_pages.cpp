@@ -401,9 +401,15 @@ public:
         to_->setText(ShowNumber(copy_.to));
         major_->setValue(std::clamp(copy_.major_count, 1, 1000));
         minor_->setValue(std::clamp(copy_.minor_count, 1, 1000));
-        double step = 0, first = 0, last = 0;
-        fenwic::FindOptimalStep(copy_.from, copy_.to, copy_.major_count, &step, &first, &last);
-        const bool optimal = std::fabs(step - copy_.step) < 1e-10;
+        // The stored step is the automatic one when the range and count give
+        // it: the 1-2-5 step, or the count's own step of a count typed here
+        // (or of a page stored before 1-2-5 steps).  Compared relative to
+        // the step, as scales of 1e-7 have steps far below 1e-10.
+        double step = 0, first = 0, last = 0, counted = 0;
+        AutomaticTicks(copy_, &step, &first, &last);
+        fenwic::FindOptimalStep(copy_.from, copy_.to, copy_.major_count, &counted, &first, &last);
+        const auto same = [&](double s) { return std::fabs(s - copy_.step) <= 1e-9 * std::fabs(copy_.step); };
+        const bool optimal = same(step) || same(counted);
         use_step_->setChecked(!optimal);
         step_->setEnabled(!optimal);
         major_->setEnabled(optimal);
@@ -430,11 +436,18 @@ public:
     }
 
 private:
+    // The step a typed range gets: 1, 2 or 5 times a power of ten, at most
+    // the major count's intervals, the first and last tick its multiples
+    // inside the range (zero among them where the range spans it), as an
+    // autoscaled axis has.  A range of no width has no step.
+    static void AutomaticTicks(const AxisData& a, double* step, double* first, double* last) {
+        fenwic::FindRoundStep(a.from, a.to, a.major_count, step, first, last);
+    }
     void Recompute() {
         if (use_step_->isChecked())
             fenwic::FindOptimalTicks(copy_.from, copy_.to, copy_.step, &copy_.major_count, &copy_.first_tick, &copy_.last_tick);
         else
-            fenwic::FindOptimalStep(copy_.from, copy_.to, copy_.major_count, &copy_.step, &copy_.first_tick, &copy_.last_tick);
+            AutomaticTicks(copy_, &copy_.step, &copy_.first_tick, &copy_.last_tick);
         ShowTicks();
         Changed();
     }

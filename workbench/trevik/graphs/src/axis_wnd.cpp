@@ -231,10 +231,16 @@ void CAxisWnd::ImportData(const ImportedAxis& received) {
         // are the multiples of a 1-2-5 step inside them, zero among them.
         fenwic::FindRoundStep(data.from, data.to, data.major_count, &data.step, &data.first_tick, &data.last_tick);
     }
-    // A step of 0 (a range or a turn of no width) leaves ten intervals.
-    const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.last_tick - data.first_tick);
-    const double q = std::fabs(data.step) <= 1e-10 ? 10.0 : span / std::fabs(data.step);
-    data.major_count = NINT(q) == 0 ? 1 : NINT(q);
+    // A step of 0 (a range or a turn of no width) leaves ten intervals.  A
+    // straight axis keeps the count its 1-2-5 step was chosen for: the
+    // ticks past the range's end are not drawn, and the count gives the
+    // same step again when the axis sheet or a new range asks for it
+    // (counting the ticks inside would leave fewer intervals each time).
+    if (data.kind == kPolarAxis || data.step == 0.0) {
+        const double span = data.kind == kPolarAxis ? std::fabs(data.period) : std::fabs(data.to - data.from);
+        const double q = std::fabs(data.step) <= 1e-10 ? 10.0 : span / std::fabs(data.step);
+        data.major_count = NINT(q) == 0 ? 1 : NINT(q);
+    }
     data.orientation = received.placement.value_or(data.orientation);
     data.pos_units = received.marker_flag.value_or(data.pos_units);
     switch (data.kind) {

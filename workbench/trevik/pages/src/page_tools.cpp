@@ -146,7 +146,19 @@ void CPageCtrl::OnLButtonDblClk(QPoint p) {
 
 bool CPageCtrl::ForwardToGraphs(const PageMouse& mouse) {
     bool taken = false;
-    if (GetSelectedCount() == 0 && GetGroupCount() == 0 && tool_ == kToolArrow) {
+    // A text lying over a graph (an axis title beside its axis, a label in
+    // the frame) takes the press itself: it is drawn on top, and a click
+    // and double click on it select it and open its text, not the axis or
+    // curve beneath.  A text's box is its characters' own extent.  The
+    // Select commands' simulated click at (0, 0) is the graphs' alone.
+    const bool on_text = [&] {
+        if (autoselect_regions == 0 || mouse.message == MouseMessage::left_up ||
+            mouse.message == MouseMessage::right_up || mouse.device == QPoint(0, 0))
+            return false;
+        const int hit = HitTest(ToPage(mouse.device));
+        return hit > 0 && entry(hit).kind == kRegionText;
+    }();
+    if (GetSelectedCount() == 0 && GetGroupCount() == 0 && tool_ == kToolArrow && !on_text) {
         for (int i = count(); i >= 1; --i) {
             const int kind = entry(i).kind;
             if ((kind != kRegionGraph && kind != kRegionPolarGraph) || region(i) == nullptr) continue;

@@ -336,10 +336,19 @@ std::string Written(double value, std::chars_format format, int precision) {
 void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
     const std::size_t count = t.values.size();
     t.labels.assign(count, std::string());
+    // Which ticks get a text.  Without marks a tick past a straight axis's
+    // end has none either: a 1-2-5 step leaves intervals of the count
+    // beyond the range.
+    const bool no_marks = axis.major_out == 0 && axis.major_in == 0;
+    std::vector<bool> labelled(count);
+    for (std::size_t i = 0; i < count; ++i)
+        labelled[i] = no_marks ? axis.kind == kPolarAxis || TickInRange(axis, t.values[i]) : t.has_mark(i);
     // A tick that sums to zero but for rounding (-1.2 + 3 x 0.4) is zero:
-    // its rounding must not turn every label into an exponent.
+    // its rounding must not turn every label into an exponent.  The size of
+    // the labelled values decides between decimals and exponents.
     double largest = 0;
-    for (double v : t.values) largest = std::max(largest, std::fabs(v));
+    for (std::size_t i = 0; i < count; ++i)
+        if (labelled[i]) largest = std::max(largest, std::fabs(t.values[i]));
     std::vector<double> values = t.values;
     for (double& v : values)
         if (std::fabs(v) <= 1e-10 * largest) v = 0.0;
@@ -354,9 +363,8 @@ void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
     // Very small or very large numbers take an exponent, each mantissa with
     // the digits down to the place the spacing needs (1.5e-07, 2e-07).
     const bool exponents = largest > 0 && (largest < 1e-3 || largest >= 1e7);
-    const bool no_marks = axis.major_out == 0 && axis.major_in == 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (!(no_marks || t.has_mark(i))) continue;
+        if (!labelled[i]) continue;
         std::string& text = t.labels[i];
         const double v = values[i];
         if (v == 0.0) {

@@ -290,8 +290,12 @@ void AdjustScale(AxisData& axis, const DataRange& range, bool polar_turn) {
     axis.step = step;
     axis.first_tick = first;
     axis.last_tick = last;
-    // A step of 0 (no intervals asked for) leaves the count as it is.
+    // A step of 0 (no intervals asked for) leaves the count as it is, and so
+    // does a 1-2-5 step: the count is the most intervals the next range may
+    // take (ticks past the end are not drawn), and counting the ones this
+    // range took would leave fewer at every new range.
     if (step == 0.0 || std::fabs(step) <= 1e-10 * span) return;
+    if (!polar_turn && axis.major_count >= 1) return;
     const double q = span / std::fabs(step);
     int count = NINT(q);
     if (q - count > 0.5) ++count;

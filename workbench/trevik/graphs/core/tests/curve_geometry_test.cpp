@@ -218,12 +218,35 @@ TEST(AdjustAxes, AutoscaledAxesReadAsAPlottingToolsDo) {
         AxisTicks ticks;
         ComputeCartesianTicks(axis, PointScale{16.8}, ticks);
         FormatTickLabels(axis, ticks);
-        EXPECT_EQ(ticks.labels, c.labels);
+        // Ticks of the ten intervals past the end have no text.
+        std::vector<std::string> shown;
+        for (const std::string& label : ticks.labels)
+            if (!label.empty()) shown.push_back(label);
+        EXPECT_EQ(shown, c.labels);
         if (c.from < 0 && c.to > 0) {
             const bool zero = std::any_of(ticks.values.begin(), ticks.values.end(),
                                           [&](double v) { return std::fabs(v) < 1e-9 * axis.step; });
             EXPECT_TRUE(zero) << "a tick at zero";
         }
+    }
+}
+
+// New data on the same axis, one range after another: each gets the step
+// of the axis's ten intervals, however few the range before took.
+TEST(AdjustAxes, EveryNewRangeHasTheIntervalsOfTheAxis) {
+    AxisData axis{kRoleFunctionAxis, kCartesianAxis};
+    const struct {
+        double low, high, from, to, step;
+    } ranges[] = {{-9.5, 26, -10, 30, 5}, {0, 9.7e-5, 0, 1e-4, 1e-5}, {-9.5, 26, -10, 30, 5}, {0.07, 0.93, 0, 1, 0.1}};
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(testing::Message() << r.low << ".." << r.high);
+        std::optional<std::pair<double, double>> range;
+        WidenRange(range, std::vector<double>{r.low, r.high});
+        AdjustScale(axis, UsableRange(range), false);
+        EXPECT_EQ(axis.from, r.from);
+        EXPECT_EQ(axis.to, r.to);
+        EXPECT_DOUBLE_EQ(axis.step, r.step);
+        EXPECT_EQ(axis.major_count, 10);
     }
 }
 

@@ -58,8 +58,8 @@ DPoint RadialLabelDirection(const AxisData& axis);
 // spacing needs: whole values as integers, other values with the same
 // number of decimals, values below 1e-3 or from 1e7 on with an exponent
 // (each mantissa down to the place the spacing needs; zero reads "0").
-// A tick gets a text when its mark is drawn, or when neither major side
-// flag is set.
+// A tick gets a text when its mark is drawn, or, when neither major side
+// flag is set, when it lies on the axis (every tick of a polar axis).
 void FormatTickLabels(const AxisData& axis, AxisTicks& ticks);
 
 // Where a label of w x h page units goes when pushed from tick base `base`
