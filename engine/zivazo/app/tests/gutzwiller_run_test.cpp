@@ -185,27 +185,49 @@ TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
 }
 
 // A p shell whose p{0} lies 10 Ry up (empty) beside two degenerate
-// half-filled orbitals p{-1}, p{+1} hopping in the square planes of a
-// tetragonal cell (in the solver's cubic harmonics p{0} is the third
-// position: kstates 1 1 2 1 1 2).  The searches used to fail on the empty
-// orbital in every iteration, even at U = 0 ("Gutzwiller sub fails 1:
-// try.ge.20" 160 times, exit status 3, R = 1 kept where it is exact; at
-// U = 0.5 Ry R = 1.0009).  The empty orbital now keeps R = 1, and the two
-// half-filled ones get the R of the same shell with p{0} left out of the
-// solve (kstates 0, four orbitals in GUZFILE): 0.8992970 at U = 0.15 Ry.
+// half-filled orbitals p{-1}, p{+1}, each with the simple cubic band
+// 2 t (cos kx + cos ky + cos kz), t = -0.025 Ry, in a tetragonal cell
+// (c = 1.5 a, so that the cell's group keeps p{0} apart; in the solver's
+// cubic harmonics p{0} is the third position: kstates 1 1 2 1 1 2).  The
+// searches used to fail on the empty orbital in every iteration, even at
+// U = 0 ("Gutzwiller sub fails 1: try.ge.20" 160 times, exit status 3,
+// R = 1 kept where it is exact; at U = 0.5 Ry R = 1 where the Gutzwiller
+// approximation gives Z = 0.255).  The empty orbital now keeps R = 1, the
+// two half-filled ones get the R of the same shell with p{0} left out of
+// the solve (kstates 0, four orbitals in GUZFILE), and that R is the
+// Gutzwiller approximation's of the SU(4) pair at the run's own kinetic
+// term, from reference/gutzwiller_degenerate_pair.py: 0.5073769 at
+// U = 0.5 Ry with the converged kinetic term per R, 2 eps = -0.0502142 Ry
+// (Z = 0.25743; the continuum band, eps = -0.0250605, gives Z = 0.25528,
+// the pair's U_c being 24 |eps| = 0.6015 Ry).
+// kstates 1 2 1 1 2 1 puts the empty p{0} (position 3) into one group with
+// a half-filled orbital (position 1): the group's mean gave both n = 0.25,
+// renormalised the empty orbital, split the degenerate pair (R = 0.892 and
+// 0.872 at U = 0.15 Ry, status 0), and at U = 0.45 and 0.5 Ry the searches
+// failed in every iteration (the inversion stop of the quasiparticle
+// matrices was reported there once); it is refused naming kstates, the
+// positions and their occupations.
 TEST(TightBindingGutzwiller, AnEmptyOrbitalOfTheShellKeepsRAndTheOthersConverge) {
     const std::string hop = "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Electrons\n hopmod = hopp\n format = Real\n"
-                            " ntbs = 1\n fill = 2.0\n<section=tbas>\n hstate = X@1::0p\n<section=hopp>\n nhop = 3\n\n"
+                            " ntbs = 1\n fill = 2.0\n<section=tbas>\n hstate = X@1::0p\n<section=hopp>\n nhop = 5\n\n"
                             " X@1::0p{0} | X@1::0p{0} | 0.0, 0.0, 0.0 | 10.0 | 1.0\n"
                             " X@1::0p{+1} | X@1::0p{+1} | 1.0, 0.0, 0.0 | -0.025 | 0.0\n"
-                            " X@1::0p{-1} | X@1::0p{-1} | 1.0, 0.0, 0.0 | -0.025 | 0.0\n";
+                            " X@1::0p{-1} | X@1::0p{-1} | 1.0, 0.0, 0.0 | -0.025 | 0.0\n"
+                            " X@1::0p{+1} | X@1::0p{+1} | 0.0, 0.0, 1.0 | -0.025 | 0.0\n"
+                            " X@1::0p{-1} | X@1::0p{-1} | 0.0, 0.0, 1.0 | -0.025 | 0.0\n";
     const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller";
-    // R of positions 1 and 3 of the last BMAS (the displayed m = -1 and 0).
+    struct Run {
+        int status = -1;
+        std::string out;
+        double r = -1, r0 = -1, kin = 0;  // R of positions 1 and 3 of the last BMAS (the displayed m = -1 and 0)
+    };
     auto run_shell = [&](const std::string& U, const std::string& kstates, int norb) {
         Folder run("tbgutzwillerp");
-        copy_example_files(run, "tb-gutzwiller", {"gutz.ini", "gutz.ctr"});
+        copy_example_files(run, "tb-gutzwiller", {"gutz.ctr"});
         run.write("gutz.str", edited(read_file(example / "gutz.str"), {{"ctoa= 1.00000 ", "ctoa= 1.50000 "}}));
-        run.write("gutz.ini", edited(read_file(example / "gutz.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 8 8 2"}}));
+        run.write("gutz.ini", edited(read_file(example / "gutz.ini"), {{"ndiv(:) = 6 6 6", "ndiv(:) = 8 8 8"},
+                                                                         {"rcls = 1.05", "rcls = 1.55"},
+                                                                         {"rloc = 1.05", "rloc = 1.55"}}));
         run.write("gutz.hop", hop);
         run.write("gutz.hub", edited(read_file(example / "gutz.hub"), {{"cstate = X@1::1s", "cstate = X@1::1p"},
                                                                          {"kstates(:) = 1 1", "kstates(:) = " + kstates},
@@ -214,31 +236,49 @@ TEST(TightBindingGutzwiller, AnEmptyOrbitalOfTheShellKeepsRAndTheOthersConverge)
         run.write("gutz.guz", edited(read_file(example / "gutz.guz"), {{"2          ! spin-orbitals", n + "          ! spin-orbitals"},
                                                                          {"2          ! highest", n + "          ! highest"}}));
         EngineRun zivazo(run, "gutz", "gutz.ctr");
-        EXPECT_EQ(zivazo.wait(), 0) << zivazo.out();
-        const std::string out = zivazo.out();
-        EXPECT_EQ(out.find("Gutzwiller sub fails"), std::string::npos);
-        EXPECT_NE(out.find("Total energy convergence reached"), std::string::npos);
-        const auto heading = out.rfind("<SECTION=BMAS>");
-        std::istringstream in(out.substr(out.find('\n', out.find("REAL,Up-Up", heading)) + 1));
+        Run r;
+        r.status = zivazo.wait();
+        r.out = zivazo.out();
+        const auto heading = r.out.rfind("<SECTION=BMAS>");
+        if (heading == std::string::npos) return r;
+        std::istringstream in(r.out.substr(r.out.find('\n', r.out.find("REAL,Up-Up", heading)) + 1));
         std::string rest;
-        double r1 = -1, r2 = -1, x = 0;
-        in >> r1;
+        double x = 0;
+        in >> r.r;
         std::getline(in, rest);
-        in >> x >> r2;
-        return std::pair{r1, r2};
+        in >> x >> r.r0;
+        const auto kin = r.out.rfind(" kin=");
+        std::istringstream(r.out.substr(kin + 5)) >> r.kin;
+        return r;
     };
     struct Case {
         const char* U;
-        double R;  // of p{-1}, p{+1}
+        double R;    // of p{-1}, p{+1}: the Gutzwiller approximation at the run's kinetic term
+        double eps;  // that kinetic term per spin-orbital, kin / (2 R)
     };
-    for (const Case& c : {Case{"0.0", 1.0}, Case{"0.15", 0.8992970}}) {
+    for (const Case& c : {Case{"0.0", 1.0, -0.0251128}, Case{"0.5", 0.5073769, -0.0251071}}) {
         SCOPED_TRACE(std::string("U = ") + c.U);
-        const auto [r, r0] = run_shell(c.U, "1 1 2 1 1 2", 6);
-        EXPECT_NEAR(r, c.R, 2e-7);
-        EXPECT_EQ(r0, 1.0);
-        const auto [left_out, r0_left_out] = run_shell(c.U, "1 1 0 1 1 0", 4);
-        EXPECT_NEAR(r, left_out, 1e-7);
-        EXPECT_EQ(r0_left_out, 1.0);
+        for (const auto& [kstates, norb] : {std::pair{"1 1 2 1 1 2", 6}, std::pair{"1 1 0 1 1 0", 4}}) {
+            SCOPED_TRACE(kstates);
+            const Run r = run_shell(c.U, kstates, norb);
+            EXPECT_EQ(r.status, 0) << r.out;
+            EXPECT_EQ(r.out.find("Gutzwiller sub fails"), std::string::npos);
+            EXPECT_NE(r.out.find("Total energy convergence reached"), std::string::npos);
+            EXPECT_NEAR(r.r, c.R, 2e-7);
+            EXPECT_EQ(r.r0, 1.0);
+            EXPECT_NEAR(r.kin / (2.0 * r.r), c.eps, 2e-7);
+        }
+    }
+    // kstates grouping the empty orbital with a half-filled one: refused.
+    for (const char* U : {"0.15", "0.5"}) {
+        SCOPED_TRACE(std::string("kstates 1 2 1 1 2 1, U = ") + U);
+        const Run r = run_shell(U, "1 2 1 1 2 1", 6);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.out.find("Shell atom 1, l = 1: kstates(:) in HUBFILE gives positions 1 and 3 the one label 1, but their "
+                             "occupations are 0.500000 and 0.000000"),
+                  std::string::npos)
+            << r.out;
+        EXPECT_EQ(r.out.find("Error in inversion program"), std::string::npos);
     }
 }
 

@@ -94,7 +94,7 @@ void run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double> e
 // renumbered 1 ... G in their order; a full orbital adds its density-
 // density energy U (Nf (Nf - 1) / 2 + Nf n) with the rest's charge n and
 // its Hartree field U Nf to the rest's level shifts.
-bool frozen(double n) { return std::sqrt(std::max(0.0, n * (1.0 - n))) <= static_cast<double>(1.0e-4f); }
+bool frozen(double n) { return gw_frozen(n); }
 
 template <class Run>
 void run_active(GuzSettings s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
@@ -172,6 +172,8 @@ void gw_run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double
     // The shared count is that of the configurations the kernel ran over.
     s.num_config = config;
 }
+
+bool gw_frozen(double n) { return std::sqrt(std::max(0.0, n * (1.0 - n))) <= static_cast<double>(1.0e-4f); }
 
 double gw_fermi(double x) {
     if (x > 12.0) return 0.0;

@@ -90,6 +90,38 @@ void write_failed_orbitals(const std::string& name, const std::vector<int>& pos,
     }
 }
 
+// Equal kstates labels tell the solver that the orbitals are degenerate:
+// the input road replaces their diagonals by the mean.  An empty (or full)
+// orbital has no charge fluctuation and is held at R = 1 by the solver,
+// but grouped with a partly filled one it would lend the group its empty
+// half (a p shell's empty p{0} and a half-filled orbital under one label:
+// n = 0.25 for both, the empty orbital renormalised, the two degenerate
+// half-filled orbitals given different R, and at larger U searches that
+// fail in every iteration).  Such a grouping is a
+// fault of kstates, told by the occupations the band pass gives before the
+// mean is taken.
+void check_degenerate_groups(const std::string& name, const std::vector<int>& kstates, const ShellMatrix& occupation) {
+    const int n = static_cast<int>(kstates.size());
+    for (int p = 1; p <= n; ++p) {
+        const int label = kstates[static_cast<std::size_t>(p - 1)];
+        if (label == 0) continue;
+        for (int q = p + 1; q <= n; ++q) {
+            if (kstates[static_cast<std::size_t>(q - 1)] != label) continue;
+            const double np = occupation(p, p).real(), nq = occupation(q, q).real();
+            if (gw_frozen(np) == gw_frozen(nq)) continue;
+            std::ostringstream o;
+            o << std::fixed << std::setprecision(6) << "Shell " << name << ": kstates(:) in HUBFILE gives positions " << p
+              << " and " << q << " the one label " << label << ", but their occupations are " << np << " and " << nq
+              << ": an empty or full orbital cannot share a degenerate group with a partly filled one (the group's "
+                 "mean would give both the same charge and Gutzwiller factor).";
+            engine::stop_in("VUR_IMPGUZ",
+                            {o.str(), "Give each set of degenerate orbitals its own label (positions in the solver's "
+                                      "harmonics crdsys, the first spin's 2l+1, then the second's), or 0 to leave an "
+                                      "orbital out of the solve."});
+        }
+    }
+}
+
 struct ShellRoad {
     impurity::ShellFrame frame;
     impurity::TransformationPair pair;
@@ -163,6 +195,7 @@ GuzStepResult VUR_IMPGUZ(GuzStep& step) {
             impurity::assemble(x, road.frame, full[static_cast<std::size_t>(q)], occupation ? in.nspin / 2.0 : 1.0);
             if (road.code != 0) impurity::change_representation(road.code, road.pair, full[static_cast<std::size_t>(q)], true);
             impurity::hermitise(full[static_cast<std::size_t>(q)]);
+            if (occupation) check_degenerate_groups(name, kstates, full[static_cast<std::size_t>(q)]);
             impurity::average_labels(full[static_cast<std::size_t>(q)], road.labels);
         }
         auto diag = [&](int q, int p) { return full[static_cast<std::size_t>(q)](p, p).real(); };

@@ -112,6 +112,11 @@ void gw_run_sun(const GuzSettings& s, std::span<const int> lab, std::span<const 
 void gw_run_crf(GuzSettings& s, std::span<const int> lab, std::span<const double> e, std::span<const double> n,
                 std::span<double> R, std::span<double> D, double& E, int& status);
 
+// An orbital empty or full to the clamp of the scaled kinetic term
+// (sqrt(n (1 - n)) at most 1e-4): no charge fluctuation, R = 1, held out
+// of the multiplier searches.
+bool gw_frozen(double n);
+
 // ---- functions nothing calls ---------------------------------------------
 double gw_fermi(double x);
 double gw_semicirc(double x);
