@@ -234,7 +234,7 @@ void PHONON_DRIVER(zivazo::RunState& run) {
     s.response_start = [&run, &p, loop, st] {
         st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->polarz.lplz,
                                             st->polarz.polarizability);
-        response_start(*st->response);
+        response_start(*st->response, p.control.MODE);
     };
     s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
     s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };

@@ -4,6 +4,7 @@
 #include "bandmode/iteration_arrays.h"
 #include "density/valence_density.h"
 #include "engine/run_stop.h"
+#include "lrt_chi/stored_displacement.h"
 #include "lrt_scf/first_order.h"
 #include "phonon_ptb/displacement_tasks.h"
 #include "phonon_ptb/starting_density.h"
@@ -11,6 +12,8 @@
 #include "runcontrol/run_state.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <string>
 #include <utility>
 #include <vector>
@@ -199,8 +202,32 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
     return std::make_unique<bandmode::ResponseWork>(std::move(in));
 }
 
-void response_start(bandmode::ResponseWork& work) {
+void response_start(bandmode::ResponseWork& work, int mode) {
     work.open_densities();
+    // A run on the stored densities of its q (rstart, update, dynmat) reads
+    // each perturbation's files under their names; a file of another
+    // perturbation in a file's place has the same sizes and q, so what its
+    // starting gradient names is compared first.
+    if (mode >= 2 && mode <= 4) {
+        lrt_chi::ResponseFileSet& f = *work.files();
+        for (const auto& [my, iptb] : work.pairs()) {
+            const std::filesystem::path dro = work.file_name(my, iptb, lrt_chi::ResponseFileSet::kDro);
+            std::error_code ec;
+            if (std::filesystem::exists(dro, ec)) {
+                lrt_chi::DroFiles h(lrt_chi::DroLayout(f.setup().spheres, {{lrt_chi::DroLayout::kMainUnit, dro}}));
+                h.layout().q() = f.setup().q;
+                h.call(lrt_chi::DroLayout::kMainUnit, 'R', 'A', 'A');
+                lrt_chi::require_displacement(h.layout(), my, iptb, dro.string(), "STORAGE");
+            }
+            const std::filesystem::path dps = work.file_name(my, iptb, lrt_chi::ResponseFileSet::kDps);
+            if (f.setup().waves.nplw >= 0 && std::filesystem::exists(dps, ec)) {
+                lrt_chi::DpsFiles h(lrt_chi::DpsLayout(f.setup().waves, {{lrt_chi::DpsLayout::kMainUnit, dps}}));
+                h.call(lrt_chi::DpsLayout::kMainUnit, 'R', 'A', 'A');
+                lrt_chi::require_polarisation(h.layout(), f.setup().waves.nspin, f.setup().waves.norbs, my, iptb, dps.string(),
+                                              "STORAGE");
+            }
+        }
+    }
     work.open_potentials();
     work.restart_files();
     work.update(0);

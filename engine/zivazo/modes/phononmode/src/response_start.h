@@ -37,8 +37,10 @@ std::unique_ptr<bandmode::ResponseWork> phonon_response_work(zivazo::RunState& r
 
 // The four handlers of every computed perturbation taken ("A"), the stored
 // files of a restart brought to the run, and the start of iteration 0
-// (LRT_NEWDRO, LRT_NEWDPS).
-void response_start(bandmode::ResponseWork& work);
+// (LRT_NEWDRO, LRT_NEWDPS).  In rstart, update and dynmat runs (`mode` 2 to
+// 4) each stored DROFILE and DPSFILE is first checked to hold its own
+// perturbation.
+void response_start(bandmode::ResponseWork& work, int mode);
 
 // PHN_INIDRO, PHN_INIDPS and PHN_INIDSV into part G of the DROFILE, DPSFILE
 // and DSVFILE of every computed perturbation (fstart and update runs): the

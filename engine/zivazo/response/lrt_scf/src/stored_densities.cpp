@@ -1,5 +1,7 @@
 #include "lrt_scf/stored_densities.h"
 
+#include "lrt_chi/stored_displacement.h"
+
 #include "engine/run_stop.h"
 #include "harmonics/lblock.h"
 #include "kernels/specfun.h"
@@ -151,6 +153,7 @@ InterstitialRecord DRO_INSFILES(int my, int iptb, int point, int v, const Stored
         const std::filesystem::path file = stored_file("DPSFILE", in.points.dps_stem, in.points, point, my1, iptb1, my, iptb);
         lrt_chi::DpsFiles h(lrt_chi::DpsLayout(sizes, {{lrt_chi::DpsLayout::kMainUnit, file}}));
         h.call(lrt_chi::DpsLayout::kMainUnit, 'R', 'A', 'A');
+        lrt_chi::require_polarisation(h.layout(), ns, no, my1, iptb1, file.string(), "INTFILES");
         const cplx eq = std::polar(1.0, -TWO_PI * lattice::dot(Q, Y)) * std::polar(1.0, -TWO_PI * lattice::dot(Q, op.trans));
         responsesums::LittleGroupOp lop;
         lop.rot = op.rot;
@@ -217,6 +220,7 @@ SphereRecord INTFILES(int my, int iptb, int point, int v, const StoredInputs& in
         lrt_chi::DroFiles h(lrt_chi::DroLayout(sizes, {{lrt_chi::DroLayout::kMainUnit, file}}));
         h.layout().q() = Q;
         h.call(lrt_chi::DroLayout::kMainUnit, 'R', 'A', 'A');
+        lrt_chi::require_displacement(h.layout(), my1, iptb1, file.string(), "INTFILES");
         responsesums::LittleGroupOp lop;
         lop.rot = op.rot;
         lop.uspin = op.uspin;
