@@ -86,21 +86,75 @@ bool nearly_equal(cplx z1, const Corners& e1, cplx z2, const Corners& e2, double
     return apart <= part * im;
 }
 
-Moments nearly_equal_weights(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2) {
+// The same integral for any A and B each on one side of the real axis:
+// 1/(A B) = s int_0^1 dt / (t A + s (1 - t) B)^2 with s = 1 when they share
+// a side and s = -1 otherwise, so that t A + s (1 - t) B keeps at least the
+// smallest |Im A|, |Im B| at the corners, mu, off the real axis.  Its zero
+// in t then lies at least mu / max|A - s B| from [0, 1] (a point at distance
+// d from u in [0, 1] has |t A + s (1 - t) B| >= mu - d |A - s B|), so on
+// panels of at most that width every panel's pole lies two half-widths or
+// more from the panel's middle, and the Gauss rule on each is as exact as
+// on the one interval of nearly equal resolvents.  A tetrahedron whose
+// bands agree on a face and part by more than their broadening at the
+// fourth corner needs a few panels (every numbering of the closed form
+// refuses it).  Zero panels: more than kMaxPanels would be needed.
+constexpr int kMaxPanels = 4096;
+
+struct FeynmanPath {
+    double sign = 1.0;
+    int panels = 0;
+};
+
+FeynmanPath feynman_path(cplx z1, const Corners& e1, cplx z2, const Corners& e2) {
+    FeynmanPath p;
+    p.sign = sign_of(z1.imag() - e1[0].imag()) == sign_of(z2.imag() - e2[0].imag()) ? 1.0 : -1.0;
+    double apart = 0.0, im = std::numeric_limits<double>::infinity();
+    for (std::size_t c = 0; c < 4; ++c) {
+        const cplx a = z1 - e1[c], b = z2 - e2[c];
+        apart = std::max(apart, std::abs(a - p.sign * b));
+        im = std::min({im, std::abs(a.imag()), std::abs(b.imag())});
+    }
+    const double needed = std::ceil(apart / im);
+    if (im > 0.0 && needed <= kMaxPanels) p.panels = std::max(1, static_cast<int>(needed));
+    return p;
+}
+
+Moments feynman_on_panels(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2,
+                        const FeynmanPath& path) {
     constexpr double kSixth = 0.16666666666666666;
+    const double s = path.sign, h = 1.0 / path.panels;
     Moments m{};
     auto add = [&](double t, double w) {
         Corners e{};
-        for (std::size_t c = 0; c < 4; ++c) e[c] = t * e1[c] + (1.0 - t) * e2[c];
+        for (std::size_t c = 0; c < 4; ++c) e[c] = t * e1[c] + s * (1.0 - t) * e2[c];
         tetrahedra::CornerBlockC r{}, dr{};
-        tetrahedra::TTR_CRESWGT(e, kSixth, t * z1 + (1.0 - t) * z2, r, dr, 1);
-        for (std::size_t k = 0; k < 4; ++k) m[k] -= (0.5 * w * volume / kSixth) * dr[k];
+        tetrahedra::TTR_CRESWGT(e, kSixth, t * z1 + s * (1.0 - t) * z2, r, dr, 1);
+        for (std::size_t k = 0; k < 4; ++k) m[k] -= (0.5 * w * h * volume / kSixth) * dr[k];
     };
-    for (std::size_t j = 0; j < kGauss16X.size(); ++j) {
-        add(0.5 - 0.5 * kGauss16X[j], kGauss16W[j]);
-        add(0.5 + 0.5 * kGauss16X[j], kGauss16W[j]);
+    for (int p = 0; p < path.panels; ++p) {
+        const double a = p * h;
+        for (std::size_t j = 0; j < kGauss16X.size(); ++j) {
+            add(a + h * (0.5 - 0.5 * kGauss16X[j]), kGauss16W[j]);
+            add(a + h * (0.5 + 0.5 * kGauss16X[j]), kGauss16W[j]);
+        }
     }
+    for (cplx& x : m) x *= s;
     return m;
+}
+
+// At two corners or more the resolvents differ by at most their smallest
+// imaginary part there.
+bool agree_at_two_corners(cplx z1, const Corners& e1, cplx z2, const Corners& e2) {
+    int agree = 0;
+    for (std::size_t c = 0; c < 4; ++c) {
+        const cplx a = z1 - e1[c], b = z2 - e2[c];
+        if (std::abs(a - b) <= std::min(std::abs(a.imag()), std::abs(b.imag()))) ++agree;
+    }
+    return agree >= 2;
+}
+
+Moments nearly_equal_weights(double volume, cplx z1, const Corners& e1, cplx z2, const Corners& e2) {
+    return feynman_on_panels(volume, z1, e1, z2, e2, FeynmanPath{1.0, 1});
 }
 
 // The weights after the merge and the side test: each resolvent divided by
@@ -197,15 +251,22 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
         return {};
     }
     // Resolvents that differ by at most a tenth of their imaginary parts:
-    // the integral over the Feynman parameter (nearly_equal_weights); it
-    // also takes, up to a difference of the whole imaginary part, what every
-    // numbering of the closed form refuses.
+    // the integral over the Feynman parameter (nearly_equal_weights); the
+    // same integral on panels (feynman_on_panels) takes what every numbering
+    // of the closed form refuses.
     if (method == 'W' && nearly_equal(z1, e1, z2, e2, 0.1)) return nearly_equal_weights(volume, z1, e1, z2, e2);
     if (method != 'W') {
         int kase = 0;
         bool unchecked = false;
         return normalised_weights(volume, z1, e1, z2, e2, tol, method, kase, status, unchecked);
     }
+    // Bands that agree along an edge or on a face: the difference of the
+    // resolvents, which the closed form divides by, vanishes there, and the
+    // numberings that it does not refuse can all be off together (a
+    // tenth of the moments, and more, against an independent cubature).
+    if (agree_at_two_corners(z1, e1, z2, e2))
+        if (const FeynmanPath path = feynman_path(z1, e1, z2, e2); path.panels > 0)
+            return feynman_on_panels(volume, z1, e1, z2, e2, path);
     // The closed form integrates first along the edge from corner 1 to
     // corner 2.  Where both resolvents vanish at one point of that edge's
     // line (two bands that agree along the edge, for one: case 3), the face
@@ -273,9 +334,9 @@ Moments TET_ANAWGT(double volume, cplx z1, const Corners& e1in, cplx z2, const C
         status = 0;
         return found[pick];
     }
-    if (nearly_equal(z1, e1, z2, e2, 1.0)) {
+    if (const FeynmanPath path = feynman_path(z1, e1, z2, e2); path.panels > 0) {
         status = 0;
-        return nearly_equal_weights(volume, z1, e1, z2, e2);
+        return feynman_on_panels(volume, z1, e1, z2, e2, path);
     }
     status = first;
     return {};

@@ -315,9 +315,10 @@ TEST(AnalyticWeights, DegenerateConfigurationsAgreeWithTheFeynmanIntegral) {
         Kind kind;
         double bound;
     };
-    // Measured worst of the 150 sets of each row: 1.1e-5 (every numbering
-    // of these sets has a face through the common zero, and their results
-    // agree with each other to 1e-7), 4.2e-6, 3.7e-8, 5.3e-8.
+    // Measured worst of the 150 sets of each row: 1.2e-6, 5.4e-8, 1.5e-8,
+    // 2.5e-10 (the first two and most of the last on the Feynman-parameter
+    // path of bands agreeing at two corners; before it, with the closed
+    // form, 1.1e-5, 4.2e-6, 3.7e-8, 5.3e-8).
     const Row rows[] = {{"bands agree along edge 1-2", Kind::edge, 3e-5},
                         {"bands agree on face 1-2-3", Kind::face, 1.5e-5},
                         {"common zero on the line of edge 1-2", Kind::common_zero, 1.5e-7},
@@ -389,6 +390,55 @@ TEST(AnalyticWeights, RelabelledCornersPermuteTheWeights) {
     const std::array<cplx, 4> qc{q[0] - q[1] - q[2] - q[3], q[1], q[2], q[3]};
     for (std::size_t c = 0; c < 4; ++c)
         EXPECT_LE(std::abs(qc[c] - corner[perm[c]]), 1e-10 * std::abs(m[0])) << c;
+}
+
+// Two bands that agree along an edge or on a face, at one frequency and
+// one broadening: the closed form divides by their difference, which
+// vanishes there.  The first set is an hcp Co tetrahedron of the transport
+// task (8^3 mesh, damtra 0.01, bands 5 and 6, both advanced), which every
+// numbering of the closed form refused; the second agrees along edge 3-4,
+// where the closed form gave M(0) 0.25i off (1.7 % of it).  References: scipy's adaptive
+// cubature to 1e-11 (reference/anawgt_degenerate.py).
+TEST(AnalyticWeights, BandsAgreeingOnAFaceOrAnEdgeAgainstAnIndependentIntegration) {
+    struct Row {
+        const char* what;
+        double z, im;  // the frequency; the imaginary part of every corner value
+        double e1[4], e2[4];
+        Moments ref;
+        // Measured: 1.5e-15 and 1.7e-7 of the largest moment (on the edge set
+        // the single-resolvent kernel meets corner values within 1e-5 of each
+        // other at some points of the Feynman path).
+        double bound;
+    };
+    const Row rows[] = {
+        {"hcp Co, face 2-3-4",
+         -0.099999999909999887,
+         0.01,
+         {-0.059223295403294518, -0.034394358415784865, -0.065582990855770351, -0.097869387411928743},
+         {-0.03538551525979472, -0.034394358415783755, -0.065582969209146746, -0.097869366828217452},
+         {cplx(9.778892750046597e+01, -8.587773291333821e+01), cplx(2.021159777242483e+01, -1.285073382127201e+01),
+          cplx(2.526876929234945e+01, -1.902575690723307e+01), cplx(3.016974290490364e+01, -3.896834146437310e+01)},
+         1e-12},
+        {"edge 3-4",
+         0.041747322001503967,
+         0.013727843083866891,
+         {-0.075834424796088568, -0.079905044206764808, -0.07900892507838933, -0.052953297663595411},
+         {-0.056873055873935083, -0.026312561695037956, -0.07900892507838933, -0.052953297663595411},
+         {cplx(1.468604133172836e+01, 3.993785721278661e+00), cplx(3.827520807435425e+00, 1.069159004833269e+00),
+          cplx(3.452325737055907e+00, 9.056019763841248e-01), cplx(3.790646838986325e+00, 1.045861428395980e+00)},
+         1e-6},
+    };
+    for (const Row& r : rows) {
+        Corners e1, e2;
+        for (std::size_t c = 0; c < 4; ++c) {
+            e1[c] = cplx(r.e1[c], r.im);
+            e2[c] = cplx(r.e2[c], r.im);
+        }
+        int status = -1;
+        const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(r.z), e1, cplx(r.z), e2, 2e-15, 'W', status);
+        ASSERT_EQ(status, 0) << r.what;
+        EXPECT_LE(worst_relative(w, r.ref), r.bound) << r.what << ": " << w[0] << " for " << r.ref[0];
+    }
 }
 
 }  // namespace

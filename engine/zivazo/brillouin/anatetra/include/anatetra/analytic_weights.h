@@ -10,6 +10,11 @@
 // equal corner values (1e-5) are merged.  Resolvents whose difference is at
 // most a tenth of their smallest imaginary part at the corners are
 // integrated over the Feynman parameter by a 16-point Gauss rule of squares.
+// Resolvents A = z1 - E1, B = z2 - E2 that differ by at most their smallest
+// imaginary part at two corners or more (bands that agree along an edge or
+// on a face) take the same integral on as many panels of [0, 1] as the
+// largest |A - B| at the corners holds the smallest |Im A|, |Im B| (B taken
+// with the sign that puts it on A's side), up to 4096 panels.
 // Else each resolvent is divided by |z - E(corner 1)| (when above tol),
 // moved off exact degeneracies, its negligible slopes and imaginary parts
 // dropped, and TET_RESINT integrates: method "W" in closed form
@@ -18,14 +23,14 @@
 // resolvents vanish at one point of the line through corners 1 and 2),
 // other numberings of the corners are taken until two results agree to
 // 1e-8 of the largest moment (failing that, the closest two; failing any
-// result, the Gauss rule above up to a difference of the whole imaginary
-// part).
+// result, the Feynman-parameter integral on panels).
 //
 // status: 0 done; 101 a resolvent whose corner values lie on both sides of
 // the real axis (a pole inside; M is zero); for "N" 1 or 2 when a quadrature
 // point sits within 1e-6 of a pole of the first or second resolvent;
 // otherwise the closed form's status for the corners as numbered, when
-// every numbering is refused (M zero).
+// every numbering is refused and the Feynman-parameter integral would need
+// more panels than it takes (M zero).
 
 #include <array>
 #include <complex>
