@@ -55,10 +55,7 @@ phonons::HubparInput hubpar_input(const potpar::StageContext& ctx, const zivazo:
 void bind_rational_self_energy(bandmode::BandModeRun& d) {
     if (d.hub.ctrl.scheme != zivazo::hub::SCHEME_RAT) return;
     if (d.ini.norbs == 2)
-        engine::stop_in("PHN_SETUP", {"INIFILE norbs = 2 with HUBFILE " + d.files.path("hub") + " scheme = rat-dmft:",
-                                      "the phonon response takes the static self-energy of the correlated shells into",
-                                      "the spin-diagonal records only; with spin-orbit orbitals the spin-flip records",
-                                      "would lack it. Run the rat-dmft phonons with norbs = 1."});
+        engine::TERMINATE("internal error: <PHN_SETUP>: the storage check let rat-dmft through with norbs = 2.");
     // The band loop runs as a static pass: every band sum of its own, its
     // Fermi search on the bands of the static self-energy, and no DMFT
     // step, which would add the self-energy to those bands a second time.

@@ -12,8 +12,8 @@
 namespace phononmode {
 
 // Nothing unless HUBFILE names rat-dmft.  Binds HUBPAR into the band
-// mode's panel records and makes the band loop a static one.  Spin-orbit
-// orbitals (INIFILE norbs = 2) stop the run.
+// mode's panel records and makes the band loop a static one.  The storage
+// check has refused spin-orbit orbitals (INIFILE norbs = 2) by then.
 void bind_rational_self_energy(bandmode::BandModeRun& d);
 
 }  // namespace phononmode
