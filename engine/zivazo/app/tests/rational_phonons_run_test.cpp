@@ -92,7 +92,7 @@ struct CopperCell {
     // from the cell's ground state, with `hub` as HUBFILE (the ground
     // state's result copy when empty, none when the cell has none):
     // PHNFILE's dynamical matrix.
-    std::vector<double> phonons_at_x(const std::string& hub = {}) const {
+    std::vector<double> phonons_at_x(const std::string& hub = {}, std::string* fstart_out = nullptr) const {
         Folder ph("rational_phonons_x");
         for (const char* name : {"cu.ini", "cu.str", "cu.lrt", "cu.pnt", "cu.scs"}) ph.write(name, read_file(run.path(name)));
         if (!hub.empty()) ph.write("cu.hub", hub);
@@ -104,6 +104,7 @@ struct CopperCell {
             EXPECT_EQ(run_ph.wait(), 0) << run_ph.out();
             if (std::string(task) == "fstart") {
                 EXPECT_NE(run_ph.out().find("Density convergence reached"), std::string::npos);
+                if (fstart_out) *fstart_out = run_ph.out();
             }
         }
         return dynamical_matrix(read_file(ph.path("phn3")));
@@ -120,8 +121,11 @@ TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // Without a self-energy: the plain run's matrix.
     CopperCell lda("lda", "");
     const std::vector<double> plain = lda.phonons_at_x();
-    const std::vector<double> rational_zero = lda.phonons_at_x(rational_hub(""));
+    std::string said;
+    const std::vector<double> rational_zero = lda.phonons_at_x(rational_hub(""), &said);
     expect_same(rational_zero, plain);
+    EXPECT_NE(said.find("HUBFILE scheme = rat-dmft: the phonon response takes the correlated shells through"),
+              std::string::npos) << said;
 
     // +0.3 Ry on the shell: lda+c's constraining potential, and rat-dmft's
     // Sigma(0) - Vdc = 0.2 - (-0.1), from the same ground state.
