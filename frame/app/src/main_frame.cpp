@@ -502,9 +502,13 @@ void CMainFrame::ShowRunStatus(const QString& window, const QString& text) {
     } else {
         run_status_.emplace_back(window, text);
     }
+    ShowStatusText(RunStatusText());
+}
+
+QString CMainFrame::RunStatusText() const {
     QStringList lines;
     for (const auto& [name, progress] : run_status_) lines << name + QStringLiteral(": ") + progress;
-    ShowStatusText(lines.join(QStringLiteral("   |   ")));
+    return lines.join(QStringLiteral("   |   "));
 }
 
 void CMainFrame::ContinueWaitTimer(const QString& text) {
@@ -524,7 +528,9 @@ void CMainFrame::EndWaitTimer(const QString& text) {
         }
     }
     if (wait_depth_ > 0 && --wait_depth_ == 0) QApplication::restoreOverrideCursor();
-    if (status_text_ != nullptr) status_text_->setText(QString::fromUtf8(SORVANE_IDLE_PROMPT));
+    // A load or store that ends while engines run gives the bar back to
+    // their progress lines, not to the idle prompt.
+    ShowStatusText(RunStatusText());
 }
 
 // ---- variable lists -----------------------------------------------------------

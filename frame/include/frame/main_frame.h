@@ -121,6 +121,8 @@ public:
     // window's line away (its run ended).  With no line left the idle
     // prompt shows.
     void ShowRunStatus(const QString& window, const QString& text);
+    // The running windows' lines as ShowRunStatus shows them ("" with none).
+    QString RunStatusText() const;
     // Scales the pauses of EndWaitTimer (tests use 0).
     void SetWaitScale(double scale) noexcept { wait_scale_ = scale; }
 

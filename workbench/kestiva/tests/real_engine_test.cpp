@@ -94,9 +94,22 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     EXPECT_EQ(told[0], "");
     EXPECT_EQ(told[1].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.10343", 0), 0u) << told[1];
     EXPECT_EQ(told[2].rfind("DMFT iteration 2 of ", 0), 0u) << told[2];
-    session_.status = nullptr;
+    const std::string criterion = " (criterion " + session_.setup.epsmdl + ")";
+    for (std::size_t k = 1; k + 1 < told.size(); ++k) EXPECT_TRUE(told[k].ends_with(criterion)) << told[k];
+    // The end of the run takes the line away.
+    EXPECT_EQ(told.back(), "");
+    // The real-axis run starts from nothing and counts the Matsubara
+    // iterations it goes through first against their own limit.
+    told.clear();
     prompt_.push_answer(PromptAnswer::no);
     run(Axis::real);
+    ASSERT_GE(told.size(), 3u) << log();
+    EXPECT_EQ(told.front(), "");
+    EXPECT_EQ(told[1].rfind("DMFT iteration 1 of " + session_.setup.nitimw + " on the imaginary axis: accuracy ", 0), 0u)
+        << told[1];
+    EXPECT_TRUE(told[1].ends_with(criterion)) << told[1];
+    EXPECT_EQ(told.back(), "");
+    session_.status = nullptr;
     ASSERT_EQ(ready_, (std::vector<int>{1, 2})) << log() << "\n" << ::testing::PrintToString(prompt_.texts());
     ASSERT_TRUE(session_.HasProperty(IMW_PROPERTY));
     ASSERT_TRUE(session_.HasProperty(REW_PROPERTY));

@@ -258,8 +258,11 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     QObject::connect(&window->session().run(), &wbshared::EngineRun::runEnded,
                      [&](quint64, int, int code, bool) { exit_codes.push_back(code); });
     int lines_while_running = 0;
-    QObject::connect(&window->session(), &TBandsSession::lineArrived, [&] {
+    QString echoed_criterion;  // the engine's listing of the settings it took
+    QObject::connect(&window->session(), &TBandsSession::lineArrived, [&](const QString& line) {
         if (window->session().run().busy()) ++lines_while_running;
+        if (line.trimmed().startsWith(QStringLiteral("Epsrho=")))
+            echoed_criterion = line.section(QLatin1Char('='), 1).section(QLatin1Char('!'), 0, 0).trimmed();
     });
     // The status bar follows the loop: the iteration of its bound and the
     // engine's charge self-consistency at the iteration's end.
@@ -282,12 +285,31 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
     EXPECT_GT(lines_while_running, 100);
     EXPECT_TRUE(log.contains("Total energy convergence reached")) << log.toStdString();
     EXPECT_TRUE(log.endsWith("ZIVAZO stopped.")) << log.toStdString();
+    // Every line carries the measure of the last iteration that ended and
+    // the criterion; the last measure is the modulus of the sum of the
+    // sphere and interstitial parts the engine printed, the figure it tests.
     ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress.front(), "SCF iteration 1 of 20");
-    bool measured = false;
-    for (const std::string& text : progress)
-        measured = measured || (text.find(" of 20: charge density self-consistency ") != std::string::npos);
-    EXPECT_TRUE(measured) << progress.back();
+    // The set-up leaves the density criterion to the engine: the one shown
+    // is the preset the engine lists among the settings it took.
+    ASSERT_EQ(read_all(work_ / "Bands01.ini").find("EpsRho"), std::string::npos);
+    ASSERT_FALSE(echoed_criterion.isEmpty());
+    const std::string criterion = " (criterion " + echoed_criterion.toStdString() + ")";
+    EXPECT_EQ(progress.front(), "SCF iteration 1 of 20: charge density self-consistency not measured yet" + criterion);
+    for (const std::string& text : progress) {
+        EXPECT_TRUE(text.starts_with("SCF iteration ")) << text;
+        EXPECT_TRUE(text.ends_with(criterion)) << text;
+    }
+    {
+        const QString head = QStringLiteral("Charge Density Self-Consistency=");
+        const QStringList printed =
+            log.mid(log.lastIndexOf(head) + head.size()).section(QLatin1Char('\n'), 0, 0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        ASSERT_GE(printed.size(), 2) << log.toStdString();
+        const std::string& last = progress.back();
+        const std::size_t from = last.find("self-consistency ") + 17;
+        const double shown = std::stod(last.substr(from, last.find(" (criterion") - from));
+        const double engine_measure = std::abs(printed[0].toDouble() + printed[1].toDouble());
+        EXPECT_NEAR(shown, engine_measure, 0.01 * engine_measure) << last;
+    }
     window->session().status = shown_before;
     // The engine's lines go to the log below, never to the properties pane.
     EXPECT_TRUE(window->compute_pane()->toPlainText().isEmpty());

@@ -200,14 +200,16 @@ bool TDmftsSession::OnCompute(Axis axis) {
 }
 
 void TDmftsSession::follow_progress(const QString& line) {
-    // The engine ends each loop iteration with its mixing line, whose last
-    // figure is the change measured against the criterion.
+    // The engine ends each Matsubara iteration with its mixing line, whose
+    // last figure is the change measured against the criterion.  A
+    // real-axis run iterates the Matsubara axis first (these lines, bound
+    // by its own limit); the real-axis points print none.
     const qsizetype at = line.indexOf(QStringLiteral("Accuracy="));
     if (at < 0) return;
     ++iteration_;
-    const std::string loops = axis_ == Axis::imaginary ? setup.nitimw : setup.nitrew;
     std::string text = "DMFT iteration " + std::to_string(iteration_);
-    if (!loops.empty()) text += " of " + loops;
+    if (!setup.nitimw.empty()) text += " of " + setup.nitimw;
+    if (axis_ == Axis::real) text += " on the imaginary axis";
     text += ": accuracy " + line.mid(at + 9).trimmed().toStdString();
     if (!setup.epsmdl.empty()) text += " (criterion " + setup.epsmdl + ")";
     tell(StatusStep::progress, text);

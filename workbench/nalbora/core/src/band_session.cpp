@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 
 #include "lorvex/conversions.h"
@@ -420,6 +421,7 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
     following_ = task.task == Task::self_consistency;
     iteration_bound_ = ini_value(case_path("ini"), "niter1");
     criterion_ = ini_value(case_path("ini"), "epsrho");
+    measure_.clear();
     token_ = run_.start(launch);
     return token_ != 0;
 }
@@ -427,27 +429,45 @@ bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
 void TBandsSession::follow_progress(const QString& line) {
     if (!following_ || !status) return;
     const QString text = line.trimmed();
+    // Every line names the iteration under way with the measure of the
+    // last one that ended, so the bar never goes without the figure the
+    // criterion is tested against.
+    const auto show = [this](int n) {
+        std::string shown = "SCF iteration " + std::to_string(n) +
+                            (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_) +
+                            ": charge density self-consistency " + (measure_.empty() ? "not measured yet" : measure_);
+        if (!criterion_.empty()) shown += " (criterion " + criterion_ + ")";
+        status(StatusStep::progress, shown);
+    };
     if (text.startsWith(QStringLiteral("ITERATION "))) {
         bool ok = false;
         const int n = text.mid(10).trimmed().toInt(&ok);
-        if (!ok) return;
-        status(StatusStep::progress, "SCF iteration " + std::to_string(n) +
-                                    (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_));
+        if (ok) show(n);
         return;
     }
-    // The measure, another figure and the number of the iteration it ends.
+    // The engine lists the settings it took, its presets for keys the
+    // INIFILE leaves out included: the bound and criterion it works to.
+    const auto echoed = [&text](const char* key) {
+        const QString head = QString::fromLatin1(key);
+        if (!text.startsWith(head)) return std::string();
+        return text.mid(head.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts).value(0).toStdString();
+    };
+    if (const std::string bound = echoed("Niter1="); !bound.empty()) iteration_bound_ = bound;
+    if (const std::string eps = echoed("Epsrho="); !eps.empty()) criterion_ = eps;
+    // The sphere and interstitial parts of the charge change and the number
+    // of the iteration they end; the engine tests the modulus of their sum
+    // against epsrho.
     static const QString kMeasure = QStringLiteral("Charge Density Self-Consistency=");
     if (!text.startsWith(kMeasure)) return;
     const QStringList fields = text.mid(kMeasure.size()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    bool ok = false;
-    const int n = fields.isEmpty() ? 0 : fields.back().toInt(&ok);
-    if (!ok || fields.size() < 2) return;
-    const QString value = fields.front();
-    std::string shown = "SCF iteration " + std::to_string(n) +
-                        (iteration_bound_.empty() ? std::string() : " of " + iteration_bound_) +
-                        ": charge density self-consistency " + value.toStdString();
-    if (!criterion_.empty()) shown += " (criterion " + criterion_ + ")";
-    status(StatusStep::progress, shown);
+    if (fields.size() < 3) return;
+    bool ok_sphere = false, ok_between = false, ok_n = false;
+    const double sphere = fields[0].toDouble(&ok_sphere);
+    const double between = fields[1].toDouble(&ok_between);
+    const int n = fields.back().toInt(&ok_n);
+    if (!ok_sphere || !ok_between || !ok_n) return;
+    measure_ = QString::number(std::abs(sphere + between), 'e', 2).toStdString();
+    show(n);
 }
 
 void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit) {

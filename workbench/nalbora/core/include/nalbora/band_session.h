@@ -135,8 +135,8 @@ signals:
 private:
     void on_run_ended(quint64 token, int end_command_id, int exit_code, bool normal_exit);
     // The status bar follows a self-consistent loop: its iteration (of the
-    // INIFILE's niter1) and the charge self-consistency the engine prints
-    // at its end (against epsrho).
+    // INIFILE's niter1), the charge self-consistency the engine printed at
+    // the end of the last iteration and its criterion epsrho.
     void follow_progress(const QString& line);
     bool density_prerequisite(Task task);
     bool launch(const TaskInfo& task, JobAnswer answer);
@@ -154,7 +154,7 @@ private:
     wbshared::EngineRun run_;
     std::uint64_t token_ = 0;
     bool following_ = false;
-    std::string iteration_bound_, criterion_;
+    std::string iteration_bound_, criterion_, measure_;  // measure_: of the last iteration ended
     std::vector<PropertyEntry> properties_;
     std::vector<std::pair<Task, EnergyWindowTask>> energy_tasks_;
 };
