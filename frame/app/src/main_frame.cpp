@@ -31,6 +31,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "frame/command_ids.h"
 #include "frame/configuration_dlg.h"
@@ -175,6 +177,7 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
     OnCommand(ID_WINDOW_ARRANGE, [this] { OnWindowArrange(); });
     // F1 and What's This in the suite's dialogs and property sheets.
     platform::ui::SetHelpHandler([this](std::uint32_t context, int) { OnContextHelp(context); });
+    platform::ui::SetHelpTopics(HasHelpTopic);
     for (int id : {ID_HELP_FINDER, ID_DEFAULT_HELP, ID_HELP, ID_CONTEXT_HELP, ID_HELP_INDEX, ID_HELP_USING})
         OnCommand(id, [this] { OnHelpSorvaneWWW(); });
 
@@ -191,6 +194,7 @@ CMainFrame::CMainFrame(CSorvaneApp& app)
 
 CMainFrame::~CMainFrame() {
     platform::ui::SetHelpHandler({});
+    platform::ui::SetHelpTopics({});
     router_.SetIdleUpdateInterval(0);
     if (!closed_) RecordPlacement();
     // Plug-ins were dismounted when the project was closed; whatever is
@@ -732,6 +736,15 @@ QUrl TopicPage(const QUrl& topic) {
     return QUrl::fromLocalFile(QString::fromStdString(page.string()));
 }
 }  // namespace
+
+bool CMainFrame::HasHelpTopic(std::uint32_t context) {
+    // The page of control topics is read at each request: it is small, and
+    // F1 is pressed seldom.  Without the page nothing has a topic.
+    if (context < platform::ui::HELP_CONTEXT_BASE) return false;
+    std::ifstream page(HelpFolder() / "controls.html", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    return text.find("id=\"c" + std::to_string(context - platform::ui::HELP_CONTEXT_BASE) + "\"") != std::string::npos;
+}
 
 void CMainFrame::OnContextHelp(std::uint32_t context) {
     // The topics of dialog controls and pages share one page; each has an

@@ -209,6 +209,8 @@ public:
     // A help request of a dialog control or page (F1, What's This): the
     // installed page of control topics at the context's anchor.
     void OnContextHelp(std::uint32_t context);
+    // Whether the page of control topics has an anchor for the context.
+    static bool HasHelpTopic(std::uint32_t context);
 
     // Offers a command to the explorer bar and the plug-in windows first,
     // then to the frame's own handlers.

@@ -58,6 +58,8 @@ std::string property_of(const QListWidgetItem& item) { return item.data(Qt::User
 
 CTDmftsFrm::CTDmftsFrm(CKestivaFrame& frame, const std::string& title) : frame_(frame), title_(title) {
     setObjectName(QStringLiteral("CTDmftsFrm"));
+    // The window's own help entry, for its fields that have none.
+    platform::ui::SetControlId(this, 9700);
     setWindowTitle(QString::fromStdString(title));
     session_.set_title(title);
     session_.set_dirs(frame.GetTmpDir(), frame.GetEngine(), frame.GetNuvrelDir());
@@ -380,14 +382,7 @@ void CTDmftsFrm::keyPressEvent(QKeyEvent* event) {
 }
 
 bool CTDmftsFrm::event(QEvent* event) {
-    if (event->type() == QEvent::ShortcutOverride) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_F1 && key->modifiers() == Qt::NoModifier &&
-            platform::ui::ControlIdWithin(QApplication::focusWidget(), this) != 0) {
-            event->accept();
-            return true;
-        }
-    }
+    if (event->type() == QEvent::ShortcutOverride && platform::ui::TakeHelpKey(this, event)) return true;
     return QWidget::event(event);
 }
 

@@ -521,7 +521,8 @@ TEST_F(KestivaWorkbench, VisualizeAndRemoveAComputedProperty) {
 
 // F1 on a control asks for its topic, 0x20000 + the control's id: on the
 // set-up bar (where F1 is otherwise the main window's help), on a page of
-// "All Options" and in a run dialog.
+// "All Options" and in a run dialog; on a part of the window without an
+// entry, the window's entry.
 TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     std::vector<std::uint32_t> asked;
     platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
@@ -534,6 +535,10 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     bar->temp->setFocus();
     QCoreApplication::processEvents();
     ASSERT_EQ(QApplication::focusWidget(), bar->temp);
+    QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    // The log has no entry of its own: F1 there opens the window's.
+    window->script()->setFocus();
+    QCoreApplication::processEvents();
     QTest::keyClick(main->windowHandle(), Qt::Key_F1);
     bar->OnAllOptions();
     bar->Sheet()->SetActivePage(2);
@@ -549,7 +554,7 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     QTest::keyClick(imw->mixing, Qt::Key_F1);
     platform::ui::SetHelpHandler({});
     const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
-    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9706, base + 9784}));
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9700, base + 9706, base + 9784}));
 
     // The topics F1 leads to for the model's energies give their unit and a
     // typical value, the Bethe example's.

@@ -24,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include "all_options_sheet.h"
+#include "platform/ui/context_help.h"
 #include "compute_dlg.h"
 #include "database_dlg.h"
 #include "dmft_sheet.h"
@@ -100,6 +101,8 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
         }
         refresh_editors();
     };
+    // The window's own help entry, for its fields that have none.
+    platform::ui::SetControlId(this, kBandWindowHelpId);
     auto* layout = new QVBoxLayout(this);
     // Narrow margins and small least heights: a tiled window stays inside
     // the main window; its bar, tables and log scroll instead.
@@ -280,6 +283,11 @@ CTBandsFrm::CTBandsFrm(CNalboraFrame& frame, const std::string& title, const Ban
     }
     setup_bar_->tabBar()->setMouseTracking(true);
     setup_bar_->tabBar()->installEventFilter(this);
+}
+
+bool CTBandsFrm::event(QEvent* event) {
+    if (platform::ui::TakeHelpKey(this, event)) return true;
+    return QWidget::event(event);
 }
 
 bool CTBandsFrm::eventFilter(QObject* watched, QEvent* event) {

@@ -61,6 +61,9 @@ inline constexpr int ID_BANDS_HOPPINGS = 35223;
 inline constexpr int ID_BANDS_CORRELATIONS = 35226;
 inline constexpr int ID_BANDS_PROPERTIES = 35265;
 
+// The band window's help entry (a field of it without one of its own leads there).
+inline constexpr int kBandWindowHelpId = 5200;
+
 class CTBandsFrm : public QWidget, public platform::ui::CommandTarget {
     Q_OBJECT
 public:
@@ -129,6 +132,9 @@ protected:
     // The set-up bar's tabs tell what they do in the status bar while the
     // mouse is over them.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // F1 on a field of the bars opens the field's help entry (the window's
+    // where the field has none), not the main window's guide.
+    bool event(QEvent* event) override;
 
 private:
     void refresh_editors();

@@ -2079,5 +2079,89 @@ TEST_F(WorkbenchTest, TheSolverSettingsOfACorrelatedStateOpenTheSolversSheet) {
     EXPECT_TRUE(page->IsModified());
 }
 
+// F1 on a field of the band window's tabs and of its dialogs, as a user
+// presses it: the help opens at the field's entry, or where the field has
+// none at the entry of the window it is on, never at the guide's contents.
+TEST_F(WorkbenchTest, F1OnAFieldOpensItsHelpEntry) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Cu");
+    CPropertiesBar* bar = window->properties_bar();
+    app_->MainFrame()->show();
+    const std::string topics = read_all(fs::path(SORVANE_STAGE_DIR) / "share/sorvane/help/controls.html");
+    ASSERT_FALSE(topics.empty());
+    const auto has_entry = [&](int id) { return id != 0 && topics.find("id=\"c" + std::to_string(id) + "\"") != std::string::npos; };
+    // The offscreen desktop has no browser: the message names the page that
+    // was to open, and a topic's page leads to the anchor.
+    const auto opened_entry = [&](const std::string& message) {
+        const std::string head = "\nOpen ", tail = " in a browser";
+        const std::size_t from = message.find(head);
+        if (from == std::string::npos) return std::string("no page");
+        const std::string page = message.substr(from + head.size(), message.find(tail) - from - head.size());
+        if (!page.ends_with("help-topic.html")) return page;
+        const std::string lead = read_all(page);
+        const std::size_t hash = lead.find("controls.html#c");
+        return hash == std::string::npos ? page : lead.substr(hash + 15, lead.find('"', hash) - hash - 15);
+    };
+    struct Seen {
+        std::string where;
+        int fields = 0, own = 0;
+    };
+    std::vector<Seen> seen;
+    const auto press_f1_on_fields = [&](QWidget* root, int root_entry, const std::string& where) {
+        root->show();
+        QApplication::setActiveWindow(root->window());
+        QApplication::processEvents();
+        Seen s{where};
+        for (QWidget* w : root->findChildren<QWidget*>()) {
+            const bool field = qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QAbstractSpinBox*>(w) != nullptr ||
+                               qobject_cast<QComboBox*>(w) != nullptr || qobject_cast<QCheckBox*>(w) != nullptr ||
+                               qobject_cast<QRadioButton*>(w) != nullptr || qobject_cast<QTableWidget*>(w) != nullptr;
+            if (!field || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus)) continue;
+            // The line edit inside a spin box or combo box is its box.
+            if (qobject_cast<QLineEdit*>(w) != nullptr && (qobject_cast<QAbstractSpinBox*>(w->parentWidget()) != nullptr ||
+                                                           qobject_cast<QComboBox*>(w->parentWidget()) != nullptr))
+                continue;
+            w->setFocus();
+            QApplication::processEvents();
+            const std::size_t before = prompt_.texts().size();
+            if (prompt_.answers_left() == 0) prompt_.push_answer(PromptAnswer::ok);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            QApplication::processEvents();
+            ASSERT_EQ(prompt_.texts().size(), before + 1) << where << ": F1 on " << w->metaObject()->className() << " "
+                                                          << w->objectName().toStdString() << " opened nothing";
+            const int id = platform::ui::ControlIdWithin(w, root);
+            const std::string expected = std::to_string(has_entry(id) ? id : root_entry);
+            EXPECT_EQ(opened_entry(prompt_.texts().back()), expected)
+                << where << ": " << w->metaObject()->className() << " " << w->objectName().toStdString() << " id " << id;
+            ++s.fields;
+            if (has_entry(id)) ++s.own;
+        }
+        seen.push_back(s);
+    };
+    ASSERT_TRUE(has_entry(kBandWindowHelpId));
+    for (int tab = 0; tab < window->setup_bar()->count(); ++tab) {
+        window->setup_bar()->setCurrentIndex(tab);
+        press_f1_on_fields(window, kBandWindowHelpId, "tab " + window->setup_bar()->tabText(tab).toStdString());
+    }
+    bar->make_scf()->click();
+    bar->prepare_button()->click();
+    press_f1_on_fields(bar->ScfDialog(), 0, "SCF options");
+    bar->ScfDialog()->hide();
+    press_f1_on_fields(bar->ComputeDialog(4), 0, "DOS options");
+    bar->ComputeDialog(4)->hide();
+    press_f1_on_fields(bar->FrsDialog(), 0, "Fermi surface options");
+    bar->FrsDialog()->hide();
+    window->setup_ctrl().atoms_bar->access_all_options->click();
+    press_f1_on_fields(window->all_options()->Sheet(), 0, "All Options");
+    window->all_options()->Sheet()->hide();
+    // Each window had fields, and the dialogs' fields all have entries of
+    // their own; the Atoms tab's fields have theirs too.
+    for (const Seen& s : seen) EXPECT_GT(s.fields, 0) << s.where;
+    for (const Seen& s : seen)
+        if (!s.where.starts_with("tab ") || s.where == "tab Atoms") {
+            EXPECT_EQ(s.own, s.fields) << s.where;
+        }
+}
+
 }  // namespace
 }  // namespace nalbora
