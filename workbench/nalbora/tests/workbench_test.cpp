@@ -343,7 +343,10 @@ TEST_F(WorkbenchTest, ABandWindowRunsTheEngineAbortsAndKeepsItsSetUpInTheDatabas
         << app_->MainFrame()->GetStatusText().toStdString();
     prompt_.push_answer(PromptAnswer::yes);  // Calculated self-consistent density already exists. Recompute?
     bar->compute_button()->click();
-    pump_until([&] { return window->script()->toPlainText().contains("ITERATION   2"); }, 60000);
+    // From the converged density the run may converge at the end of its
+    // second iteration: Terminate is pressed in the first, as soon as the
+    // window's line shows it.
+    pump_until([&] { return app_->MainFrame()->GetStatusText().startsWith(line); }, 60000);
     ASSERT_TRUE(window->session().run().busy()) << window->script()->toPlainText().toStdString();
     EXPECT_TRUE(app_->MainFrame()->GetStatusText().startsWith(line)) << app_->MainFrame()->GetStatusText().toStdString();
     const qint64 pid = window->session().run().process_id();
