@@ -738,11 +738,21 @@ QUrl TopicPage(const QUrl& topic) {
 }  // namespace
 
 bool CMainFrame::HasHelpTopic(std::uint32_t context) {
-    // The page of control topics is read at each request: it is small, and
-    // F1 is pressed seldom.  Without the page nothing has a topic.
+    // What's This asks at every move of the pointer: the page of control
+    // topics is read again only when it changed.  Without the page nothing
+    // has a topic.
     if (context < platform::ui::HELP_CONTEXT_BASE) return false;
-    std::ifstream page(HelpFolder() / "controls.html", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    static std::string text;
+    static std::filesystem::file_time_type read_at;
+    const std::filesystem::path file = HelpFolder() / "controls.html";
+    std::error_code error;
+    const std::filesystem::file_time_type changed = std::filesystem::last_write_time(file, error);
+    if (error) return false;
+    if (text.empty() || changed != read_at) {
+        std::ifstream page(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>());
+        read_at = changed;
+    }
     return text.find("id=\"c" + std::to_string(context - platform::ui::HELP_CONTEXT_BASE) + "\"") != std::string::npos;
 }
 

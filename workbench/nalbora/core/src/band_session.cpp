@@ -466,7 +466,7 @@ void TBandsSession::follow_progress(const QString& line) {
     const double between = fields[1].toDouble(&ok_between);
     const int n = fields.back().toInt(&ok_n);
     if (!ok_sphere || !ok_between || !ok_n) return;
-    measure_ = QString::number(std::abs(sphere + between), 'e', 2).toStdString();
+    measure_ = QString::number(std::abs(sphere + between), 'E', 2).toStdString();
     show(n);
 }
 
