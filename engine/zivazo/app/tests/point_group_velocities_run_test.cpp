@@ -29,7 +29,9 @@ struct Crystal {
 void expect_point_group_form(const std::array<double, 9>& v, bool cubic, double tol, const std::string& where) {
     for (int i : {1, 2, 3, 5, 6, 7}) EXPECT_NEAR(v[static_cast<std::size_t>(i)], 0.0, tol) << where << " element " << i;
     EXPECT_NEAR(v[4], v[0], tol) << where;
-    if (cubic) EXPECT_NEAR(v[8], v[0], tol) << where;
+    if (cubic) {
+        EXPECT_NEAR(v[8], v[0], tol) << where;
+    }
     EXPECT_GT(v[0], 0.0) << where;
 }
 
