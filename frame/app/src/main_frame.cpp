@@ -512,7 +512,8 @@ void CMainFrame::ShowRunStatus(const QString& window, const QString& text) {
 QString CMainFrame::RunStatusText() const {
     QStringList lines;
     for (const auto& [name, progress] : run_status_) lines << name + QStringLiteral(": ") + progress;
-    return lines.join(QStringLiteral("   |   "));
+    // A row each: two runs' lines side by side do not fit a window's width.
+    return lines.join(QLatin1Char('\n'));
 }
 
 void CMainFrame::ContinueWaitTimer(const QString& text) {

@@ -104,14 +104,14 @@ TEST_F(DesktopTest, TheStatusBarHasALinePerRunningWindowAndTheWindowMenuIsAlways
     frame.ShowRunStatus("Bands 01", "SCF iteration 4 of 40");
     frame.ShowRunStatus("Dmft 01", "DMFT iteration 2 of 60");
     frame.ShowRunStatus("Bands 01", "SCF iteration 5 of 40");
-    EXPECT_EQ(frame.GetStatusText(), "Bands 01: SCF iteration 5 of 40   |   Dmft 01: DMFT iteration 2 of 60");
+    EXPECT_EQ(frame.GetStatusText(), "Bands 01: SCF iteration 5 of 40\nDmft 01: DMFT iteration 2 of 60");
     // A load ending while they run (the band run's results read in) gives
     // the bar back to their lines.
     frame.SetWaitScale(0);
     frame.BeginWaitTimer("Loading, please wait... ");
     EXPECT_EQ(frame.GetStatusText(), "Loading, please wait... ");
     frame.EndWaitTimer("");
-    EXPECT_EQ(frame.GetStatusText(), "Bands 01: SCF iteration 5 of 40   |   Dmft 01: DMFT iteration 2 of 60");
+    EXPECT_EQ(frame.GetStatusText(), "Bands 01: SCF iteration 5 of 40\nDmft 01: DMFT iteration 2 of 60");
     frame.ShowRunStatus("Bands 01", "");
     EXPECT_EQ(frame.GetStatusText(), "Dmft 01: DMFT iteration 2 of 60");
     frame.EndWaitTimer("Loaded");

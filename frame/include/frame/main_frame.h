@@ -117,7 +117,7 @@ public:
     // prompt.
     void ShowStatusText(const QString& text);
     // The progress of the run in the window `window`: one line per running
-    // window, in the order they started, "window: text" each; "" takes the
+    // window, a row each in the order they started, "window: text" each; "" takes the
     // window's line away (its run ended).  With no line left the idle
     // prompt shows.
     void ShowRunStatus(const QString& window, const QString& text);
