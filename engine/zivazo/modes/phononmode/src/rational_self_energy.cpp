@@ -62,7 +62,9 @@ void bind_rational_self_energy(bandmode::BandModeRun& d) {
     d.ini.later.hub_scheme = zivazo::hub::SCHEME_LDA;
     engine::message_from("PHN_SETUP", {"HUBFILE scheme = rat-dmft: the phonon response takes the correlated shells through",
                                        "their static self-energy Sigma(0) - Vdc; the band loop runs without its DMFT step,",
-                                       "its Fermi level that of the bands of that self-energy."});
+                                       "its Fermi level that of the bands of that self-energy.  The DMFT loop adds the",
+                                       "self-energy to its window bands only: a ground state it made is near these bands',",
+                                       "not theirs."});
     const zivazo::hub::HubState* hub = &d.hub;
     d.panel_self_energy = [hub](const potpar::StageContext& ctx, potpar::OneCentreRecords& records, int ipan) {
         phonons::HUBPAR(hubpar_input(ctx, *hub, ipan), records, ipan + 1, [&ctx] { ctx.poll_abort(); });
