@@ -89,6 +89,19 @@ double worst_relative(const Moments& w, const Moments& f) {
     return worst;
 }
 
+// TET_ANAWGT over the reference tetrahedron (V = 1/6) as the transport task
+// calls it, for corner values given by their real parts and one imaginary
+// part for each resolvent.
+Moments reference_weights(double z1, const double (&re1)[4], double im1, double z2, const double (&re2)[4], double im2,
+                          int& status) {
+    Corners e1, e2;
+    for (std::size_t c = 0; c < 4; ++c) {
+        e1[c] = cplx(re1[c], im1);
+        e2[c] = cplx(re2[c], im2);
+    }
+    return TET_ANAWGT(1.0 / 6.0, cplx(z1), e1, cplx(z2), e2, 2e-15, 'W', status);
+}
+
 TEST(AnalyticWeights, ClosedFormAgreesWithTheFeynmanIntegral) {
     std::mt19937 rng(61);
     std::uniform_real_distribution<double> energy(-0.3, 0.3), freq(-0.05, 0.05), logb(-3.0, -1.0);
@@ -262,13 +275,8 @@ TEST(AnalyticWeights, FacesWithAResultantFlatAlongYAgainstAnIndependentIntegrati
           cplx(1.315740517270958, -0.58430353543961939), cplx(1.7442570632933899, -0.94191466125509131)}},
     };
     for (const Set& s : sets) {
-        Corners e1, e2;
-        for (std::size_t c = 0; c < 4; ++c) {
-            e1[c] = cplx(s.e1[c], s.im1);
-            e2[c] = cplx(s.e2[c], s.im2);
-        }
         int status = -1;
-        const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(s.z1), e1, cplx(s.z2), e2, 2e-15, 'W', status);
+        const Moments w = reference_weights(s.z1, s.e1, s.im1, s.z2, s.e2, s.im2, status);
         ASSERT_EQ(status, 0) << "set " << s.number;
         EXPECT_LE(worst_relative(w, s.ref), 1e-8) << "set " << s.number;
     }
@@ -429,13 +437,8 @@ TEST(AnalyticWeights, BandsAgreeingOnAFaceOrAnEdgeAgainstAnIndependentIntegratio
          1e-6},
     };
     for (const Row& r : rows) {
-        Corners e1, e2;
-        for (std::size_t c = 0; c < 4; ++c) {
-            e1[c] = cplx(r.e1[c], r.im);
-            e2[c] = cplx(r.e2[c], r.im);
-        }
         int status = -1;
-        const Moments w = TET_ANAWGT(1.0 / 6.0, cplx(r.z), e1, cplx(r.z), e2, 2e-15, 'W', status);
+        const Moments w = reference_weights(r.z, r.e1, r.im, r.z, r.e2, r.im, status);
         ASSERT_EQ(status, 0) << r.what;
         EXPECT_LE(worst_relative(w, r.ref), r.bound) << r.what << ": " << w[0] << " for " << r.ref[0];
     }
