@@ -10,6 +10,7 @@
 
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "wbshared/handover.h"
 #include "wbshared/result_tree_ctrl.h"
 
@@ -34,8 +35,9 @@ double real(const QLineEdit* edit) {
 // ---- the dialog -------------------------------------------------------------
 
 CVisualizeMatrElsCtrl::CVisualizeMatrElsCtrl(views::ResultKind kind, QWidget* parent)
-    : QDialog(parent), kind_(kind), options_(kind) {
+    : CHelpDialog(parent), kind_(kind), options_(kind) {
     setWindowTitle(tr("Spectral Function Visualization"));
+    platform::ui::SetControlId(this, kSpectralDialogHelpId);
     setObjectName(kind == views::ResultKind::imw ? QStringLiteral("CVisualizeImwDlg") : QStringLiteral("CVisualizeRewDlg"));
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;

@@ -13,6 +13,7 @@
 
 #include "kestiva_views/spectral_options.h"
 #include "kestiva_views/spectral_records.h"
+#include "wbshared/help_dialog.h"
 
 class QLineEdit;
 class QPushButton;
@@ -23,7 +24,10 @@ class ResultTreeCtrl;
 
 namespace kestiva {
 
-class CVisualizeMatrElsCtrl : public QDialog {
+// The spectral-function dialog's help entry: F1 on any of its fields opens it.
+inline constexpr int kSpectralDialogHelpId = 9710;
+
+class CVisualizeMatrElsCtrl : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     CVisualizeMatrElsCtrl(views::ResultKind kind, QWidget* parent = nullptr);

@@ -552,9 +552,18 @@ TEST_F(KestivaWorkbench, F1AsksForTheTopicOfTheControl) {
     QApplication::setActiveWindow(imw);
     imw->mixing->setFocus();
     QTest::keyClick(imw->mixing, Qt::Key_F1);
+    // The spectral-function dialog's fields lead to its entry.
+    CVisualizeMatrElsCtrl* view = window->result_view(Axis::real);
+    view->show();
+    QApplication::setActiveWindow(view);
+    QLineEdit* wmin = view->findChildren<QLineEdit*>().value(0);
+    ASSERT_NE(wmin, nullptr);
+    wmin->setFocus();
+    QTest::keyClick(wmin, Qt::Key_F1);
+    view->hide();
     platform::ui::SetHelpHandler({});
     const std::uint32_t base = platform::ui::HELP_CONTEXT_BASE;
-    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9700, base + 9706, base + 9784}));
+    EXPECT_EQ(asked, (std::vector<std::uint32_t>{base + 9604, base + 9700, base + 9706, base + 9784, base + 9710}));
 
     // The topics F1 leads to for the model's energies give their unit and a
     // typical value, the Bethe example's.

@@ -53,6 +53,7 @@
 #include "glemmar/bar_button.h"
 #include "glemmar/color_list.h"
 #include "views/result_dialogs.h"
+#include "views/dos_dialog.h"
 #include "nalbora_custom.h"
 #include "database_dlg.h"
 #include "frame/command_ids.h"
@@ -2157,11 +2158,16 @@ TEST_F(WorkbenchTest, F1OnAFieldOpensItsHelpEntry) {
     window->setup_ctrl().atoms_bar->access_all_options->click();
     press_f1_on_fields(window->all_options()->Sheet(), 0, "All Options");
     window->all_options()->Sheet()->hide();
-    // Each window had fields, and the dialogs' fields all have entries of
-    // their own; the Atoms tab's fields have theirs too.
+    // A result view's fields have no entries of their own: the view's.
+    ASSERT_TRUE(has_entry(kResultViewHelpId));
+    CVisualizeDosCtrl dos(QStringLiteral("Density of States"), 0, ViewContext{}, window);
+    press_f1_on_fields(&dos, kResultViewHelpId, "DOS view");
+    dos.hide();
+    // Each window had fields, and the option dialogs' fields all have
+    // entries of their own; the Atoms tab's fields have theirs too.
     for (const Seen& s : seen) EXPECT_GT(s.fields, 0) << s.where;
     for (const Seen& s : seen)
-        if (!s.where.starts_with("tab ") || s.where == "tab Atoms") {
+        if ((!s.where.starts_with("tab ") && s.where != "DOS view") || s.where == "tab Atoms") {
             EXPECT_EQ(s.own, s.fields) << s.where;
         }
 }

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "atm_dialog.h"
+#include "platform/ui/context_help.h"
 #include "dos_dialog.h"
 #include "frs_dialog.h"
 #include "grp_dialog.h"
@@ -78,8 +79,9 @@ ViewContext FrameViewContext(std::function<std::string()> setup_name) {
 }
 
 CVisualizeResultDlg::CVisualizeResultDlg(const QString& property, int kind, ViewContext context, QWidget* parent)
-    : QDialog(parent), context_(std::move(context)), property_(property), kind_(kind), body_(new QVBoxLayout(this)) {
+    : CHelpDialog(parent), context_(std::move(context)), property_(property), kind_(kind), body_(new QVBoxLayout(this)) {
     setObjectName(QStringLiteral("CVisualizeResultDlg"));
+    platform::ui::SetControlId(this, kResultViewHelpId);
     if (!context_.setup_name) context_.setup_name = [] { return std::string(); };
     if (!context_.begin_status) context_.begin_status = [](const std::string&) {};
     if (!context_.end_status) context_.end_status = [](const std::string&) {};

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "views/build_support.h"
+#include "wbshared/help_dialog.h"
 #include "views/view_tree.h"
 
 class QPushButton;
@@ -39,7 +40,10 @@ struct ViewContext {
 // and application directory); `setup_name` is the band window's.
 ViewContext FrameViewContext(std::function<std::string()> setup_name);
 
-class CVisualizeResultDlg : public QDialog {
+// The result views' help entry: F1 on any of their fields opens it.
+inline constexpr int kResultViewHelpId = 5201;
+
+class CVisualizeResultDlg : public wbshared::CHelpDialog {
     Q_OBJECT
 public:
     // property: the property's title ("Density of States"); kind: its code.
