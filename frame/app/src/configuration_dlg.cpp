@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,6 +64,7 @@ bool ReplaceWord(std::string& text, const std::string& word, const std::string& 
 CConfigurationDlg::CConfigurationDlg(CMainFrame& frame) : QDialog(&frame), frame_(frame) {
     setObjectName(QStringLiteral("ConfigurationDialog"));
     setWindowTitle(QStringLiteral("Configuration"));
+    platform::ui::SetControlId(this, 6507);  // the dialog's own help entry
     auto* layout = new QVBoxLayout(this);
 
     auto* name_group = new QGroupBox(QStringLiteral("&Configuration Name:"), this);
@@ -116,6 +118,12 @@ CConfigurationDlg::CConfigurationDlg(CMainFrame& frame) : QDialog(&frame), frame
 CConfigurationDlg::~CConfigurationDlg() = default;
 
 void CConfigurationDlg::OnInitDialog() { inactive_ = false; }
+
+void CConfigurationDlg::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier && platform::ui::RequestControlHelp(this, event))
+        return;
+    QDialog::keyPressEvent(event);
+}
 
 void CConfigurationDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -24,6 +25,7 @@
 #include <sstream>
 
 #include "frame/command_ids.h"
+#include "frame/configuration_dlg.h"
 #include "frame/project_tables.h"
 #include "frame/variables_window.h"
 #include "frame_fixture.h"
@@ -186,6 +188,51 @@ TEST_F(DesktopTest, SavingFromTheVariablesWindowKeepsTheCellBeingTyped) {
     bytes << in.rdbuf();
     EXPECT_NE(bytes.str().find("typed before saving"), std::string::npos);
     EXPECT_FALSE(frame.IsProjectModified());
+}
+
+// F1 on the configuration dialog's fields, as a user presses it: the
+// field's entry, or the dialog's for a field without one (Close).
+TEST_F(DesktopTest, F1OnAConfigurationFieldOpensItsEntry) {
+    CMainFrame& frame = StartShown();
+    CConfigurationDlg* dialog = frame.GetConfigurationDlg();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    QApplication::processEvents();
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    // The topic's page leads the browser to the anchor; it is rewritten at
+    // each request, so it is read at once.
+    std::vector<std::string> anchors;
+    const auto press_f1 = [&](QWidget* field) {
+        field->setFocus();
+        const std::size_t before = catcher.opened.size();
+        QTest::keyClick(field, Qt::Key_F1);
+        if (catcher.opened.size() != before + 1) {
+            anchors.push_back("nothing");
+            return;
+        }
+        std::ifstream lead(catcher.opened.back().toLocalFile().toStdString());
+        const std::string text(std::istreambuf_iterator<char>(lead), {});
+        const std::size_t at = text.find("controls.html#c");
+        anchors.push_back(at == std::string::npos ? catcher.opened.back().toString().toStdString()
+                                                  : text.substr(at + 15, text.find('"', at) - at - 15));
+    };
+    for (const QString& field : {QStringLiteral("&Reset..."), QStringLiteral("Close")}) {
+        QPushButton* button = nullptr;
+        for (QPushButton* b : dialog->findChildren<QPushButton*>())
+            if (b->text() == field) button = b;
+        ASSERT_NE(button, nullptr) << field.toStdString();
+        press_f1(button);
+    }
+    QLineEdit* scratch = nullptr;
+    for (QLineEdit* edit : dialog->findChildren<QLineEdit*>())
+        if (edit->isEnabled()) scratch = edit;
+    ASSERT_NE(scratch, nullptr);
+    press_f1(scratch);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(anchors, (std::vector<std::string>{"6513", "6507", "6514"}));
+    dialog->hide();
 }
 
 TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {
