@@ -190,9 +190,10 @@ TEST_F(DesktopTest, SavingFromTheVariablesWindowKeepsTheCellBeingTyped) {
     EXPECT_FALSE(frame.IsProjectModified());
 }
 
-// F1 on the configuration dialog's fields, as a user presses it: the
-// field's entry, or the dialog's for a field without one (Close).
-TEST_F(DesktopTest, F1OnAConfigurationFieldOpensItsEntry) {
+// F1 on the fields of the frame's dialogs, as a user presses it: the
+// field's entry, or the dialog's for a field without one (Close, the
+// variables' table).
+TEST_F(DesktopTest, F1OnAFieldOfTheFramesDialogsOpensItsEntry) {
     CMainFrame& frame = StartShown();
     CConfigurationDlg* dialog = frame.GetConfigurationDlg();
     ASSERT_NE(dialog, nullptr);
@@ -230,9 +231,15 @@ TEST_F(DesktopTest, F1OnAConfigurationFieldOpensItsEntry) {
         if (edit->isEnabled()) scratch = edit;
     ASSERT_NE(scratch, nullptr);
     press_f1(scratch);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(anchors, (std::vector<std::string>{"6513", "6507", "6514"}));
     dialog->hide();
+    // The variables window's table: the window's entry.
+    frame.OnProjectVariables();
+    auto* variables = qobject_cast<CVariablesDlg*>(frame.GetProjectTables()->VariablesWindow());
+    ASSERT_NE(variables, nullptr);
+    QApplication::setActiveWindow(variables);
+    press_f1(variables->View()->Grid());
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(anchors, (std::vector<std::string>{"6513", "6507", "6514", "6537"}));
 }
 
 TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {
