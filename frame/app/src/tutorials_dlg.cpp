@@ -141,7 +141,30 @@ QPixmap ListBitmap(const QColor& colour, bool folder) {
 
 // ---- small dialogs --------------------------------------------------------------
 
+namespace {
+// The tutorials' help entry, for a field of these dialogs that has none.
+constexpr int kTutorialsHelpId = 6558;
+
+bool TakeHelp(QDialog* dialog, QKeyEvent* event) {
+    return event->key() == Qt::Key_F1 && event->modifiers() == Qt::NoModifier &&
+           platform::ui::RequestControlHelp(dialog, event);
+}
+}  // namespace
+
+void CNewCatalogTutDlg::keyPressEvent(QKeyEvent* event) {
+    if (!TakeHelp(this, event)) QDialog::keyPressEvent(event);
+}
+
+void CNewCatalogItemTutDlg::keyPressEvent(QKeyEvent* event) {
+    if (!TakeHelp(this, event)) QDialog::keyPressEvent(event);
+}
+
+void CTutorialsDlg::keyPressEvent(QKeyEvent* event) {
+    if (!TakeHelp(this, event)) QDialog::keyPressEvent(event);
+}
+
 CNewCatalogTutDlg::CNewCatalogTutDlg(QWidget* parent) : QDialog(parent) {
+    platform::ui::SetControlId(this, kTutorialsHelpId);
     setWindowTitle(QStringLiteral("Adding New Projects Catalog"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Specify Catalog Title:"), this));
@@ -159,6 +182,7 @@ QString CNewCatalogTutDlg::Title() const { return title_->text(); }
 CNewCatalogItemTutDlg::CNewCatalogItemTutDlg(QWidget* parent, const QString& project_title,
                                              const QString& catalog_title)
     : QDialog(parent) {
+    platform::ui::SetControlId(this, kTutorialsHelpId);
     setWindowTitle(QStringLiteral("Adding New Tutorial Project"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(
@@ -185,6 +209,7 @@ QString CNewCatalogItemTutDlg::Comment() const { return comment_->toPlainText();
 // ---- the catalogue dialog --------------------------------------------------------
 
 CTutorialsDlg::CTutorialsDlg(CSorvaneApp& app, QWidget* parent) : QDialog(parent), app_(app) {
+    platform::ui::SetControlId(this, kTutorialsHelpId);
     setObjectName(QStringLiteral("TutorialsDialog"));
     setWindowTitle(QStringLiteral("Tutorials"));
     auto* layout = new QGridLayout(this);

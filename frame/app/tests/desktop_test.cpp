@@ -26,6 +26,8 @@
 
 #include "frame/command_ids.h"
 #include "frame/configuration_dlg.h"
+#include "frame/tutorials_dlg.h"
+#include "glemmar/icon_list_box.h"
 #include "frame/project_tables.h"
 #include "frame/variables_window.h"
 #include "frame_fixture.h"
@@ -238,8 +240,17 @@ TEST_F(DesktopTest, F1OnAFieldOfTheFramesDialogsOpensItsEntry) {
     ASSERT_NE(variables, nullptr);
     QApplication::setActiveWindow(variables);
     press_f1(variables->View()->Grid());
+    // The tutorials: the catalogues' list, and Close, which has no entry.
+    CTutorialsDlg tutorials(*app_, &frame);
+    tutorials.show();
+    QApplication::setActiveWindow(&tutorials);
+    QApplication::processEvents();
+    press_f1(tutorials.CatalogList());
+    for (QPushButton* b : tutorials.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Close")) press_f1(b);
+    tutorials.hide();
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
-    EXPECT_EQ(anchors, (std::vector<std::string>{"6513", "6507", "6514", "6537"}));
+    EXPECT_EQ(anchors, (std::vector<std::string>{"6513", "6507", "6514", "6537", "6561", "6558"}));
 }
 
 TEST_F(DesktopTest, F1OpensTheInstalledGuideOrSaysWhereItIs) {

@@ -56,6 +56,10 @@ public:
     explicit CNewCatalogTutDlg(QWidget* parent);
     QString Title() const;
 
+protected:
+    // F1 on a field opens its help entry (the tutorials' where it has none).
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLineEdit* title_;
 };
@@ -67,6 +71,10 @@ public:
     CNewCatalogItemTutDlg(QWidget* parent, const QString& project_title, const QString& catalog_title);
     QString Title() const;
     QString Comment() const;
+
+protected:
+    // F1 on a field opens its help entry (the tutorials' where it has none).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QLineEdit* title_;
@@ -103,6 +111,10 @@ public:
     glemmar::CIconListBox* TutorialList() const noexcept { return tutorials_; }
     QString CommentText() const;
     std::string TutorialsDirectory() const;
+
+protected:
+    // F1 on a field opens its help entry (the tutorials' where it has none).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::string SelectedCatalog() const;
