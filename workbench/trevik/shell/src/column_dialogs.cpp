@@ -8,6 +8,8 @@
 #include <QVBoxLayout>
 
 #include "column_list.h"
+#include "field_help.h"
+#include "platform/ui/context_help.h"
 #include "lorvex/conversions.h"
 
 namespace trevik {
@@ -30,6 +32,8 @@ CChooseColumnDlg::CChooseColumnDlg(CTrevikFrame& workbench, int role, const std:
     layout->addWidget(new QLabel(QStringLiteral("Data columns for the current project:"), this));
     list_ = new CColumnList(workbench, this);
     list_->setObjectName(QStringLiteral("8941"));
+    TakeFieldHelp(this, 8272);
+    platform::ui::SetControlId(list_, 8941);
     layout->addWidget(list_);
     layout->addWidget(OkCancel(this));
     connect(list_, &QComboBox::currentIndexChanged, this, [this] { chosen_ = list_->currentText().toStdString(); });
@@ -42,6 +46,8 @@ CMoreColumnsDlg::CMoreColumnsDlg(QWidget* parent) : QDialog(parent) {
     edit_ = new QLineEdit(QStringLiteral("0"), this);
     edit_->setValidator(new QIntValidator(0, 1000, edit_));
     layout->addRow(QStringLiteral("How many?"), edit_);
+    TakeFieldHelp(this, 8242);
+    platform::ui::SetControlId(edit_, 8243);
     layout->addRow(OkCancel(this));
     connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (text.isEmpty()) {

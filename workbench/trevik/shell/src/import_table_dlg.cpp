@@ -10,13 +10,18 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
+#include "field_help.h"
 #include "lorvex/conversions.h"
+#include "platform/ui/context_help.h"
 #include "platform/prompt.h"
 
 namespace trevik {
 
 CImportTableDlg::CImportTableDlg(const std::string& path, QWidget* parent) : QDialog(parent), path_(path) {
     setWindowTitle(QStringLiteral("Import ASCII"));
+    TakeFieldHelp(this, 7192);
     auto* layout = new QVBoxLayout(this);
     auto* file = new QFormLayout;
     auto* path_edit = new QLineEdit(QString::fromStdString(path), this);
@@ -78,6 +83,12 @@ CImportTableDlg::CImportTableDlg(const std::string& path, QWidget* parent) : QDi
     skip_->setText(QString::number(settings_.skip));
     Show(columns_, settings_.columns);
     Show(rows_, settings_.rows);
+    // The fields' help entries (the buttons lead to the dialog's).
+    const std::pair<QWidget*, int> fields[] = {{path_edit, 8224},       {skip_, 8232},        {rows_, 8220},
+                                               {columns_, 8221},        {argument_count_, 8222}, {other_count_, 8223},
+                                               {read_size_, 8225},      {read_counts_, 8231}, {read_titles_, 8229},
+                                               {read_roles_, 8230}};
+    for (const auto& [field, id] : fields) platform::ui::SetControlId(field, id);
     Show(argument_count_, settings_.argument_count);
     Show(other_count_, settings_.other_count);
     ApplyCheckRules();

@@ -1,0 +1,88 @@
+// F1 in the workbench's dialogs as a user presses it: the focused field's
+// help entry is asked for, a field without an entry of its own (a button)
+// leads to the dialog's entry; every entry asked for is on the help page.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "column_dialogs.h"
+#include "column_list.h"
+#include "import_table_dlg.h"
+#include "platform/ui/context_help.h"
+#include "scene_fixture.h"
+
+namespace trevik::test {
+namespace {
+
+QPushButton* ButtonTexted(QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    return nullptr;
+}
+
+struct DialogCase {
+    const char* name;
+    std::function<std::unique_ptr<QWidget>(CTrevikFrame&)> open;
+    // The fields pressed, in order, and the entries they ask for.
+    std::function<std::vector<QWidget*>(QWidget&)> fields;
+    std::vector<int> entries;
+};
+
+}  // namespace
+
+TEST_F(SceneTest, F1OnAFieldOfADialogAsksForItsEntry) {
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        if (command == platform::ui::HELP_CONTEXTPOPUP) asked.push_back(context);
+    });
+    const std::vector<DialogCase> cases = {
+        {"Import ASCII", [&](CTrevikFrame&) { return std::make_unique<CImportTableDlg>((work_ / "cu.dat").string()); },
+         [](QWidget& d) {
+             auto& dialog = static_cast<CImportTableDlg&>(d);
+             return std::vector<QWidget*>{dialog.skip_edit(), dialog.rows_edit(), dialog.other_count_edit(),
+                                          dialog.read_roles(), ButtonTexted(&dialog, "Count Rows")};
+         },
+         {8232, 8220, 8223, 8230, 7192}},
+        {"Choose Column", [](CTrevikFrame& f) { return std::make_unique<CChooseColumnDlg>(f, -1, ""); },
+         [](QWidget& d) {
+             return std::vector<QWidget*>{static_cast<CChooseColumnDlg&>(d).list(), ButtonTexted(&d, "OK")};
+         },
+         {8941, 8272}},
+        {"More Columns/Rows", [](CTrevikFrame&) { return std::make_unique<CMoreColumnsDlg>(); },
+         [](QWidget& d) { return std::vector<QWidget*>{static_cast<CMoreColumnsDlg&>(d).edit()}; }, {8243}},
+    };
+    std::ifstream page(fs::path(GUI_TEST_ROOT) / "share" / "sorvane" / "help" / "controls.html");
+    const std::string topics(std::istreambuf_iterator<char>(page), {});
+    for (const DialogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> dialog = c.open(*frame_);
+        dialog->show();
+        QApplication::setActiveWindow(dialog.get());
+        QApplication::processEvents();
+        asked.clear();
+        for (QWidget* field : c.fields(*dialog)) {
+            ASSERT_NE(field, nullptr);
+            field->setFocus();
+            QApplication::processEvents();
+            QTest::keyClick(field, Qt::Key_F1);
+        }
+        std::vector<int> entries;
+        for (std::uint32_t context : asked) entries.push_back(static_cast<int>(context - platform::ui::HELP_CONTEXT_BASE));
+        EXPECT_EQ(entries, c.entries);
+        for (int id : c.entries)
+            EXPECT_NE(topics.find("id=\"c" + std::to_string(id) + "\""), std::string::npos) << id;
+        dialog->hide();
+    }
+    platform::ui::SetHelpHandler({});
+}
+
+}  // namespace trevik::test
