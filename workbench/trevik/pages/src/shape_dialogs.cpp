@@ -9,8 +9,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <initializer_list>
+#include <utility>
+
+#include "field_help.h"
 #include "glemmar/color_list.h"
 #include "page_pens.h"
+#include "platform/ui/context_help.h"
 #include "style_combos.h"
 
 namespace trevik {
@@ -29,6 +34,11 @@ glemmar::CColorList* ColourList(QWidget* parent, std::uint32_t colour, int item_
     list->SetCustomColor(colour);
     list->CreateColorList(item_height);
     return list;
+}
+
+// The fields' help entries; a field left out leads to the dialog's.
+void SetHelpIds(std::initializer_list<std::pair<QWidget*, int>> fields) {
+    for (const auto& [field, id] : fields) platform::ui::SetControlId(field, id);
 }
 
 }  // namespace
@@ -70,6 +80,9 @@ CRectProperties::CRectProperties(const FrameStyle& style, QWidget* parent) : QDi
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    TakeFieldHelp(this, 7140);
+    SetHelpIds({{no_border_, 8351}, {styles_, 8333}, {thickness_, 7385}, {border_colors_, 7384}, {border_more_, 7389},
+                {hollow_, 7253}, {pattern_, 7246}, {fill_colors_, 7249}, {fill_more_, 7248}});
 
     styles_->m_nCurStyle = style_.border_style == kPenNull ? 0 : style_.border_style;
     RefreshSamples();
@@ -169,6 +182,9 @@ CLineProperties::CLineProperties(const LineStyle& style, QWidget* parent) : QDia
     top->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    TakeFieldHelp(this, 7197);
+    SetHelpIds({{styles_, 7540}, {thickness_, 7541}, {colors_, 7542}, {more, 7543}, {at_start_, 7260}, {at_end_, 7284},
+                {length_, 7245}});
 
     styles_->m_nCurStyle = style_.line_style;
     RefreshSamples();

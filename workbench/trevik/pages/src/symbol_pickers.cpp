@@ -3,6 +3,7 @@
 #include <QGridLayout>
 #include <QPushButton>
 
+#include "field_help.h"
 #include "page_fonts.h"
 #include "text_editor.h"
 
@@ -69,10 +70,12 @@ void CPickerDlg::reject() { hide(); }
 
 CGreekDlg::CGreekDlg(CTextPropFrm* owner, QWidget* parent) : CPickerDlg(owner, QStringLiteral("Greek"), Letters(), parent) {
     setObjectName(QStringLiteral("GreekPicker"));
+    TakeFieldHelp(this, 8488);
 }
 
 CSymbolDlg::CSymbolDlg(CTextPropFrm* owner, QWidget* parent) : CPickerDlg(owner, QStringLiteral("Symbols"), kSymbols, parent) {
     setObjectName(QStringLiteral("SymbolPicker"));
+    TakeFieldHelp(this, 8490);
 }
 
 }  // namespace trevik

@@ -17,13 +17,16 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "fenwic/numeric.h"
+#include "field_help.h"
 #include "font_combos.h"
 #include "lorvex/conversions.h"
 #include "glemmar/color_list.h"
 #include "page_fonts.h"
 #include "page_pens.h"
+#include "platform/ui/context_help.h"
 #include "shape_dialogs.h"
 #include "style_combos.h"
 #include "symbol_pickers.h"
@@ -36,6 +39,9 @@ namespace {
 constexpr int kFormatProperty = QTextFormat::UserProperty + 101;
 constexpr int kByteProperty = QTextFormat::UserProperty + 102;
 constexpr int kPackedFormatBytes = 6 * 4 + 2 + kFaceBytes;
+
+// The help entry of the editor window.
+constexpr int kTextEditorHelpId = 8466;
 
 enum EffectButton { kBaseText = 8478, kSuperscript = 8476, kSubscript = 8475, kBold = 8471, kUnderline = 8474,
                     kItalic = 8473, kStrikeOut = 8472, kGreek = 8480, kSymbol = 8477 };
@@ -158,6 +164,7 @@ CTextPropFrm::CTextPropFrm(const TextLines& lines, int angle, int kind, QWidget*
     for (const auto& b : buttons) {
         QToolButton* button = EffectTool(this, QString::fromUtf8(b.text), QString::fromUtf8(b.tip), b.checkable);
         effects_[b.id] = button;
+        platform::ui::SetControlId(button, b.id);
         effects->addWidget(button);
     }
     effects->addStretch(1);
@@ -189,6 +196,14 @@ CTextPropFrm::CTextPropFrm(const TextLines& lines, int angle, int kind, QWidget*
     }
     greek_ = new CGreekDlg(this, this);
     symbols_ = new CSymbolDlg(this, this);
+    // The editor's help entry, and its fields' (the text itself and OK and
+    // Cancel lead to the editor's).
+    TakeFieldHelp(this, kTextEditorHelpId);
+    for (const auto& [field, id] : {std::pair<QWidget*, int>{fonts_, 7397}, std::pair<QWidget*, int>{sizes_, 7398},
+                                    std::pair<QWidget*, int>{scripts_, 8483}, std::pair<QWidget*, int>{colours_, 9009},
+                                    std::pair<QWidget*, int>{more, 9010}, std::pair<QWidget*, int>{default_colour_, 8695},
+                                    std::pair<QWidget*, int>{angle_box_, 8470}, std::pair<QWidget*, int>{quarter_, 8479}})
+        platform::ui::SetControlId(field, id);
 
     // Bars filled from their fields, then the text.
     colours_->SetCustomColor(0);

@@ -12,39 +12,29 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "column_dialogs.h"
 #include "column_list.h"
+#include "field_help_cases.h"
 #include "import_table_dlg.h"
 #include "platform/ui/context_help.h"
 #include "scene_fixture.h"
 
 namespace trevik::test {
-namespace {
-
-QPushButton* ButtonTexted(QWidget* dialog, const QString& text) {
+QWidget* ButtonTexted(QWidget* dialog, const char* text) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
-        if (b->text() == text) return b;
+        if (b->text() == QLatin1String(text)) return b;
     return nullptr;
 }
-
-struct DialogCase {
-    const char* name;
-    std::function<std::unique_ptr<QWidget>(CTrevikFrame&)> open;
-    // The fields pressed, in order, and the entries they ask for.
-    std::function<std::vector<QWidget*>(QWidget&)> fields;
-    std::vector<int> entries;
-};
-
-}  // namespace
 
 TEST_F(SceneTest, F1OnAFieldOfADialogAsksForItsEntry) {
     std::vector<std::uint32_t> asked;
     platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
         if (command == platform::ui::HELP_CONTEXTPOPUP) asked.push_back(context);
     });
-    const std::vector<DialogCase> cases = {
+    std::vector<DialogCase> cases = {
         {"Import ASCII", [&](CTrevikFrame&) { return std::make_unique<CImportTableDlg>((work_ / "cu.dat").string()); },
          [](QWidget& d) {
              auto& dialog = static_cast<CImportTableDlg&>(d);
@@ -60,6 +50,7 @@ TEST_F(SceneTest, F1OnAFieldOfADialogAsksForItsEntry) {
         {"More Columns/Rows", [](CTrevikFrame&) { return std::make_unique<CMoreColumnsDlg>(); },
          [](QWidget& d) { return std::vector<QWidget*>{static_cast<CMoreColumnsDlg&>(d).edit()}; }, {8243}},
     };
+    for (DialogCase& c : PageDialogCases()) cases.push_back(std::move(c));
     std::ifstream page(fs::path(GUI_TEST_ROOT) / "share" / "sorvane" / "help" / "controls.html");
     const std::string topics(std::istreambuf_iterator<char>(page), {});
     for (const DialogCase& c : cases) {
