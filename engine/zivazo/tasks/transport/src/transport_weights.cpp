@@ -2,6 +2,7 @@
 
 #include "anatetra/analytic_weights.h"
 #include "engine/run_stop.h"
+#include "engine/work_poll.h"
 #include "tetrahedra/complex_resolvent.h"
 #include "tetrahedra/single_kernels.h"
 
@@ -49,7 +50,13 @@ void TransportWeights::weights(TransportTask& t, int i, int jj, cplx w1, cplx w2
     std::fill(t.wpairk.begin(), t.wpairk.end(), cplx{});
     const double vol = tetrahedra::fine_tetrahedron_volume(placement_.meshes);
     const double mu = t.chempot;
+    // The analytic weights of bands that nearly agree take their integral
+    // on up to 4096 panels, and a frequency pair of hcp Co on an 8^3 mesh
+    // holds tens of seconds of them: the loop reaches the run's abort poll
+    // at every tetrahedron and every pair of states (a clock read until its
+    // interval has passed, against four weights a pair).
     for (const tetrahedra::FineInCoarse::Pair& pair : placement_.pairs) {
+        engine::poll_long_work();
         const auto& K = pair.coarse;
         if (K[0] + K[1] + K[2] + K[3] == 0) continue;
         const tetrahedra::CornerInterpolation& lam = placement_.interpolation(pair);
@@ -82,6 +89,7 @@ void TransportWeights::weights(TransportTask& t, int i, int jj, cplx w1, cplx w2
                 const bool far1 = far(E1, w1);
                 for (int s2 = 1; s2 <= nspin; ++s2)
                     for (int b2 = t.itbot; b2 <= t.ittop; ++b2) {
+                        engine::poll_long_work();
                         const C4 E2 = energies(nspin * (b2 - 1) + s2, jj);
                         const bool far2 = far(E2, w2);
                         const int p1 = nspin * (b1 - t.itbot) + s1, p2 = nspin * (b2 - t.itbot) + s2;

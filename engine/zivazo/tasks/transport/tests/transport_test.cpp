@@ -6,10 +6,12 @@
 #include "optics_fixture.h"
 
 #include "engine/testing/run_until_stop.h"
+#include "engine/work_poll.h"
 #include "transport/transport_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -148,6 +150,38 @@ TEST(Transport, RefusedAnalyticWeightsStopTheTask) {
               std::string::npos)
         << s.printed;
     EXPECT_TRUE(kernel(b.mesh->kept.file("refused.tra")).empty());
+}
+
+// The weights of a frequency pair take the longest part of the task (hcp Co
+// on an 8^3 mesh with a small broadening: tens of seconds of analytic
+// weights after the bands' last k-point poll): their loop reaches the run's
+// abort poll at every tetrahedron, and a stop requested before it or in the
+// middle of it ends the task there in the orderly way, with no kernel
+// written.  The fixture's bands set no poll of their own, so every poll
+// here is the weights'.
+TEST(Transport, AStopRequestEndsTheWeightsLoop) {
+    BandTransport b(8);
+    const long tetrahedra = 6L * 8 * 8 * 8;
+    long polls = 0;
+    {
+        engine::LongWorkPoll count([&] { ++polls; }, std::chrono::seconds(0));
+        b.run({0.0}, SCHEME_TRANSPORT, "polled.tra");
+    }
+    EXPECT_GE(polls, tetrahedra);
+    for (const long stop_at : {1L, polls / 2}) {
+        BandTransport s(8);
+        long seen = 0;
+        engine::LongWorkPoll poll(
+            [&] {
+                if (++seen == stop_at) throw engine::RunStop("Aborted.", engine::StopKind::aborted);
+            },
+            std::chrono::seconds(0));
+        const engine::testing::Stopped st = engine::testing::run_until_stop([&] { s.run({0.0}, SCHEME_TRANSPORT, "stopped.tra"); });
+        ASSERT_TRUE(st.stopped) << stop_at;
+        EXPECT_EQ(st.kind, engine::StopKind::aborted) << st.message;
+        EXPECT_EQ(seen, stop_at);
+        EXPECT_TRUE(kernel(s.mesh->kept.file("stopped.tra")).empty()) << stop_at;
+    }
 }
 
 TEST(Transport, SelfEnergyBetweenAboveAndBelowItsMesh) {
