@@ -12,9 +12,11 @@
 #include <QVBoxLayout>
 
 
+#include "field_help.h"
 #include "lorvex/conversions.h"
 #include "lorvex/paths.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "save_file.h"
 #include "scene_frame.h"
 #include "scene_window.h"
@@ -174,6 +176,10 @@ CRecordSceneDlg::CRecordSceneDlg(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
+    // The compressor and the buttons lead to the dialog's entry.
+    TakeFieldHelp(this, 9024);
+    platform::ui::SetControlId(video_, 9022);
+    platform::ui::SetControlId(bitmaps_, 9025);
 }
 
 bool CRecordSceneDlg::video() const { return video_->isChecked(); }

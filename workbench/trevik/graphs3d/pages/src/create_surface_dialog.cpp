@@ -10,14 +10,18 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include "axis3d_pages.h"
 #include "trevik/connection_import.h"
 #include "data_view.h"
+#include "field_help.h"
 #include "glemmar/import_objects.h"
 #include "graph3d_menus.h"
 #include "graph_style_page.h"
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
+#include "platform/ui/context_help.h"
 #include "trevik/graphs3d/layer_mapping.h"
 #include "scene_window.h"
 #include "surface_pages.h"
@@ -58,6 +62,11 @@ CCreateSurfaceDlg::CCreateSurfaceDlg(int layer_kind, QWidget* parent) : QDialog(
     connect(mappings_, &QComboBox::activated, this, [this](int index) {
         GetMapping(ChosenKind(), layer_kind_, index, choice_.codes);
     });
+    TakeFieldHelp(this, 8304);
+    for (const auto& [field, id] : {std::pair<QWidget*, int>{curve_, 8703}, std::pair<QWidget*, int>{surface_, 8704},
+                                    std::pair<QWidget*, int>{cross_, 8705}, std::pair<QWidget*, int>{level_, 8943},
+                                    std::pair<QWidget*, int>{mappings_, 8942}})
+        platform::ui::SetControlId(field, id);
     surface_->setChecked(true);
     OnKind();
 }

@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QComboBox>
+#include <QRadioButton>
 
 #include <cstdint>
 #include <fstream>
@@ -17,9 +19,11 @@
 
 #include "column_dialogs.h"
 #include "column_list.h"
+#include "create_surface_dialog.h"
 #include "field_help_cases.h"
 #include "import_table_dlg.h"
 #include "platform/ui/context_help.h"
+#include "play_bar.h"
 #include "scene_fixture.h"
 
 namespace trevik::test {
@@ -49,6 +53,19 @@ TEST_F(SceneTest, F1OnAFieldOfADialogAsksForItsEntry) {
          {8941, 8272}},
         {"More Columns/Rows", [](CTrevikFrame&) { return std::make_unique<CMoreColumnsDlg>(); },
          [](QWidget& d) { return std::vector<QWidget*>{static_cast<CMoreColumnsDlg&>(d).edit()}; }, {8243}},
+        {"Create Surface", [](CTrevikFrame&) { return std::make_unique<CCreateSurfaceDlg>(1); },
+         [](QWidget& d) {
+             auto& dialog = static_cast<CCreateSurfaceDlg&>(d);
+             dialog.cross_section()->click();  // f0 takes the focus only for a cross-section
+             return std::vector<QWidget*>{dialog.curve(), dialog.level(), dialog.mappings(), ButtonTexted(&d, "Cancel")};
+         },
+         {8703, 8943, 8942, 8304}},
+        {"Record Video Options", [](CTrevikFrame&) { return std::make_unique<CRecordSceneDlg>(nullptr); },
+         [](QWidget& d) {
+             auto& dialog = static_cast<CRecordSceneDlg&>(d);
+             return std::vector<QWidget*>{dialog.bitmaps_button(), dialog.compressor()};
+         },
+         {9025, 9024}},
     };
     for (DialogCase& c : PageDialogCases()) cases.push_back(std::move(c));
     std::ifstream page(fs::path(GUI_TEST_ROOT) / "share" / "sorvane" / "help" / "controls.html");
