@@ -1103,6 +1103,27 @@ TEST(LmtoDmft, TheRationalSchemeWithoutResiduesGivesTheBandPassBack) {
     }
 }
 
+// The forces of a DMFT run leave out the self-energy's terms (the shell's
+// self-energy moving with its atom, the DMFT occupations of the window bands
+// in the Pulay sums): in copper's two-atom cell under a fixed static
+// self-energy they are 60 % off the central differences of the same run's
+// total energies, where those of lda and lda+c agree within 3 %.  The force
+// block of such a run says so and names the scheme; that of the band pass
+// alone does not.
+TEST(LmtoDmft, TheForcesOfARationalRunSayTheyLeaveOutTheDmftTerms) {
+    const Edits forces = with(kCopperPlw, {{"frcpul = none", "frcpul = full"}});
+    const CopperBandPass lda = copper_band_pass("culdaforces", forces);
+    const std::string warning = " * WARNING: HUBFILE scheme = rat-dmft: these forces leave out the DMFT terms";
+    ASSERT_NE(lda.out.find(" * CALCULATED FORCES AT THE CENTERS OF ATOMS"), std::string::npos) << lda.out;
+    EXPECT_EQ(lda.out.find("these forces leave out the DMFT terms"), std::string::npos) << lda.out;
+    const CopperDmftRun dmft =
+        copper_dmft_run("cudmftratforces", forces, lda, d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, lda.level, "find"));
+    const std::size_t block = dmft.out.find(" * CALCULATED FORCES AT THE CENTERS OF ATOMS ------>\n");
+    ASSERT_NE(block, std::string::npos) << dmft.out;
+    EXPECT_EQ(dmft.out.find(warning), dmft.out.find('\n', block) + 1) << dmft.out.substr(block, 800);
+    EXPECT_NE(dmft.out.find("not the derivatives of this run's\n * TOTAL ENERGY."), std::string::npos);
+}
+
 // The rational scheme's pass with one pole per d orbital coupled to the
 // bands, Sigma(z) = v^2 / (z - e_p) with v^2 = 0.1 e_p: at the level its
 // value is -0.1 Ry, across the occupied band it varies by 0.1 (E - mu) /

@@ -69,6 +69,15 @@ DerivativeArray assemble_forces(ForceInputs& in) {
     return tot;
 }
 
+std::string dmft_force_warning(const std::string& scheme) {
+    return " * WARNING: HUBFILE scheme = " + scheme +
+           ": these forces leave out the DMFT terms (the self-energy on the\n"
+           " * correlated shells moving with their atoms, and the DMFT occupations of the\n"
+           " * window bands in the Pulay terms): they are not the derivatives of this run's\n"
+           " * TOTAL ENERGY.  Take forces from scheme lda, lda+c or lda+u, or the force\n"
+           " * constants from total energies of displaced cells.\n";
+}
+
 void BND_FORCES(ForceInputs& in, std::ostream& log) {
     if (in.method == 1) return;
     const int natom = in.hf.natom();
@@ -86,6 +95,7 @@ void BND_FORCES(ForceInputs& in, std::ostream& log) {
         for (int k = 1; k <= 4; ++k) S[k - 1] = S[k - 1] + T(a, k);
 
     log << " * CALCULATED FORCES AT THE CENTERS OF ATOMS ------>\n";
+    if (!in.dmft_scheme.empty()) log << dmft_force_warning(in.dmft_scheme);
     for (int a = 0; a < natom; ++a) {
         log << position(a) << "\n";
         if (full || fast) log << three("* QIR 1 FORCE: ", 'F', -1.0 * T(a, 1)) << "\n";

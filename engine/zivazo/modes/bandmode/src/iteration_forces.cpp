@@ -1,12 +1,14 @@
 #include "bandmode/iteration_forces.h"
 
 #include "bandmode/band_pass_work.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/iteration_arrays.h"
 #include "bandmode/multipole_force.h"
 #include "bandmode/surface_forces.h"
 #include "bandmode/zivazo_mode.h"
 #include "density/multipoles.h"
 #include "engine/run_stop.h"
+#include "hubfile/read_hub.h"
 
 #include <ostream>
 
@@ -157,6 +159,7 @@ void iteration_forces(const BandModeRun& d, IterationArrays& a, const BandSums& 
         f.positions.push_back({p[0], p[1], p[2]});
         f.labels.push_back(d.ini.sorts[at(a.layout.IS[at(t)])].name);
     }
+    if (dmft_scheme_built(d.hub.ctrl.scheme)) f.dmft_scheme = zivazo::hub::scheme_word(d.hub.ctrl.scheme);
     BND_FORCES(f, log);
     a.srodot = {};
 }

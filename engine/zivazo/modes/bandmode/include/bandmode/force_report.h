@@ -29,7 +29,17 @@ struct ForceInputs {
     std::vector<std::vector<double>> rhodot;  // per panel and atom, spin total
     std::vector<std::array<double, 3>> positions;
     std::vector<std::string> labels;  // per atom, the sort's 10-character label
+    // The HUBFILE scheme word of a run whose DMFT step makes the density
+    // (ima-, rat-, rea-, guz-dmft), empty otherwise.  The band pass's Pulay
+    // terms weigh the window bands with the band pass's own occupations and
+    // no term carries the self-energy on the moving shells, so such forces
+    // are not the derivatives of the run's total energy: the block says so.
+    std::string dmft_scheme;
 };
+
+// The warning lines of the force block of a run under `scheme` (a DMFT
+// scheme word); what the block prints below its header.
+std::string dmft_force_warning(const std::string& scheme);
 
 // The four assembled derivative sums of every atom (slices 0..3 of the
 // result are the formulations 1..4), after entries of modulus <= 1e-10 are
