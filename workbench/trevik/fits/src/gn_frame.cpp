@@ -4,6 +4,7 @@
 #include <QMdiArea>
 #include <QMenu>
 
+#include "field_help.h"
 #include "page_tree.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
@@ -43,6 +44,7 @@ CGNFrame::CGNFrame(CTrevikFrame& workbench, WindowKind kind, const std::string& 
     column_->addWidget(grid_bar_);
     setWidget(content);
     setWindowTitle(QString::fromStdString(name));
+    TakeFieldHelp(this, kind == WindowKind::form ? 7236 : 7239);
     resize(720, 520);
     connect(grid_bar_, &CGridGNBar::edited, this, [this] { workbench_.SetModified(1); });
 

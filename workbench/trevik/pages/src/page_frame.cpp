@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "field_help.h"
 #include "page_bar.h"
 #include "page_view.h"
 #include "platform/archive.h"
@@ -22,6 +23,7 @@ constexpr int kRulerThickness = 26;
 CPlot2DFrm::CPlot2DFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM item)
     : MdiChild(workbench, "a page command") {
     setObjectName(QStringLiteral("PageFrame"));
+    TakeFieldHelp(this, 7129);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget(this);
     auto* grid = new QGridLayout(content);

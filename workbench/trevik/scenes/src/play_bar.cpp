@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <utility>
+
 
 #include "field_help.h"
 #include "lorvex/conversions.h"
@@ -75,6 +77,12 @@ CPlayBar::CPlayBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     connect(record_, &QPushButton::clicked, this, [this] { OnRecord(); });
     connect(step_, &QLineEdit::textEdited, this, [this] { frame_.scene_window().SetModified(); });
     EnableButtons(true);
+    platform::ui::SetControlId(this, 8037);
+    for (const auto& [field, id] : {std::pair<QWidget*, int>{play_, 7525}, std::pair<QWidget*, int>{record_, 7528},
+                                    std::pair<QWidget*, int>{pause_, 7526}, std::pair<QWidget*, int>{stop_, 7527},
+                                    std::pair<QWidget*, int>{number_, 7530}, std::pair<QWidget*, int>{spin_, 7534},
+                                    std::pair<QWidget*, int>{step_, 7532}})
+        platform::ui::SetControlId(field, id);
 }
 
 void CPlayBar::EnableButtons(bool idle) {

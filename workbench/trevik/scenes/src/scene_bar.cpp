@@ -10,9 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "glemmar/color_list.h"
 #include "lorvex/conversions.h"
+#include "platform/ui/context_help.h"
 #include "scene_frame.h"
 #include "scene_print.h"
 #include "scene_view.h"
@@ -88,6 +90,12 @@ CSceneBar::CSceneBar(CPlot3DFrm& frame) : QWidget(&frame), frame_(frame) {
     colours_->SetCustomColor(0);
     colours_->CreateColorList(item_height_);
     filling_ = false;
+    platform::ui::SetControlId(this, 7318);
+    for (const auto& [field, id] : {std::pair<QWidget*, int>{refresh, 9015}, std::pair<QWidget*, int>{zoom_, 9016},
+                                    std::pair<QWidget*, int>{spin_, 7339}, std::pair<QWidget*, int>{one, 9017},
+                                    std::pair<QWidget*, int>{setup, 7346}, std::pair<QWidget*, int>{page_, 7342},
+                                    std::pair<QWidget*, int>{colours_, 7349}, std::pair<QWidget*, int>{more, 7351}})
+        platform::ui::SetControlId(field, id);
 
     connect(zoom_, &QComboBox::activated, this, [this](int index) {
         const int percents[4] = {25, 50, 75, 100};

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "frame/command_ids.h"
+#include "field_help.h"
 #include "frame_worker.h"
 #include "play_bar.h"
 #include "platform/prompt.h"
@@ -19,6 +20,9 @@ namespace trevik {
 
 CPlot3DFrm::CPlot3DFrm(CSceneWindow& scene, const std::string& title) : QMdiSubWindow(nullptr), scene_(scene) {
     setObjectName(QStringLiteral("SceneFrame"));
+    // The view and its bars take F1 before the main window (whose F1 opens
+    // the guide's contents); the bars have entries of their own.
+    TakeFieldHelp(this, 7317);
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* inner = new QWidget(this);
     auto* column = new QVBoxLayout(inner);

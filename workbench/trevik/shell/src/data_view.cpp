@@ -16,6 +16,7 @@
 #include <algorithm>
 
 #include "column_dialogs.h"
+#include "field_help.h"
 #include "glemmar/explorer_tree.h"
 #include "glemmar/import_objects.h"
 #include "import_table_dlg.h"
@@ -845,6 +846,7 @@ CDataFrm::CDataFrm(CTrevikFrame& workbench, const std::string& name, HTREEITEM i
     setWidget(view_);
     setWindowTitle(Q(name));
     resize(420, 300);
+    TakeFieldHelp(this, 7324);
 }
 
 CDataFrm::~CDataFrm() {

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QComboBox>
 #include <QRadioButton>
@@ -24,6 +25,7 @@
 #include "import_table_dlg.h"
 #include "platform/ui/context_help.h"
 #include "play_bar.h"
+#include "scene_bar.h"
 #include "scene_fixture.h"
 
 namespace trevik::test {
@@ -91,6 +93,43 @@ TEST_F(SceneTest, F1OnAFieldOfADialogAsksForItsEntry) {
         dialog->hide();
     }
     platform::ui::SetHelpHandler({});
+}
+
+// F1 in the workbench's windows inside the main window, whose own F1
+// opens the guide's contents: a field of the scene bar or the player bar
+// asks for its entry, the views and their fields for their window's.
+TEST_F(SceneTest, F1InAWindowAsksForItsEntryNotTheGuide) {
+    std::vector<std::uint32_t> asked;
+    platform::ui::SetHelpHandler([&](std::uint32_t context, int command) {
+        if (command == platform::ui::HELP_CONTEXTPOPUP) asked.push_back(context);
+    });
+    QWidget* main = app_->MainFrame();
+    const auto press_f1 = [&](QWidget* field) {
+        ASSERT_NE(field, nullptr);
+        main->activateWindow();
+        field->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), field) << field->metaObject()->className();
+        QTest::keyClick(main->windowHandle(), Qt::Key_F1);
+    };
+    press_f1(view_frame_->scene_bar()->zoom());
+    press_f1(view_frame_->play_bar()->time_step());
+    press_f1(&view());
+    // The first field of each kind of window that takes the focus.
+    for (WindowKind kind : {WindowKind::data_table, WindowKind::plot_page, WindowKind::form, WindowKind::fits}) {
+        auto* window = qobject_cast<QMdiSubWindow*>(frame_->NewWindow(kind, ""));
+        ASSERT_NE(window, nullptr);
+        window->showNormal();
+        QApplication::processEvents();
+        QWidget* field = nullptr;
+        for (QWidget* w : window->widget()->findChildren<QWidget*>())
+            if (field == nullptr && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus) field = w;
+        press_f1(field != nullptr ? field : window->widget());
+    }
+    platform::ui::SetHelpHandler({});
+    std::vector<int> entries;
+    for (std::uint32_t context : asked) entries.push_back(static_cast<int>(context - platform::ui::HELP_CONTEXT_BASE));
+    EXPECT_EQ(entries, (std::vector<int>{9016, 7532, 7317, 7324, 7129, 7236, 7239}));
 }
 
 }  // namespace trevik::test
