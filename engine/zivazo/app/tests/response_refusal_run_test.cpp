@@ -41,7 +41,7 @@ const std::string kDmftWhy =
 const std::string kRat = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rat-dmft:\n";
 const std::string kRatWhy =
     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's\n"
-    "band pass must carry as well; the phonon run's pass does, this run's takes the band\n";
+    "band pass must carry as well; the phonon and magnon runs' passes do, this run's takes\n";
 const std::string kRea = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rea-dmft:\n"
                          "the response pass takes the band states without the self-energy of a DMFT scheme,\n";
 const std::string kMesh = "where it is zero): the response would converge to a wrong state, so it stops here.\n"
@@ -91,13 +91,16 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
         {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},
         {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy, kDmftWhat}},
-        {"rational DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
-        {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft", {kRat, kRatWhy}},
+        {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
         {"real-axis DMFT, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", {}, "rea-dmft", {kRea, kDmftWhy, kMesh}},
         {"rational DMFT with spin-orbit orbitals, phonon fstart", Kind::phonons, "phonons: fstart+1+all",
          {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}, "rat-dmft",
          {"Terminated in <STORAGE>:\nINIFILE norbs = 2 with HUBFILE cu.hub, key scheme = rat-dmft:\n",
           "Run the rat-dmft phonons with norbs = 1.\n"}},
+        {"rational DMFT with spin-orbit orbitals, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v",
+         {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}, "rat-dmft",
+         {"Terminated in <STORAGE>:\nINIFILE norbs = 2 with HUBFILE cu.hub, key scheme = rat-dmft:\n",
+          "the magnon response takes the static self-energy", "Run the rat-dmft magnons with norbs = 1.\n"}},
         {"Gutzwiller, phonon fstart", Kind::phonons, "phonons: fstart+1+all", {}, "guz-dmft", {kGuz, kDmftWhat}},
         {"rspace, phonon fstart", Kind::phonons, "phonons: fstart+1+all", rspace, "",
          {kRspace, "and the phonon run reads no FTRFILE: the phonon pass cannot be made on them.\n"}},

@@ -224,6 +224,7 @@ void band_pass_in_window(zivazo::RunState& run, BandModeRun& d, LoopState& st) {
     if (d.files.status("psk") == 2) w.psk_file = d.files.path("psk");
     w.hubbard = st.correlated ? st.correlated->hubbard_input() : nullptr;
     w.self_energy = d.panel_self_energy;
+    w.static_shells = d.static_shells.get();
     const int hub_scheme = d.ini.later.hub_scheme;
     if (hub_scheme > 2) {
         // The DMFT step sums every band of the valence panel itself.

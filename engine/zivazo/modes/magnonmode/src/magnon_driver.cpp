@@ -157,7 +157,9 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
     s.qpoint = [&m, st] { return qpoint_of(m.d, st->iq); };
     // Without correlated self-energies the Fermi search of the Bands step
     // is the ground state's chemical potential.  The storage check refuses
-    // the DMFT schemes (refuse_dmft_scheme), whose level would be another.
+    // the DMFT schemes (refuse_dmft_scheme), whose level would be another,
+    // but rat-dmft, whose band loop runs as a static pass on the bands of
+    // the static self-energy (bind_rational_self_energy).
     s.chemical_potential = [&m, loop] {
         if (m.d.ini.later.hub_scheme > 2)
             engine::TERMINATE("internal error: <MAGNONS>: the storage check let HUBFILE's DMFT scheme" +

@@ -4,6 +4,7 @@
 #include "hubfile/hub_state.h"
 #include "hubfile/read_hub.h"
 #include "phononmode/phonon_response.h"
+#include "phononmode/rational_self_energy.h"
 #include "runcontrol/control_file.h"
 #include "runcontrol/file_table.h"
 #include "runcontrol/run_state.h"
@@ -144,6 +145,9 @@ void MAG_SETUP(zivazo::RunState& run, MagnonModeRun& m) {
         lift = r.lift;
     };
     bandmode::SCF_SETUP(run, m.d, steps, phase);
+    // Under rat-dmft the fields act on the band states of the correlated
+    // shells' static self-energy, as the phonon run's displacements do.
+    phononmode::bind_rational_self_energy(m.d, "MAG_SETUP", "magnon");
 }
 
 }  // namespace magnonmode

@@ -11,8 +11,6 @@
 #include "settings/ini_settings.h"
 #include "supercond/control_codes.h"
 #include "supercond/file_plan.h"
-#include "hubfile/hub_state.h"
-#include "hubfile/read_hub.h"
 #include "supercond/linear_response_settings.h"
 
 #include <algorithm>
@@ -82,12 +80,7 @@ void PHN_STORAGE(zivazo::RunState& run, PhononControl& c, zivazo::IniSettings& i
     // static self-energy (phononmode's rational_self_energy), in the
     // spin-diagonal sphere records only.
     const supercond::CheckedFile hub = supercond::check_hub_file(run, true);
-    if (hub.flag == 2 && ini.norbs == 2 && zivazo::hub::GET_HUBSCHEME(hub.name) == zivazo::hub::SCHEME_RAT)
-        engine::stop_in("STORAGE", {"INIFILE norbs = 2 with HUBFILE " + hub.name + ", key scheme = rat-dmft:",
-                                    "the phonon response takes the static self-energy of the correlated shells into the",
-                                    "spin-diagonal sphere records only; with spin-orbit orbitals the records that couple",
-                                    "the two spins would lack it, so the response stops here.",
-                                    "Run the rat-dmft phonons with norbs = 1."});
+    supercond::refuse_rational_spinors(hub, ini, "phonon");
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
     supercond::check_enr_file(run, ini, lrt);

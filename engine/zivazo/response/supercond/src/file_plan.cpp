@@ -78,9 +78,11 @@ CheckedFile check_hub_file(const zivazo::RunState& run, bool rational_response) 
 // - rat-dmft: the response takes the correlated shells through the static
 //   self-energy Sigma(0) - Vdc, in the response's sphere records (HUBPAR),
 //   and the band pass of the response run with its Fermi level must carry
-//   the same static self-energy.  The phonon run does (its set-up binds
-//   them, rational_response); the magnon pass and the band mode's lrtscf
-//   response do not.
+//   the same static self-energy.  The phonon and magnon runs do (their
+//   set-ups bind them, rational_response).  The band mode's lrtscf does
+//   not: its band loop is the ground state's DMFT loop, whose band pass
+//   holds no self-energy (the DMFT step adds it), and a static pass in
+//   its place would make another ground state than the scheme's.
 // - guz-dmft: the quasiparticle bands of the Gutzwiller scheme are not the
 //   states of the response's band pass, and their parameters have no
 //   response.
@@ -93,8 +95,9 @@ void refuse_dmft_scheme(const std::string& hubfile, bool rational_response) {
     if (scheme == SCHEME_RAT)
         engine::stop_in("STORAGE", {head, "the response of the rational scheme takes the correlated shells through their static",
                                     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's",
-                                    "band pass must carry as well; the phonon run's pass does, this run's takes the band",
-                                    "states without it: the response would converge to a wrong state, so it stops here.",
+                                    "band pass must carry as well; the phonon and magnon runs' passes do, this run's takes",
+                                    "the band states without it: the response would converge to a wrong state, so it stops",
+                                    "here.",
                                     what});
     if (scheme == SCHEME_GUZ)
         engine::stop_in("STORAGE", {head, "the response pass takes the band states of the ground state's pass, not the Gutzwiller",
@@ -105,6 +108,15 @@ void refuse_dmft_scheme(const std::string& hubfile, bool rational_response) {
                                 "(copper under ima-dmft: 9.82 of 11, and an acoustic mode of 1.42 THz at Gamma,",
                                 "where it is zero): the response would converge to a wrong state, so it stops here.",
                                 "No response is made of a self-energy given on the frequency mesh.", what});
+}
+
+void refuse_rational_spinors(const CheckedFile& hub, const zivazo::IniSettings& ini, const std::string& response) {
+    if (hub.flag != 2 || ini.norbs != 2 || zivazo::hub::GET_HUBSCHEME(hub.name) != zivazo::hub::SCHEME_RAT) return;
+    engine::stop_in("STORAGE", {"INIFILE norbs = 2 with HUBFILE " + hub.name + ", key scheme = rat-dmft:",
+                                "the " + response + " response takes the static self-energy of the correlated shells into the",
+                                "spin-diagonal sphere records only; with spin-orbit orbitals the records that couple",
+                                "the two spins would lack it, so the response stops here.",
+                                "Run the rat-dmft " + response + "s with norbs = 1."});
 }
 
 void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt) {

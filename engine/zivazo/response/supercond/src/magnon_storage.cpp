@@ -60,7 +60,11 @@ void MAG_STORAGE(zivazo::RunState& run, MagnonControl& c, zivazo::IniSettings& i
     f.psk_switch = c.MODE == 5 ? 0 : 1;
     f.open_band_window = c.MODE != 5;
     check_mesh_multiples(ini);
-    const CheckedFile hub = check_hub_file(run);
+    // The magnon run takes rat-dmft's correlated shells through their
+    // static self-energy (magnonmode's set-up binds it), in the
+    // spin-diagonal sphere records only.
+    const CheckedFile hub = check_hub_file(run, true);
+    refuse_rational_spinors(hub, ini, "magnon");
     f.hub = hub.name;
     f.HUBFLAG = hub.flag;
     check_enr_file(run, ini, lrt);

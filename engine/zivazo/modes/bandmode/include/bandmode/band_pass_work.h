@@ -145,6 +145,11 @@ struct BandPassWorkInput {
     // parameter stage adds to the valence panel's one-centre records (null:
     // none).
     const potpar::HubbardInput* hubbard = nullptr;
+    // The correlated shells' fixed potential that self_energy adds to the
+    // records (rat-dmft's Sigma(0) - Vdc as vhub - vdbc): the response's
+    // sphere set-up takes it in place of `hubbard`, with no first-order
+    // change of its own (null: none).
+    const potpar::HubbardInput* static_shells = nullptr;
     // Added to the one-centre records of every panel, in the band pass and
     // in the response's panel records alike (empty: nothing).
     std::function<void(const potpar::StageContext&, potpar::OneCentreRecords&, int ipan)> self_energy;
@@ -286,6 +291,7 @@ public:
     const potpar::SphericalPotentialInput& potential() const { return *in_.potential; }
     // The correlated shells of lda+u and lda+c (null: none).
     const potpar::HubbardInput* hubbard() const { return in_.hubbard; }
+    const potpar::HubbardInput* static_shells() const { return in_.static_shells; }
     void response_parameters(int p);
     // The phonon pass on the pass's records: the whole parameter stage of
     // panel p made anew on the pass's potential, with its one-centre records

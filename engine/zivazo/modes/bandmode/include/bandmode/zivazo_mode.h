@@ -30,11 +30,13 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace potpar {
 struct StageContext;
 class OneCentreRecords;
+struct HubbardInput;
 }  // namespace potpar
 
 namespace bandmode {
@@ -157,6 +159,9 @@ struct BandModeRun {
     // Added by the LMTO band pass to the one-centre records of each panel
     // (the response run's static self-energy of rat-dmft; empty: nothing).
     std::function<void(const potpar::StageContext&, potpar::OneCentreRecords&, int ipan)> panel_self_energy;
+    // The shells' potential panel_self_energy adds, as the response's sphere
+    // set-up takes it (BandPassWorkInput::static_shells; null: none).
+    std::shared_ptr<const potpar::HubbardInput> static_shells;
     // The task files of the LMTO band pass in another engine's layout
     // (empty: BND_WRIFAT, BND_WRIDOS and BND_WRIFRS): given the pass, what
     // its task outputs gathered and the chemical potential.

@@ -1,5 +1,5 @@
 #pragma once
-// The phonon run under rat-dmft: the response takes the correlated shells
+// The phonon and magnon runs under rat-dmft: the response takes the correlated shells
 // through their static self-energy Sigma(0) - Vdc (HUBPAR).  The band pass
 // of the run (the Bands step's, whose states and Fermi level the response
 // works on) and the response's own panel records both carry it, so the
@@ -9,11 +9,16 @@
 
 #include "bandmode/zivazo_mode.h"
 
+#include <string_view>
+
 namespace phononmode {
 
 // Nothing unless HUBFILE names rat-dmft.  Binds HUBPAR into the band
 // mode's panel records and makes the band loop a static one.  The storage
 // check has refused spin-orbit orbitals (INIFILE norbs = 2) by then.
-void bind_rational_self_energy(bandmode::BandModeRun& d);
+// `routine` names the set-up in its note, `response` the run's response
+// ("phonon", "magnon").
+void bind_rational_self_energy(bandmode::BandModeRun& d, std::string_view routine = "PHN_SETUP",
+                               std::string_view response = "phonon");
 
 }  // namespace phononmode

@@ -43,6 +43,11 @@ CheckedFile check_hub_file(const zivazo::RunState& run, bool rational_response =
 // scheme and what the scheme's response lacks, when HUBFILE names a DMFT
 // scheme (ima, rat, rea, guz); rat-dmft passes with rational_response.
 void refuse_dmft_scheme(const std::string& hubfile, bool rational_response = false);
+// The phonon and magnon responses take rat-dmft's static self-energy into
+// the spin-diagonal sphere records only: stops such a run with spin-orbit
+// orbitals (INIFILE norbs = 2), naming the run's response ("phonon",
+// "magnon").
+void refuse_rational_spinors(const CheckedFile& hub, const zivazo::IniSettings& ini, const std::string& response);
 // ENRFILE, by the source flag of LRTFILE: a note for a slow mode, or the
 // project's file must exist when the name begins with "auto".
 void check_enr_file(const zivazo::RunState& run, const zivazo::IniSettings& ini, const LinearResponseSettings& lrt);

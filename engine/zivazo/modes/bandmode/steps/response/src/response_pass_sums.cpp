@@ -641,7 +641,10 @@ std::unique_ptr<ResponsePassSums> panel_response_sums(const PanelResponseInput& 
     si.delrad = in.delrad;
     si.lrwf = in.lrwf;
     si.lrttask = in.runtask_state;
-    si.hubbard = pass.hubbard();
+    // A fixed potential of the shells (rat-dmft's static self-energy) has
+    // no first-order matrices: its change is V times the overlaps' change.
+    si.hubbard = pass.static_shells() ? pass.static_shells() : pass.hubbard();
+    si.fixed_shells = pass.static_shells() != nullptr;
     // Spinor orbitals reach every response pass; the phonon set-up takes
     // them without spin-orbit coupling only (lsco = none).
     si.spinor = true;

@@ -30,14 +30,14 @@ lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, c
     int reach = 0;
     for (int l = 0; l <= lmaxb; ++l)
         if (sh.correlated[at(l)]) reach = (l + 1) * (2 * l + 1) * (2 * l + 3) / 3;
-    if (reach > hub.vhub->nlm() || reach > dv.nlm())
+    if (reach > hub.vhub->nlm() || (!dv.empty() && reach > dv.nlm()))
         refuse("The LDA+U matrices of atom " + std::to_string(atom + 1) + " do not reach its correlated shells.");
     v.assign(at(n), {});
     dvv.assign(at(n), {});
     for (int e = 0; e < reach; ++e) {
         v[at(e)] = (*hub.vhub)(e, atom + 1, spin + 1, block) - (*hub.vdbc)(e, atom + 1, spin + 1, block) +
                    (*hub.vcns)(e, atom + 1, spin + 1, block);
-        dvv[at(e)] = dv(e, atom + 1, spin + 1, block);
+        if (!dv.empty()) dvv[at(e)] = dv(e, atom + 1, spin + 1, block);
     }
     sh.v = v;
     sh.dv = dvv;
@@ -224,7 +224,7 @@ ResponseSphereSetup response_sphere_setup(const ResponseSphereInput& in, int ipa
     // stage adds (the DMFT schemes' records are not made by this pass).
     const potpar::HubbardInput* hub =
         in.hubbard != nullptr && (in.hubbard->scheme == 1 || in.hubbard->scheme == 2) ? in.hubbard : nullptr;
-    if (hub != nullptr && in.response->dv.empty())
+    if (hub != nullptr && !in.fixed_shells && in.response->dv.empty())
         refuse("The response set-up found no first-order LDA+U matrices for the correlated shells of the pass.");
 
     ResponseSphereSetup out;

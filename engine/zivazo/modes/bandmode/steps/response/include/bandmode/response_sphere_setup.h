@@ -42,6 +42,10 @@ struct ResponseSphereInput {
     // pass's valence panel carries (null: none); their first-order
     // potential matrices are the response pair's dv.
     const potpar::HubbardInput* hubbard = nullptr;
+    // `hubbard` is a fixed potential of the shells (the static self-energy
+    // of rat-dmft), whose first-order matrices are zero: the pair's dv may
+    // be empty.
+    bool fixed_shells = false;
     // The pass takes spinor orbitals (norbs 2, with or without spin-orbit
     // coupling): the records of the spinor pair 2 are written too, and
     // every record gains the change of the spin-orbit term.  The band-mode,
@@ -85,7 +89,8 @@ lrt_kernel::AugmentationFunctions augmentation_functions(const lrt_setup::Channe
 // LRT_RADSUM's shells of atom `atom` and spin `spin` (both 0-based) in spin
 // block `block` (1 or 2): V the potential the ground state's one-centre
 // records carry (VHUB - VDBC + VCNS, as the parameter stage adds it), dV
-// the pair's first-order matrices, up to the atom's lmaxb.  `v` and `dv`
+// the pair's first-order matrices (zero when `dv` is empty), up to the
+// atom's lmaxb.  `v` and `dv`
 // receive the values the returned spans view.
 lrt_setup::CorrelatedShells correlated_shells(const potpar::HubbardInput& hub, const zivazo::hub::LocalSet& dv,
                                               int atom, int spin, int lmaxb, std::vector<lrt_setup::cplx>& v,
