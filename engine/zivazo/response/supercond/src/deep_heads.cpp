@@ -101,8 +101,8 @@ void warn_deep_filled_heads(const zivazo::IniSettings& ini) {
              "What serves: the shell as band states of a further tail energy near it (a block of its own with",
              "mqn(:) " + std::to_string(h.n) + " and bas(:) 1 for l = " + std::to_string(h.l) +
                  " alone), and mqn(:) " + up + " for l = " + std::to_string(h.l) + " in the other blocks;",
-             "for Pb: ek = -0.1, -1.0, -1.6; blocks 1-2 mqn 6 6 6 5, mnu 3 3 3 3; block 3 mqn 6 6 5 5, bas 0 0 1 0;",
-             "bzm = 10, epsg = 0.004 (docs/response.md, 5d/6sp metals)."});
+             "for Pb: ek = -0.1, -1.0, -1.6; blocks 1-2 mqn 6 6 6 5; block 3 mqn 6 6 5 5, bas 0 0 1 0;",
+             "mnu 3 3 3 3 in all three; bzm = 10, epsg = 0.004 (docs/response.md, 5d/6sp metals)."});
     }
 }
 
