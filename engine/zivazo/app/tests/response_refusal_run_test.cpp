@@ -41,7 +41,8 @@ const std::string kDmftWhy =
 const std::string kRat = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rat-dmft:\n";
 const std::string kRatWhy =
     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's\n"
-    "band pass must carry as well; the phonon and magnon runs' passes do, this run's takes\n";
+    "band pass must carry as well; the phonon and magnon runs' passes do. This run's band\n"
+    "loop is the ground state's DMFT loop, whose band pass holds no self-energy (the DMFT\n";
 const std::string kRea = "Terminated in <STORAGE>:\nHUBFILE cu.hub, key scheme = rea-dmft:\n"
                          "the response pass takes the band states without the self-energy of a DMFT scheme,\n";
 const std::string kMesh = "where it is zero): the response would converge to a wrong state, so it stops here.\n"
@@ -91,7 +92,8 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"DMFT, phonon epimat", Kind::phonons, "phonons: epimat+1+all", {}, "ima-dmft", {kDmft}},
         {"DMFT, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", {}, "ima-dmft", {kDmft}},
         {"DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "ima-dmft", {kDmft, kDmftWhy, kDmftWhat}},
-        {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft", {kRat, kRatWhy, kDmftWhat}},
+        {"rational DMFT, band-mode lrtscf", Kind::lrtscf, "con+scf", {}, "rat-dmft",
+         {kRat, kRatWhy, "Run the rat-dmft ground state without LRTFILE in INPINFO (the plain mixing).\n", kDmftWhat}},
         {"real-axis DMFT, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", {}, "rea-dmft", {kRea, kDmftWhy, kMesh}},
         {"rational DMFT with spin-orbit orbitals, phonon fstart", Kind::phonons, "phonons: fstart+1+all",
          {{"nspin = 1", "nspin = 2"}, {"norbs = 1", "norbs = 2"}}, "rat-dmft",

@@ -95,10 +95,11 @@ void refuse_dmft_scheme(const std::string& hubfile, bool rational_response) {
     if (scheme == SCHEME_RAT)
         engine::stop_in("STORAGE", {head, "the response of the rational scheme takes the correlated shells through their static",
                                     "self-energy Sigma(0) - Vdc, which the band states and the Fermi level of the response's",
-                                    "band pass must carry as well; the phonon and magnon runs' passes do, this run's takes",
-                                    "the band states without it: the response would converge to a wrong state, so it stops",
-                                    "here.",
-                                    what});
+                                    "band pass must carry as well; the phonon and magnon runs' passes do. This run's band",
+                                    "loop is the ground state's DMFT loop, whose band pass holds no self-energy (the DMFT",
+                                    "step adds it to the window bands), and a static pass in its place would converge to",
+                                    "another ground state than the scheme's, so the response step stops here.",
+                                    "Run the rat-dmft ground state without LRTFILE in INPINFO (the plain mixing).", what});
     if (scheme == SCHEME_GUZ)
         engine::stop_in("STORAGE", {head, "the response pass takes the band states of the ground state's pass, not the Gutzwiller",
                                     "scheme's quasiparticle bands, and no response of the quasiparticle parameters is made:",
