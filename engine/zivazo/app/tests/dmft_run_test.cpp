@@ -1124,6 +1124,30 @@ TEST(LmtoDmft, TheForcesOfARationalRunSayTheyLeaveOutTheDmftTerms) {
     EXPECT_NE(dmft.out.find("not the derivatives of this run's\n * TOTAL ENERGY."), std::string::npos);
 }
 
+// HUBFILE kfrm = keep holds the DMFT step's level at HUBFILE chem: a level
+// far below the bands leaves the density no electron, one far above gives it
+// too many, and the stop names the HUBFILE pair and the count it gave (not an
+// internal error, not INIFILE's keys, which the DMFT step does not use).
+TEST(LmtoDmft, AKeptLevelFarFromTheBandsStopsNamingHubfilesChem) {
+    const std::pair<const char*, const char*> cases[] = {{"0.0", "where the cell holds   11.00000    .\n"},
+                                                         {"3.0", "HUBFILE kfrm = keep holds the Fermi level at chem = 3.000000 Ry"}};
+    for (const auto& [chem, said] : cases) {
+        SCOPED_TRACE(chem);
+        Folder run("cudmftkept");
+        copy_example(run, "cu", kCopperPlw);
+        run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+        run.write("cu.hub", d_shell_pole_hub("Cu@1::3d", 0.0, 100.0, chem, "keep"));
+        EngineRun engine(run, "cu", "cu.ctr");
+        EXPECT_EQ(engine.wait(), 1) << engine.out();
+        const std::string out = engine.out();
+        EXPECT_NE(out.find("Terminated in <RENROV>:"), std::string::npos) << out;
+        EXPECT_NE(out.find(said), std::string::npos) << out;
+        EXPECT_NE(out.find("HUBFILE kfrm = keep holds the Fermi level at chem = "), std::string::npos) << out;
+        EXPECT_NE(out.find("give chem near the Fermi level of this density, or kfrm = find."), std::string::npos) << out;
+        EXPECT_EQ(out.find("INTERNAL ERROR"), std::string::npos) << out;
+    }
+}
+
 // The rational scheme's pass with one pole per d orbital coupled to the
 // bands, Sigma(z) = v^2 / (z - e_p) with v^2 = 0.1 e_p: at the level its
 // value is -0.1 Ry, across the occupied band it varies by 0.1 (E - mu) /

@@ -70,14 +70,21 @@ double RENROV(const RenormInputs& in, DensityArrays& d) {
             }
     }
     const double q = qsph + qint;
-    if (!(std::fabs(q) > 1e-10) || !std::isfinite(q)) engine::TERMINATE("<RENROV>: INTERNAL ERROR, VALENCE CHARGE IS ZERO");
-    const double factor = zt / q;
-    if (!(factor >= 0.9 && factor <= 1.1)) {
+    const bool empty = !(std::fabs(q) > 1e-10) || !std::isfinite(q);
+    // A kept Fermi level below the bands leaves no valence charge: that is
+    // the pair kfrm = keep / chem, named below, not an internal fault.
+    if (empty && !in.fermi_kept) engine::TERMINATE("<RENROV>: INTERNAL ERROR, VALENCE CHARGE IS ZERO");
+    const double factor = empty ? 0.0 : zt / q;
+    if (empty || !(factor >= 0.9 && factor <= 1.1)) {
         auto G = [](double x) { return kernels::format_G(x, 14, 7); };
         engine::write_line("Terminated in <RENROV>:");
         engine::write_line("The new valence density holds " + G(q) + " electrons");
-        engine::write_line("where the cell holds " + G(zt) + "; scaling it by " + G(factor));
-        engine::write_line("would hide electrons lost or gained by the band sums.");
+        if (empty)
+            engine::write_line("where the cell holds " + G(zt) + ".");
+        else {
+            engine::write_line("where the cell holds " + G(zt) + "; scaling it by " + G(factor));
+            engine::write_line("would hide electrons lost or gained by the band sums.");
+        }
         if (in.fermi_kept) {
             auto T = [&G](double x) {
                 std::string t = G(x);
@@ -85,7 +92,7 @@ double RENROV(const RenormInputs& in, DensityArrays& d) {
                 t.erase(t.find_last_not_of(' ') + 1);
                 return t;
             };
-            engine::write_line("INIFILE kfrm = keep holds the Fermi level at chem = " + T(in.chem) +
+            engine::write_line(in.kept_in + " kfrm = keep holds the Fermi level at chem = " + T(in.chem) +
                                " Ry, where the bands hold " + T(q) + " electrons:");
             engine::write_line("give chem near the Fermi level of this density, or kfrm = find.");
         }

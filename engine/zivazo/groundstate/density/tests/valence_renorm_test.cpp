@@ -135,6 +135,18 @@ TEST(ValenceRenorm, ZeroChargeStops) {
     for (auto& v : c.cell.rho.RHO_MT.data()) v = 0.0;
     const engine::testing::Stopped st = engine::testing::run_until_stop([&] { RENROV(c.in, c.cell.rho); });
     EXPECT_EQ(st.message, "<RENROV>: INTERNAL ERROR, VALENCE CHARGE IS ZERO");
+    // With the level held at chem no charge is what a level below the bands
+    // gives: the stop names the pair and the file holding it.
+    c.in.fermi_kept = true;
+    c.in.chem = -1.0;
+    c.in.kept_in = "HUBFILE";
+    const engine::testing::Stopped kept = engine::testing::run_until_stop([&] { RENROV(c.in, c.cell.rho); });
+    ASSERT_TRUE(kept.stopped);
+    EXPECT_EQ(kept.printed.find("INTERNAL ERROR"), std::string::npos) << kept.printed;
+    EXPECT_NE(kept.printed.find("HUBFILE kfrm = keep holds the Fermi level at chem = -1.000000 Ry, where the bands hold "
+                                "0.000000 electrons:\ngive chem near the Fermi level of this density, or kfrm = find."),
+              std::string::npos)
+        << kept.printed;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "bandmode/band_sum_density.h"
 
 #include "bandmode/density_closing.h"
+#include "bandmode/dmft_step.h"
 #include "bandmode/orbital_moment_step.h"
 
 #include "engine/run_stop.h"
@@ -207,6 +208,12 @@ FullRhoResult full_rho_from_band_sums(zivazo::RunState& run, const BandModeRun& 
     r.check_abort = v.check_abort;
     r.fermi_kept = d.ini.kfrm == 2;
     r.chem = d.ini.chem;
+    // A DMFT step makes the density at the level of HUBFILE's mesh keys.
+    if (dmft_scheme_built(d.hub.ctrl.scheme)) {
+        r.fermi_kept = d.hub.mesh.kfrm == 2;
+        r.chem = d.hub.mesh.chem;
+        r.kept_in = "HUBFILE";
+    }
     if (in.sums && in.sums->arrays) {
         const bands::BandPassArrays& b = *in.sums->arrays;
         for (int P = 1; P <= d.ini.npanel; ++P) {

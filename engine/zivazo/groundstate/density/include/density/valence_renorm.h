@@ -9,6 +9,7 @@
 #include "scfsetup/step_function.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace density {
@@ -41,10 +42,12 @@ struct RenormInputs {
     // The electrons the band pass found in each energy panel (panel 1 the
     // valence panel), for the message of a density far from its charge.
     std::vector<double> panel_charges;
-    // The Fermi level held at INIFILE chem (kfrm = keep) rather than found
-    // from the count: the stop then names the pair that gave the count.
+    // The Fermi level held at chem (kfrm = keep) rather than found from the
+    // count: the stop then names the pair that gave the count, in the file
+    // that holds it (INIFILE for the band pass, HUBFILE for a DMFT step).
     bool fermi_kept = false;
     double chem = 0.0;
+    std::string kept_in = "INIFILE";
 };
 
 // RENROV: returns the factor applied (RENFAC_VAL).  A valence charge of
