@@ -1,4 +1,4 @@
-// Copper's phonons at X under rat-dmft.  The phonon run takes the correlated
+// Copper's phonons at X (and on the [111] line) under rat-dmft.  The phonon run takes the correlated
 // 3d shell through its static self-energy Sigma(0) - Vdc, which the band
 // pass of the run (its states and Fermi level) and the response's sphere
 // records carry alike: the response is that of the Hamiltonian with a fixed
@@ -93,13 +93,19 @@ struct CopperCell {
     // state's result copy when empty, none when the cell has none):
     // PHNFILE's dynamical matrix.
     std::vector<double> phonons_at_x(const std::string& hub = {}, std::string* fstart_out = nullptr) const {
-        Folder ph("rational_phonons_x");
-        for (const char* name : {"cu.ini", "cu.str", "cu.lrt", "cu.pnt", "cu.scs"}) ph.write(name, read_file(run.path(name)));
+        return phonons_at(read_file(run.path("cu.pnt")), 3, hub, fstart_out);
+    }
+    // The same at q-point `iq` of the PNTFILE text `pnt`.
+    std::vector<double> phonons_at(const std::string& pnt, int iq, const std::string& hub,
+                                   std::string* fstart_out = nullptr) const {
+        Folder ph("rational_phonons_q");
+        for (const char* name : {"cu.ini", "cu.str", "cu.lrt", "cu.scs"}) ph.write(name, read_file(run.path(name)));
+        ph.write("cu.pnt", pnt);
         if (!hub.empty()) ph.write("cu.hub", hub);
         else if (fs::exists(run.path("cu.hub"))) ph.write("cu.hub", read_file(run.path("cu.hub")));
         const std::string inp = fs::exists(ph.path("cu.hub")) ? "ini+str+scs+lrt+pnt+hub" : "ini+str+scs+lrt+pnt";
         for (const char* task : {"fstart", "dynmat"}) {
-            ph.write("ph.ctr", "cu\n" + inp + "\nphonons: " + task + "+3+all\n");
+            ph.write("ph.ctr", "cu\n" + inp + "\nphonons: " + task + "+" + std::to_string(iq) + "+all\n");
             EngineRun run_ph(ph, "cu", "ph.ctr");
             EXPECT_EQ(run_ph.wait(), 0) << run_ph.out();
             if (std::string(task) == "fstart") {
@@ -107,14 +113,14 @@ struct CopperCell {
                 if (fstart_out) *fstart_out = run_ph.out();
             }
         }
-        return dynamical_matrix(read_file(ph.path("phn3")));
+        return dynamical_matrix(read_file(ph.path("phn" + std::to_string(iq))));
     }
 };
 
-void expect_same(const std::vector<double>& a, const std::vector<double>& b) {
+void expect_same(const std::vector<double>& a, const std::vector<double>& b, double tolerance = 1e-6) {
     ASSERT_EQ(a.size(), 18u);
     ASSERT_EQ(b.size(), a.size());
-    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], 1e-6) << "element " << i / 2;
+    for (std::size_t i = 0; i < a.size(); ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "element " << i / 2;
 }
 
 TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPotential) {
@@ -138,6 +144,18 @@ TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // The shell's potential stiffens the longitudinal mode by more than half.
     ASSERT_EQ(plain.size(), 18u);
     EXPECT_GT(rational[16], 1.5 * plain[16]);
+
+    // Away from the zone's edge (q-point 2 of a 4^3 mesh, on the [111]
+    // line) the first-order potential has a spherical part on the moving
+    // atom, which changes the radial functions: the records' change then
+    // carries Sigma(0) - Vdc times the overlaps' change, as lda+c's carry
+    // its constraining potential.  Measured: D_xx 0.0987650 against lda+c's
+    // 0.0987631 Ry/bohr^2 (with epsrho = 1e-11 both move by 6e-5 and keep
+    // the gap of 1.9e-6); without that term 0.100956, 2.2 % off.
+    const std::string pnt = "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n";
+    const std::vector<double> lda_c_q = constrained.phonons_at(pnt, 2, {});
+    const std::vector<double> rational_q = constrained.phonons_at(pnt, 2, rational_hub(static_sections(0.2, -0.1)));
+    expect_same(rational_q, lda_c_q, 1e-5);
 }
 
 }  // namespace
