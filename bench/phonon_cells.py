@@ -28,8 +28,9 @@ def positive_number_options(program, pairs):
 def hub_cell(text, natom):
     """A one-atom HUBFILE (its corr sections name atom 1) for a cell of natom
     equal atoms: every corr section repeated for atoms 2..natom, ncrl scaled.
-    A section of matrices per shell (vcns, dhub ...) holds every shell of the
-    file in one section: its blocks of atom 1 are repeated inside it."""
+    A section of matrices per shell (vcns, dhub, srat ...) holds every shell
+    of the file in one section: its blocks of atom 1 are repeated inside it.
+    A section that names no shell (mesh, iter) is the cell's and stays once."""
     parts = re.split(r"(?i)(<section=\w+>)", text)
     head, rest = parts[0], [(parts[i], parts[i + 1]) for i in range(1, len(parts), 2)]
     assert any(t.lower() == "<section=corr>" for t, _ in rest), "the HUBFILE has no <section=corr>"
@@ -44,6 +45,9 @@ def hub_cell(text, natom):
         out += [c.replace("@1::", "@%d::" % a) for c in corr]
     for t, b in other:
         body = line(b)
+        if "@1::" not in body:
+            out.append(t + body)
+            continue
         out.append(t + body + "".join(body.lstrip("\n").replace("@1::", "@%d::" % a) for a in range(2, natom + 1)))
     return "".join(line(c) for c in out)
 
