@@ -108,26 +108,8 @@ TEST_F(GraphTest, ADoubleClickOnAHandedOverTitleOpensItsText) {
     SineTable();
     constexpr int kGraphs = 3;
     glemmar::CImportPage record;
-    record.AllocateImportData(1, kGraphs, 1, 1, 2, 3);
-    record.PageNames->SetVal(1, "Spectral functions");
-    record.GraphCounts->SetVal(1, kGraphs);
+    StackedGraphsRecord(record, "Spectral functions", "Spectral", kGraphs, 0.0, 6.3, -9.5, 26.0);
     for (int g = 1; g <= kGraphs; ++g) {
-        record.RegionKinds->SetVal(g, 1, 1);
-        record.RegionNames->SetVal(g, 1, "Spectral 0" + std::to_string(g));
-        record.LayerCounts->SetVal(g, 1, 1);
-        record.LayerKinds->SetVal(1, g, 1, 1);
-        record.LayerNames->SetVal(1, g, 1, "");
-        record.AxisCounts->SetVal(1, g, 1, 2);
-        for (int e = 1; e <= 2; ++e) {
-            record.AxisRoles->SetVal(e, 1, g, 1, e);
-            record.AxisSystems->SetVal(e, 1, g, 1, 1);
-            record.AxisGraduated->SetVal(e, 1, g, 1, 1);
-            record.AxisPlacements->SetVal(e, 1, g, 1, e == 1 ? 2 : 1);
-            record.AxisRanges->SetVal(1, e, 1, g, 1, e == 1 ? 0.0 : -9.5);
-            record.AxisRanges->SetVal(2, e, 1, g, 1, e == 1 ? 6.3 : 26.0);
-            record.AxisEnds->SetVal(1, e, 1, g, 1, fenwic::CCmpVal(0, 0));
-            record.AxisEnds->SetVal(2, e, 1, g, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
-        }
         record.CurveCounts->SetVal(1, g, 1, 1);
         record.CurveNames->SetVal(1, 1, g, 1, "F");
         record.XBound->SetVal(1, 1, g, 1, 1);

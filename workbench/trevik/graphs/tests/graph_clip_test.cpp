@@ -196,26 +196,8 @@ TEST_F(ClipTest, TitlesOfAHandedOverPageClearTheTickLabelsAndStayOnThePaper) {
     NewPage();
     constexpr int kGraphs = 3;
     glemmar::CImportPage record;
-    record.AllocateImportData(1, kGraphs, 1, 1, 2, 3);
-    record.PageNames->SetVal(1, "Optics");
-    record.GraphCounts->SetVal(1, kGraphs);
+    StackedGraphsRecord(record, "Optics", "Optics", kGraphs, 0.0, 8.0, -10.0, 6.0);
     for (int g = 1; g <= kGraphs; ++g) {
-        record.RegionKinds->SetVal(g, 1, 1);
-        record.RegionNames->SetVal(g, 1, "Optics 0" + std::to_string(g));
-        record.LayerCounts->SetVal(g, 1, 1);
-        record.LayerKinds->SetVal(1, g, 1, 1);
-        record.LayerNames->SetVal(1, g, 1, "");
-        record.AxisCounts->SetVal(1, g, 1, 2);
-        for (int e = 1; e <= 2; ++e) {
-            record.AxisRoles->SetVal(e, 1, g, 1, e);
-            record.AxisSystems->SetVal(e, 1, g, 1, 1);
-            record.AxisGraduated->SetVal(e, 1, g, 1, 1);
-            record.AxisPlacements->SetVal(e, 1, g, 1, e == 1 ? 2 : 1);
-            record.AxisRanges->SetVal(1, e, 1, g, 1, e == 1 ? 0.0 : -10.0);
-            record.AxisRanges->SetVal(2, e, 1, g, 1, e == 1 ? 8.0 : 6.0);
-            record.AxisEnds->SetVal(1, e, 1, g, 1, fenwic::CCmpVal(0, 0));
-            record.AxisEnds->SetVal(2, e, 1, g, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
-        }
         record.CurveCounts->SetVal(1, g, 1, 0);
         const struct {
             const char* text;

@@ -10,8 +10,11 @@
 
 #include <cmath>
 
+#include <string>
+
 #include "axis_wnd.h"
 #include "curve_wnd.h"
+#include "glemmar/import_objects.h"
 #include "data_view.h"
 #include "graph_layer.h"
 #include "graph_region.h"
@@ -55,6 +58,35 @@ W* Child(QWidget* parent, const char* name) {
 }
 
 // Typed into a field over what it held.
+// The frame of a page handed over by a workbench: `graphs` graphs stacked,
+// each one layer with a graduated argument axis (placed below) and function
+// axis of the given ranges, named "<region> 01", "<region> 02", ...  Curves
+// and texts are the caller's.
+inline void StackedGraphsRecord(glemmar::CImportPage& record, const std::string& page, const std::string& region,
+                                int graphs, double x_from, double x_to, double y_from, double y_to) {
+    record.AllocateImportData(1, graphs, 1, 1, 2, 3);
+    record.PageNames->SetVal(1, page);
+    record.GraphCounts->SetVal(1, graphs);
+    for (int g = 1; g <= graphs; ++g) {
+        record.RegionKinds->SetVal(g, 1, 1);
+        record.RegionNames->SetVal(g, 1, region + " 0" + std::to_string(g));
+        record.LayerCounts->SetVal(g, 1, 1);
+        record.LayerKinds->SetVal(1, g, 1, 1);
+        record.LayerNames->SetVal(1, g, 1, "");
+        record.AxisCounts->SetVal(1, g, 1, 2);
+        for (int e = 1; e <= 2; ++e) {
+            record.AxisRoles->SetVal(e, 1, g, 1, e);
+            record.AxisSystems->SetVal(e, 1, g, 1, 1);
+            record.AxisGraduated->SetVal(e, 1, g, 1, 1);
+            record.AxisPlacements->SetVal(e, 1, g, 1, e == 1 ? 2 : 1);
+            record.AxisRanges->SetVal(1, e, 1, g, 1, e == 1 ? x_from : y_from);
+            record.AxisRanges->SetVal(2, e, 1, g, 1, e == 1 ? x_to : y_to);
+            record.AxisEnds->SetVal(1, e, 1, g, 1, fenwic::CCmpVal(0, 0));
+            record.AxisEnds->SetVal(2, e, 1, g, 1, e == 1 ? fenwic::CCmpVal(100, 0) : fenwic::CCmpVal(0, 100));
+        }
+    }
+}
+
 inline void Type(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->selectAll();
