@@ -14,6 +14,7 @@
 // from the LSDA one.
 
 #include "engine_runs.h"
+#include "rational_hub_text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,12 @@
 namespace {
 
 using namespace zivazo_testing;
+
+// The correlated shell of the cell.
+const std::string kShell = "Fe@1::3d";
+// The rat-dmft HUBFILE whose static self-energy 0.05 Ry and double counting
+// -0.05 Ry put the shell at +0.1 Ry.
+const std::string static_hub = rational_hub(kShell, static_sections(kShell, 0.05, -0.05, 2));
 
 // The induced potentials, densities, charges and moments the listing gives
 // for the last iteration of the response (every "= (re, im)" line from its
@@ -51,38 +58,6 @@ std::vector<double> last_iteration(const std::string& out) {
 double sphere_moment(const std::string& out) {
     const auto at = out.rfind("Soft  change in  M(S)   = (");
     return at == std::string::npos ? std::nan("") : std::stod(out.substr(at + 27, 15));
-}
-
-// A 5 x 5 diagonal block of the d shell for both spins, as HUBFILE
-// sections hold them (real part, then imaginary part).
-std::string d_blocks(double x) {
-    std::ostringstream rows, zeros;
-    for (int i = 0; i < 5; ++i) {
-        for (int j = 0; j < 5; ++j) {
-            rows << ' ' << (i == j ? x : 0.0);
-            zeros << " 0.0";
-        }
-        rows << '\n';
-        zeros << '\n';
-    }
-    return "! REAL,Up-Up\n" + rows.str() + "! IMAG,Up-Up\n" + zeros.str() + "! REAL,Dn-Dn\n" + rows.str() +
-           "! IMAG,Dn-Dn\n" + zeros.str();
-}
-
-std::string rational_hub(const std::string& sections) {
-    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = rat-dmft\n ncrl = 1\n<section=mesh>\n grid = real\n"
-           " nomg = 40\n<section=corr>\n cstate = Fe@1::3d\n solver = sunirat\n npol = 1\n npld = 0\n f0 = 0.0\n" +
-           sections;
-}
-
-// A static self-energy `sigma` (SRAT's constant term; the pole's couplings
-// zero) and the double counting `vdc`.
-std::string static_sections(double sigma, double vdc) {
-    std::string s = "<SECTION=SRAT>\n cState=Fe@1::3d ; nPoles = 1\n!!! Sigma(infinity)\n cState=Fe@1::3d\n" + d_blocks(sigma);
-    const std::pair<const char*, double> parts[] = {
-        {"V coefficients", 0.0}, {"W coefficients", 0.0}, {"P poles positions", 1.0}, {"O overlap matrix", 1.0}};
-    for (const auto& [name, x] : parts) s += std::string("!!! ") + name + "\n cState=Fe@1::3d ; iPol = 1\n" + d_blocks(x);
-    return s + "<section=vdbc>\ncState=Fe@1::3d\n" + d_blocks(vdc);
 }
 
 // The iron magnon example on a 6^3 mesh; `hub` the HUBFILE of the ground
@@ -131,7 +106,7 @@ TEST(RationalDmftMagnons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // Without a self-energy: the plain LSDA response.
     IronCell lsda("lsda", "");
     const std::string plain = lsda.magnons_at_gamma();
-    const std::string said = lsda.magnons_at_gamma(rational_hub(""));
+    const std::string said = lsda.magnons_at_gamma(rational_hub(kShell, ""));
     expect_same(last_iteration(said), last_iteration(plain));
     EXPECT_NE(said.find("HUBFILE scheme = rat-dmft: the magnon response takes the correlated shells through"),
               std::string::npos)
@@ -142,9 +117,9 @@ TEST(RationalDmftMagnons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // state.
     IronCell constrained("lda+c", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+c\nncrl = 1\n"
                                   "<section=corr>\ncstate = Fe@1::3d\nf0 = 0.0\n<section=vcns>\ncState=Fe@1::3d\n" +
-                                      d_blocks(0.1));
+                                      diagonal_d_blocks(0.1, 2));
     const std::string lda_c = constrained.magnons_at_gamma();
-    const std::string rational = constrained.magnons_at_gamma(rational_hub(static_sections(0.05, -0.05)));
+    const std::string rational = constrained.magnons_at_gamma(static_hub);
     expect_same(last_iteration(rational), last_iteration(lda_c));
     // The shell's potential moves the induced moment away from the LSDA one.
     const double m_plain = sphere_moment(plain), m_shifted = sphere_moment(rational);

@@ -14,6 +14,7 @@
 // LDA one.
 
 #include "engine_runs.h"
+#include "rational_hub_text.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,12 @@
 namespace {
 
 using namespace zivazo_testing;
+
+// The correlated shell of the cell.
+const std::string kShell = "Cu@1::3d";
+// The rat-dmft HUBFILE whose static self-energy 0.2 Ry and double counting
+// -0.1 Ry put the shell at +0.3 Ry.
+const std::string static_hub = rational_hub(kShell, static_sections(kShell, 0.2, -0.1, 1));
 
 // The elements of PHNFILE's dynamical matrix, real and imaginary parts in
 // order.
@@ -39,36 +46,6 @@ std::vector<double> dynamical_matrix(const std::string& phn) {
         out.push_back(std::stod((*it)[2]));
     }
     return out;
-}
-
-// A 5 x 5 diagonal block of one spin of the d shell, as HUBFILE sections
-// hold them (real part, then imaginary part).
-std::string d_block(double x) {
-    std::ostringstream text;
-    text << "! REAL,Up-Up\n";
-    for (int i = 0; i < 5; ++i) {
-        for (int j = 0; j < 5; ++j) text << ' ' << (i == j ? x : 0.0);
-        text << '\n';
-    }
-    text << "! IMAG,Up-Up\n";
-    for (int i = 0; i < 5; ++i) text << " 0.0 0.0 0.0 0.0 0.0\n";
-    return text.str();
-}
-
-std::string rational_hub(const std::string& sections) {
-    return "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = rat-dmft\n ncrl = 1\n<section=mesh>\n grid = real\n"
-           " nomg = 40\n<section=corr>\n cstate = Cu@1::3d\n solver = sunirat\n npol = 1\n npld = 0\n f0 = 0.0\n" +
-           sections;
-}
-
-// A static self-energy `sigma` (SRAT's constant term; the pole's couplings
-// zero) and the double counting `vdc`.
-std::string static_sections(double sigma, double vdc) {
-    std::string s = "<SECTION=SRAT>\n cState=Cu@1::3d ; nPoles = 1\n!!! Sigma(infinity)\n cState=Cu@1::3d\n" + d_block(sigma);
-    const std::pair<const char*, double> parts[] = {
-        {"V coefficients", 0.0}, {"W coefficients", 0.0}, {"P poles positions", 1.0}, {"O overlap matrix", 1.0}};
-    for (const auto& [name, x] : parts) s += std::string("!!! ") + name + "\n cState=Cu@1::3d ; iPol = 1\n" + d_block(x);
-    return s + "<section=vdbc>\ncState=Cu@1::3d\n" + d_block(vdc);
 }
 
 // The copper phonon example on an 8^3 mesh; `hub` the HUBFILE of the
@@ -128,7 +105,7 @@ TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     CopperCell lda("lda", "");
     const std::vector<double> plain = lda.phonons_at_x();
     std::string said;
-    const std::vector<double> rational_zero = lda.phonons_at_x(rational_hub(""), &said);
+    const std::vector<double> rational_zero = lda.phonons_at_x(rational_hub(kShell, ""), &said);
     expect_same(rational_zero, plain);
     EXPECT_NE(said.find("HUBFILE scheme = rat-dmft: the phonon response takes the correlated shells through"),
               std::string::npos) << said;
@@ -137,9 +114,9 @@ TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // Sigma(0) - Vdc = 0.2 - (-0.1), from the same ground state.
     CopperCell constrained("lda+c", "<FILE=HUBFILE,INPUT=MODERN>\n<section=ctrl>\nscheme = lda+c\nncrl = 1\n"
                                     "<section=corr>\ncstate = Cu@1::3d\nf0 = 0.0\n<section=vcns>\ncState=Cu@1::3d\n" +
-                                        d_block(0.3));
+                                        diagonal_d_blocks(0.3, 1));
     const std::vector<double> lda_c = constrained.phonons_at_x();
-    const std::vector<double> rational = constrained.phonons_at_x(rational_hub(static_sections(0.2, -0.1)));
+    const std::vector<double> rational = constrained.phonons_at_x(static_hub);
     expect_same(rational, lda_c);
     // The shell's potential stiffens the longitudinal mode by more than half.
     ASSERT_EQ(plain.size(), 18u);
@@ -154,7 +131,7 @@ TEST(RationalDmftPhonons, StaticSelfEnergyOfTheShellIsTheResponseOfItsFixedPoten
     // the gap of 1.9e-6); without that term 0.100956, 2.2 % off.
     const std::string pnt = "input=modern\n<section=ctrl>\n nqdiv(:)= 4 4 4\n";
     const std::vector<double> lda_c_q = constrained.phonons_at(pnt, 2, {});
-    const std::vector<double> rational_q = constrained.phonons_at(pnt, 2, rational_hub(static_sections(0.2, -0.1)));
+    const std::vector<double> rational_q = constrained.phonons_at(pnt, 2, static_hub);
     expect_same(rational_q, lda_c_q, 1e-5);
 }
 
