@@ -10,10 +10,10 @@
 // keep_freed_pages makes glibc take large blocks from its heap as well and
 // keep freed ones there for the next pass: the resident set stays near its
 // peak instead of falling between passes, and the peak itself hardly moves.
-// All threads take their blocks from one heap: with a heap per thread each
+// The threads share two heaps, not one each: with a heap per thread each
 // kept its own largest total (the points in flight free their arrays on
 // other threads than made them), which on 8 threads added some 40 MB to the
-// 16-atom cell's 350.
+// 16-atom cell's 350; with a single heap they queued on its lock.
 
 namespace engine {
 
