@@ -340,7 +340,13 @@ std::vector<double> mesh_kernel_setup(const ResponseGeometry& geo, const PlaneWa
 
 }  // namespace
 
-void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
+namespace {
+
+// The spheres' response: with `inner_channels` false, LRT_VEXCH's (the
+// spherical parts alone inside RCUT, the angular meshes further out); with
+// it true, only the points inside RCUT on the angular mesh, projected onto
+// the channels l >= 1 that LRT_VEXCH leaves out there.
+void sphere_xc_response(int xcmode, const SphereXcInputs& in, FirstOrderFields& f, bool inner_channels) {
     const ResponseGeometry& geo = *in.geo;
     const scfsetup::RadialMeshes& mesh = *geo.mesh;
     const density::SiteComponents& comps = *in.comps;
@@ -412,7 +418,7 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
             if (r[static_cast<std::size_t>(i)] < rcut) ircut = i;
 
         // Near the nucleus: the spherical parts alone.
-        for (int i = 0; i <= ircut; ++i) {
+        for (int i = 0; i <= (inner_channels ? -1 : ircut); ++i) {
             SpinMatrix P{}, Q{}, D{};
             for (int c = 0; c < NO; ++c)
                 for (int s = 0; s < NS; ++s) {
@@ -461,10 +467,12 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
         const std::size_t ncomp = static_cast<std::size_t>(NS * NO);
         const int ld_rho = f.rho_mt.nradmax() + 1, ld_v = f.v_mt.nradmax() + 1;
         std::vector<cplx> ground_block, vp, vq, dv;
-        for (int i0 = ircut + 1; i0 <= n;) {
+        const int last = inner_channels ? ircut : n;
+        std::vector<cplx> inner_v;
+        for (int i0 = inner_channels ? 0 : ircut + 1; i0 <= last;) {
             const bool near = r[static_cast<std::size_t>(i0)] <= rmesh;
             int i1 = i0 + 1;
-            while (i1 <= n && i1 - i0 < kRadialBlock && (r[static_cast<std::size_t>(i1)] <= rmesh) == near) ++i1;
+            while (i1 <= last && i1 - i0 < kRadialBlock && (r[static_cast<std::size_t>(i1)] <= rmesh) == near) ++i1;
             const int nb = i1 - i0;
             const potential::AngularMesh& am = near ? coarse : fine;
             const std::vector<cplx>& ytab = near ? ycoarse : yfine;
@@ -518,15 +526,37 @@ void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
                 }
             }
             for (int c = 0; c < NO; ++c)
-                for (int s = 0; s < NS; ++s)
-                    project_from_mesh(nb, npt, nlm, dv.data() + block * static_cast<std::size_t>(s + NS * c), ytab.data(),
-                                      &f.v_mt(i0, 0, a, s, c), ld_v);
+                for (int s = 0; s < NS; ++s) {
+                    const cplx* point_values = dv.data() + block * static_cast<std::size_t>(s + NS * c);
+                    if (!inner_channels) {
+                        project_from_mesh(nb, npt, nlm, point_values, ytab.data(), &f.v_mt(i0, 0, a, s, c), ld_v);
+                        continue;
+                    }
+                    // The spherical channel keeps LRT_VEXCH's value.
+                    inner_v.assign(static_cast<std::size_t>(nb) * nlm, cplx{});
+                    project_from_mesh(nb, npt, nlm, point_values, ytab.data(), inner_v.data(), nb);
+                    for (std::size_t lm = 1; lm < nlm; ++lm)
+                        for (int ib = 0; ib < nb; ++ib)
+                            f.v_mt(i0 + ib, static_cast<int>(lm), a, s, c) +=
+                                inner_v[static_cast<std::size_t>(ib) + static_cast<std::size_t>(nb) * lm];
+                }
             i0 = i1;
         }
     }
     if (kept && kernels.read() != kept->size())
         engine::stop_in("LRT_VEXCH", {"The kept kernel values do not match the points of the spheres."});
     if (in.kernels && !kept) in.kernels->keep(xcmode, std::move(setup), rho0, kernels.take_made());
+}
+
+}  // namespace
+
+void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) { sphere_xc_response(xcmode, in, f, false); }
+
+void LRT_VEXCH_NEAR_NUCLEUS(int xcmode, const SphereXcInputs& in, FirstOrderFields& f) {
+    // Other points than LRT_VEXCH's: the run's kept kernels do not serve.
+    SphereXcInputs own = in;
+    own.kernels = nullptr;
+    sphere_xc_response(xcmode, own, f, true);
 }
 
 void LRT_VXCPLW(const lattice::Vec3& q, int mode, const ResponseGeometry& geo, const PlaneWaveXcInputs& in,

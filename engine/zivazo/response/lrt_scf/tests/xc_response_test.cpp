@@ -166,90 +166,97 @@ TEST(XcGradientInputs, SphericalDensityKeepsItsRadialDerivatives) {
 // The sphere term of a spherical, collinear ground state: every component
 // of the first-order potential is the local kernel (central differences of
 // the functional) times the same component of the first-order density;
-// inside RCUT only the spherical component.
+// inside RCUT LRT_VEXCH gives only the spherical component, and
+// LRT_VEXCH_NEAR_NUCLEUS adds the others there (the ground state's potential
+// has every channel down to the nucleus), leaving the spherical one and every
+// point outside RCUT as they were.
 class SphereXc : public ::testing::TestWithParam<int> {};
 
 TEST_P(SphereXc, SphericalGroundStateGivesTheLocalKernelTimesEachComponent) {
     const int igga = GetParam();
-    Cell c = make_cell(0.5, 2, 2, 2.0, 160, 0.055);
-    density::Layout lay;
-    lay.NATOM = 2;
-    lay.NSORT = 2;
-    lay.NSPIN = 2;
-    lay.NORBS = 1;
-    lay.IS = {0, 1};
-    lay.LMAXV = {2, 2};
-    lay.NRAD = {160, 160};
-    lay.NRADMAX = 160;
-    const density::SiteComponents comps = density::all_components(std::vector<int>{2, 2});
-    density::SphereField rho0;
-    rho0.allocate(160, comps.NLMC, 2, 2, 1);
-    auto up = [](double r) { return 0.8 * std::exp(-1.1 * r) * (1.0 + 0.3 * r); };
-    auto dn = [](double r) { return 0.5 * std::exp(-1.2 * r) * (1.0 + 0.1 * r * r); };
-    for (int a = 0; a < 2; ++a)
-        for (int i = 0; i <= 160; ++i) {
-            const double r = c.geo.mesh->r(i, a);
-            rho0(i, 0, a, 0, 0) = SQRT4PI * up(r);
-            rho0(i, 0, a, 1, 0) = SQRT4PI * dn(r);
-            for (int lm = 1; lm <= 9; ++lm)
-                for (int s = 0; s < 2; ++s)
-                    c.f.rho_mt(i, lm - 1, a, s, 0) = cplx(0.1 * lm + 0.05 * s, 0.02 * lm * (a + 1)) * std::exp(-r);
-        }
-    const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(2);
-    SphereXcInputs in;
-    in.geo = &c.geo;
-    in.layout = &lay;
-    in.comps = &comps;
-    in.rho0 = &rho0;
-    in.gaunt = &gaunt;
-    in.znuc = {29.0, 13.0};
-    in.keys = {xc::LDA_PERDEW, igga, 1};
-    LRT_VEXCH(1, in, c.f);
+    for (const bool near_nucleus : {false, true}) {
+        Cell c = make_cell(0.5, 2, 2, 2.0, 160, 0.055);
+        density::Layout lay;
+        lay.NATOM = 2;
+        lay.NSORT = 2;
+        lay.NSPIN = 2;
+        lay.NORBS = 1;
+        lay.IS = {0, 1};
+        lay.LMAXV = {2, 2};
+        lay.NRAD = {160, 160};
+        lay.NRADMAX = 160;
+        const density::SiteComponents comps = density::all_components(std::vector<int>{2, 2});
+        density::SphereField rho0;
+        rho0.allocate(160, comps.NLMC, 2, 2, 1);
+        auto up = [](double r) { return 0.8 * std::exp(-1.1 * r) * (1.0 + 0.3 * r); };
+        auto dn = [](double r) { return 0.5 * std::exp(-1.2 * r) * (1.0 + 0.1 * r * r); };
+        for (int a = 0; a < 2; ++a)
+            for (int i = 0; i <= 160; ++i) {
+                const double r = c.geo.mesh->r(i, a);
+                rho0(i, 0, a, 0, 0) = SQRT4PI * up(r);
+                rho0(i, 0, a, 1, 0) = SQRT4PI * dn(r);
+                for (int lm = 1; lm <= 9; ++lm)
+                    for (int s = 0; s < 2; ++s)
+                        c.f.rho_mt(i, lm - 1, a, s, 0) = cplx(0.1 * lm + 0.05 * s, 0.02 * lm * (a + 1)) * std::exp(-r);
+            }
+        const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(2);
+        SphereXcInputs in;
+        in.geo = &c.geo;
+        in.layout = &lay;
+        in.comps = &comps;
+        in.rho0 = &rho0;
+        in.gaunt = &gaunt;
+        in.znuc = {29.0, 13.0};
+        in.keys = {xc::LDA_PERDEW, igga, 1};
+        LRT_VEXCH(1, in, c.f);
+        if (near_nucleus) LRT_VEXCH_NEAR_NUCLEUS(1, in, c.f);
 
-    for (int a = 0; a < 2; ++a) {
-        const double rcut = 0.03 * std::cbrt(in.znuc[static_cast<std::size_t>(a)]);
-        int inner = 0;
-        for (int i : {0, 5, 40, 90, 130, 160}) {
-            const double r = c.geo.mesh->r(i, a);
-            const bool spherical_only = r < rcut;
-            inner += spherical_only;
-            // The kernel: central differences of the functional, at the
-            // gradient inputs of the spherical density.
-            xc::SpinDensities p;
-            if (igga != 0) {
-                const double h = 1e-5;
-                auto d1 = [&](auto f) { return (f(r + h) - f(r - h)) / (2 * h); };
-                auto d2 = [&](auto f) { return (f(r + h) - 2 * f(r) + f(r - h)) / (h * h); };
-                SpinMatrix P = diag(up(r), dn(r)), A = diag(d1(up), d1(dn)), B = diag(d2(up), d2(dn));
-                p = inner_gradient_inputs(P, A, B, std::max(r, c.geo.mesh->r(1, a)), 2, 1, 1);
-            }
-            double k[2][2];
-            for (int sp = 0; sp < 2; ++sp) {
-                const double base = sp == 0 ? up(r) : dn(r), step = 1e-4 * base;
-                xc::SpinDensities plus = p, minus = p;
-                plus.rho_up = up(r) + (sp == 0 ? step : 0.0);
-                plus.rho_dn = dn(r) + (sp == 1 ? step : 0.0);
-                minus.rho_up = up(r) - (sp == 0 ? step : 0.0);
-                minus.rho_dn = dn(r) - (sp == 1 ? step : 0.0);
-                const xc::XcValues vp = xc::EXCVXC(plus, xc::LDA_PERDEW, igga), vm = xc::EXCVXC(minus, xc::LDA_PERDEW, igga);
-                k[0][sp] = (vp.vxc_up - vm.vxc_up) / (2 * step);
-                k[1][sp] = (vp.vxc_dn - vm.vxc_dn) / (2 * step);
-            }
-            for (int s = 0; s < 2; ++s)
-                for (int lm = 1; lm <= 9; ++lm) {
-                    const cplx want = spherical_only && lm > 1 ? cplx{}
-                                                               : k[s][0] * c.f.rho_mt(i, lm - 1, a, 0, 0) +
-                                                                     k[s][1] * c.f.rho_mt(i, lm - 1, a, 1, 0);
-                    const double scale = (std::fabs(k[s][0]) + std::fabs(k[s][1])) *
-                                         (std::abs(c.f.rho_mt(i, lm - 1, a, 0, 0)) + std::abs(c.f.rho_mt(i, lm - 1, a, 1, 0)));
-                    // With a gradient correction the sphere term works on the
-                    // mesh's numerical derivatives, the reference on exact ones.
-                    const double rel = igga == 0 ? 1e-6 : i == 0 ? 3e-3 : 3e-4;
-                    EXPECT_LT(std::abs(c.f.v_mt(i, lm - 1, a, s, 0) - want), rel * scale)
-                        << "gga " << igga << " atom " << a << " i " << i << " spin " << s << " lm " << lm;
+        for (int a = 0; a < 2; ++a) {
+            const double rcut = 0.03 * std::cbrt(in.znuc[static_cast<std::size_t>(a)]);
+            int inner = 0;
+            for (int i : {0, 3, 5, 40, 90, 130, 160}) {
+                const double r = c.geo.mesh->r(i, a);
+                const bool spherical_only = r < rcut;
+                inner += spherical_only;
+                // The kernel: central differences of the functional, at the
+                // gradient inputs of the spherical density.
+                xc::SpinDensities p;
+                if (igga != 0) {
+                    const double h = 1e-5;
+                    auto d1 = [&](auto f) { return (f(r + h) - f(r - h)) / (2 * h); };
+                    auto d2 = [&](auto f) { return (f(r + h) - 2 * f(r) + f(r - h)) / (h * h); };
+                    SpinMatrix P = diag(up(r), dn(r)), A = diag(d1(up), d1(dn)), B = diag(d2(up), d2(dn));
+                    p = inner_gradient_inputs(P, A, B, std::max(r, c.geo.mesh->r(1, a)), 2, 1, 1);
                 }
+                double k[2][2];
+                for (int sp = 0; sp < 2; ++sp) {
+                    const double base = sp == 0 ? up(r) : dn(r), step = 1e-4 * base;
+                    xc::SpinDensities plus = p, minus = p;
+                    plus.rho_up = up(r) + (sp == 0 ? step : 0.0);
+                    plus.rho_dn = dn(r) + (sp == 1 ? step : 0.0);
+                    minus.rho_up = up(r) - (sp == 0 ? step : 0.0);
+                    minus.rho_dn = dn(r) - (sp == 1 ? step : 0.0);
+                    const xc::XcValues vp = xc::EXCVXC(plus, xc::LDA_PERDEW, igga), vm = xc::EXCVXC(minus, xc::LDA_PERDEW, igga);
+                    k[0][sp] = (vp.vxc_up - vm.vxc_up) / (2 * step);
+                    k[1][sp] = (vp.vxc_dn - vm.vxc_dn) / (2 * step);
+                }
+                for (int s = 0; s < 2; ++s)
+                    for (int lm = 1; lm <= 9; ++lm) {
+                        const cplx want = spherical_only && lm > 1 && !near_nucleus ? cplx{}
+                                                                   : k[s][0] * c.f.rho_mt(i, lm - 1, a, 0, 0) +
+                                                                         k[s][1] * c.f.rho_mt(i, lm - 1, a, 1, 0);
+                        const double scale = (std::fabs(k[s][0]) + std::fabs(k[s][1])) *
+                                             (std::abs(c.f.rho_mt(i, lm - 1, a, 0, 0)) + std::abs(c.f.rho_mt(i, lm - 1, a, 1, 0)));
+                        // With a gradient correction the sphere term works on the
+                        // mesh's numerical derivatives, the reference on exact ones.
+                        const double rel = igga == 0 ? 1e-6 : i == 0 ? 3e-3 : 3e-4;
+                        EXPECT_LT(std::abs(c.f.v_mt(i, lm - 1, a, s, 0) - want), rel * scale)
+                            << "gga " << igga << " near nucleus " << near_nucleus << " atom " << a << " i " << i
+                            << " spin " << s << " lm " << lm;
+                    }
+            }
+            EXPECT_GE(inner, 3);  // points 0, 3 and 5 lie inside RCUT
         }
-        EXPECT_GE(inner, 2);  // points 0 and 5 lie inside RCUT
     }
 }
 

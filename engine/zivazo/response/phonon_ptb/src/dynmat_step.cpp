@@ -3,6 +3,7 @@
 #include "engine/run_stop.h"
 #include "lrt_scf/coulomb.h"
 #include "lrt_scf/spherical_potential.h"
+#include "lrt_scf/xc_response.h"
 #include "potential/hartree.h"
 #include "potential/plane_wave_xc.h"
 #include "potential/sphere_xc.h"
@@ -157,7 +158,11 @@ DynMatStep::DynMatStep(const GroundStateView& ground, const DynMatResponse& resp
     sphere_.sorts = sorts_;
     sphere_.atoms = atoms_;
     sphere_.gnt = r_.gnt;
-    sphere_.load = [this](int mu, int inuc, SpherePerturbation& sph) { load(mu, inuc, sph, nullptr); };
+    // The sphere gradients integrate the first-order potential over the
+    // sphere, against the core density too: they take its exchange-correlation
+    // part near the nucleus in every channel, as the ground state's potential
+    // has it (the other pieces read the sphere boundary alone).
+    sphere_.load = [this](int mu, int inuc, SpherePerturbation& sph) { load(mu, inuc, sph, nullptr, true); };
 
     terms_.geo = r_.geo;
     terms_.ground = &charge_;
@@ -214,8 +219,9 @@ void DynMatStep::restore_potential() {
     repack_potential();
 }
 
-void DynMatStep::load(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation* pw) {
+void DynMatStep::load(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation* pw, bool near_nucleus) {
     r_.load(mu, inuc, loaded_);
+    if (near_nucleus) lrt_scf::LRT_VEXCH_NEAR_NUCLEUS(1, *r_.sphere_xc, loaded_);
     const density::Layout& lay = *g_.layout;
     const int natom = lay.NATOM, nspin = lay.NSPIN, norbs = lay.NORBS;
     const lrt_scf::PairCoulomb* pc = r_.coulomb->holds(mu, inuc) ? &r_.coulomb->pair(mu, inuc) : nullptr;

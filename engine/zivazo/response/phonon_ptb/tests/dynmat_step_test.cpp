@@ -197,6 +197,15 @@ struct GroundCell {
         geo.vcell = PAR * PAR * PAR;
         geo.scheme = lrt_scf::kPhonons;
         pw = lrt_scf::testing::integer_waves(geo);
+        // The sphere gradients complete the first-order potential near the
+        // nuclei with the response of this ground state.
+        response_sphere_xc.geo = &geo;
+        response_sphere_xc.layout = &c.layout;
+        response_sphere_xc.comps = &c.comps;
+        response_sphere_xc.rho0 = &c.rho.RHO_MT;
+        response_sphere_xc.gaunt = &gnt;
+        response_sphere_xc.znuc = znuc;
+        response_sphere_xc.keys = {sphere_xc.ILDA, xc::GGA_NONE, 1};
     }
 
     GroundStateView ground() const {
@@ -434,7 +443,10 @@ TEST(DynMatStepGround, HartreePieceShowsTheHartreePotentialAndTheNextStepTheFull
 // What the pieces load of a perturbation is the response run's pair: the
 // first-order sphere density and potential of every atom on its own mesh
 // and harmonic cut, the pair's five Poisson terms per channel (zeros for a
-// pair the Coulomb arrays do not hold), and the plane-wave series.
+// pair the Coulomb arrays do not hold), and the plane-wave series.  The
+// sphere gradients' potential is the pair's completed near the nuclei by
+// LRT_VEXCH_NEAR_NUCLEUS: the channels l >= 1 inside RCUT differ, the rest
+// is the same.
 TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
     GroundCell g;
     g.task = {0, 1, 0, 0, 0, 1};
@@ -462,8 +474,11 @@ TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
     DynMatStep step(g.ground(), r);
     lrt_scf::FirstOrderFields want;
     want.allocate(g.geo);
+    int completed = 0;
     for (const auto& [mu, inuc] : std::vector<std::pair<int, int>>{{0, 1}, {1, 2}}) {
         r.load(mu, inuc, want);
+        lrt_scf::FirstOrderFields near = want;
+        lrt_scf::LRT_VEXCH_NEAR_NUCLEUS(1, g.response_sphere_xc, near);
         SpherePerturbation sph, sph2;
         InterstitialPerturbation pw;
         step.step_inputs().load(mu, inuc, sph, pw);
@@ -475,7 +490,6 @@ TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
             ASSERT_EQ(sph.DRSPH[at(b)].size(), np * at(nlm * NSPIN)) << b;
             ASSERT_EQ(sph.POISSON[at(b)].size(), 5 * at(nlm * NSPIN)) << b;
             EXPECT_EQ(sph2.DRSPH[at(b)], sph.DRSPH[at(b)]);
-            EXPECT_EQ(sph2.DVSPH[at(b)], sph.DVSPH[at(b)]);
             EXPECT_EQ(sph2.POISSON[at(b)], sph.POISSON[at(b)]);
             for (int s = 0; s < NSPIN; ++s)
                 for (int lm = 1; lm <= nlm; ++lm) {
@@ -483,6 +497,12 @@ TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
                     for (int i = 0; i <= n; ++i) {
                         ASSERT_EQ(sph.DRSPH[at(b)][o + at(i)], want.rho_mt(i, lm - 1, b, s, 0)) << b << " " << lm << " " << i;
                         ASSERT_EQ(sph.DVSPH[at(b)][o + at(i)], want.v_mt(i, lm - 1, b, s, 0)) << b << " " << lm << " " << i;
+                        ASSERT_EQ(sph2.DVSPH[at(b)][o + at(i)], near.v_mt(i, lm - 1, b, s, 0)) << b << " " << lm << " " << i;
+                        const bool inner = g.c.meshes.r(i, b) < 0.03 * std::cbrt(g.znuc[at(b)]);
+                        if (lm == 1 || !inner)
+                            ASSERT_EQ(sph2.DVSPH[at(b)][o + at(i)], sph.DVSPH[at(b)][o + at(i)]) << b << " " << lm << " " << i;
+                        else
+                            completed += sph2.DVSPH[at(b)][o + at(i)] != sph.DVSPH[at(b)][o + at(i)];
                     }
                     for (int k = 0; k < 5; ++k)
                         EXPECT_EQ(sph.POISSON[at(b)][at(k + 5 * ((lm - 1) + nlm * s))],
@@ -492,6 +512,7 @@ TEST(DynMatStepGround, PiecesLoadTheResponsePairOnEachAtomsMesh) {
         EXPECT_EQ(pw.DRPLW, want.rho_pw.data());
         EXPECT_EQ(pw.DVPLW, want.v_pw.data());
     }
+    EXPECT_GT(completed, 0);
 }
 
 // A rigid translation of the crystal moves every sphere and every field

@@ -105,6 +105,16 @@ struct SphereXcInputs {
 // LRT_VEXCH: adds to f.v_mt (xcmode 1 potential, 2 energy per particle).
 void LRT_VEXCH(int xcmode, const SphereXcInputs& in, FirstOrderFields& f);
 
+// What LRT_VEXCH leaves out: inside RCUT (0.03 Z^(1/3) bohr) it takes the
+// spherical parts alone, where the ground state's potential takes every
+// channel.  This adds there the channels l >= 1 of the response of the whole
+// first-order density on the angular mesh, so that f.v_mt is the derivative
+// of the ground state's potential down to the nucleus.  The loop does
+// without it (the first-order density barely feels it), but an integral of
+// the potential's gradient against the core density does not: that is
+// where it is largest.
+void LRT_VEXCH_NEAR_NUCLEUS(int xcmode, const SphereXcInputs& in, FirstOrderFields& f);
+
 struct PlaneWaveXcInputs {
     const density::MeshGeometry* mesh = nullptr;
     const scfsetup::PlaneWaves* pw = nullptr;

@@ -102,7 +102,8 @@ private:
     void read_level_changes();
     void repack_potential();
     void restore_potential();
-    void load(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation* pw);
+    // near_nucleus: the sphere potential completed by LRT_VEXCH_NEAR_NUCLEUS.
+    void load(int mu, int inuc, SpherePerturbation& sph, InterstitialPerturbation* pw, bool near_nucleus = false);
 
     GroundStateView g_;
     DynMatResponse r_;
