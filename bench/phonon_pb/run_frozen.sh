@@ -13,18 +13,28 @@
 # displacement), nu = sqrt(D / M) / (2 pi) (frozen_nu.py).
 # Usage: run_frozen.sh "K1 K2 K3" SWIDTH [WORKDIR]
 #   -> frozen_<K1>_<K3>_<SWIDTH>.txt
-#   (mode, d in bohr, E in Ry, force on atom 1 along the displacement in Ry/bohr).
+#   (mode, d in bohr, E in Ry, force on atom 1 along the displacement in Ry/bohr,
+#   the Methfessel-Paxton free energy F in Ry: mp_free_energy.py; E is elk's
+#   "total energy", which holds no entropy term for this smearing).
 # DS (default "0.02 0.01") picks the displacements (bohr); MODES (default
 # "L T") the modes; E0=1 also runs the undisplaced cell (its forces vanish by
 # symmetry; its energy for the energy route).  PARALLEL=1 runs the cells at
 # once.  RGKMAX (default 8.0) sets the plane-wave cut-off -> ..._gRGKMAX.txt.
+# START=PATH/STATE.OUT starts every cell from that converged state (elk's
+# task 1): the undisplaced cell then takes a few loops, a displaced one no
+# fewer than from the atoms (its first loop lies further off).
+# EPSENGY (Ha, default frozen.in's 2e-6) tightens the energy convergence for
+# the energy route.
+# SPECIES (default Debian's Pb.in) names another species file; EXTRA holds
+# further elk.in blocks ("lmaxapw\n  10" and the like); TAG ends the output
+# file's name (frozen_..._TAG.txt) for such variants.
 # Threads: OMP_NUM_THREADS, default 1.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../benchcheck.sh"
 # --check: only look for the inputs of this folder (the reference program
 # and its species files are Debian's, outside the source tree).
-[ "${1:-}" = --check ] && bench_require 1 "$here/frozen.in"
+[ "${1:-}" = --check ] && bench_require 1 "$here/frozen.in" "x:$here/mp_free_energy.py"
 k=$1; w=$2
 work=${3:-$(mktemp -d)}
 mkdir -p "$work" && cd "$work"
@@ -32,18 +42,22 @@ export OMP_NUM_THREADS=${OMP_NUM_THREADS:-1}
 a=9.21
 set -- $k
 g=${RGKMAX:-8.0}
-out="$here/frozen_$1_$3_${w}${RGKMAX:+_g$RGKMAX}.txt"
-echo "# mode d(bohr) E(Ry) F1(Ry/bohr)   elk-lapw, ngridk $k, rgkmax $g, Methfessel-Paxton $w Ha" > "$out"
+out="$here/frozen_$1_$3_${w}${RGKMAX:+_g$RGKMAX}${TAG:+_$TAG}.txt"
+echo "# mode d(bohr) E(Ry) F1(Ry/bohr) F(Ry)   elk-lapw, ngridk $k, rgkmax $g, Methfessel-Paxton $w Ha${EPSENGY:+, epsengy $EPSENGY}${TAG:+, $TAG}" > "$out"
 cell() {  # mode d pos1 pos2 column: one cell in its own folder, its line in row.txt
     mkdir -p "$work/$1$2" && cd "$work/$1$2"
-    cp /usr/share/elk-lapw/species/Pb.in .
-    sed -e "s/POS1/$3/" -e "s/POS2/$4/" -e "/^ngridk/{n;s/.*/  $k/}" -e "/^rgkmax/{n;s/.*/  $g/}" \
-        -e "/^swidth/{n;s/.*/  $w/}" "$here/frozen.in" > elk.in
+    cp "${SPECIES:-/usr/share/elk-lapw/species/Pb.in}" Pb.in
+    task=0
+    [ -n "$START" ] && { cp "$START" STATE.OUT; task=1; }
+    sed -e "/^tasks/{n;s/.*/  $task/}" -e "s/POS1/$3/" -e "s/POS2/$4/" -e "/^ngridk/{n;s/.*/  $k/}" -e "/^rgkmax/{n;s/.*/  $g/}" \
+        -e "/^swidth/{n;s/.*/  $w/}" ${EPSENGY:+-e "/^epsengy/{n;s/.*/  $EPSENGY/}"} "$here/frozen.in" > elk.in
+    [ -n "$EXTRA" ] && printf '\n%b\n' "$EXTRA" >> elk.in
     timeout 2400 elk-lapw > elk.log 2>&1
     e=$(awk '/^ *total energy/ {e=$NF} END {printf "%.10f", 2*e}' INFO.OUT)
     # the last total force on atom 1, component $5 (1 = x, 3 = z), Ha/bohr -> Ry/bohr
     f=$(awk -v c=$5 '/^ *atom *: *1 *$/ {a=1} a && /total force/ {v=$(c+3); a=0} END {printf "%.8f", 2*v}' INFO.OUT)
-    echo "$1 $2 $e $f" > row.txt
+    fe=$("$here/mp_free_energy.py" . | awk '{print $2}')
+    echo "$1 $2 $e $f $fe" > row.txt
 }
 run() {  # as cell, at once in the background with PARALLEL=1
     if [ -n "$PARALLEL" ]; then (cell "$@") & else (cell "$@"); cat "$work/$1$2/row.txt"; fi
