@@ -3,6 +3,10 @@
 # them, and the parts of the dynmat listing the benches read.  Used by
 # phonon_fold_al/ and phonon_q/.
 #
+# contribution_rows reads the dynmat report's rows; HEAVY holds the INIFILE
+# edits that turn the copper cells into rhodium's and lead's by the copper
+# recipe (phonon_rh/, phonon_pb/).
+#
 # Each engine run is timed from outside: wall time around the child, its CPU
 # time and peak resident set from os.wait4's resource usage of that child
 # alone (so runs side by side in threads do not see each other), and the
@@ -242,4 +246,39 @@ def formulas(text):
             res.append((L.split("Formula")[0].strip(), rows))
         elif L.startswith(" ****") and res:
             break
+    return res
+
+
+# The copper recipe for heavier fcc metals: (INIFILE edits of the cu example,
+# sphere radius, atomic mass in amu).  The Taylor split is off (keyt = off):
+# at the preset Taylor sphere both set-ups warn that it does not hold the
+# envelopes.
+HEAVY = {
+    "rh": ([("name = Cu", "name = Rh"), ("znuc = 29", "znuc = 45"), ("par0 = 6.822", "par0 = 7.19"),
+            ("mqn(:) = 4 4 3 4", "mqn(:) = 5 5 4 4"), ("keyt = on", "keyt = off")], "2.4", 102.906),
+    "pb": ([("name = Cu", "name = Pb"), ("znuc = 29", "znuc = 82"), ("par0 = 6.822", "par0 = 9.21"),
+            ("mqn(:) = 4 4 3 4", "mqn(:) = 6 6 5 5"), ("keyt = on", "keyt = off")], "3.1", 207.2),
+}
+
+
+def contribution_rows(text):
+    """(atom pair, row name) -> the diagonal xx, yy, zz of every real 3 x 3
+    block of the last dynmat report's contributions (a name that several
+    formulas print, as the band row, keeps its first block)."""
+    lines = text[text.rfind(" DIFFERENT CONTRIBUTIONS TO THE DYNAMICAL MATRIX"):].split("\n")
+    res, pair, i = {}, None, 0
+    while i < len(lines):
+        L = lines[i]
+        m = re.match(r" Elements: atom #\s*(\d+).* and #\s*(\d+)", L)
+        if m:
+            pair = (int(m.group(1)), int(m.group(2)))
+        elif L.rstrip().endswith(":") and pair is not None:
+            block = [[float(x) for x in NUM.findall(r)] for r in lines[i + 1:i + 4]]
+            if all(len(r) >= 6 for r in block):
+                res.setdefault((pair, L.strip()[:-1].strip()), [block[k][2 * k] for k in range(3)])
+                i += 4
+                continue
+        elif L.startswith(" ****"):
+            break
+        i += 1
     return res
