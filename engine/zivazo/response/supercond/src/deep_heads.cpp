@@ -97,12 +97,13 @@ void warn_deep_filled_heads(const zivazo::IniSettings& ini) {
                  " Ry,",
              F(h.depth) + " Ry below its highest occupied level " + shell(h.top_n, h.top_l) + " (" + F(h.top_level) +
                  " Ry): the response of a filled shell that deep as a head comes out",
-             "wrong without a sign (fcc Pb with its 5d head: X 1.863 / 3.210 THz against 1.338 / 2.211 all-electron).",
+             "wrong without a sign (fcc Pb with its 5d head: X 1.863 / 3.210 THz against 1.238 / 2.166 all-electron).",
              "What serves: the shell as band states of a further tail energy near it (a block of its own with",
              "mqn(:) " + std::to_string(h.n) + " and bas(:) 1 for l = " + std::to_string(h.l) +
                  " alone), and mqn(:) " + up + " for l = " + std::to_string(h.l) + " in the other blocks;",
-             "for Pb: ek = -0.1, -1.0, -1.6; blocks 1-2 mqn 6 6 6 5; block 3 mqn 6 6 5 5, bas 0 0 1 0;",
-             "mnu 3 3 3 3 in all three; bzm = 10, epsg = 0.004 (docs/response.md, 5d/6sp metals)."});
+             "for Pb: ek = -0.1, -1.0, -1.6; lmaxb = 4; blocks 1-2 mqn 6 6 6 5 5, bas 1 1 1 1 0 (5f heads);",
+             "block 3 mqn 6 6 5 5 5, bas 0 0 1 0 0; mnu 3 3 3 3 3 in all three; bzm = 10, epsg = 0.004",
+             "(docs/response.md, 5d/6sp metals)."});
     }
 }
 

@@ -82,8 +82,8 @@ TEST(DeepFilledHeads, AFilledHeadFarBelowTheAtomsTopLevelIsWarnedNamingTheRecipe
          {"Warning from <LRT_SETUP>:\nSort Pb, tail energies 1, 2: the head of l = 2 is the filled shell 5d, in the atom "
           "at -1.56393 Ry,\n1.28364 Ry below its highest occupied level 6p (-0.28029 Ry)",
           "(a block of its own with\nmqn(:) 5 and bas(:) 1 for l = 2 alone), and mqn(:) 6 for l = 2 in the other blocks;",
-          "for Pb: ek = -0.1, -1.0, -1.6; blocks 1-2 mqn 6 6 6 5; block 3 mqn 6 6 5 5, bas 0 0 1 0;\nmnu 3 3 3 3 in all "
-          "three;"}},
+          "for Pb: ek = -0.1, -1.0, -1.6; lmaxb = 4; blocks 1-2 mqn 6 6 6 5 5, bas 1 1 1 1 0 (5f heads);\nblock 3 "
+          "mqn 6 6 5 5 5, bas 0 0 1 0 0; mnu 3 3 3 3 3 in all three;"}},
         {"Pb, one tail energy", one_sort("Pb", kLead, {kPbHeads}), {"Sort Pb, tail energy 1: the head of l = 2"}},
         // 6d heads in blocks 1-2, the 5d alone in block 3; the 6s (0.62 Ry deep) is no warning either.
         {"Pb by the recipe", one_sort("Pb", kLead, {{{6, 6, 6, 5}, {1, 1, 1, 0}}, {{6, 6, 6, 5}, {1, 1, 1, 0}},
