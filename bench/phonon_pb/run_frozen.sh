@@ -10,7 +10,7 @@
 # force is odd in d and one cell per d is the central difference.
 # frozen.in with the positions, ngridk and the Methfessel-Paxton width (Ha)
 # replaced per run.  D = -F1 / d (F1 the force on atom 1 along its
-# displacement), nu = sqrt(D / M) / (2 pi) (frozen_nu.py).
+# displacement), nu = sqrt(D / M) / (2 pi) (reference_x).
 # Usage: run_frozen.sh "K1 K2 K3" SWIDTH [WORKDIR]
 #   -> frozen_<K1>_<K3>_<SWIDTH>.txt
 #   (mode, d in bohr, E in Ry, force on atom 1 along the displacement in Ry/bohr,
