@@ -97,7 +97,7 @@ void warn_deep_filled_heads(const zivazo::IniSettings& ini) {
                  " Ry,",
              F(h.depth) + " Ry below its highest occupied level " + shell(h.top_n, h.top_l) + " (" + F(h.top_level) +
                  " Ry): the response of a filled shell that deep as a head comes out",
-             "wrong without a sign (fcc Pb with its 5d head: X 1.863 / 3.210 THz against 1.238 / 2.166 all-electron).",
+             "wrong without a sign (fcc Pb with its 5d head: X 1.863 / 3.210 THz against 1.243 / 2.148 all-electron).",
              "What serves: the shell as band states of a further tail energy near it (a block of its own with",
              "mqn(:) " + std::to_string(h.n) + " and bas(:) 1 for l = " + std::to_string(h.l) +
                  " alone), and mqn(:) " + up + " for l = " + std::to_string(h.l) + " in the other blocks;",
