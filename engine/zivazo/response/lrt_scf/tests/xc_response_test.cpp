@@ -163,6 +163,21 @@ TEST(XcGradientInputs, SphericalDensityKeepsItsRadialDerivatives) {
     }
 }
 
+// The layout of make_cell's two spheres (one sort each) at harmonic cut-off
+// lmax on nrad radial points.
+density::Layout two_sphere_layout(int lmax, int nrad, int nspin, int norbs) {
+    density::Layout lay;
+    lay.NATOM = 2;
+    lay.NSORT = 2;
+    lay.NSPIN = nspin;
+    lay.NORBS = norbs;
+    lay.IS = {0, 1};
+    lay.LMAXV = {lmax, lmax};
+    lay.NRAD = {nrad, nrad};
+    lay.NRADMAX = nrad;
+    return lay;
+}
+
 // The sphere term of a spherical, collinear ground state: every component
 // of the first-order potential is the local kernel (central differences of
 // the functional) times the same component of the first-order density;
@@ -176,15 +191,7 @@ TEST_P(SphereXc, SphericalGroundStateGivesTheLocalKernelTimesEachComponent) {
     const int igga = GetParam();
     for (const bool near_nucleus : {false, true}) {
         Cell c = make_cell(0.5, 2, 2, 2.0, 160, 0.055);
-        density::Layout lay;
-        lay.NATOM = 2;
-        lay.NSORT = 2;
-        lay.NSPIN = 2;
-        lay.NORBS = 1;
-        lay.IS = {0, 1};
-        lay.LMAXV = {2, 2};
-        lay.NRAD = {160, 160};
-        lay.NRADMAX = 160;
+        const density::Layout lay = two_sphere_layout(2, 160, 2, 1);
         const density::SiteComponents comps = density::all_components(std::vector<int>{2, 2});
         density::SphereField rho0;
         rho0.allocate(160, comps.NLMC, 2, 2, 1);
@@ -272,15 +279,7 @@ TEST(SphereXc, TurnedNonSphericalMomentGivesTheGroundStatesSplitting) {
     Cell c = make_cell(0.5, 2, 2, 2.0, 160, 0.055);
     c.geo.norbs = 2;
     c.f.allocate(c.geo);
-    density::Layout lay;
-    lay.NATOM = 2;
-    lay.NSORT = 2;
-    lay.NSPIN = 2;
-    lay.NORBS = 2;
-    lay.IS = {0, 1};
-    lay.LMAXV = {2, 2};
-    lay.NRAD = {160, 160};
-    lay.NRADMAX = 160;
+    const density::Layout lay = two_sphere_layout(2, 160, 2, 2);
     const density::SiteComponents comps = density::all_components(std::vector<int>{2, 2});
     density::DensityArrays ground;
     ground.RHO_MT.allocate(160, comps.NLMC, 2, 2, 2);
@@ -372,15 +371,7 @@ TEST(SphereXc, KeptKernelsGiveTheBitsOfAFreshKernel) {
     for (const Case cs : {Case{xc::GGA_NONE, 1}, Case{xc::GGA_NONE, 2}, Case{xc::GGA_PBE, 2}}) {
         SCOPED_TRACE(::testing::Message() << "gga " << cs.igga << " nspin " << cs.nspin);
         Cell c = make_cell(0.5, 1, cs.nspin, 2.0, 40, 0.15);
-        density::Layout lay;
-        lay.NATOM = 2;
-        lay.NSORT = 2;
-        lay.NSPIN = cs.nspin;
-        lay.NORBS = 1;
-        lay.IS = {0, 1};
-        lay.LMAXV = {1, 1};
-        lay.NRAD = {40, 40};
-        lay.NRADMAX = 40;
+        const density::Layout lay = two_sphere_layout(1, 40, cs.nspin, 1);
         const density::SiteComponents comps = density::all_components(std::vector<int>{1, 1});
         density::SphereField rho0;
         rho0.allocate(40, comps.NLMC, 2, cs.nspin, 1);
