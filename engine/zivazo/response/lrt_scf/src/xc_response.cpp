@@ -388,9 +388,11 @@ void sphere_xc_response(int xcmode, const SphereXcInputs& in, FirstOrderFields& 
         const std::size_t np = static_cast<std::size_t>(n + 1);
 
         // Radial derivatives of the spherical ground-state density (the
-        // gradient inputs near the nucleus).
-        std::vector<std::array<SpinMatrix, 2>> der(np);  // [i][order][column][spin]
-        for (int c = 0; c < NO && gga && !kept; ++c)
+        // gradient inputs of the spherical parts near the nucleus, which the
+        // near-nucleus call leaves as LRT_VEXCH made them).
+        const bool spherical_near_nucleus = !inner_channels;
+        std::vector<std::array<SpinMatrix, 2>> der(spherical_near_nucleus ? np : 0);  // [i][order][column][spin]
+        for (int c = 0; c < NO && gga && !kept && spherical_near_nucleus; ++c)
             for (int s = 0; s < NS; ++s) {
                 const std::span<const cplx> rho = in.rho0->radial(0, a, s, c);
                 radial::LIB_CDERIV1(rho.first(np), std::span<cplx>(d1.data(), np), n, h, r, smt);
@@ -418,7 +420,7 @@ void sphere_xc_response(int xcmode, const SphereXcInputs& in, FirstOrderFields& 
             if (r[static_cast<std::size_t>(i)] < rcut) ircut = i;
 
         // Near the nucleus: the spherical parts alone.
-        for (int i = 0; i <= (inner_channels ? -1 : ircut); ++i) {
+        for (int i = 0; spherical_near_nucleus && i <= ircut; ++i) {
             SpinMatrix P{}, Q{}, D{};
             for (int c = 0; c < NO; ++c)
                 for (int s = 0; s < NS; ++s) {
