@@ -178,6 +178,18 @@ density::Layout two_sphere_layout(int lmax, int nrad, int nspin, int norbs) {
     return lay;
 }
 
+// The sphere inputs of a make_cell cell: its geometry, the ground state's
+// density and the layout and components it is stored under.
+SphereXcInputs sphere_inputs(const Cell& c, const density::Layout& lay, const density::SiteComponents& comps,
+                             const density::SphereField& rho0) {
+    SphereXcInputs in;
+    in.geo = &c.geo;
+    in.layout = &lay;
+    in.comps = &comps;
+    in.rho0 = &rho0;
+    return in;
+}
+
 // The sphere term of a spherical, collinear ground state: every component
 // of the first-order potential is the local kernel (central differences of
 // the functional) times the same component of the first-order density;
@@ -207,11 +219,7 @@ TEST_P(SphereXc, SphericalGroundStateGivesTheLocalKernelTimesEachComponent) {
                         c.f.rho_mt(i, lm - 1, a, s, 0) = cplx(0.1 * lm + 0.05 * s, 0.02 * lm * (a + 1)) * std::exp(-r);
             }
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(2);
-        SphereXcInputs in;
-        in.geo = &c.geo;
-        in.layout = &lay;
-        in.comps = &comps;
-        in.rho0 = &rho0;
+        SphereXcInputs in = sphere_inputs(c, lay, comps, rho0);
         in.gaunt = &gaunt;
         in.znuc = {29.0, 13.0};
         in.keys = {xc::LDA_PERDEW, igga, 1};
@@ -320,11 +328,7 @@ TEST(SphereXc, TurnedNonSphericalMomentGivesTheGroundStatesSplitting) {
                 c.f.rho_mt(i, lm - 1, a, 0, 1) = theta * mz / s2;
                 c.f.rho_mt(i, lm - 1, a, 1, 1) = -theta * mz / s2;
             }
-    SphereXcInputs in;
-    in.geo = &c.geo;
-    in.layout = &lay;
-    in.comps = &comps;
-    in.rho0 = &ground.RHO_MT;
+    SphereXcInputs in = sphere_inputs(c, lay, comps, ground.RHO_MT);
     in.znuc = znuc;
     in.keys = {xc::LDA_VOSKO, xc::GGA_NONE, 1};
     LRT_VEXCH(1, in, c.f);
@@ -396,11 +400,7 @@ TEST(SphereXc, KeptKernelsGiveTheBitsOfAFreshKernel) {
                                 cplx(x * lm + 0.05 * s, 0.02 * lm * (a + 1)) * std::exp(-c.geo.mesh->r(i, a));
         };
         const harmonics::GauntTable gaunt = harmonics::make_gaunt_table(1);
-        SphereXcInputs in;
-        in.geo = &c.geo;
-        in.layout = &lay;
-        in.comps = &comps;
-        in.rho0 = &rho0;
+        SphereXcInputs in = sphere_inputs(c, lay, comps, rho0);
         in.gaunt = &gaunt;
         in.znuc = {29.0, 13.0};
         in.keys = {xc::LDA_PERDEW, cs.igga, 1};
@@ -437,11 +437,7 @@ TEST(SphereXc, RcutBeyondTheSphereStops) {
     const density::SiteComponents comps = density::all_components(std::vector<int>{0, 0});
     density::SphereField rho0;
     rho0.allocate(60, 1, 2, 1, 1);
-    SphereXcInputs in;
-    in.geo = &c.geo;
-    in.layout = &lay;
-    in.comps = &comps;
-    in.rho0 = &rho0;
+    SphereXcInputs in = sphere_inputs(c, lay, comps, rho0);
     in.znuc = {1.0, 4.0e5};  // 0.03·∛Z = 2.2 > 2.0
     const auto stop = engine::testing::run_until_stop([&] { LRT_VEXCH(1, in, c.f); });
     EXPECT_TRUE(stop.stopped);
