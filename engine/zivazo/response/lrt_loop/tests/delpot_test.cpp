@@ -75,14 +75,7 @@ struct Fixture {
         spheres.tau = c.geo.tau;
         spheres.smt = c.geo.smt;
         const double n = 3.0 / (4.0 * lrt_scf::PI * kRs * kRs * kRs);
-        lay.NATOM = 2;
-        lay.NSORT = 2;
-        lay.NSPIN = 1;
-        lay.NORBS = 1;
-        lay.IS = {0, 1};
-        lay.LMAXV = {2, 2};
-        lay.NRAD = {nrad, nrad};
-        lay.NRADMAX = nrad;
+        lay = lrt_scf::testing::two_sphere_layout(2, nrad, 1, 1);
         comps = density::all_components(std::vector<int>{2, 2});
         rho0_mt.allocate(nrad, comps.NLMC, 2, 1, 1);
         for (int a = 0; a < 2; ++a)

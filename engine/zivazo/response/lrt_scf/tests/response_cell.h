@@ -6,6 +6,7 @@
 
 #include "lrt_scf/first_order.h"
 #include "density/plane_wave_transform.h"
+#include "density/representation.h"
 #include "radial/mesh.h"
 #include "scfsetup/plane_waves.h"
 #include "harmonics/ylm.h"
@@ -107,6 +108,21 @@ inline void set_plane_wave(Cell& c, const lattice::Vec3& q, const lattice::Vec3&
             }
         }
     }
+}
+
+// The layout of make_cell's two spheres (one sort each) at harmonic cut-off
+// lmax on nrad radial points.
+inline density::Layout two_sphere_layout(int lmax, int nrad, int nspin, int norbs) {
+    density::Layout lay;
+    lay.NATOM = 2;
+    lay.NSORT = 2;
+    lay.NSPIN = nspin;
+    lay.NORBS = norbs;
+    lay.IS = {0, 1};
+    lay.LMAXV = {lmax, lmax};
+    lay.NRAD = {nrad, nrad};
+    lay.NRADMAX = nrad;
+    return lay;
 }
 
 // The cell's plane waves with their integer vectors and index box.

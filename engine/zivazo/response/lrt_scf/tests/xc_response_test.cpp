@@ -23,6 +23,7 @@ namespace {
 
 using testing::Cell;
 using testing::make_cell;
+using testing::two_sphere_layout;
 using testing::wave_index;
 
 constexpr double PI_ = 3.141592653589793;
@@ -161,21 +162,6 @@ TEST(XcGradientInputs, SphericalDensityKeepsItsRadialDerivatives) {
         EXPECT_NEAR(g.lap_up, (dn2 + dm2 + 2 * (dn1 + dm1) / r) / 2, 1e-12) << cs.norbs << cs.transverse;
         EXPECT_NEAR(g.lap_dn, (dn2 - dm2 + 2 * (dn1 - dm1) / r) / 2, 1e-12) << cs.norbs << cs.transverse;
     }
-}
-
-// The layout of make_cell's two spheres (one sort each) at harmonic cut-off
-// lmax on nrad radial points.
-density::Layout two_sphere_layout(int lmax, int nrad, int nspin, int norbs) {
-    density::Layout lay;
-    lay.NATOM = 2;
-    lay.NSORT = 2;
-    lay.NSPIN = nspin;
-    lay.NORBS = norbs;
-    lay.IS = {0, 1};
-    lay.LMAXV = {lmax, lmax};
-    lay.NRAD = {nrad, nrad};
-    lay.NRADMAX = nrad;
-    return lay;
 }
 
 // The sphere inputs of a make_cell cell: its geometry, the ground state's

@@ -53,13 +53,7 @@ TEST(XcStepTerms, UniformGroundStateGivesTheExchangeCorrelationPotentialTimesThe
         std::fill(c.rhosph0[t].begin(), c.rhosph0[t].end(), cplx{});
         std::fill(c.vsph0[t].begin(), c.vsph0[t].end(), cplx(9.0));
     }
-    density::Layout lay;
-    lay.NATOM = lay.NSORT = 2;
-    lay.NSPIN = 2;
-    lay.IS = {0, 1};
-    lay.LMAXV = {StepCell::lmax, StepCell::lmax};
-    lay.NRAD = {c.nrad, c.nrad};
-    lay.NRADMAX = c.nrad;
+    const density::Layout lay = lrt_scf::testing::two_sphere_layout(StepCell::lmax, c.nrad, 2, 1);
     const density::SiteComponents comps = density::all_components(std::vector<int>{StepCell::lmax, StepCell::lmax});
     density::SphereField rho_mt;
     rho_mt.allocate(c.nrad, comps.NLMC, 2, 2, 1);
