@@ -1,8 +1,9 @@
-# The elk-lapw inputs the scripts of this folder share: the species file with
-# the muffin-tin radius of the reference, the key blocks of elk.in, and the
-# convergence test of a run.
+# The elk-lapw inputs and runs the scripts of this folder share: the species
+# file with the muffin-tin radius of the reference, the key blocks of elk.in,
+# one run in its folder, its convergence test and the cell's moment.
 import os
 import re
+import subprocess
 
 SPECIES = "/usr/share/elk-lapw/species/Fe.in"
 
@@ -24,6 +25,20 @@ def set_keys(text, **keys):
         else:
             text += "\n%s\n  %s\n" % (key, value)
     return text
+
+
+def elk_run(folder, env, program="elk-lapw"):
+    """Runs elk-lapw in folder (its output in elk.log); a failed run stops
+    the script with the program's status."""
+    with open(os.path.join(folder, "elk.log"), "w") as log:
+        subprocess.run([program], cwd=folder, stdout=log, stderr=subprocess.STDOUT, env=env, check=True)
+
+
+def cell_moment(folder):
+    """The length of the cell's moment (the spiral frame's x, y, z) on the
+    last "total moment" line of INFO.OUT (mu_B)."""
+    line = [l for l in open(os.path.join(folder, "INFO.OUT")) if re.match(r"^ *total moment  ", l)][-1].split()
+    return sum(float(x) ** 2 for x in line[3:6]) ** 0.5
 
 
 def converged(folder):
