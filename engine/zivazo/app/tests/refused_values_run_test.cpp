@@ -68,4 +68,40 @@ TEST(RefusedValues, EachStopsTheRunNamingTheKey) {
     }
 }
 
+// Spinor orbitals on each spin's own radial functions (radpot = Relax, as
+// examples/fe has it) hold the spin along z: a moment or a field turned off
+// z stops at set-up naming the sort and the axis, before any band pass.  A
+// spin along -z is on the axis and starts.
+TEST(RefusedValues, TurnedSpinOnEachSpinsOwnRadialFunctionsStopsAtSetUp) {
+    const Edits spinor = {{"nspin = 2", "nspin = 2\nnorbs = 2"}, {"niter1 = 40", "niter1 = 1"}};
+    struct Case {
+        const char* name;
+        const char* sort;  // lines after ispl of the sort section
+        const char* said;  // empty: the run starts
+    };
+    const Case cases[] = {
+        {"turned moment", "axmag = 0.1,0,1", "sort Fe: axmag along (0.0995037,0,0.995037) turns the spin off the z axis"},
+        {"transverse field", "bext = 0.001\naxext = 0,1,0", "sort Fe: axext along (0,1,0) turns the spin off the z axis"},
+        {"moment along -z", "axmag = 0,0,-1", ""},
+    };
+    for (const Case& c : cases) {
+        Folder run("refused_turned_spin");
+        Edits ini = spinor;
+        ini.push_back({"ispl = none", std::string("ispl = none\nlsco = none\n") + c.sort});
+        copy_example(run, "fe", ini);
+        EngineRun child(run, "fe", "fe.ctr");
+        const int status = child.wait();
+        const std::string out = child.out();
+        if (*c.said) {
+            EXPECT_EQ(status, 1) << c.name << "\n" << out;
+            EXPECT_NE(out.find(c.said), std::string::npos) << c.name << "\n" << out;
+            EXPECT_NE(out.find("give radpot = RelaxP"), std::string::npos) << c.name;
+            EXPECT_EQ(out.find("ITERATION"), std::string::npos) << c.name << ": stopped before the first iteration";
+        } else {
+            EXPECT_EQ(out.find("turns the spin off the z axis"), std::string::npos) << c.name << "\n" << out;
+            EXPECT_NE(out.find("ITERATION"), std::string::npos) << c.name << "\n" << out;
+        }
+    }
+}
+
 }  // namespace

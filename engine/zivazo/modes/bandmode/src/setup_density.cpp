@@ -1,6 +1,8 @@
 #include "bandmode/setup_density.h"
 
 #include "density/valence_renorm.h"
+#include "engine/run_stop.h"
+#include "keyinput/records.h"
 #include "lattice/starting_density.h"
 #include "scfsetup/atomic_data.h"
 #include "scfsetup/interstitial_start.h"
@@ -10,8 +12,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <complex>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -188,6 +192,37 @@ density::DensityLayout density_layout(const BandModeRun& d) {
     return d.older_density_layout ? density::DensityLayout::older : density::DensityLayout::version2;
 }
 
+// Spinor orbitals on each spin's own radial functions (radpot = Relax) take
+// those of spin up and down along z.  A moment or a field turned off z then
+// meets a basis that holds the spin along z: without spin-orbit coupling the
+// energy depends on the direction, and a turned moment is pulled back toward
+// z (bcc Fe on 12^3: 1.1 mRy lower along z than turned, and a uniform field
+// that turns the moment freely on the spin-averaged functions turns it by 14
+// degrees, a gap of 28 meV at q = 0).  A density that is not self-consistent
+// runs a frozen potential as Relax, so the value taken is the final one.
+void require_spin_radials_along_z(const zivazo::IniSettings& ini) {
+    if (ini.norbs != 2 || ini.radpot != 2) return;
+    auto off_z = [](const std::array<double, 3>& a) {
+        return std::hypot(a[0], a[1]) > 1e-7 * std::hypot(a[0], a[1], a[2]);
+    };
+    auto axis = [](const std::array<double, 3>& a) {
+        char t[80];
+        std::snprintf(t, sizeof t, "%.6g,%.6g,%.6g", a[0], a[1], a[2]);
+        return std::string(t);
+    };
+    for (const auto& s : ini.sorts) {
+        const bool moment = off_z(s.axmag), field = s.bext != 0.0 && off_z(s.axext);
+        if (!moment && !field) continue;
+        engine::TERMINATE("<SETUP>:: INIFILE " + zivazo::trimmed(ini.ini_name) + ", sort " + zivazo::trimmed(s.name) +
+                          ": " + (moment ? "axmag along (" + axis(s.axmag) : "axext along (" + axis(s.axext)) +
+                          ") turns the spin off the z axis with spinor orbitals (norbs = 2) and radpot = Relax (or "
+                          "Froze on a density that is not self-consistent): each spin's own radial functions are "
+                          "those of spin up and down along z and pull a turned moment back to z, so the energy would "
+                          "depend on the direction without spin-orbit coupling; give radpot = RelaxP, the radial "
+                          "functions of the spin-averaged potential for both spins.");
+    }
+}
+
 }  // namespace
 
 void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
@@ -243,6 +278,7 @@ void make_starting_density(zivazo::RunState& run, BandModeRun& d) {
     // Only the values the stored density decides go back into the settings.
     store_linearisation(d.lin, ini);
     ini.radpot = set.lrwf;
+    require_spin_radials_along_z(ini);
     ini.chem = set.chem;
     for (std::size_t s = 0; s < ini.sorts.size(); ++s) ini.sorts[s].split = set.split[s];
     // A phonon or magnon run warns about a filled head shell far below the
