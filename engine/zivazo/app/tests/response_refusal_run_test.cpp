@@ -58,6 +58,8 @@ const std::string kScreened =
     "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = screened:\n"
     "the response is made on the bare representation's structure constants, and on the\n";
 const std::string kRspace = "Terminated in <STORAGE>:\nINIFILE cu.ini, key lmto = rspace:\n";
+const std::string kGauss = "Terminated in <STORAGE>:\nINIFILE cu.ini, key bzint = Gaus:\n"
+                           "the response's band-pair weights are those of the linear tetrahedra, and a ground state\n";
 
 std::string lrtfile(Kind kind, const std::string& ctrl) {
     const std::string head = "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n" + ctrl;
@@ -75,6 +77,7 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
     const Edits asas{{"fulpot = PLW", "fulpot = PLW\novrmat = asas"}};
     const Edits rspace{{"lmto = Bare", "lmto = rspace"}}, screened{{"lmto = Bare", "lmto = screened"}};
     const Edits asa{{"fulpot = PLW", "fulpot = ASA"}};
+    const Edits gauss{{"bzint = Ttrs", "bzint = Gaus"}};
     const std::vector<Refusal> cases = {
         {"asas, phonon fstart", Kind::phonons, "phonons: fstart+1+all", asas, "", {kAsas, kAsasWhy}},
         {"asas, phonon update", Kind::phonons, "phonons: update+1+all", asas, "", {kAsas}},
@@ -113,6 +116,10 @@ TEST(ResponseRefusals, EveryResponseSetUpStopsNamingTheKeyBeforeAnyStep) {
         {"screened, phonon epimat", Kind::phonons, "phonons: epimat+1+all", screened, "", {kScreened}},
         {"screened, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", screened, "", {kScreened}},
         {"screened, band-mode lrtscf", Kind::lrtscf, "con+scf", screened, "", {kScreened}},
+        {"Gaussian weights, phonon fstart", Kind::phonons, "phonons: fstart+1+all", gauss, "", {kGauss}},
+        {"Gaussian weights, phonon dynmat", Kind::phonons, "phonons: dynmat+1+all", gauss, "", {kGauss}},
+        {"Gaussian weights, magnon fstart", Kind::magnons, "magnons: fstart+1+0+all+v", gauss, "", {kGauss}},
+        {"Gaussian weights, band-mode lrtscf", Kind::lrtscf, "con+scf", gauss, "", {kGauss}},
         {"negative frequency, phonon epimat", Kind::phonons, "phonons: epimat+1+-2mry+all", {}, "",
          {"Terminated in <PHN_SETUP>:\nRUNMODE field OmegaHi = -2mry is below frequency zero",
           "epimat run (LRT_EPIBND) do not take; give 0 or more in control file cu.ctr.",

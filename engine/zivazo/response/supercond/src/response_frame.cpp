@@ -14,7 +14,7 @@ namespace supercond {
 
 namespace {
 
-constexpr int kMethodAsa = 1, kMethodPlw = 2, kOverlapAsas = 1, kLmtoScreened = 2;
+constexpr int kMethodAsa = 1, kMethodPlw = 2, kOverlapAsas = 1, kLmtoScreened = 2, kBzintGauss = 2;
 
 }  // namespace
 
@@ -68,6 +68,19 @@ void check_response_frame(const zivazo::RunState& run, const zivazo::IniSettings
                                     "screened bands it comes out wrong (copper at L: a mode of -7.5 THz where lmto = bare",
                                     "gives 7.05 THz; the lrtscf run diverges), so the response stops here.",
                                     "Make the ground state and the response with lmto = bare."});
+    // The response's band-pair weights are the linear tetrahedra's, sharp
+    // at the Fermi level; with bzint = Gaus only the ground state's
+    // occupations and Fermi level are Gaussian, so the response is not that
+    // of its own ground state.  bcc Fe (8^3) in a field B along its moment:
+    // the uniform transverse field must turn the moment rigidly, chi = M/B;
+    // tetrahedra give 1.003 of it, Gaussians of 0.015 / 0.005 Ry 0.900 /
+    // 0.883.  Every response set-up stops on it.
+    if (ini.bzint == kBzintGauss)
+        engine::stop_in("STORAGE", {ini_file + ", key bzint = Gaus:",
+                                    "the response's band-pair weights are those of the linear tetrahedra, and a ground state",
+                                    "of Gaussian weights is not theirs: bcc iron in a field B along its moment, which a uniform",
+                                    "transverse field turns rigidly (chi = M/B), gives 0.88-0.90 of M/B, so the response stops here.",
+                                    "Make the ground state and the response with bzint = Ttrs (or Sttr)."});
 }
 
 void require_stored_density(const zivazo::RunState& run) {
