@@ -65,8 +65,7 @@ void read_axis(Section& s, std::string_view key, std::string_view label, int nor
             readini_stop({"Local magnetization axis array", "not recognized or set to 0."});
         for (double& x : axis) x /= length;
     }
-    const bool along_z = axis[0] == 0.0 && axis[1] == 0.0 && (axis[2] == 1.0 || (either_sign && axis[2] == -1.0));
-    if (norbs == 1 && !along_z)
+    if (norbs == 1 && !along_z(axis, either_sign))
         readini_stop({"Local magnetization axis array", "can only be 0,0,1 if NORBS=1. "});
 }
 

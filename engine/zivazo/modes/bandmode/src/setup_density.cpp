@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <complex>
 #include <cstddef>
 #include <cstdio>
@@ -202,9 +201,7 @@ density::DensityLayout density_layout(const BandModeRun& d) {
 // runs a frozen potential as Relax, so the value taken is the final one.
 void require_spin_radials_along_z(const zivazo::IniSettings& ini) {
     if (ini.norbs != 2 || ini.radpot != 2) return;
-    auto off_z = [](const std::array<double, 3>& a) {
-        return std::hypot(a[0], a[1]) > 1e-7 * std::hypot(a[0], a[1], a[2]);
-    };
+    auto off_z = [](const std::array<double, 3>& a) { return !zivazo::along_z(a, true); };
     auto axis = [](const std::array<double, 3>& a) {
         char t[80];
         std::snprintf(t, sizeof t, "%.6g,%.6g,%.6g", a[0], a[1], a[2]);

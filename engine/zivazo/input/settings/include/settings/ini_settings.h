@@ -229,4 +229,12 @@ struct IniSettings {
     int sort_of(int atom) const { return is.at(static_cast<std::size_t>(atom)) - 1; }
 };
 
+// Whether a unit axis (axmag, axext as read) lies along z: up, or down too
+// when `either_sign`.  The band solver takes spinor orbitals spin by spin
+// exactly when their Hamiltonian has no spin-coupling block, so "along" is
+// exact.
+inline bool along_z(const std::array<double, 3>& axis, bool either_sign) {
+    return axis[0] == 0.0 && axis[1] == 0.0 && (axis[2] == 1.0 || (either_sign && axis[2] == -1.0));
+}
+
 }  // namespace zivazo
