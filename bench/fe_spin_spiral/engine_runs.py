@@ -41,3 +41,38 @@ def torque(path, who):
         elif block and "! x" in line:
             return float(re.sub(r"[(),]", " ", line).split()[0])
     sys.exit("%s: no lsd-lsd x-x element in %s" % (who, path))
+
+
+def moments(listing):
+    """The last iteration's sphere moments {sort: {x, y, z}} and the
+    interstitial's (key "int.region"), from the listing's M_x / M_y / M_z lines."""
+    m = {}
+    for line in listing.splitlines():
+        g = re.match(r" M_([xyz])   = \(\s*([-+0-9.Ee]+),\s*[-+0-9.Ee]+\)\s*(\S+)", line)
+        if g:
+            m.setdefault(g.group(3), {})[g.group(1)] = float(g.group(2))
+    return m
+
+
+def total_energy(listing):
+    """The last TOTAL ENERGY of a listing (Ry)."""
+    return [float(l.split()[-2]) for l in listing.splitlines() if "TOTAL ENERGY    =" in l][-1]
+
+
+RY_MEV = 13605.693
+
+
+def sphere_reading(listing, chi, M, Ms):
+    """The sphere's reading of a magnon run's transverse response.  The
+    sphere's induced moment of the plane-wave field is sqrt 2 times the
+    printout's x-x element ("Change in the <MSmts> X"); with one pole carrying
+    the response chi(sphere, sphere) = chi(sphere, wave)^2 / chi(wave, wave),
+    and the pole read in the sphere is omega = 2 M_s^2 / (M |chi(sphere,
+    sphere)|).  chi is chi_mm (mu_B/Ry), M the cell's and Ms the sphere's
+    spin moment; returns the printout's value, chi(sphere, wave),
+    chi(sphere, sphere) and omega (meV)."""
+    sphere = [abs(float(l.split("(")[1].split(",")[0])) for l in listing.splitlines()
+              if "Change in the <MSmts> X = (" in l][-1]
+    chi_ss = 2 * sphere * sphere / abs(chi)
+    return {"sphere": sphere, "chi_sw": 2 ** 0.5 * sphere, "chi_ss": chi_ss,
+            "sphere_reading": 2 * Ms * Ms / (M * chi_ss) * RY_MEV}
