@@ -13,9 +13,15 @@
 # largest anonymous part of its resident set (RssAnon of /proc/PID/status,
 # sampled every 5 ms while it runs): the run's own memory, without the pages
 # of the program's and the libraries' files that every run maps.
-import os, re, shutil, subprocess, threading, time
+import math, os, re, shutil, subprocess, threading, time
 from dataclasses import dataclass
 from typing import Optional
+
+
+def frequency_thz(d, mass):
+    """The frequency (THz) of a force constant d >= 0 (Ry/bohr^2) on a mass
+    (amu): 0.0430253 sqrt(109.752 d / M) eV, times 241.807 THz/eV."""
+    return 0.0430253220124 * math.sqrt(109.75199890136719 * d / mass) * 241.8070068359375
 
 
 POSITIVE_NUMBER = re.compile(r"[0-9]+(\.[0-9]*)?([eEdD][+-]?[0-9]+)?")
