@@ -1085,6 +1085,41 @@ TEST(LmtoDmft, GutzwillerWithoutInteractionGivesTheBandPassBack) {
     }
 }
 
+// Off half filling in the LMTO loop: copper's d shell (n = 0.92 per
+// spin-orbital) at U = 0.3 Ry with atomic spheres, on the SU(N) road.  The
+// solver's kinetic term is the band's hopping about the band pass's own
+// level, negative in every iteration; before, the first iteration took the
+// level X = EIMP - eguz OINV of a HUBFILE without levels (zero) and handed
+// the solver +1.75 for the kinetic term, and the later ones carried the
+// shell's level shift (2.5 Ry here).  The loop converges to R below 1.
+TEST(LmtoDmft, GutzwillerOffHalfFillingHandsTheSolverTheBandsHopping) {
+    Folder run("cuguzu");
+    copy_example(run, "cu", kCopperAsa);
+    run.write("cu.ctr", "cu\nini+str+scs+hub\ncon+scf\n");
+    run.write("cu.hub", edited(kCopperFreeGuzHub, {{" f0 = 0.0", " f0 = 0.3"}, {" ndit = 1", " ndit = 60"}}));
+    run.write("cu.guz", kCopperGuzfile);
+    EngineRun zivazo(run, "cu", "cu.ctr");
+    EXPECT_EQ(zivazo.wait(), 3) << zivazo.out();  // one SCF iteration
+    const std::string out = zivazo.out();
+    EXPECT_EQ(out.find("The DMFT iterations did not converge"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Gutzwiller sub fails"), std::string::npos);
+    int lines = 0;
+    for (auto at = out.find(" kin="); at != std::string::npos; at = out.find(" kin=", at + 1), ++lines) {
+        double kin = 0.0;
+        std::istringstream(out.substr(at + 5)) >> kin;
+        EXPECT_LT(kin, -0.05) << "iteration " << lines + 1;
+        EXPECT_GT(kin, -0.2) << "iteration " << lines + 1;
+    }
+    EXPECT_GE(lines, 3);
+    const auto heading = out.rfind("<SECTION=BMAS>");
+    ASSERT_NE(heading, std::string::npos);
+    std::istringstream in(out.substr(out.find('\n', out.find("REAL,Up-Up", heading)) + 1));
+    double r = 0.0;
+    in >> r;
+    EXPECT_GT(r, 0.95);
+    EXPECT_LT(r, 0.995);
+}
+
 // The rational scheme's DMFT step of the LMTO loop with one pole per d
 // orbital and no residues (the pole states 100 Ry above the level, empty),
 // with atomic spheres and with plane waves: its spectrum is the band pass's

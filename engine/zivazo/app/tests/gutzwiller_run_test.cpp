@@ -179,6 +179,13 @@ TEST(TightBindingGutzwiller, TheMottInsulatorStopsTheRunNamingUAndR) {
         EXPECT_LT(std::abs(R), 0.01);
         EXPECT_NE(out.find(std::string(" at U = ") + c.f0 + " Ry."), std::string::npos);
         EXPECT_NE(out.find("the Gutzwiller answer is the Mott insulator (Z = 0)"), std::string::npos);
+        // The shell's own U_c: 16 |eps| of the first iteration's band (it
+        // used to give 8 |E| for one half-filled band whatever the shell).
+        const std::string uc = "For its 2 degenerate spin-orbitals holding 1 electron the Gutzwiller approximation's U_c = ";
+        const auto at = out.find(uc);
+        ASSERT_NE(at, std::string::npos) << out;
+        EXPECT_NEAR(std::stod(out.substr(at + uc.size())), 0.401, 1e-3);
+        EXPECT_NE(out.find(" Ry (16 |eps|, eps = -0.0250"), std::string::npos);
         EXPECT_EQ(out.find("hermit = none"), std::string::npos);
         EXPECT_EQ(out.find("can not converge"), std::string::npos);
     }
@@ -280,6 +287,87 @@ TEST(TightBindingGutzwiller, AnEmptyOrbitalOfTheShellKeepsRAndTheOthersConverge)
             << r.out;
         EXPECT_EQ(r.out.find("Error in inversion program"), std::string::npos);
     }
+}
+
+// Away from half filling, against the Gutzwiller approximation of M
+// degenerate spin-orbitals with U on every pair
+// (tests/reference/gutzwiller_filling_oracle.py, checked there against
+// Brinkman-Rice and the U -> infinity form), given the run's own bare band
+// energy of the first iteration (R = 1) per spin-orbital:
+// - the example's band at fill = 0.5 (n = 0.25 per spin; M = 2), U = 0.3
+//   and 1.0 Ry;
+// - a degenerate pair at quarter filling (M = 4, one electron): p{-1},
+//   p{+1} with nearest-neighbour -0.03 and face-diagonal -0.0075 Ry
+//   hoppings on the simple cubic cell, p{0} 10 Ry up and left out
+//   (kstates 1 1 0 1 1 0), 10^3 points, T = 1e-6 Ry, at U = 0.3 and 0.6 Ry
+//   and 0.95 of its U_c = 26.397 |eps| = 0.738112 Ry.
+// Before, the solver's kinetic term carried 2 R (SIG0 - VDBC) n, the level
+// shift of the quasiparticle levels: Z came out 6 to 9 % high on both
+// roads, and the pair stopped as a Mott insulator at 0.81 U_c and failed
+// every search at 0.95 U_c.  Measured now: 1e-6 to 2e-6 from the reference.
+struct FillingCase {
+    bool pair;
+    const char* U;
+    double z;    // the Gutzwiller approximation at eps
+    double eps;  // the run's band energy of the first iteration per spin-orbital
+};
+
+void expect_gutzwiller_approximation(const FillingCase& c) {
+    const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "tb-gutzwiller";
+    std::ostringstream pair_hop;
+    pair_hop << "<FILE=HOPFILE,INPUT=MODERN>\n<section=ctrl>\n scheme = Electrons\n hopmod = hopp\n format = Real\n ntbs = 1\n"
+                " fill = 1.0\n<section=tbas>\n hstate = X@1::0p\n<section=hopp>\n nhop = 19\n\n"
+                " X@1::0p{0} | X@1::0p{0} | 0.0, 0.0, 0.0 | 10.0 | 1.0\n";
+    const char* bonds[] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0", "1.0, 1.0, 0.0", "1.0, -1.0, 0.0",
+                           "1.0, 0.0, 1.0", "1.0, 0.0, -1.0", "0.0, 1.0, 1.0", "0.0, 1.0, -1.0"};
+    for (int i = 0; i < 9; ++i)
+        for (const char* m : {"+1", "-1"})
+            pair_hop << " X@1::0p{" << m << "} | X@1::0p{" << m << "} | " << bonds[i] << " | " << (i < 3 ? "-0.03" : "-0.0075")
+                     << " | 0.0\n";
+    for (const char* hub : {"gutz.hub", "gutz-crf.hub"}) {
+        SCOPED_TRACE(std::string(c.pair ? "pair" : "one band") + ", U = " + c.U + ", " + hub);
+        Folder run("tbgutzwillerfill");
+        copy_example_files(run, "tb-gutzwiller", {"gutz.ctr", "gutz.str"});
+        Edits hub_edits{{" f0 = 0.2", std::string(" f0 = ") + c.U}, {" ndit = 40", " ndit = 200"}};
+        if (c.pair) {
+            run.write("gutz.hop", pair_hop.str());
+            run.write("gutz.ini", edited(read_file(example / "gutz.ini"),
+                                         {{"ndiv(:) = 6 6 6", "ndiv(:) = 10 10 10"}, {"temp = 0.0002", "temp = 0.000001"},
+                                          {"lgroup = Find", "lgroup = Unit"}, {"rcls = 1.05", "rcls = 1.55"}, {"rloc = 1.05", "rloc = 1.55"}}));
+            run.write("gutz.guz", edited(read_file(example / "gutz.guz"), {{"2          ! spin-orbitals", "4          ! spin-orbitals"},
+                                                                             {"2          ! highest", "4          ! highest"}}));
+            for (const auto& e : Edits{{"cstate = X@1::1s", "cstate = X@1::1p"}, {"kstates(:) = 1 1", "kstates(:) = 1 1 0 1 1 0"},
+                                       {" temp = 0.0002", " temp = 0.000001"}})
+                hub_edits.push_back(e);
+        } else {
+            run.write("gutz.hop", edited(read_file(example / "gutz.hop"), {{"fill = 1.0", "fill = 0.5"}}));
+            copy_example_files(run, "tb-gutzwiller", {"gutz.ini", "gutz.guz"});
+        }
+        run.write("gutz.hub", edited(read_file(example / hub), hub_edits));
+        EngineRun zivazo(run, "gutz", "gutz.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        const std::string out = zivazo.out();
+        EXPECT_EQ(out.find("Gutzwiller sub fails"), std::string::npos);
+        EXPECT_NEAR(first_number_after(out, "* GUTZWILLER BAND ENERGY  =") / (c.pair ? 4.0 : 2.0), c.eps, 1e-12);
+        const double r = last_bmas(out);
+        EXPECT_NEAR(r * r, c.z, 1e-5);
+    }
+}
+
+TEST(TightBindingGutzwiller, OneBandOffHalfFillingMeetsTheGutzwillerApproximation) {
+    for (const FillingCase& c : {FillingCase{false, "0.3", 0.85942902, -0.01956706342454},
+                                 FillingCase{false, "1.0", 0.73503699, -0.01956706342454}})
+        expect_gutzwiller_approximation(c);
+}
+
+TEST(TightBindingGutzwiller, QuarterFilledPairMeetsTheGutzwillerApproximation) {
+    for (const FillingCase& c : {FillingCase{true, "0.3", 0.77690044, -0.027961696675785},
+                                 FillingCase{true, "0.6", 0.30422555, -0.027961696675785}})
+        expect_gutzwiller_approximation(c);
+}
+
+TEST(TightBindingGutzwiller, QuarterFilledPairConvergesAt95PercentOfItsUc) {
+    expect_gutzwiller_approximation(FillingCase{true, "0.7012", 0.08687345, -0.027961696675785});
 }
 
 // The loop of the first SCF iteration runs out of its four iterations; the

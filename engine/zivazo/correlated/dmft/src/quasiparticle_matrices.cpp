@@ -76,7 +76,7 @@ void store(const PassContext& c, const Square& m, const CorrelatedShell& sh, dou
 
 }  // namespace
 
-void VUR_LMTMAS(PassContext& c) {
+void VUR_LMTMAS(PassContext& c, const LevelMoments* cross) {
     c.poll();
     auto& m = c.hub.mats;
     const double eguz = c.hub.mesh.eguz, nspin = c.run.nspin;
@@ -90,7 +90,8 @@ void VUR_LMTMAS(PassContext& c) {
         const Square X = combine(E, 1.0, O, -eguz);
         const Square sigw = product(product(B, combine(S0, 1.0, V, -1.0)), B);
         const Square delw = combine(X, 1.0, product(product(B, X), B), -1.0);
-        const Square bx = product(B, X), xb = product(X, B);
+        const Square Xc = cross ? combine(load(c, cross->h, sh, 1.0), 1.0, load(c, cross->o, sh, 1.0), -eguz) : X;
+        const Square bx = product(B, Xc), xb = product(Xc, B);
         const Square alam = combine(N, 1.0, product(product(B, N), B), -1.0);
         Square bb = product(B, B);
         std::vector<int> ipiv(static_cast<std::size_t>(bb.n));

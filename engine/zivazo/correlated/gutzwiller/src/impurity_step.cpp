@@ -58,19 +58,63 @@ double sigma_correction(const zivazo::hub::HubState& hub, const zivazo::hub::Hub
 // then fall to R = 0, the insulator of the smeared band.
 constexpr double R_MOTT = 1.0e-2;
 
-void stop_beyond_mott_point(const std::string& name, double U, const std::vector<int>& lab, const std::vector<double>& R) {
+// Where the Gutzwiller approximation of the shell has a Mott point and
+// where: M degenerate spin-orbitals (one kstates label) holding an integer
+// number N of electrons, 0 < N < M, with U on every pair and the bare
+// hopping energy eps per spin-orbital, lose their weight at
+//   U_c = M |eps| [sqrt(N (M - N + 1)) + sqrt((N + 1) (M - N))]^2 / (N (M - N)),
+// 16 |eps| for one half-filled band (Brinkman-Rice), 24 |eps| for a
+// half-filled pair, 26.40 |eps| for a pair holding one electron, 32 |eps|
+// for a half-filled triplet (tests/reference/gutzwiller_filling_oracle.py).
+// At any other filling it has none (Z stays finite as U grows).  eps is
+// The band's eps per spin-orbital: the kinetic term over 2 R, averaged
+// over the shell's orbitals (taken at the loop's first iteration, before
+// a vanishing band loses its kinetic energy to the smearing).
+double kinetic_per_orbital(const std::vector<double>& e, const std::vector<double>& R_in) {
+    double eps = 0.0;
+    for (std::size_t k = 0; k < e.size(); ++k) eps += std::abs(R_in[k]) > 0.0 ? e[k] / (2.0 * R_in[k]) : 0.0;
+    return e.empty() ? 0.0 : eps / static_cast<double>(e.size());
+}
+
+std::string mott_point_text(const std::vector<int>& lab, const std::vector<double>& n, double eps) {
+    for (int x : lab)
+        if (x != lab.front())
+            return "The shell's orbitals form several degenerate groups (kstates), for which no single U_c is given.";
+    const int M = static_cast<int>(lab.size());
+    double N = 0.0;
+    for (double x : n) N += x;
+    const int whole = static_cast<int>(std::lround(N));
+    std::ostringstream o;
+    o << std::setprecision(6);
+    if (std::abs(N - whole) > 1.0e-3 || whole <= 0 || whole >= M) {
+        o << "At " << N << " electrons in its " << M
+          << " degenerate spin-orbitals the Gutzwiller approximation of the shell has no Mott point (Z stays finite as U "
+             "grows), so R fell with the band no wider than the temperature or the mesh resolves.";
+        return o.str();
+    }
+    const double c = mott_point_factor(M, whole);
+    o << "For its " << M << " degenerate spin-orbitals holding " << whole << (whole == 1 ? " electron" : " electrons")
+      << " the Gutzwiller approximation's U_c = " << c * std::abs(eps) << " Ry (" << std::setprecision(4) << c
+      << " |eps|, eps = " << std::setprecision(6) << eps
+      << " Ry the band's kinetic energy per spin-orbital at the loop's first iteration).";
+    return o.str();
+}
+
+void stop_beyond_mott_point(const std::string& name, double U, const std::vector<int>& lab, const std::vector<double>& R,
+                            const std::vector<double>& n, double eps) {
     for (std::size_t k = 0; k < R.size(); ++k) {
         if (!(std::abs(R[k]) < R_MOTT)) continue;
         std::ostringstream o;
         o << std::scientific << std::setprecision(4) << "Shell " << name << ": the Gutzwiller factor R of orbital " << k + 1
           << " (kstates label " << lab[k] << ") fell to " << R[k] << " at U = " << std::defaultfloat << std::setprecision(6)
           << U << " Ry.";
+        const std::string point = mott_point_text(lab, n, eps);
         engine::stop_in("VUR_IMPGUZ",
                         {o.str(),
                          "The quasiparticle weight Z = R^2 is gone: the Gutzwiller answer is the Mott insulator (Z = 0), "
-                         "which the band loop cannot follow.  U lies at or beyond the Brinkman-Rice point U_c of the shell "
-                         "(for one half-filled band U_c = 8 |E|, E the band energy per site, both spins, of the first "
-                         "iteration at R = 1), or the quasiparticle band Z e(k) is no wider than the temperature.",
+                         "which the band loop cannot follow.  U lies at or beyond the Mott point U_c of the shell, or the "
+                         "quasiparticle band Z e(k) is no wider than the temperature.",
+                         point,
                          "Lower the shell's Slater integral F0 (f0 in HUBFILE) below U_c, or temp in HUBFILE and INIFILE "
                          "(with a finer ndiv) to follow the metal closer to U_c."});
     }
@@ -130,6 +174,11 @@ struct ShellRoad {
 };
 
 }  // namespace
+
+double mott_point_factor(int M, int N) {
+    const double a = std::sqrt(double(N) * (M - N + 1)) + std::sqrt(double(N + 1) * (M - N));
+    return M * a * a / (double(N) * (M - N));
+}
 
 GuzStepResult VUR_IMPGUZ(GuzStep& step) {
     GuzStepResult result;
@@ -236,6 +285,8 @@ GuzStepResult VUR_IMPGUZ(GuzStep& step) {
             else
                 gw_run_sun(settings, lab, e, nocc, R, D, E, status);
             J = 0.0;
+            double eps = kinetic_per_orbital(e, R0);
+            if (step.start_kinetic) eps = step.start_kinetic->try_emplace({atom, l}, eps).first->second;
             if (status >= 1) {
                 R = R0;
                 D = D0;
@@ -247,7 +298,7 @@ GuzStepResult VUR_IMPGUZ(GuzStep& step) {
                 engine::write_line(text);
                 write_failed_orbitals(name, pos, lab, nocc, e);
             } else {
-                stop_beyond_mott_point(name, U, lab, R);
+                stop_beyond_mott_point(name, U, lab, R, nocc, eps);
             }
         }
 

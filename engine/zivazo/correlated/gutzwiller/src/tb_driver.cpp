@@ -6,6 +6,7 @@
 #include "dmft/weights_mesh_files.h"
 #include "dmftmesh/tb_density_matrix.h"
 #include "engine/run_stop.h"
+#include "gutzwiller/band_levels.h"
 #include "gutzwiller/impurity_step.h"
 #include "gutzwiller/quasiparticle_bands.h"
 #include "hubfile/hub_state.h"
@@ -60,12 +61,16 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
     if (hub.mesh.kguz == 0) hub.mesh.eguz = hub.mesh.chem;
     GuzKRecords records;
     records.open(c);
+    // The band pass does not change in the loop: its levels, which the
+    // records' cross terms take, are summed once.
+    const dmft::LevelMoments band_levels = GUZ_BANDLEV(c, st.local.symmetrise);
     int converged = 0;
+    std::map<std::pair<int, int>, double> start_kinetic;
     for (int it = 1; it <= hub.iter.ndit; ++it) {
         dmft::iteration_line(it);
         mixer.solver_failed = false;
         MIXGUZ(hub, c.run, mixer, it, converged, 0, c.check_abort, c.memory);
-        dmft::VUR_LMTMAS(c);
+        dmft::VUR_LMTMAS(c, &band_levels);
         for (int k = 1; k <= c.pass.z.nkx; ++k) {
             dmft::VUR_GETKMAT(c, k, 0);
             dmft::VUR_GRFBND(c, k, 0, 0, dmft::characters_at(st, 0));
@@ -83,7 +88,7 @@ void gutzwiller_step(dmft::DmftStep& st, GuzMixer& mixer) {
         write_sets(c, {6});
         const auto& sums = c.pass.sums;
         GUZ_LOCMAT(c, records, [&sums](int e, int k) { return sums.wocc(e, k); }, st.local.symmetrise);
-        GuzStep step{hub, c.run, band_energy(c), &st.local.side.kept, c.check_abort, nullptr};
+        GuzStep step{hub, c.run, band_energy(c), &st.local.side.kept, c.check_abort, nullptr, &start_kinetic};
         const GuzStepResult r = VUR_IMPGUZ(step);
         mixer.solver_failed = r.solver_failed;
         write_sets(c, {2, 3, 8});

@@ -164,3 +164,16 @@ TEST(GuzImpurityStep, RefusesShellsItCannotSolve) {
 }
 
 }  // namespace
+
+// The Mott point the stop names, against the numerical minimiser
+// engine/zivazo/app/tests/reference/gutzwiller_filling_oracle.py --uc (U_c /
+// |eps| to its bisection's 1e-4): one band (Brinkman-Rice, 16), a
+// half-filled and a quarter-filled pair, a half-filled and a third-filled
+// triplet, one electron in three spin-orbitals, a half-filled d shell.
+TEST(GutzwillerMottPoint, FactorOfTheApproximation) {
+    const struct {
+        int M, N;
+        double factor;
+    } cases[] = {{2, 1, 16.0}, {4, 2, 24.0}, {4, 1, 26.3973}, {6, 3, 32.0003}, {6, 2, 32.9317}, {3, 1, 20.8923}, {10, 5, 48.0003}};
+    for (const auto& c : cases) EXPECT_NEAR(gutzwiller::mott_point_factor(c.M, c.N), c.factor, 5e-4) << c.M << " " << c.N;
+}

@@ -8,6 +8,8 @@
 // spin-off-diagonal elements included, against the same central difference.
 #include "gutzwiller/k_records.h"
 
+#include "gutzwiller/band_levels.h"
+
 #include "dmft/quasiparticle.h"
 #include "engine/testing/captured_output.h"
 #include "harmonics/lblock.h"
@@ -148,6 +150,92 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
             EXPECT_NEAR(std::abs(t.hub.mats.ekin(harmonics::lblock_index(1, m1 - 1, m2 - 1), 1, 1, 1) - expect), 0.0, 1e-15);
         }
     }
+}
+
+// Off half filling the shell carries a level shift SIG0 - VDBC, and the
+// quasiparticle states' levels EIMP carry it too.  The records' cross terms
+// take the band pass's own level instead (GUZ_BANDLEV: o = w P P^H and h
+// the same weighted with the band energy, half of it with one spin), so
+// they are the derivative of the window Hamiltonian with the local level
+// held at the band's and the shift left out: the kinetic term of the solver
+// is the band's hopping about its own level whatever shift, and whatever
+// quasiparticle levels, the iteration brings (before, 2 R (SIG0 - VDBC) n
+// entered it).
+TEST(GuzKRecords, CrossTermsTakeTheBandPassLevelsNotTheShiftedOnes) {
+    const double th = 0.37, ct = std::cos(th), st = std::sin(th);
+    const double psi[2][2] = {{ct, st}, {-st, ct}};
+    auto records = [&](TwoBands& t, const dmft::LevelMoments* cross) {
+        dmft::VUR_LMTMAS(t.c, cross);
+        for (int e = 0; e < 2; ++e)
+            for (int b = 0; b < 2; ++b) t.pass.h(b + 1, e + 1) = t.pass.o(b + 1, e + 1) = psi[e][b];
+        gutzwiller::GuzKRecords rec;
+        gutzwiller::GUZ_GETKMAT(t.c, 1, rec);
+        std::vector<cplx> g(rec.size());
+        rec.read(1, g);
+        return g;
+    };
+    engine::testing::CapturedOutput quiet;  // the shifted BMAS is not Hermitian
+    TwoBands t;
+    t.phase = 0.9;
+    t.bands.wkpt = {2.0};
+    const dmft::LevelMoments lev = gutzwiller::GUZ_BANDLEV(t.c);
+    // The moments in closed form: o(m1, m2) = sum_b P P^*, h with e_b.
+    for (int m1 = 0; m1 < 3; ++m1)
+        for (int m2 = 0; m2 < 3; ++m2) {
+            cplx o{}, h{};
+            for (int b = 0; b < 2; ++b) {
+                const cplx x = t.prj[b][m1] * std::polar(1.0, 0.9 * (m1 + 1) * (b + 2)) * t.prj[b][m2] *
+                               std::polar(1.0, -0.9 * (m2 + 1) * (b + 2));
+                o += x;
+                h += t.bands.eblda[static_cast<std::size_t>(b)] * x;
+            }
+            const int q = harmonics::lblock_index(1, m1 - 1, m2 - 1);
+            EXPECT_NEAR(std::abs(lev.o(q, 1, 1, 1) - o), 0.0, 1e-15);
+            EXPECT_NEAR(std::abs(lev.h(q, 1, 1, 1) - h), 0.0, 1e-15);
+        }
+    const std::vector<cplx> g = records(t, &lev);
+    // A shift and other quasiparticle levels change the window but not the
+    // records.
+    TwoBands shifted;
+    shifted.phase = 0.9;
+    for (int m = -1; m <= 1; ++m) {
+        const int q = harmonics::lblock_index(1, m, m);
+        shifted.hub.mats.sigma_0(q, 1, 1, 1) = 0.31 + 0.02 * m;
+        shifted.hub.mats.local[zivazo::hub::VDBC](q, 1, 1, 1) = 0.12;
+        shifted.hub.mats.local[zivazo::hub::EIMP](q, 1, 1, 1) += 0.19;
+    }
+    const std::vector<cplx> gs = records(shifted, &lev);
+    for (std::size_t i = 0; i < g.size(); ++i) EXPECT_NEAR(std::abs(gs[i] - g[i]), 0.0, 1e-14) << i;
+    // They are the derivative of the window Hamiltonian whose level is the
+    // band pass's, without the shift.
+    TwoBands bare;
+    bare.phase = 0.9;
+    bare.hub.mats.local[zivazo::hub::EIMP] = lev.h;
+    bare.hub.mats.local[zivazo::hub::OINV] = lev.o;
+    const double h = 1e-6;
+    for (int m1 = 0; m1 < 3; ++m1)
+        for (int m2 = 0; m2 < 3; ++m2) {
+            const cplx keep = bare.bmas(m2, m1);
+            bare.bmas(m2, m1) = keep + h;
+            const auto up = bare.window();
+            bare.bmas(m2, m1) = keep - h;
+            const auto down = bare.window();
+            bare.bmas(m2, m1) = keep;
+            for (int e = 0; e < 2; ++e) {
+                cplx fd{};
+                for (int b1 = 0; b1 < 2; ++b1)
+                    for (int b2 = 0; b2 < 2; ++b2)
+                        fd += psi[e][b1] * (up[static_cast<std::size_t>(b1 + 2 * b2)] - down[static_cast<std::size_t>(b1 + 2 * b2)]) /
+                              (2 * h) * psi[e][b2];
+                EXPECT_NEAR(std::abs(g[static_cast<std::size_t>(m1 + 3 * m2) + 9 * static_cast<std::size_t>(e)] - fd), 0.0, 1e-8)
+                    << m1 << " " << m2 << " " << e;
+            }
+        }
+    // Without the band levels the shift entered the records.
+    const std::vector<cplx> gold = records(shifted, nullptr);
+    double moved = 0.0;
+    for (std::size_t i = 0; i < g.size(); ++i) moved = std::max(moved, std::abs(gold[i] - g[i]));
+    EXPECT_GT(moved, 0.05);
 }
 
 // A mesh whose records do not fit in memory: each point's record goes to

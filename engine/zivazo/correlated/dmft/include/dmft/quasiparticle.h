@@ -6,15 +6,24 @@
 // k-point built from them (VUR_GETKMAT).
 
 #include "dmft/lattice_pass.h"
+#include "hubfile/hub_state.h"
 
 namespace dmft {
 
+// The first (h) and zeroth (o) moments of a set of window states on the
+// correlated orbitals, in the shape of the local matrices.
+struct LevelMoments {
+    zivazo::hub::LocalSet h, o;
+};
+
 // With B = BMAS, X = EIMP - eguz OINV and N = DHUB nspin/2 per shell:
 // SIGMA_W = B (SIG0 - VDBC) B, DELTA_W = X - B X B, BEMAT = -B X,
-// EBMAT = -X B, ALAM = (N - B N B) 2/nspin.  Only the correlated blocks are
-// written.  A B B that cannot be inverted stops the run; a non-Hermitian
-// input or result is reported and left as it is.
-void VUR_LMTMAS(PassContext& c);
+// EBMAT = -X B, ALAM = (N - B N B) 2/nspin.  With `cross` given, BEMAT and
+// EBMAT take X = cross.h - eguz cross.o instead (the Gutzwiller scheme's
+// levels of the band pass).  Only the correlated blocks are written.  A B B
+// that cannot be inverted stops the run; a non-Hermitian input or result is
+// reported and left as it is.
+void VUR_LMTMAS(PassContext& c, const LevelMoments* cross = nullptr);
 
 // HMAT = eguz + Y (E - eguz) Y + P^H (SIGMA_W + DELTA_W) P and OMAT = 1 on
 // the window of point k, with Y = 1 + P^H (B - 1) P.  `slot` is not read.

@@ -9,6 +9,8 @@
 #include "hubfile/hub_state.h"
 
 #include <functional>
+#include <map>
+#include <utility>
 
 namespace harmonics {
 struct GauntTable;
@@ -26,6 +28,10 @@ struct GuzStep {
     impurity::KeptValues* kept = nullptr;  // receives the total energy (VUR_KEEPVAL)
     std::function<void()> poll;          // the abort-file poll
     const harmonics::GauntTable* gaunt = nullptr;  // made for the run's lmax when absent
+    // Per shell (atom, l), the band's kinetic energy per spin-orbital that
+    // the first iteration of the loop handed the solver (kinetic term over
+    // 2 R), for the Mott stop's U_c: filled when absent, read after.
+    std::map<std::pair<int, int>, double>* start_kinetic = nullptr;
 };
 
 struct GuzStepResult {
@@ -35,5 +41,11 @@ struct GuzStepResult {
 
 // Does nothing outside the Gutzwiller scheme.
 GuzStepResult VUR_IMPGUZ(GuzStep& step);
+
+// U_c / |eps| of the Gutzwiller approximation for M degenerate
+// spin-orbitals holding N electrons (0 < N < M) with U on every pair, eps
+// the bare band's kinetic energy per spin-orbital:
+// M [sqrt(N (M - N + 1)) + sqrt((N + 1) (M - N))]^2 / (N (M - N)).
+double mott_point_factor(int M, int N);
 
 }  // namespace gutzwiller
