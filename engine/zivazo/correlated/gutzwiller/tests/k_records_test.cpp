@@ -92,6 +92,23 @@ struct TwoBands {
     }
 };
 
+// <psi_e| d HMAT / d BMAS(m2, m1) |psi_e> by central differences.
+cplx window_derivative(TwoBands& t, int m1, int m2, const double (&psi)[2][2], int e) {
+    const double h = 1e-6;
+    const cplx keep = t.bmas(m2, m1);
+    t.bmas(m2, m1) = keep + h;
+    const auto up = t.window();
+    t.bmas(m2, m1) = keep - h;
+    const auto down = t.window();
+    t.bmas(m2, m1) = keep;
+    cplx fd{};
+    for (int b1 = 0; b1 < 2; ++b1)
+        for (int b2 = 0; b2 < 2; ++b2)
+            fd += psi[e][b1] * (up[static_cast<std::size_t>(b1 + 2 * b2)] - down[static_cast<std::size_t>(b1 + 2 * b2)]) / (2 * h) *
+                  psi[e][b2];
+    return fd;
+}
+
 TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
     // Real projections without and with levels, then complex ones (as the
     // LMTO loop has them), where R_k is not symmetric.
@@ -120,21 +137,10 @@ TEST(GuzKRecords, RecordsAreTheDerivativesOfTheWindowHamiltonian) {
     ASSERT_EQ(rec.nq, 9);
     std::vector<cplx> g(rec.size());
     rec.read(1, g);
-    const double h = 1e-6;
     for (int m1 = 0; m1 < 3; ++m1)
         for (int m2 = 0; m2 < 3; ++m2) {
-            const cplx keep = t.bmas(m2, m1);
-            t.bmas(m2, m1) = keep + h;
-            const auto up = t.window();
-            t.bmas(m2, m1) = keep - h;
-            const auto down = t.window();
-            t.bmas(m2, m1) = keep;
             for (int e = 0; e < 2; ++e) {
-                cplx fd{};
-                for (int b1 = 0; b1 < 2; ++b1)
-                    for (int b2 = 0; b2 < 2; ++b2)
-                        fd += psi[e][b1] * (up[static_cast<std::size_t>(b1 + 2 * b2)] - down[static_cast<std::size_t>(b1 + 2 * b2)]) /
-                              (2 * h) * psi[e][b2];
+                const cplx fd = window_derivative(t, m1, m2, psi, e);
                 const int q = m1 + 3 * m2 + 1;
                 EXPECT_NEAR(std::abs(g[rec.index(q, 1, 1, e + 1)] - fd), 0.0, 1e-8)
                     << "levels " << levels << " phase " << phase << " m1 " << m1 << " m2 " << m2 << " e " << e;
@@ -212,21 +218,10 @@ TEST(GuzKRecords, CrossTermsTakeTheBandPassLevelsNotTheShiftedOnes) {
     bare.phase = 0.9;
     bare.hub.mats.local[zivazo::hub::EIMP] = lev.h;
     bare.hub.mats.local[zivazo::hub::OINV] = lev.o;
-    const double h = 1e-6;
     for (int m1 = 0; m1 < 3; ++m1)
         for (int m2 = 0; m2 < 3; ++m2) {
-            const cplx keep = bare.bmas(m2, m1);
-            bare.bmas(m2, m1) = keep + h;
-            const auto up = bare.window();
-            bare.bmas(m2, m1) = keep - h;
-            const auto down = bare.window();
-            bare.bmas(m2, m1) = keep;
             for (int e = 0; e < 2; ++e) {
-                cplx fd{};
-                for (int b1 = 0; b1 < 2; ++b1)
-                    for (int b2 = 0; b2 < 2; ++b2)
-                        fd += psi[e][b1] * (up[static_cast<std::size_t>(b1 + 2 * b2)] - down[static_cast<std::size_t>(b1 + 2 * b2)]) /
-                              (2 * h) * psi[e][b2];
+                const cplx fd = window_derivative(bare, m1, m2, psi, e);
                 EXPECT_NEAR(std::abs(g[static_cast<std::size_t>(m1 + 3 * m2) + 9 * static_cast<std::size_t>(e)] - fd), 0.0, 1e-8)
                     << m1 << " " << m2 << " " << e;
             }
