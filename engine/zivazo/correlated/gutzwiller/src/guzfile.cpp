@@ -70,8 +70,9 @@ void read_guzfile(std::span<const std::string> impinfo, int ndeg, std::string_vi
         if (!ok) refuse(path, i + 1, std::string("the ") + names[i] + " cannot be read.");
     }
     if (s.num_orb != ndeg) {
-        engine::write_line(" Shell " + std::string(shell) + ": " + std::to_string(ndeg) + " selected spin-orbitals, " +
-                           path + " line 4: " + std::to_string(s.num_orb));
+        engine::write_line(" Shell " + std::string(shell) + ": GUZFILE " + path + ", line 4: GW_NUM_ORB = " +
+                           std::to_string(s.num_orb) + ", but kstates(:) in HUBFILE selects " + std::to_string(ndeg) +
+                           " spin-orbitals (its non-zero entries).");
         engine::TERMINATE("<VUR_IMPGUZ> :: GW_NUM_ORB.NE.NDEG in GUZFILE");
     }
     // A basis the kernels cannot build would end in a miscount or an

@@ -97,7 +97,8 @@ TEST(GuzFile, Refusals) {
         {{}, 4, "<IMP_IMPGUZ>:: IMPINFO is empty", "atom 1, l = 1"},
         {{"solver=x", good}, 4, "<GUZFILE> not found!", "atom 1, l = 1"},  // the key only counts on line 1
         {{"guzfile=" + f.write("short.dat", thirteen)}, 4, "<VUR_IMPGUZ> :: GUZFILE IS TOO SHORT", "13 lines"},
-        {{good}, 6, "<VUR_IMPGUZ> :: GW_NUM_ORB.NE.NDEG in GUZFILE", "6 selected"},
+        {{good}, 6, "<VUR_IMPGUZ> :: GW_NUM_ORB.NE.NDEG in GUZFILE",
+         "good.dat, line 4: GW_NUM_ORB = 4, but kstates(:) in HUBFILE selects 6 spin-orbitals"},
         {{with(7, "  abc")}, 4, " ", "line 7: the tolerance cannot be read"},
         {{with(1, "")}, 4, " ", "line 1: the GW_Maximum_ITER cannot be read"},
         {{with(2, "0")}, 4, " ", "line 2: the number of continuation steps"},

@@ -6,11 +6,13 @@
 #include "hubfile/read_hub.h"
 
 #include "calc/engine_calc.h"
+#include "kernels/list_directed.h"
 #include "engine/run_stop.h"
 #include "orbitlabels/orbit_labels.h"
 #include "settings/ini_settings.h"
 
 #include <cmath>
+#include <set>
 
 namespace zivazo::hub {
 
@@ -197,6 +199,67 @@ void read_state_choices(Section& s, const HubRunInputs& in, int scheme, CorrTabl
     if (c.crdsys(l, a) == 3 && in.norbs == 1) engine::TERMINATE("Spinor representation cannot be set when NORBS=1");
 }
 
+// The values written on the line of the next occurrence of an array key in
+// the section's work copy (the text after "=", up to ";" or a comment),
+// and that text: a list longer than the key takes would otherwise lose its
+// tail without a word.
+struct TypedList {
+    std::size_t count = 0;
+    std::string text;
+};
+
+TypedList typed_on_key_line(const Section& s, std::string_view key) {
+    const auto nsec = std::min<std::size_t>(static_cast<std::size_t>(std::max(s.nsec, 0)), s.work.size());
+    for (std::size_t i = 0; i < nsec; ++i) {
+        std::string low = s.work[i];
+        for (char& ch : low) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        const auto at = low.find(key);
+        if (at == std::string::npos) continue;
+        const auto eq = low.find('=', at + key.size());
+        if (eq == std::string::npos) return {};
+        std::string text = s.work[i].substr(eq + 1);
+        if (const auto end = text.find_first_of(";!"); end != std::string::npos) text.resize(end);
+        TypedList t{0, trimmed(text)};
+        kernels::ListDirectedReader reader(t.text);
+        for (double v = 0.0;;) {
+            const kernels::ListStatus st = reader.next_double(v);
+            if (st != kernels::ListStatus::ok && st != kernels::ListStatus::null_value) break;
+            ++t.count;
+        }
+        return t;
+    }
+    return {};
+}
+
+std::string joined(const std::vector<int>& list) {
+    std::string text;
+    for (int v : list) text += (text.empty() ? "" : " ") + std::to_string(v);
+    return text;
+}
+
+// The Gutzwiller solver takes the non-zero kstates entries of a shell as
+// degeneracy labels 1 ... G: a label no orbital carries is a group without
+// orbitals, which the searches cannot fill (they ran to their limit naming
+// nothing), and a shell with no label has nothing to solve (it stopped on
+// GUZFILE's orbital count after the settings were rewritten).
+void check_gutzwiller_labels(const std::vector<int>& list, const std::string& where) {
+    std::set<int> labels;
+    for (int v : list)
+        if (v != 0) labels.insert(v);
+    if (labels.empty())
+        bad_value("CORR", "kstates(:)", joined(list),
+                  where + ": no spin-orbital is selected; the Gutzwiller scheme solves the shell's orbitals with a "
+                          "non-zero label (leave the state out of the correlated states instead).",
+                  "Wrong kstates(:) pointer");
+    for (int g = 1; g <= *labels.rbegin(); ++g)
+        if (!labels.count(g))
+            bad_value("CORR", "kstates(:)", joined(list),
+                      where + ": the label " + std::to_string(g) + " is missing; the Gutzwiller scheme numbers the "
+                              "degenerate groups 1, 2, ... without gaps (here up to " +
+                              std::to_string(*labels.rbegin()) + ").",
+                      "Wrong kstates(:) pointer");
+}
+
 void read_state_runs(Section& s, const HubRunInputs& in, int scheme, CorrTables& c, int l, int a,
                      const std::string& state) {
     const int L = in.lmax();
@@ -213,17 +276,26 @@ void read_state_runs(Section& s, const HubRunInputs& in, int scheme, CorrTables&
     for (int r = 1; r <= c.imprun(l, a); ++r) {
         std::vector<int> list(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = i + 1;
+        const std::string where = "State " + state + ", run " + std::to_string(r);
+        if (const TypedList typed = typed_on_key_line(s, "kstates(:)"); typed.count > static_cast<std::size_t>(n))
+            bad_value("CORR", "kstates(:)", typed.text,
+                      where + ": " + std::to_string(typed.count) + " values for the " + std::to_string(n) +
+                          " spin-orbitals of the shell (one value each).",
+                      "Wrong kstates(:) pointer");
         READ_CHAR(s, "kstates(:)", std::span<int>(list), label40("! states pointer in each run"), REWRITE);
         int nonzero = 0;
         for (int v : list) {
             if (v < 0 || v > n)
                 bad_value("CORR", "kstates(:)", std::to_string(v),
-                          "State " + state + ", run " + std::to_string(r) + ": a spin-orbital number must lie in 0.." +
-                              std::to_string(n) + ".",
+                          where + ": a spin-orbital number must lie in 0.." + std::to_string(n) + ".",
                           "Wrong kstates(:) pointer");
             if (v != 0) ++nonzero;
         }
-        if (nonzero % 2 != 0) engine::TERMINATE("Wrong kstates(:) pointer");
+        if (nonzero % 2 != 0)
+            bad_value("CORR", "kstates(:)", joined(list),
+                      where + ": " + std::to_string(nonzero) + " spin-orbitals are selected; the count must be even.",
+                      "Wrong kstates(:) pointer");
+        if (scheme == SCHEME_GUZ) check_gutzwiller_labels(list, where);
         runs.push_back(std::move(list));
     }
 

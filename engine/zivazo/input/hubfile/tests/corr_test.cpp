@@ -268,6 +268,43 @@ TEST_F(Corr, SolverRunsAndPoleCounts) {
     EXPECT_EQ(st.corr.pole_states, 5 * 2 + 3 * 3);
 }
 
+// kstates(:) is refused at the read, naming file, key and value, before
+// anything is rewritten: more values than the shell has spin-orbitals (the
+// tail was dropped), an odd count of selected ones, and in the Gutzwiller
+// scheme a shell with no label (it stopped later on GUZFILE's count) or a
+// gap in the labels (an empty group: the searches ran to their limit).
+TEST_F(Corr, KstatesThatCannotBeMeantAreRefusedNamingTheValue) {
+    struct Case {
+        const char* scheme;
+        const char* kstates;
+        const char* text;
+    } cases[] = {
+        {"lda", "1 2 3 4 5 6 7 8 9 10 11", "11 values for the 10 spin-orbitals of the shell"},
+        {"guz-dmft", "1 1 1 1 1 1 1 1 1 1 1", "11 values for the 10 spin-orbitals of the shell"},
+        {"lda", "1 2 3 0 0 0 0 0 0 0", "3 spin-orbitals are selected; the count must be even"},
+        {"guz-dmft", "0 0 0 0 0 0 0 0 0 0", "no spin-orbital is selected"},
+        {"guz-dmft", "1 1 3 1 1 1 1 3 1 1", "the label 2 is missing"},
+        {"guz-dmft", "2 2 2 2 2 2 2 2 2 2", "the label 1 is missing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.scheme) + " " + c.kstates);
+        const bool guz = std::string(c.scheme) == "guz-dmft";
+        const auto file = two_states(c.scheme, {std::string("kstates(:) = ") + c.kstates, guz ? "solver = guz_sun" : ""},
+                                     {guz ? "solver = guz_sun" : ""});
+        write_hub(file);
+        std::string printed;
+        EXPECT_EQ(read_stops(&printed), "Wrong kstates(:) pointer");
+        EXPECT_NE(printed.find(std::string("<SECTION=CORR>, kstates(:) = ") + c.kstates), std::string::npos) << printed;
+        EXPECT_NE(printed.find(std::string("State Fe@1::3d, run 1: ") + c.text), std::string::npos) << printed;
+        EXPECT_EQ(hub_lines(), file);  // nothing rewritten
+    }
+    // Labels without gaps, and groups beside unselected orbitals, are read.
+    for (const char* ok : {"1 1 2 2 2 1 1 2 2 2", "1 1 0 0 0 1 1 0 0 0", "1 2 3 4 5 6 7 8 9 10"}) {
+        write_hub(two_states("guz-dmft", {std::string("kstates(:) = ") + ok, "solver = guz_sun"}, {"solver = guz_sun"}));
+        read();
+    }
+}
+
 // The band problem's orbital index table: every spin block numbers its basis
 // orbitals from 1 and leaves the pole states' places behind them.
 TEST_F(Corr, BandOrbitalsLeaveRoomForThePoleStates) {
