@@ -1618,6 +1618,19 @@ TEST(ZivazoPhononMode, AluminiumAtGammaAndXRunsThroughThePolarizability) {
                 << r.file << o.printed << o.message;
         }
     }
+
+    // A count of 0 runs the set-up and the response start and ends there,
+    // as asked: no iteration, no first-order potential, a normal end.
+    run.write("al.lrt", "<FILE=LRTFILE,INPUT=MODERN>\n<section=ctrl>\n scheme=phonons\n<section=iter>\n niter1=0\n"
+                        "<section=file>\n outfile=STDOUT\n");
+    EngineRun start_only(run, "al", "ph.ctr");
+    EXPECT_EQ(start_only.wait(), 0);
+    const std::string none = start_only.out();
+    const std::size_t polarz_end = none.find("***** PolarZ   finished");
+    ASSERT_NE(polarz_end, std::string::npos) << none;
+    EXPECT_NE(none.find("\n Number of iterations exceeded\n", polarz_end), std::string::npos) << none;
+    EXPECT_EQ(none.find(" ITERATION "), std::string::npos) << none;
+    EXPECT_EQ(none.find("***** DelPot"), std::string::npos) << none;
 }
 
 // Copper, with its d band at the Fermi level, at X (q-point 3 of the 2x2x2

@@ -182,7 +182,10 @@ void MAGNON_DRIVER(zivazo::RunState& run) {
         bandmode::response_weights(in, *kept.work, st->tables, *kept.ef, m.d.window.nbfirst, m.d.window.nblast,
                                    m.files.wgt);
     };
-    s.response_start = [&run, &m, loop, st] {
+    // A count of 0 response iterations (LRTFILE niter1) leaves every field
+    // inactive: the start has none to open, and the run ends after it.
+    s.response_start = [&run, &m, loop, st, iterates = v.niter > 0] {
+        if (!iterates) return;
         st->response = magnon_response_work(run, m, loop, *st);
         bandmode::ResponseWork& w = *st->response;
         w.open_densities();

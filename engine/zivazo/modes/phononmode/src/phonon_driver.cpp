@@ -231,12 +231,19 @@ void PHONON_DRIVER(zivazo::RunState& run) {
         st->weights_made = true;
     };
     s.polarizability = [&run, &p, loop, st] { polarizability(run, p, loop, *st); };
-    s.response_start = [&run, &p, loop, st] {
+    // A count of 0 response iterations (LRTFILE niter1) leaves every
+    // perturbation inactive: the start has none to open, and the run ends
+    // after it.
+    const bool iterates = v.niter > 0;
+    s.response_start = [&run, &p, loop, st, iterates] {
+        if (!iterates) return;
         st->response = phonon_response_work(run, p, loop, st->tables.q, st->ground, st->symcpl, st->polarz.lplz,
                                             st->polarz.polarizability);
         response_start(*st->response, p.control.MODE);
     };
-    s.starting_gradients = [&p, loop, st] { starting_gradients(p, loop, *st->response); };
+    s.starting_gradients = [&p, loop, st] {
+        if (st->response) starting_gradients(p, loop, *st->response);
+    };
     s.mix = [st](int i, int callcode) { st->response->mix(i, callcode); };
     s.iteration_ground_state = loop.ground_state_again;
     // DelPot over the ground state of the iteration, read back from the

@@ -212,10 +212,11 @@ void PHN_RESPONSE(zivazo::RunState& run, const PhononResponseValues& v, const Ph
         bandmode::memory_lines(run);
     }
     // Runs on stored converged densities (dynmat, epimat) are done when the
-    // count is reached; a density run that reaches it has not converged.
+    // count is reached, and a count of 0 asked for the response start only;
+    // a density run that reaches a count of one or more has not converged.
     const bool stored = (!m && v.MODE == 4) || v.MODE == 5;
     zivazo::PRINT_HEADING(run, "Number of iterations exceeded",
-                          stored ? engine::StopKind::normal : engine::StopKind::not_converged);
+                          stored || v.niter == 0 ? engine::StopKind::normal : engine::StopKind::not_converged);
 }
 
 }  // namespace phononmode

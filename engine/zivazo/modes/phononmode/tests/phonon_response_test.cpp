@@ -191,7 +191,7 @@ TEST_F(PhononResponse, EndsAsTheRunLevelTheDensityAndTheModeSay) {
         {"structure only", 1, 5, 0, 1, "No band structure calculation", engine::StopKind::normal, structure},
         {"ground state only", 2, 5, 0, 1, "No Phonon Spectrum Calculation", engine::StopKind::normal, ground},
         {"weights only", 3, 5, 0, 1, "No SCF-loop", engine::StopKind::normal, prepared},
-        {"no iterations", 4, 0, 0, 1, "Number of iterations exceeded", engine::StopKind::not_converged, started},
+        {"no iterations asked", 4, 0, 0, 1, "Number of iterations exceeded", engine::StopKind::normal, started},
         {"converges", 4, 5, 2, 1, "Density convergence reached", engine::StopKind::normal, with(2)},
         {"fstart bound reached", 4, 2, 0, 1, "Number of iterations exceeded", engine::StopKind::not_converged,
          with(2)},

@@ -209,12 +209,13 @@ void read_iter(std::vector<zivazo::Record>& image, const zivazo::IniSettings& in
     Section s = open(image, "iter", "! ITERATIVE PROCEDURE SETTINGS:");
     lrt.niter1 = ini.niter1;
     const bool niter1_given = read_int(s, "niter1", lrt.niter1, "! # of iterations in Linear Response");
-    // fstart, rstart and update iterate the response; with no iteration
-    // there is no perturbation to work on.
-    if (run_task != TASK_NONE && run_task != TASK_DYNMAT && run_task != TASK_EPIMAT && lrt.niter1 < 1)
+    // fstart, rstart and update iterate the response niter1 times; 0 runs
+    // the set-up and the response start only and ends there.
+    if (run_task != TASK_NONE && run_task != TASK_DYNMAT && run_task != TASK_EPIMAT && lrt.niter1 < 0)
         refuse("ITER", "niter1", std::to_string(lrt.niter1),
                std::string(niter1_given ? "" : "not given, so taken from the INIFILE's niter1; ") +
-                   "the response iterations need at least one. Set niter1 = 1 or more in <SECTION=ITER> of the LRTFILE.");
+                   "a count of response iterations cannot be negative. Set niter1 = 0 (the response start only) "
+                   "or more in <SECTION=ITER> of the LRTFILE.");
     if (run_task == TASK_DYNMAT || run_task == TASK_EPIMAT)
         lrt.niter1 = 1;
     else if (run_task == TASK_NONE)

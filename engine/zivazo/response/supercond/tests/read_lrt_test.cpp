@@ -117,6 +117,9 @@ TEST_F(ReadLrt, AcceptedValues) {
         {"<section=iter>\n niter1=#\n", 2, 2, 0, 1, 2, 1, 0, 15, 4, false},
         {"<section=iter>\n niter1=40\n", 2, 2, 0, 1, 2, 1, 0, 40, 4, false},
         {"<section=iter>\n niter1=40\n", 0, 2, 0, 1, 2, 1, 0, 0, 2, false},
+        // 0 response iterations: the response start only, for every task that iterates
+        {"<section=iter>\n niter1=0\n", 1, 2, 0, 1, 2, 1, 0, 0, 4, false},
+        {"<section=iter>\n niter1=0\n", 3, 2, 0, 1, 2, 1, 0, 0, 4, false},
     };
     for (const Case& c : cases) {
         write(head + c.text);
@@ -176,9 +179,9 @@ TEST_F(ReadLrt, RefusedFilesStayAsWritten) {
         {head, "<LRTFILE> LRWF KEY CANNOT BE ZERO!", 0},
         // values the response cannot work with, named with file, section and value
         {head + "<section=ctrl>\n plzshl=-1\n", "case.lrt, <SECTION=CTRL>, plzshl = -1: the polarizability shells"},
-        {head + "<section=iter>\n niter1=0\n", "case.lrt, <SECTION=ITER>, niter1 = 0: the response iterations need",
+        {head + "<section=iter>\n niter1=-1\n", "case.lrt, <SECTION=ITER>, niter1 = -1: a count of response",
          1, 1},
-        {head + "<section=iter>\n niter1=-2\n", "niter1 = -2: the response", 1, 2},
+        {head + "<section=iter>\n niter1=-2\n", "niter1 = -2: a count of response iterations cannot be negative", 1, 2},
         {head + "<section=iter>\n admix1=-0.5\n", "<SECTION=ITER>, admix1 = -0.5: a mixing factor cannot be negative"},
         {head + "<section=iter>\n admixh=-1\n", "admixh = -1: a mixing factor"},
     };
@@ -191,13 +194,13 @@ TEST_F(ReadLrt, RefusedFilesStayAsWritten) {
         EXPECT_NE((s.printed + s.message).find(c.says), std::string::npos) << c.text << s.printed << s.message;
         EXPECT_EQ(engine::testing::read_file(file()), c.text);
     }
-    // An INIFILE niter1 of 0 reaches the response only where the LRTFILE has none.
-    ini.niter1 = 0;
+    // An INIFILE niter1 reaches the response only where the LRTFILE has none.
+    ini.niter1 = -3;
     write(head);
     task = 1;
     const auto from_ini = read();
     EXPECT_TRUE(from_ini.stopped);
-    EXPECT_NE(from_ini.printed.find("niter1 = 0: not given, so taken from the INIFILE's niter1"), std::string::npos)
+    EXPECT_NE(from_ini.printed.find("niter1 = -3: not given, so taken from the INIFILE's niter1"), std::string::npos)
         << from_ini.printed;
     task = 0;
     EXPECT_FALSE(read().stopped);  // a run without a response task iterates nothing
