@@ -264,6 +264,70 @@ DosMesh read_dos_mesh(const fs::path& path) {
     return m;
 }
 
+// The density of states beside a Fermi surface on a drawing cube: a cube
+// that is the reciprocal cell is the run's own mesh with its tetrahedra, so
+// its DOSFILE is the gbas run's to the digit; the shifted half cell is a
+// mesh of its own without weights, which stops the run before the loop and
+// leaves DOSFILE as it was; the DOS task alone keeps the run's mesh and
+// integrates there whatever cube the file names.
+TEST(FloquetGraphene, TheDensityOfStatesOnADrawingCube) {
+    const std::string reciprocal_cell = "<section=cube>\n 1, -0.5773502691896258, 0\n 0, 1.1547005383792517, 0\n"
+                                        " 0, 0, 1\n 0, 0, 0\n";
+    const std::string half_cell = "<section=cube>\n 0.5, -0.2886751345948129, 0\n 0, 1.1547005383792517, 0\n"
+                                  " 0, 0, 1\n 0.25, 0, 0\n";
+    struct Case {
+        const char* what;
+        const char* runmode;
+        std::string kgrid, cube;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"gbas", "frs+dos", "gbas", "", false},
+        {"the reciprocal cell", "frs+dos", "cube", reciprocal_cell, false},
+        {"a shifted half cell", "frs+dos", "cube", half_cell, true},
+        {"the DOS alone on the half cell", "dos", "cube", half_cell, false},
+    };
+    std::vector<double> reference;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder run("flocube");
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "floquet-graphene";
+        for (const char* f : {"graphene.str", "graphene.hop", "graphene.ini", "graphene.flo"})
+            run.write(f, read_file(example / f));
+        const std::string mesh = "k-grid = " + c.kgrid + "\nndiv(:) = 6 6 1\n";
+        run.write("graphene.frs", "<FILE=FRSFILE,INPUT=MODERN>\n<section=ctrl>\n" + mesh +
+                                      "vecdata = evel\nwinbot = 1.0\nwintop = 1.0\n" + c.cube);
+        const std::string dos = "<FILE=DOSFILE,INPUT=MODERN>\n<section=ctrl>\nnenrdos = 24\nemindos = -0.7\n"
+                                "emaxdos = 0.7\n" + mesh + "fatdata = true\n" + c.cube;
+        run.write("graphene.dos", dos);
+        run.write("graphene.ctr", std::string("graphene\nini+str+hop+flo\n") + c.runmode + "\n");
+        EngineRun zivazo(run, "graphene", "graphene.ctr");
+        const int status = zivazo.wait();
+        const std::string out = zivazo.out();
+        if (c.stops) {
+            EXPECT_EQ(status, 1) << out;
+            EXPECT_NE(out.find("on a drawing cube that is not a reciprocal cell is not available in this build: its "
+                               "mesh carries no tetrahedron weights"),
+                      std::string::npos)
+                << out;
+            EXPECT_EQ(read_file(run.path("graphene.dos")), dos);
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out;
+        const DosMesh m = read_dos_mesh(run.path("graphene.dos"));
+        ASSERT_EQ(m.dos.size(), 25u);
+        std::vector<double> figures = m.tos;
+        figures.insert(figures.end(), m.dos.begin(), m.dos.end());
+        figures.insert(figures.end(), m.pdos.begin(), m.pdos.end());
+        if (reference.empty()) {
+            reference = figures;
+            continue;
+        }
+        ASSERT_EQ(figures.size(), reference.size());
+        for (std::size_t i = 0; i < figures.size(); ++i) EXPECT_NEAR(figures[i], reference[i], 1e-12) << i;
+    }
+}
+
 // Driven along x, graphene keeps 8 of its 24 group elements (those taking x
 // into +-x; -x is the drive half a period later).  The run reduces its mesh
 // by these and symmetrises the characters by these: its Fermi surface and

@@ -99,9 +99,11 @@ void floquet_storage(zivazo::RunState& run, FloquetRun& f, const bandmode::BandS
     if (f.files.frs_task != 0 && d.task.frsvec == 2)
         engine::stop_in("STORAGE", {" The Floquet states carry no spin vector fields: give vecdata = evel or none in",
                                     " FRSFILE " + project + ".frs."});
-    // Integrating a DOS needs the tetrahedra of the run's own mesh.
-    if (f.files.dos_task != 0 && d.task.kgrid != bandmode::KGRID_GBAS)
-        not_available("The density of states of the floquet mode (FLO_WRIDOS) on k-point lines, lists or the drawing cube");
+    // Integrating a DOS needs the tetrahedra of the run's own mesh: lines
+    // and lists of k-points have none (a drawing cube is checked once its
+    // mesh is made, in FLO_SETUP).
+    if (f.files.dos_task != 0 && d.task.kgrid != bandmode::KGRID_GBAS && d.task.kgrid != bandmode::KGRID_CUBE)
+        not_available("The density of states of the floquet mode (FLO_WRIDOS) on k-point lines or lists");
 
     bandmode::BandRunFiles& t = d.files;
     t = {};
@@ -159,6 +161,13 @@ void FLO_SETUP(zivazo::RunState& run, FloquetRun& f) {
         floquet_storage(r, f, in, lift);
     };
     bandmode::SCF_SETUP(run, f.d, steps, phase);
+    // A drawing cube is integrated where its mesh is the run's (a DOS task
+    // alone, or a cube that is the reciprocal cell); the shifted mesh of
+    // another cube carries no tetrahedron weights.
+    if (f.files.dos_task != 0 && f.d.task.kgrid == bandmode::KGRID_CUBE && !f.d.kmesh.has_weights)
+        engine::TERMINATE("The density of states of the floquet mode (FLO_WRIDOS) on a drawing cube that is not a "
+                          "reciprocal cell is not available in this build: its mesh carries no tetrahedron weights. "
+                          "Run the DOS task on its own or with k-grid = gbas.");
 }
 
 bands::WriterKPoints writer_kpoints(const bandmode::BandModeRun& d) {
