@@ -3,7 +3,10 @@
 // valence heads' envelopes (where the total energy moved by a quarter of a
 // mRy per atom or more) the set-up warns, naming the sort and l, bzm and
 // the value that holds the whole table; above it (fcc Cu, Al, MgO at their
-// settings: 0.01 to 0.03 mRy) it is silent.
+// settings: 0.01 to 0.03 mRy) it is silent.  A phonon or magnon run is
+// warned whenever the sphere leaves part of an envelope outside: off q = 0
+// the response's sums take the states at k + q on other plane waves than
+// their band problem, and the response parts from its own ground state.
 
 #include "engine_runs.h"
 
@@ -67,6 +70,40 @@ TEST(TaylorSphere, ACutOffWellBelowTheEnvelopesIsWarnedNamingBzm) {
         const std::string out = child.out();
         if (c.said.empty())
             EXPECT_EQ(out.find("Warning from <MAKETEI>"), std::string::npos) << out;
+        else
+            EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    }
+}
+
+TEST(TaylorSphere, APhononRunIsWarnedWheneverTheSphereLeavesAnEnvelopeOutside) {
+    struct Case {
+        std::string tag, ffts, said;  // said empty: no warning
+    };
+    const std::vector<Case> cases = {
+        {"Cu at the preset (21.2 of 27.1 Ry)", "",
+         "Warning from <LRT_SETUP>:\nThe Taylor sphere (INIFILE bzm = 5.0, 21.2 Ry) does not hold the envelopes "
+         "(largest Ecut 27.1 Ry): off q = 0 the\n"},
+        {"Cu at bzm 5.7, which it names", "bzm = 5.7", ""},
+        {"Cu with keyt off", "keyt = off", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tag);
+        Folder run("taylor_phonon");
+        Edits ini{{"ndiv(:) = 16 16 16", "ndiv(:) = 2 2 2"}};
+        if (!c.ffts.empty()) ini.push_back({"keyt = on", c.ffts == "keyt = off" ? c.ffts : "keyt = on\n" + c.ffts});
+        const fs::path example = fs::path(SORVANE_EXAMPLES_DIR) / "cu-phonons";
+        run.write("cu.ini", edited(read_file(example / "cu.ini"), ini));
+        copy_example_files(run, "cu-phonons", {"cu.str", "cu.lrt", "cu.pnt", "fstart-g.ctr"});
+        run.write("cu.ctr", "cu\nini+str+scs\ncon+scf\n");
+        EngineRun ground(run, "cu", "cu.ctr");
+        ASSERT_EQ(ground.wait(), 0) << ground.out();
+        EXPECT_EQ(ground.out().find("Warning from <LRT_SETUP>"), std::string::npos) << "the ground state alone";
+        fs::copy_file(run.path("cu.scf"), run.path("cu.scs"), fs::copy_options::overwrite_existing);
+        EngineRun child(run, "cu", "fstart-g.ctr");
+        EXPECT_EQ(child.wait(), 0) << child.out();
+        const std::string out = child.out();
+        if (c.said.empty())
+            EXPECT_EQ(out.find("Warning from <LRT_SETUP>"), std::string::npos) << out;
         else
             EXPECT_NE(out.find(c.said), std::string::npos) << out;
     }

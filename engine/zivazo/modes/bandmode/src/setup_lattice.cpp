@@ -107,6 +107,39 @@ void make_hankel_cutoffs(zivazo::RunState&, BandModeRun& d) {
 // cut-off energy is warned of (measured figures below).
 constexpr double kTaylorShareWarned = 0.7;
 
+namespace {
+
+// A phonon or magnon run is warned whenever the Taylor sphere leaves part of
+// an envelope outside, at any share.  The band problem of each state takes
+// the envelopes' plane waves beyond the sphere about its own point at G, the
+// point dropped; the response's sums take both states of a pair (k, k + q)
+// about k's point, so off q = 0 the states at k + q are not those of their
+// band problem, and the response is not the derivative of its own ground
+// state.  Measured (the split on against off, the same cut):
+//   fcc Cu, presets, 8^3      X -2.0 %, the two-atom cell at Gamma +0.6 %
+//   fcc Cu, epsg 0.004, 16^3  X -2.5 %, Gamma +0.6 %, its total energies
+//                             (radial functions held) -0.3 %
+//   fcc Pt by gold's recipe, 24^3: X 4.9 % below its own frozen phonon.
+void warn_response_taylor_sphere(const BandModeRun& d, double taylor) {
+    if (!d.response_start || d.ini.keyt == 0 || taylor >= d.envelope_ecut) return;
+    auto F = [](double v) {
+        char b[32];
+        std::snprintf(b, sizeof b, "%.1f", v);
+        return std::string(b);
+    };
+    const double holds = std::ceil(10.0 * d.tei.BZM * std::sqrt(d.envelope_ecut / taylor)) / 10.0;
+    engine::warning_from(
+        "LRT_SETUP",
+        {"The Taylor sphere (INIFILE bzm = " + F(d.tei.BZM) + ", " + F(taylor) +
+             " Ry) does not hold the envelopes (largest Ecut " + F(d.envelope_ecut) + " Ry): off q = 0 the",
+         "response takes the plane waves of the states at k + q beyond it at q + G, where their band problem took",
+         "them at G, so it is not the derivative of its own ground state (copper at the presets: D at X 2.0 % low,",
+         "with epsg = 0.004 2.5 %; platinum by gold's recipe: 4.9 % below its own frozen phonon). Make the ground",
+         "state and the response runs with bzm = " + F(holds) + ", which holds every envelope (docs/response.md)."});
+}
+
+}  // namespace
+
 void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
     if (!plane_wave_method(d)) return;
     d.tei = lattice::MAKETEI(vectors(d.str.rlat), d.str.istrn == 1, vectors(d.str.strn), d.plw.GPLW, d.ini.bzm, d.ini.keyt,
@@ -141,6 +174,7 @@ void make_teilor_sphere(zivazo::RunState&, BandModeRun& d) {
                         "so the plane-wave sums stop short of the envelopes (INIFILE bzm = " + F(d.tei.BZM) + "). bzm = " +
                             F(holds) + " holds every envelope of the table (largest Ecut " + F(d.envelope_ecut) + " Ry)."});
     }
+    warn_response_taylor_sphere(d, taylor);
 }
 
 void make_clusters(zivazo::RunState&, BandModeRun& d) {
