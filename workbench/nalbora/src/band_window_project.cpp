@@ -47,7 +47,11 @@ void CTBandsFrm::StoreProjectRecord(platform::Archive& archive) {
     for (const PropertyEntry& entry : session_->properties()) {
         std::ifstream in(entry.file, std::ios::binary);
         if (!in) continue;  // a result whose file went is no result any more
-        results.push_back({extension_of(entry.file), std::string(std::istreambuf_iterator<char>(in), {}), entry.converged});
+        // A result that a run recomputes waits under its kept name: its
+        // extension is its entry's.
+        std::string extension = property_extension(entry.title);
+        if (extension.empty()) extension = extension_of(entry.file);
+        results.push_back({extension, std::string(std::istreambuf_iterator<char>(in), {}), entry.converged});
     }
     archive << static_cast<std::int32_t>(results.size());
     for (const Result& result : results) {

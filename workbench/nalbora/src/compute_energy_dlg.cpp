@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "nalbora/energy_window_task.h"
+#include "platform/prompt.h"
 #include "platform/ui/context_help.h"
 #include "setup/widgets/number_edit.h"
 #include "setup/widgets/setup_bars.h"
@@ -103,7 +104,7 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
     setup::SetNumberRule(points_, setup::number_rules::window_points());
     setup::SetNumberRule(divisions_, setup::number_rules::window_mesh("m1,m2,m3"));
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    connect(close, &QDialogButtonBox::rejected, this, &CComputeEnergyDlg::reject);
     layout->addWidget(close);
 
     const auto bind = [this](QLineEdit* field, std::string EnergyWindowTask::*member) {
@@ -124,6 +125,17 @@ CComputeEnergyDlg::CComputeEnergyDlg(EnergyWindowTask& task, QWidget* parent) : 
         Refresh();
     });
     Refresh();
+}
+
+void CComputeEnergyDlg::reject() {
+    if (!setup::RefuseUnfitNumbers(this)) return;
+    // A window whose limits fit one by one may still be no window.
+    if (const std::string problem = task_.Problem(); !problem.empty()) {
+        platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+        lower_->setFocus();
+        return;
+    }
+    QDialog::reject();
 }
 
 void CComputeEnergyDlg::SetQPointTable(setup::BZoneTable& points, std::function<void()> generate) {

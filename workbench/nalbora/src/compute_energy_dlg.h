@@ -39,6 +39,9 @@ public:
     QLineEdit* points_field() const { return points_; }
     QLineEdit* divisions_field() const { return divisions_; }
     QRadioButton* ev_button() const { return ev_; }
+    // Close, Escape and the caption's close box: a field that does not fit
+    // is refused where it was typed, and the dialog stays.
+    void reject() override;
 
 private:
     EnergyWindowTask& task_;

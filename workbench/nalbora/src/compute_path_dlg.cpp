@@ -10,10 +10,15 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QBrush>
+#include <QColor>
 
 #include "lorvex/conversions.h"
 #include "nalbora/path_tasks.h"
+#include "platform/prompt.h"
 #include "platform/ui/context_help.h"
+#include "setup/number_fields.h"
+#include "setup/widgets/number_edit.h"
 
 namespace nalbora {
 
@@ -63,15 +68,53 @@ CComputeFatDlg::CComputeFatDlg(FatTask& task, QWidget* parent) : CHelpDialog(par
     points_layout->addWidget(points_);
     layout->addWidget(points_box);
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    connect(close, &QDialogButtonBox::rejected, this, &CComputeFatDlg::reject);
     layout->addWidget(close);
     connect(divisions_, &QSpinBox::valueChanged, this, [this](int value) {
         if (!refreshing_) task_.divisions = std::to_string(value);
     });
     connect(points_, &QTableWidget::cellChanged, this, [this] {
-        if (!refreshing_) take_points();
+        if (refreshing_) return;
+        take_points();
+        mark_points();
     });
     Refresh();
+}
+
+void CComputeFatDlg::mark_points() {
+    const bool was = refreshing_;
+    refreshing_ = true;
+    for (int r = 0; r < ROWS; ++r) {
+        QTableWidgetItem* cell = points_->item(r, 1);
+        if (cell == nullptr) continue;
+        // The row's own check: a path of this one point alone.
+        std::string problem;
+        if (static_cast<std::size_t>(r) < task_.points.size()) {
+            FatTask one;
+            one.points = {task_.points[static_cast<std::size_t>(r)], task_.points[static_cast<std::size_t>(r)]};
+            problem = one.Problem();
+        }
+        cell->setBackground(problem.empty() ? QBrush() : QBrush(QColor(255, 215, 215)));
+        cell->setToolTip(QString::fromStdString(problem));
+    }
+    refreshing_ = was;
+}
+
+void CComputeFatDlg::reject() {
+    const std::string problem = task_.Problem();
+    if (problem.empty()) {
+        QDialog::reject();
+        return;
+    }
+    platform::ask(problem, platform::PromptKind::ok, platform::PromptSeverity::warning);
+    for (std::size_t r = 0; r < task_.points.size(); ++r) {
+        FatTask one;
+        one.points = {task_.points[r], task_.points[r]};
+        if (one.Problem().empty()) continue;
+        points_->setCurrentCell(static_cast<int>(r), 1);
+        points_->setFocus();
+        break;
+    }
 }
 
 void CComputeFatDlg::take_points() {
@@ -95,6 +138,7 @@ void CComputeFatDlg::Refresh() {
         points_->setItem(static_cast<int>(r), 1, new QTableWidgetItem(QString::fromStdString(task_.points[r].coordinates)));
     }
     refreshing_ = false;
+    mark_points();
 }
 
 CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : CHelpDialog(parent), task_(task) {
@@ -117,6 +161,8 @@ CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : CHelpDialog(par
             fields_[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = edit;
             // Edge vectors A, B, C: 5663 + row + 3 * axis; origin 5672 + axis.
             platform::ui::SetControlId(edit, r < 3 ? 5663 + r + 3 * c : 5672 + c);
+            setup::SetNumberRule(edit, setup::number_rules::cube_field(
+                                           cube_field_name(static_cast<std::size_t>(r), static_cast<std::size_t>(c))));
             connect(edit, &QLineEdit::textChanged, this, [this, r, c](const QString& text) {
                 if (!refreshing_) task_.rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = text.toStdString();
             });
@@ -140,15 +186,20 @@ CComputeFrsDlg::CComputeFrsDlg(FrsTask& task, QWidget* parent) : CHelpDialog(par
     div_row->addWidget(new QLabel(tr("m1,m2,m3"), divisions_box));
     divisions_ = new QLineEdit(divisions_box);
     platform::ui::SetControlId(divisions_, 5662);
+    setup::SetNumberRule(divisions_, setup::number_rules::cube_divisions());
     div_row->addWidget(divisions_);
     layout->addWidget(divisions_box);
     connect(divisions_, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!refreshing_) task_.divisions = text.toStdString();
     });
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    connect(close, &QDialogButtonBox::rejected, this, &CComputeFrsDlg::reject);
     layout->addWidget(close);
     Refresh();
+}
+
+void CComputeFrsDlg::reject() {
+    if (setup::RefuseUnfitNumbers(this)) QDialog::reject();
 }
 
 void CComputeFrsDlg::Refresh() {

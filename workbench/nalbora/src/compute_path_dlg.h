@@ -25,9 +25,14 @@ public:
     void Refresh();
     QSpinBox* divisions() const { return divisions_; }
     QTableWidget* points() const { return points_; }
+    // Close, Escape and the close box refuse a point whose coordinates do
+    // not evaluate, naming its row, and the dialog stays.
+    void reject() override;
 
 private:
     void take_points();
+    // Marks the coordinates that do not give three numbers.
+    void mark_points();
     FatTask& task_;
     QSpinBox* divisions_;
     QTableWidget* points_;
@@ -41,6 +46,7 @@ public:
     void Refresh();
     QLineEdit* field(int row, int column) const { return fields_[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)]; }
     QLineEdit* divisions() const { return divisions_; }
+    void reject() override;
 
 private:
     FrsTask& task_;

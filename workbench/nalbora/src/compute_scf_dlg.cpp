@@ -61,9 +61,7 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
         setup::SetNumberRule(field, rule);
     }
     auto* close = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    connect(close, &QDialogButtonBox::rejected, this, [this] {
-        if (setup::RefuseUnfitNumbers(this)) hide();
-    });
+    connect(close, &QDialogButtonBox::rejected, this, &CComputeScfDlg::reject);
     layout->addWidget(close);
 
     connect(iterations_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -84,6 +82,10 @@ CComputeScfDlg::CComputeScfDlg(MethodSettings& settings, QWidget* parent) : CHel
         Refresh();
     });
     Refresh();
+}
+
+void CComputeScfDlg::reject() {
+    if (setup::RefuseUnfitNumbers(this)) QDialog::reject();
 }
 
 void CComputeScfDlg::Refresh() {

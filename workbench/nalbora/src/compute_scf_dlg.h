@@ -22,6 +22,8 @@ public:
     QRadioButton* linear() const { return linear_; }
     QLineEdit* broyden_mixing() const { return broyden_mixing_; }
     QLineEdit* linear_mixing() const { return linear_mixing_; }
+    // Close, Escape and the close box refuse a field that does not fit.
+    void reject() override;
 
 private:
     MethodSettings& settings_;

@@ -212,6 +212,99 @@ TEST_F(SessionTest, JobStartAnswersAndPrerequisites) {
     EXPECT_EQ(read_all(tmp() / "Bands01.dos"), "old result");
 }
 
+// A listed result stays byte for byte until a run has written the next
+// one: a recompute refused at its values (before any question), an engine
+// killed mid-run, a Terminate and a run that ends without a result each
+// keep it, listed and stored with the set-up; a run that writes one
+// replaces it.
+TEST_F(SessionTest, ARecomputeKeepsTheListedResultUntilTheEngineHasWrittenTheNext) {
+    session.method = Method::tight_binding;  // no stored density needed
+    struct Case {
+        Task task;
+        const char* extension;
+        const char* entry;
+        std::function<void(bool bad)> values;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {Task::dos, "dos", "Density of States",
+         [&](bool bad) { session.energy_task(Task::dos)->lower = bad ? "abc" : ""; },
+         "Emin: \"abc\" is not a number"},
+        {Task::fermi_surface, "frs", "Fermi Surface",
+         [&](bool bad) { session.frs_task.divisions = bad ? "24,24,x" : "8,8,8"; },
+         "Cube divisions to compute Fermi Surface: \"24,24,x\" is not three whole numbers"},
+        {Task::bands, "fat", "Fat Bands",
+         [&](bool bad) { session.fat_task.points = {{"G", "0,0,0"}, {"X", bad ? "abc" : "1,0,0"}}; },
+         "Coordinates of the point X (row 2): \"abc\" is not three numbers"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.extension);
+        const fs::path result = tmp() / (std::string("Bands01.") + c.extension);
+        const std::string stored = std::string("<FILE=") + c.extension + "FILE,INPUT=MODERN,TRACE=TRUE>\n<SECTION=DATA>\n 1 2 3\n";
+        write(result, stored);
+        session.AddProperty(c.entry, result);
+        const auto kept_whole = [&] {
+            EXPECT_EQ(read_all(result), stored);
+            EXPECT_EQ(session.PropertyFile(c.entry), result);
+            EXPECT_FALSE(fs::exists(result.string() + ".kept"));
+        };
+        // Refused at its values: no question, nothing touched.
+        c.values(true);
+        prompt.push_answer(PromptAnswer::ok);
+        std::size_t asked = prompt.texts().size();
+        EXPECT_FALSE(session.OnCompute(c.task));
+        ASSERT_EQ(prompt.texts().size(), asked + 1);
+        EXPECT_EQ(prompt.texts().back().rfind(c.refusal, 0), 0u) << prompt.texts().back();
+        kept_whole();
+
+        // Killed mid-run; stored meanwhile, the set-up item holds the result.
+        c.values(false);
+        ::setenv("FAKE_ENGINE", "slow", 1);
+        prompt.push_answer(PromptAnswer::yes);  // Recompute?
+        ASSERT_TRUE(session.OnCompute(c.task));
+        pump_until([&] { return lines.size() > 4; });
+        const fs::path item = dir.path() / "db" / c.extension;
+        fs::create_directories(item.parent_path());
+        ASSERT_TRUE(session.StoreSetup(item, "kept"));
+        EXPECT_EQ(read_all(item / (std::string("kept.") + c.extension)), stored);
+        prompt.push_answer(PromptAnswer::ok);  // Zivazo stopped on signal 9
+        ASSERT_EQ(::kill(static_cast<pid_t>(session.run().process_id()), SIGKILL), 0);
+        ASSERT_TRUE(session.run().wait_idle(10000));
+        pump_for(50);
+        EXPECT_NE(prompt.texts().back().find("The result computed before stays listed."), std::string::npos)
+            << prompt.texts().back();
+        kept_whole();
+
+        // Terminate.
+        prompt.push_answer(PromptAnswer::yes);
+        ASSERT_TRUE(session.OnCompute(c.task));
+        pump_until([&] { return lines.size() > 4; });
+        session.AbortEngine();
+        ASSERT_TRUE(session.run().wait_idle(10000));
+        pump_for(50);
+        kept_whole();
+
+        // A normal end that wrote nothing into the task file.
+        ::setenv("FAKE_ENGINE", "partial", 1);
+        prompt.push_answer(PromptAnswer::yes);
+        prompt.push_answer(PromptAnswer::ok);
+        ASSERT_TRUE(run_to_end(c.task));
+        EXPECT_NE(prompt.texts().back().find("without writing its result"), std::string::npos) << prompt.texts().back();
+        kept_whole();
+
+        // A run that writes its result replaces the old one.
+        ::setenv("FAKE_ENGINE", "result", 1);
+        prompt.push_answer(PromptAnswer::yes);
+        prompt.push_answer(PromptAnswer::no);  // Start visualizing ... now?
+        ASSERT_TRUE(run_to_end(c.task));
+        EXPECT_NE(read_all(result), stored);
+        EXPECT_NE(read_all(result).find(" new result\n"), std::string::npos);
+        EXPECT_EQ(session.PropertyFile(c.entry), result);
+        EXPECT_FALSE(fs::exists(result.string() + ".kept"));
+        EXPECT_EQ(prompt.answers_left(), 0u);
+    }
+}
+
 // A self-consistency that reached its iteration bound (exit status 3) says
 // that it did not converge and what to do; its density becomes the default
 // only when the user chooses so (No is the default answer).  A starting

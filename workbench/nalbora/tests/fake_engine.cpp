@@ -10,6 +10,7 @@
 //   "partial"  prints "first" and then "last words" without a line end
 //   "crlf"     prints lines ended by CR LF, one split across writes
 //   "fail"     prints one line and exits 1
+//   "result"   adds a data section to the task file case.<runmode>, exits 0
 #include <unistd.h>
 
 #include <chrono>
@@ -64,6 +65,11 @@ int main(int argc, char** argv) {
         say("o\r");
         pause_ms(50);
         say("\n a\rb\r\n");
+        return 0;
+    }
+    if (mode == "result") {
+        std::ofstream(f[0] + case_name + "." + runmode, std::ios::app) << "<SECTION=DATA>\n new result\n";
+        say(" result written\n");
         return 0;
     }
     if (mode == "fail") {

@@ -64,16 +64,22 @@ TEST(FatTask, ThePathRoundTripsWithWholeLabels) {
     EXPECT_FALSE(fs::exists(dir.path() / "Cu.frs"));
 }
 
-TEST(FatTask, BadCoordinatesAreReported) {
+// Coordinates that do not evaluate are refused before anything is written,
+// naming the point's row and label; a file cut after a label line (as an
+// older workbench left it) does not read back.
+TEST(FatTask, BadCoordinatesAreRefusedByRowAndACutFileIsNotRead) {
     ScratchDir dir;
     const fs::path file = dir.path() / "Cu.fat";
     platform::ScriptedPrompt prompt(std::vector<platform::PromptAnswer>(3, platform::PromptAnswer::ok));
     platform::ScopedPrompt scoped(prompt);
     FatTask fat;
-    fat.points = {{"G", "0,0,0"}, {"X", "0,1,zz("}};
-    fat.WriteTaskFile(file);
-    EXPECT_EQ(prompt.texts().back(), "K-point coordinates not set.");
-    EXPECT_EQ(read_all(file), head("FATFILE") + " nDivDir = 10\n<SECTION=DIRS>\n1\n G-X\n");
+    fat.points = {{"G", "0,0,0"}, {"X", "abc"}};
+    EXPECT_EQ(fat.Problem(), "Coordinates of the point X (row 2): \"abc\" is not three numbers or expressions.");
+    EXPECT_THROW(fat.WriteTaskFile(file), std::runtime_error);
+    EXPECT_FALSE(fs::exists(file));
+    fat.points = {{"G", "0,0,0"}};
+    EXPECT_EQ(fat.Problem(), "");  // one point: no segment to compute
+    std::ofstream(file, std::ios::binary) << head("FATFILE") + " nDivDir = 10\n<SECTION=DIRS>\n1\n G-X\n";
     FatTask back;
     back.points = {{"K", "1,1,1"}};
     EXPECT_EQ(back.ReadTaskFile(file), 0);

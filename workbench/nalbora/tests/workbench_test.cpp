@@ -1144,6 +1144,75 @@ TEST_F(WorkbenchTest, ClosingAWindowStopsItsEngineThroughTheAbortFile) {
 namespace nalbora {
 namespace {
 
+// The DOS, Fermi-surface and fat-band options refuse a value where it is
+// typed: the field (or path cell) is marked as the text goes in, and Close,
+// Escape and the close box keep the dialog open on it with the message
+// naming the field; the value made to fit, Close hides the dialog.
+TEST_F(WorkbenchTest, TheTaskDialogsRefuseBadValuesWhereTyped) {
+    CNalboraFrame* frame = Mount();
+    CTBandsFrm* window = frame->NewBandsWindow("Fe");
+    CPropertiesBar* bar = window->properties_bar();
+    CComputeEnergyDlg* dos = bar->ComputeDialog(4);
+    CComputeFrsDlg* frs = bar->FrsDialog();
+    struct Case {
+        QDialog* dialog;
+        QLineEdit* field;
+        const char* bad;
+        const char* good;
+        const char* message;
+    };
+    const Case cases[] = {
+        {dos, dos->lower_field(), "abc", "-1", "Emin: \"abc\" is not a number"},
+        {dos, dos->points_field(), "1e999", "200", "# of Points: \"1e999\" is not a whole number"},
+        {dos, dos->divisions_field(), "16,16,x", "16,16,16", "m1,m2,m3: \"16,16,x\" is not three whole numbers"},
+        {frs, frs->divisions(), "24,24,x", "24,24,24", "Cube divisions to compute Fermi Surface: \"24,24,x\""},
+        {frs, frs->field(0, 0), "abc", "2", "Ax: \"abc\" is not a number"},
+    };
+    dos->upper_field()->setText("1");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        c.dialog->show();
+        c.field->setFocus();
+        c.field->clear();
+        QTest::keyClicks(c.field, QString::fromLatin1(c.bad));
+        EXPECT_NE(c.field->palette().color(QPalette::Base), c.dialog->palette().color(QPalette::Base));
+        EXPECT_EQ(c.field->toolTip().toStdString().rfind(c.message, 0), 0u) << c.field->toolTip().toStdString();
+        auto* close = c.dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+        prompt_.push_answer(PromptAnswer::ok);
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_TRUE(c.dialog->isVisible());
+        EXPECT_EQ(prompt_.texts().back().rfind(c.message, 0), 0u) << prompt_.texts().back();
+        EXPECT_EQ(c.dialog->focusWidget(), c.field);
+        prompt_.push_answer(PromptAnswer::ok);
+        QTest::keyClick(c.dialog, Qt::Key_Escape);
+        EXPECT_TRUE(c.dialog->isVisible());
+        c.field->clear();
+        QTest::keyClicks(c.field, QString::fromLatin1(c.good));
+        QTest::mouseClick(close, Qt::LeftButton);
+        EXPECT_FALSE(c.dialog->isVisible());
+    }
+    // A path point whose coordinates do not evaluate is marked in its cell
+    // and refused by its row.
+    CComputeFatDlg* fat = bar->FatDialog();
+    fat->show();
+    QTableWidget* points = fat->points();
+    points->setItem(0, 0, new QTableWidgetItem("G"));
+    points->setItem(0, 1, new QTableWidgetItem("0,0,0"));
+    points->setItem(1, 0, new QTableWidgetItem("X"));
+    points->setItem(1, 1, new QTableWidgetItem("abc"));
+    EXPECT_NE(points->item(1, 1)->background().color(), points->item(0, 1)->background().color());
+    auto* close = fat->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Close);
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_TRUE(fat->isVisible());
+    EXPECT_EQ(prompt_.texts().back(), "Coordinates of the point X (row 2): \"abc\" is not three numbers or expressions.");
+    EXPECT_EQ(points->currentRow(), 1);
+    points->item(1, 1)->setText("1,0,0");
+    EXPECT_EQ(points->item(1, 1)->background().style(), Qt::NoBrush);
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(fat->isVisible());
+}
+
 TEST_F(WorkbenchTest, TheSelfConsistencyOptionsEditTheMethodSettings) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <iterator>
 
 #include "lorvex/conversions.h"
 #include "lorvex/paths.h"
@@ -44,6 +45,9 @@ bool file_exists(const fs::path& file) {
 }
 
 void remove_quietly(const fs::path& file) { lorvex::RemoveFile(file.string(), 0, 1); }
+
+// Where a listed result waits while a run recomputes it.
+fs::path kept_name(const fs::path& result) { return result.string() + ".kept"; }
 
 constexpr const char* kDensityMissing = "Charge density was not calculated self-consistenlty.\n";
 constexpr const char* kNotConverged =
@@ -211,6 +215,13 @@ std::string property_title(std::string_view extension) {
     return {};
 }
 
+std::string property_extension(std::string_view title) {
+    if (title == "Charge Density") return "scs";
+    for (const auto& [ext, entry] : kStoredResults)
+        if (title == entry) return ext;
+    return {};
+}
+
 TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup, QObject* parent)
     : QObject(parent), dirs_(std::move(dirs)), title_(std::move(title)), setup_(setup) {
     connect(&run_, &wbshared::EngineRun::lineArrived, this, &TBandsSession::lineArrived);
@@ -222,6 +233,11 @@ TBandsSession::TBandsSession(BandDirs dirs, std::string title, SetupFiles& setup
     });
     connect(&run_, &wbshared::EngineRun::runControlsEnabled, this, &TBandsSession::runControlsEnabled);
     connect(&run_, &wbshared::EngineRun::runEnded, this, &TBandsSession::on_run_ended);
+    // A run stopped by Terminate (or by its window closing) wrote nothing
+    // that replaces the result it was to recompute.
+    connect(&run_, &wbshared::EngineRun::aborted, this, [this](quint64 token) {
+        if (token == token_) restore_kept(running_);
+    });
     energy_tasks_ = {{Task::dos, EnergyWindowTask(EnergyFamily::dos)},
                      {Task::green_function, EnergyWindowTask(EnergyFamily::green_function)},
                      {Task::hybridization, EnergyWindowTask(EnergyFamily::hybridization)},
@@ -275,6 +291,61 @@ bool TBandsSession::RemoveProperty(const std::string& title) {
 
 bool TBandsSession::HasProperty(const std::string& title) const {
     return std::any_of(properties_.begin(), properties_.end(), [&](const PropertyEntry& e) { return e.title == title; });
+}
+
+fs::path TBandsSession::PropertyFile(const std::string& title) const {
+    for (const PropertyEntry& entry : properties_)
+        if (entry.title == title) return entry.file;
+    return {};
+}
+
+std::string TBandsSession::TaskOptionsProblem(Task task) {
+    if (const EnergyWindowTask* options = energy_task(task)) return options->Problem();
+    if (task == Task::bands) return fat_task.Problem();
+    if (task == Task::fermi_surface) return frs_task.Problem();
+    return {};
+}
+
+bool TBandsSession::keep_result(Task task) {
+    const ResultText* text = result_text(task);
+    const fs::path result = case_path(rules(task).extension), kept = kept_name(result);
+    std::error_code ec;
+    // A result kept already (input prepared for a run that never came)
+    // stays: the file under the result's name is that task file.
+    if (file_exists(kept)) {
+        remove_quietly(result);
+    } else {
+        fs::rename(result, kept, ec);
+        if (ec) {
+            warn("Cannot keep " + result.string() + " as " + kept.string() + " during the run: " + ec.message());
+            return false;
+        }
+    }
+    if (text != nullptr)
+        for (PropertyEntry& entry : properties_)
+            if (entry.title == text->entry) entry.file = kept;
+    return true;
+}
+
+void TBandsSession::restore_kept(Task task) {
+    const TaskRules& r = rules(task);
+    if (r.recompute == nullptr) return;
+    const fs::path result = case_path(r.extension), kept = kept_name(result);
+    if (!file_exists(kept)) return;
+    std::error_code ec;
+    fs::rename(kept, result, ec);
+    if (ec) {
+        warn("Cannot restore " + result.string() + " from " + kept.string() + ": " + ec.message());
+        return;
+    }
+    if (const ResultText* text = result_text(task))
+        for (PropertyEntry& entry : properties_)
+            if (entry.title == text->entry) entry.file = result;
+}
+
+void TBandsSession::drop_kept(Task task) {
+    const TaskRules& r = rules(task);
+    if (r.recompute != nullptr) remove_quietly(kept_name(case_path(r.extension)));
 }
 
 bool TBandsSession::density_prerequisite(Task task) {
@@ -347,6 +418,12 @@ bool TBandsSession::OnCompute(Task task, int mode) {
         warn("Cannot create the scratch folder " + scratch + ".");
         return false;
     }
+    // The options are checked before anything is asked or touched: a value
+    // the run would stop on never costs the result computed before.
+    if (const std::string problem = TaskOptionsProblem(task); !problem.empty()) {
+        warn(problem);
+        return false;
+    }
     std::string inpinfo_shown = "INI+SCS+STR+HOP+HUB";
     const JobAnswer answer = job_start ? job_start(case_name(), inpinfo_shown, info.shown) : JobAnswer::run_now;
     if (answer == JobAnswer::cancel) return false;
@@ -355,13 +432,23 @@ bool TBandsSession::OnCompute(Task task, int mode) {
     const fs::path result = case_path(r.extension);
     if (r.delete_old) {
         remove_quietly(result);
-    } else if (r.recompute != nullptr && file_exists(result)) {
+    } else if (r.recompute != nullptr && (file_exists(result) || file_exists(kept_name(result)))) {
         // The question is about results of a finished run: a task file the
-        // workbench wrote for a run that never ended is no result.
+        // workbench wrote for a run that never ended is no result.  The
+        // listed result stays, under its kept name, until this run has
+        // written the new one.
         const ResultText* text = result_text(task);
-        if (text != nullptr && HasProperty(text->entry) && !ask_yes(r.recompute)) return false;
-        remove_quietly(result);
+        if (text != nullptr && HasProperty(text->entry)) {
+            if (!ask_yes(r.recompute) || !keep_result(task)) return false;
+        } else {
+            remove_quietly(result);
+        }
     }
+    const auto give_up = [&] {
+        restore_kept(task);
+        return false;
+    };
+    task_file_bytes_.clear();
     if (r.task_file != nullptr) {
         const bool written = write_task_file ? write_task_file(task, result) : [&] {
             try {
@@ -381,15 +468,22 @@ bool TBandsSession::OnCompute(Task task, int mode) {
             }
             return true;
         }();
-        if (!written) return false;
+        if (!written) return give_up();
+        std::ifstream in(result, std::ios::binary);
+        task_file_bytes_.assign(std::istreambuf_iterator<char>(in), {});
     }
     const int hop_mode = r.hop_mode < 0 ? mode : r.hop_mode;
     const int hub_mode = r.hub_mode < 0 ? mode : r.hub_mode;
-    if (!setup_.WriteIniFile(case_path("ini"), 0, task == Task::initial ? 1 : 0)) return false;
-    if (!setup_.WriteStrFile(case_path("str"))) return false;
-    if (!setup_.WriteHopFile(case_path("hop"), hop_mode)) return false;
-    if (!setup_.WriteHubFile(case_path("hub"), hub_mode)) return false;
-    return launch(info, answer);
+    if (!setup_.WriteIniFile(case_path("ini"), 0, task == Task::initial ? 1 : 0)) return give_up();
+    if (!setup_.WriteStrFile(case_path("str"))) return give_up();
+    if (!setup_.WriteHopFile(case_path("hop"), hop_mode)) return give_up();
+    if (!setup_.WriteHubFile(case_path("hub"), hub_mode)) return give_up();
+    running_ = task;
+    if (launch(info, answer)) return true;
+    // Input prepared for a run by hand keeps the earlier result under its
+    // kept name, listed and stored with the project, until a run ends.
+    if (answer != JobAnswer::prepare_only) restore_kept(task);
+    return false;
 }
 
 bool TBandsSession::launch(const TaskInfo& task, JobAnswer answer) {
@@ -476,10 +570,14 @@ void TBandsSession::on_run_ended(quint64 token, int end_command_id, int exit_cod
     // iteration bound with a density written; anything else produced no
     // result to take.
     if (!normal_exit || (exit_code != 0 && exit_code != 3)) {
+        restore_kept(running_);
         std::string text = "Zivazo stopped " +
                            wbshared::EngineRun::end_description(exit_code, normal_exit) +
                            ". No result of this run is taken.";
         if (const std::string reason = run_.stop_reason(); normal_exit && !reason.empty()) text += "\n\n" + reason;
+        if (const ResultText* result = result_text(running_);
+            result != nullptr && rules(running_).recompute != nullptr && HasProperty(result->entry))
+            text += "\n\nThe result computed before stays listed.";
         warn(text);
         return;
     }
@@ -510,9 +608,23 @@ void TBandsSession::result_handler(Task task) {
     if (text == nullptr) return;
     const fs::path file = case_path(rules(task).extension);
     if (!file_exists(file)) {
+        restore_kept(task);
         warn("File " + file.string() + " not found.");
         return;
     }
+    // The task file as the workbench wrote it is no result: the engine
+    // ended without adding one.
+    std::string bytes;
+    {
+        std::ifstream in(file, std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    if (is_task_file(file, rules(task).extension) || (!task_file_bytes_.empty() && bytes == task_file_bytes_)) {
+        restore_kept(task);
+        warn("The engine ended without writing its result into " + file.string() + ". No result of this run is taken.");
+        return;
+    }
+    drop_kept(task);
     AddProperty(text->entry, file);
     std::string question = text->first;
     if (text->second != nullptr)
@@ -618,8 +730,11 @@ bool TBandsSession::StoreSetup(const fs::path& item_folder, const std::string& i
     const auto item = [&](const char* ext) { return build / (item_title + "." + ext); };
     if (!setup_.StoreFiles(build, item_title)) return fail("");
     if (file_exists(case_path("scs"))) copy_file_atomically(case_path("scs"), item("scs"));
+    // A result that a run recomputes is stored as it stands under its kept
+    // name.
     for (const auto& [ext, entry] : kStoredResults)
-        if (file_exists(case_path(ext)) && HasProperty(entry)) copy_file_atomically(case_path(ext), item(ext));
+        if (const fs::path file = PropertyFile(entry); !file.empty() && file_exists(file))
+            copy_file_atomically(file, item(ext));
     // Files of an earlier store that this one does not replace (its comment,
     // results no longer listed) stay with the item.
     if (fs::is_directory(folder)) {
@@ -650,7 +765,10 @@ bool TBandsSession::adopt_result(const std::string& ext, bool converged) {
         if (ok && ext == rules(task).extension) ok = options.ReadTaskFile(case_path(ext)) == 1;
     if (ok && ext == "fat") ok = fat_task.ReadTaskFile(case_path(ext)) == 1;
     if (ok && ext == "frs") ok = frs_task.ReadTaskFile(case_path(ext)) == 1;
-    if (ok) AddProperty(entry, case_path(ext), converged);
+    if (ok) {
+        remove_quietly(kept_name(case_path(ext)));
+        AddProperty(entry, case_path(ext), converged);
+    }
     return ok;
 }
 

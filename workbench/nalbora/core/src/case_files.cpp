@@ -5,7 +5,9 @@ namespace nalbora {
 const std::vector<std::string>& case_extensions() {
     static const std::vector<std::string> extensions = {
         "ctr", "log", "abr", "ini", "str", "hop", "hub", "scs", "scf", "hbr", "atm", "grp", "dos", "fat",
-        "frs", "pot", "grf", "hpp", "hyb", "opt", "pnt", "chi", "flo", "out"};
+        "frs", "pot", "grf", "hpp", "hyb", "opt", "pnt", "chi", "flo", "out",
+        // results waiting while a run recomputes them
+        "dos.kept", "fat.kept", "frs.kept", "pot.kept", "grf.kept", "hyb.kept", "opt.kept", "chi.kept"};
     return extensions;
 }
 

@@ -172,26 +172,34 @@ std::vector<std::string> task_section(const std::vector<std::string>& lines, con
     return begin < end ? std::vector<std::string>(begin, end) : std::vector<std::string>{};
 }
 
-void FatTask::WriteTaskFile(const fs::path& file) const {
-    if (const std::string problem = setup::NumberProblem(setup::number_rules::direction_divisions(), divisions);
+std::string FatTask::Problem() const {
+    if (std::string problem = setup::NumberProblem(setup::number_rules::direction_divisions(), divisions);
         !problem.empty())
-        throw std::runtime_error(problem);
+        return problem;
+    // The path's points are the table's leading labelled rows; a path of
+    // one point has no segment and needs no coordinates.
+    if (points.size() < 2) return {};
+    for (std::size_t i = 0; i < points.size(); ++i)
+        if (!evaluates(points[i].coordinates))
+            return "Coordinates of the point " + setup::trim(points[i].label) + " (row " + std::to_string(i + 1) +
+                   "): \"" + setup::trim(points[i].coordinates) + "\" is not three numbers or expressions.";
+    return {};
+}
+
+void FatTask::WriteTaskFile(const fs::path& file) const {
+    // A path the engine would stop on never reaches the file: the refusal
+    // names the row, before anything is written.
+    if (const std::string problem = Problem(); !problem.empty()) throw std::runtime_error(problem);
     std::string text = head("FATFILE");
     if (!setup::blank_free(divisions).empty()) text += " nDivDir = " + setup::blank_free(divisions) + "\n";
-    std::string failure;
     if (!points.empty()) {
         text += "<SECTION=DIRS>\n" + std::to_string(points.size() - 1) + "\n";
         for (std::size_t i = 0; i + 1 < points.size(); ++i) {
             text += " " + squeezed(points[i].label) + "-" + squeezed(points[i + 1].label) + "\n";
-            if (!evaluates(points[i].coordinates) || !evaluates(points[i + 1].coordinates)) {
-                failure = "K-point coordinates not set.";
-                break;
-            }
             text += points[i].coordinates + "  ,  " + points[i + 1].coordinates + "\n";
         }
     }
     platform::replace_file_atomically(file, text);
-    if (!failure.empty()) tell(failure, platform::PromptSeverity::error);
 }
 
 int FatTask::ReadTaskFile(const fs::path& file) {
@@ -237,10 +245,25 @@ void FrsTask::SetDefaults() {
     for (auto& row : rows) row = {"", "", ""};
 }
 
+std::string cube_field_name(std::size_t row, std::size_t axis) {
+    static const char* const rows[4] = {"A", "B", "C", "O"};
+    static const char* const axes[3] = {"x", "y", "z"};
+    return std::string(rows[row % 4]) + axes[axis % 3];
+}
+
+std::string FrsTask::Problem() const {
+    if (std::string problem = setup::NumberProblem(setup::number_rules::cube_divisions(), divisions); !problem.empty())
+        return problem;
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        for (std::size_t c = 0; c < 3; ++c)
+            if (std::string problem = setup::NumberProblem(setup::number_rules::cube_field(cube_field_name(r, c)), rows[r][c]);
+                !problem.empty())
+                return problem;
+    return {};
+}
+
 void FrsTask::WriteTaskFile(const fs::path& file) const {
-    if (const std::string problem = setup::NumberProblem(setup::number_rules::cube_divisions(), divisions);
-        !problem.empty())
-        throw std::runtime_error(problem);
+    if (const std::string problem = Problem(); !problem.empty()) throw std::runtime_error(problem);
     static const char* const defaults[4] = {"1.0, 0.0, 0.0", "0.0, 1.0, 0.0", "0.0, 0.0, 1.0", "0.5,  0.5,  0.5"};
     std::string text = head("FRSFILE") + " nDiv(:) = " +
                        (setup::blank_free(divisions).empty() ? "10,10,10" : setup::trim(divisions)) + "\n" +

@@ -83,9 +83,11 @@ NumberRule kappa_count() { return integer("nKap", 1, 3); }
 // The engine reads and writes BZM as a real.
 NumberRule bz_factor() { return real("Use BZ factor", 1, 1000); }
 // Fields without a spin take any number.
-NumberRule eps_total() { return real("Total energy convergency"); }
-NumberRule eps_density() { return real("Charge density convergency"); }
-NumberRule eps_magnetisation() { return real("Magnetization convergency"); }
+// A convergence criterion bounds the modulus of a change: below zero no
+// change meets it, and the engine refuses it.
+NumberRule eps_total() { return real("Total energy convergency", 0); }
+NumberRule eps_density() { return real("Charge density convergency", 0); }
+NumberRule eps_magnetisation() { return real("Magnetization convergency", 0); }
 NumberRule mixing_low_l() { return real("Mixing for low l components"); }
 NumberRule mixing_high_l() { return real("Mixing for high l components"); }
 NumberRule density_mixing() { return real("Density Mixing"); }
@@ -114,6 +116,7 @@ NumberRule window_mesh(std::string field) { return mesh(std::move(field)); }
 // Its spin goes down to 0.
 NumberRule direction_divisions() { return integer("Divide every high-symmetry direction by", 0, 1'000'000); }
 NumberRule cube_divisions() { return mesh("Cube divisions to compute Fermi Surface"); }
+NumberRule cube_field(std::string field) { return real(std::move(field), -1e6, 1e6); }
 
 }  // namespace number_rules
 

@@ -121,8 +121,9 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 }
 
 QString CellDelegate::ShownText(const QString& text, const QFontMetrics& metrics, const QRect& cell) {
-    // A number that does not fit is shown in fewer digits, never cut at
-    // the edge; the no-value marker shows as an empty cell.
+    // A number that does not fit is shown by its leading digits marked
+    // cut, never rounded or cut at the edge; the no-value marker shows as an
+    // empty cell.
     return platform::ui::CellDisplayText(text, metrics, TextRoom(cell).width(), kNoValue);
 }
 
@@ -241,30 +242,30 @@ void CDataView::TableChanged() {
     workbench_.RefreshColumnLists();
 }
 
-// A new column is 50 pixels wide, where 4.5e-12 fits only as "4e-12", an
-// 11 % rounding.  A column that arrives with data is made as wide as its
-// numbers need for six significant digits (never narrower than it is); a
-// sample of its cells stands for a long column.
-void CDataView::WidenColumnsForNumbers() {
+// A new column is 50 pixels wide, where 4.5e-12 shows only cut.  A column
+// that arrives with data, or whose cell was typed, is made as wide as its
+// numbers need to show whole (never narrower than it is, and at most three
+// long numbers wide); a sample of its cells stands for a long column.
+void CDataView::WidenColumnForNumbers(int column_index, std::size_t first, std::size_t last) {
     const QFontMetrics metrics = viewport()->fontMetrics();
-    const int most = metrics.horizontalAdvance(QStringLiteral("-8.88888e-308"));
-    const int margin = kNewColumnWidth - CellDelegate::TextRoom(QRect(0, 0, kNewColumnWidth, 1)).width();
+    const int most = 3 * metrics.horizontalAdvance(QStringLiteral("-8.88888888888888e-308,"));
+    // A cell's rectangle is its section less the grid line.
+    const int grid = showGrid() ? 1 : 0;
+    const int margin = kNewColumnWidth - CellDelegate::TextRoom(QRect(0, 0, kNewColumnWidth - grid, 1)).width();
     constexpr std::size_t kSampled = 400;
-    for (int c = 1; c <= table_->column_count(); ++c) {
-        DataColumn& column = table_->column(c);
-        const std::vector<std::string>& cells = column.cells();
-        const std::size_t step = std::max<std::size_t>(1, cells.size() / kSampled);
-        int widest = 0;
-        for (std::size_t r = 0; r < cells.size(); r += step) {
-            if (cells[r].empty()) continue;
-            const QString text = Q(cells[r]);
-            const QString shown = platform::ui::CellDisplayText(text, metrics, most, kNoValue);
-            // A text that is no number keeps the column's width.
-            if (shown.isEmpty() || shown.contains(QChar(0x2026))) continue;
-            widest = std::max(widest, metrics.horizontalAdvance(shown));
-        }
-        if (widest > 0) column.set_width(std::max(column.width(), std::min(widest, most) + margin));
-    }
+    DataColumn& column = table_->column(column_index);
+    const std::vector<std::string>& cells = column.cells();
+    last = std::min(last, cells.size());
+    const std::size_t step = std::max<std::size_t>(1, (last - std::min(first, last)) / kSampled);
+    int widest = 0;
+    // A text that is no number keeps the column's width.
+    for (std::size_t r = first; r < last; r += step)
+        if (!cells[r].empty()) widest = std::max(widest, platform::ui::CellNumbersWidth(Q(cells[r]), metrics));
+    if (widest > 0) column.set_width(std::max(column.width(), std::min(widest, most) + margin));
+}
+
+void CDataView::WidenColumnsForNumbers() {
+    for (int c = 1; c <= table_->column_count(); ++c) WidenColumnForNumbers(c, 0, std::size_t(-1));
 }
 
 void CDataView::SyncHeader() {
@@ -409,10 +410,17 @@ void CDataView::EndCellEdit(int column_index, int row, const std::string& text) 
     received_ = false;
     // The text stays as typed; the message names the cell and what it holds,
     // the row by the label the table shows (rows are labelled from 0).
-    if (!CellHoldsNumbers(text))
+    if (!CellHoldsNumbers(text)) {
         platform::ask("Syntax error detected: column " + column.name() + ", row " + std::to_string(row) + " holds \"" +
                           text + "\", which does not read as numbers.",
                       platform::PromptKind::ok, platform::PromptSeverity::warning);
+    } else {
+        // A number typed wider than its column widens it, so that it shows
+        // whole rather than cut.
+        const int width = column.width();
+        WidenColumnForNumbers(column_index, static_cast<std::size_t>(row), static_cast<std::size_t>(row) + 1);
+        if (column.width() != width) SyncHeader();
+    }
     workbench_.SetModified(1);
 }
 

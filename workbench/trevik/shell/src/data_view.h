@@ -172,6 +172,8 @@ private:
     // Widens the columns of a table that arrived (a hand-over, an import)
     // so that their numbers show their digits.
     void WidenColumnsForNumbers();
+    // The same for one column's cells from `first` to before `last`.
+    void WidenColumnForNumbers(int column_index, std::size_t first, std::size_t last);
     void SyncTree();
     void OnSectionMoved();
     void OnSectionResized(int logical, int old_size, int new_size);

@@ -664,82 +664,113 @@ TEST_F(TrevikTest, OneOpenGLDrawingAtATime) {
     EXPECT_EQ(COpenGLObject::FlipY(0, 300), 300);
 }
 
-// Cells at the width a new column has: a number too long for its cell is
-// shown with fewer digits (scientific where that is narrower), never cut
-// at the edge into another number; the no-value marker shows as nothing.
-TEST_F(TrevikTest, CellsShowTheirNumbersInAFormThatFits) {
+// Whether a cell's shown text says what the cell holds: the text as it
+// stands, "###" (cut wholly), or for each of its numbers either the same
+// number or its own leading digits marked cut ("0.4…" for 0.45, "9.6…e-5"
+// for 9.66e-5), separated as the cell separates them.  Empty when it does;
+// otherwise what is wrong.
+std::string ReadsBack(const std::string& cell, const QString& shown) {
+    if (shown.toStdString() == cell) return "";
+    if (!shown.isEmpty() && shown.count(QLatin1Char('#')) == shown.size()) return "";
+    const auto split = [](const QString& text, QString& separator) {
+        QStringList parts;
+        QString part;
+        for (QChar c : text) {
+            if (c == ',' || c == ' ' || c == '\t') {
+                if (!part.isEmpty()) parts << part;
+                if (separator.isEmpty() || c == ',') separator = c == ',' ? QStringLiteral(",") : separator;
+                part.clear();
+            } else {
+                part += c;
+            }
+        }
+        if (!part.isEmpty()) parts << part;
+        return parts;
+    };
+    QString cell_separator, shown_separator;
+    const QStringList stored = split(QString::fromStdString(cell).replace('D', 'e').replace('d', 'e'), cell_separator);
+    const QStringList parts = split(shown, shown_separator);
+    if (stored.size() != parts.size()) return "another count of numbers";
+    if (stored.size() > 1 && cell_separator != shown_separator) return "another layout";
+    for (qsizetype k = 0; k < parts.size(); ++k) {
+        bool read = false;
+        const double value = stored[k].toDouble(&read);
+        if (!read) return "a cell that is not numbers rewritten";
+        const qsizetype cut = parts[k].indexOf(QChar(0x2026));
+        if (cut < 0) {
+            if (parts[k].toDouble(&read) != value || !read) return parts[k].toStdString() + " is another number";
+            continue;
+        }
+        // The digits before the mark are the value's own leading digits in
+        // their place: the value lies between them and them plus one unit
+        // of the last digit shown.
+        const QString mantissa = parts[k].left(cut), tail = parts[k].mid(cut + 1);
+        const double low = (mantissa + tail).toDouble(&read);
+        if (!read) return parts[k].toStdString() + " does not read";
+        QString digits = mantissa;
+        const qsizetype point = digits.indexOf('.');
+        const int decimals = point < 0 ? 0 : static_cast<int>(digits.size() - point - 1);
+        const int exponent = tail.isEmpty() ? 0 : tail.mid(1).toInt();
+        const double unit = std::pow(10.0, exponent - decimals);
+        if (!(std::fabs(value) >= std::fabs(low) && std::fabs(value) < std::fabs(low) + unit * 1.0000001) ||
+            std::signbit(value) != std::signbit(low))
+            return parts[k].toStdString() + " is not the start of " + stored[k].toStdString();
+    }
+    return "";
+}
+
+// Cells at the width a new column has and narrower: each shows its number
+// whole, or its own leading digits marked cut, or "###", never a rounded
+// or cut-off other number; a cell of several numbers keeps its separators;
+// the no-value marker shows as nothing.
+TEST_F(TrevikTest, CellsShowTheNumbersTheyHoldOrMarkThemCut) {
     CTrevikFrame* frame = Mount();
     CDataView* view = frame->DataView(1);
-    struct Case {
-        const char* cell;
-        double value;        // what the shown text must read as to half a unit of its last digit; NaN: shown as it stands
-        const char* narrowest;  // its one-digit form: only when even that does not fit may the cell cut
+    const std::vector<std::string> cells{
+        "0.45,0.45,0.45", "0.05,0.05,0.05", "0.45   0.45   0.45", "4.5e-12", "9.66e-5", "2.39843793477179e-02",
+        "1e-300", "1.0e300", "-1.7976931348623157e308", "-4.94e-324", "-123456789.123456", "0.000012345678",
+        "1.000000000000000E-018", "9.661234567890123E-005", "0.1000000000000000D-17", "1", "-0.5", "",
     };
-    const double as_is = std::nan("");
-    const std::vector<Case> cases{
-        {"2.39843793477179e-02", 2.39843793477179e-02, "0.02"},
-        {"1e-300", 1e-300, "1e-300"},
-        {"1.0e300", 1e300, "1e300"},
-        {"-1.7976931348623157e308", -1.7976931348623157e308, "-2e308"},
-        {"-4.94e-324", -4.94e-324, "-5e-324"},
-        {"-123456789.123456", -123456789.123456, "-1e8"},
-        {"0.000012345678", 0.000012345678, "1e-5"},
-        {"1.000000000000000E-018", 1e-18, "1e-18"},
-        {"9.661234567890123E-005", 9.661234567890123E-005, "1e-4"},
-        {"0.1000000000000000D-17", 1e-18, "1e-18"},
-        {"1", as_is, ""},
-        {"-0.5", as_is, ""},
-        {"1111222000000.0", as_is, ""},  // the no-value marker an import writes
-        {"", as_is, ""},
-    };
-    view->table().InsertRows(view->table().last_row() + 1, static_cast<int>(cases.size()));
-    for (std::size_t r = 0; r < cases.size(); ++r) view->table().column(2).set_cell(static_cast<int>(r), cases[r].cell);
+    view->table().InsertRows(view->table().last_row() + 1, static_cast<int>(cells.size()) + 1);
+    for (std::size_t r = 0; r < cells.size(); ++r) view->table().column(2).set_cell(static_cast<int>(r), cells[r]);
+    const int marker_row = static_cast<int>(cells.size());
+    view->table().column(2).set_cell(marker_row, "1111222000000.0");  // the no-value marker an import writes
     view->TableChanged();
     ASSERT_EQ(view->table().column(2).width(), kNewColumnWidth);
     frame->DataFrame(1)->showNormal();
-    frame->DataFrame(1)->resize(400, 500);
+    frame->DataFrame(1)->resize(400, 600);
     QApplication::processEvents();
     const QFontMetrics metrics = view->viewport()->fontMetrics();
-    for (std::size_t r = 0; r < cases.size(); ++r) {
-        const Case& c = cases[r];
-        SCOPED_TRACE(c.cell);
-        const QString shown = view->ShownCellText(2, static_cast<int>(r));
-        const QRect room = CellDelegate::TextRoom(view->visualRect(view->model()->index(static_cast<int>(r), 1)));
-        EXPECT_LE(metrics.horizontalAdvance(shown), room.width()) << shown.toStdString();
-        if (std::string(c.cell) == "1111222000000.0") {
-            EXPECT_EQ(shown, "");
-        } else if (std::isnan(c.value)) {
-            EXPECT_EQ(shown.toStdString(), c.cell);
-        } else if (metrics.horizontalAdvance(QString::fromLatin1(c.narrowest)) > room.width()) {
-            // Not even one digit fits: the mantissa goes, its exponent stays
-            // ("…e-300" or "e-300"), never a mantissa without its exponent
-            // ("1e-3…").
-            const std::string narrowest = c.narrowest;
-            const std::size_t e = narrowest.find('e');
-            ASSERT_NE(e, std::string::npos);
-            QString exponent = shown;
-            EXPECT_EQ(exponent.startsWith(QLatin1Char('-')), c.value < 0) << shown.toStdString();
-            if (c.value < 0) exponent.remove(0, 1);
-            if (exponent.startsWith(QChar(0x2026))) exponent.remove(0, 1);
-            EXPECT_EQ(exponent.toStdString(), narrowest.substr(e)) << shown.toStdString();
-        } else {
-            EXPECT_FALSE(shown.contains(QChar(0x2026))) << shown.toStdString();
-            bool read = false;
-            const double value = shown.toDouble(&read);
-            ASSERT_TRUE(read) << shown.toStdString();
-            // Right to half a unit of the last digit shown.
-            QString digits = shown.section(QLatin1Char('e'), 0, 0);
-            digits.remove(QLatin1Char('-')).remove(QLatin1Char('.'));
-            while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-            ASSERT_GE(digits.size(), 1) << shown.toStdString();
-            EXPECT_LE(std::fabs(value / c.value - 1.0), 0.5 * std::pow(10.0, 1 - digits.size()) * 1.0000001)
-                << shown.toStdString();
+    bool some_cut = false, some_whole = false;
+    for (const int width : {kNewColumnWidth, 34, 200}) {
+        SCOPED_TRACE(width);
+        view->horizontalHeader()->resizeSection(1, width);
+        QApplication::processEvents();
+        for (std::size_t r = 0; r < cells.size(); ++r) {
+            SCOPED_TRACE(cells[r]);
+            const QString shown = view->ShownCellText(2, static_cast<int>(r));
+            const QRect room = CellDelegate::TextRoom(view->visualRect(view->model()->index(static_cast<int>(r), 1)));
+            EXPECT_LE(metrics.horizontalAdvance(shown), room.width()) << shown.toStdString();
+            EXPECT_EQ(ReadsBack(cells[r], shown), "") << shown.toStdString();
+            some_cut = some_cut || shown.contains(QChar(0x2026));
+            some_whole = some_whole || (!cells[r].empty() && shown.toStdString() == cells[r]);
         }
+        EXPECT_EQ(view->ShownCellText(2, marker_row), "");
     }
+    EXPECT_TRUE(some_cut && some_whole);
+    // Where room is short the cut keeps the digits of the value itself.
+    view->horizontalHeader()->resizeSection(1, kNewColumnWidth);
+    QApplication::processEvents();
+    EXPECT_FALSE(view->ShownCellText(2, 3).startsWith("4e")) << view->ShownCellText(2, 3).toStdString();
+    // A number typed into a new table widens its column to show whole.
+    view->EndCellEdit(1, 0, "4.5e-12");
+    QApplication::processEvents();
+    EXPECT_EQ(view->ShownCellText(1, 0), "4.5e-12");
+    EXPECT_GT(view->horizontalHeader()->sectionSize(0), kNewColumnWidth);
     // A text that is no number ends in an ellipsis where it is cut.
     view->table().column(2).set_cell(0, "a long remark about the data");
     EXPECT_TRUE(view->ShownCellText(2, 0).endsWith(QChar(0x2026))) << view->ShownCellText(2, 0).toStdString();
-    view->table().column(2).set_cell(0, cases[0].cell);
+    view->table().column(2).set_cell(0, cells[0]);
     if (const char* shots = std::getenv("TREVIK_TABLE_SHOT")) view->grab().save(QString::fromLocal8Bit(shots));
 }
 

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 namespace zivazo {
 
@@ -34,6 +37,17 @@ void read_iter(Section& s, IniSettings& ini) {
     item("admixb", ini.admixb, 0.3, "! Broyden mixing parameter");
     item("admixh", ini.admixh, 0.3, "! Mixing for high l>lbroy");
     READ_ERRR(s, "ITER");
+    // A criterion bounds the modulus of a change: below zero no
+    // change meets it, and a loop tested against it would end on its other
+    // criteria as though it had converged.
+    for (const auto& [key, value] : {std::pair{"EPSTOT", ini.epstot}, std::pair{"EPSRHO", ini.epsrho},
+                                     std::pair{"EPSMAG", ini.epsmag}})
+        if (!(value >= 0.0)) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%g", value);
+            readini_stop({std::string("Convergence criterion ") + key + " = " + text + " read from INIFILE " + ini.ini_name,
+                          "must be 0 or more: no change of the loop is below it. Correct INIFILE."});
+        }
 
     ini.admix_low = std::max(0.0, ini.admix1 * 0.5);
     ini.admix_high = std::min(1.0, ini.admix1 * 2.0);

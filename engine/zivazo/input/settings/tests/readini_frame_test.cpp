@@ -27,6 +27,11 @@ const FatalCase kFatal[] = {
     {"gga without lda", {{"lda = vosko", "lda = none; gga = 91"}}, "|<READINI>: Set correct LDA key in INIFILE"},
     {"item without =", {{"lift = scf", "lift scf"}}, "No sign =!"},
     {"unreadable integer", {{"niter1 = 20", "niter1 = many"}}, "Integer value"},
+    // A criterion below zero is met by no change of the loop.
+    {"epsrho negative", {{"niter1 = 20", "niter1 = 20\nepsrho = -1e-5"}},
+     "Convergence criterion EPSRHO = -1e-05 read from INIFILE "},
+    {"epstot negative", {{"niter1 = 20", "niter1 = 20\nepstot = -1"}}, "Convergence criterion EPSTOT = -1 read"},
+    {"epsmag negative", {{"niter1 = 20", "niter1 = 20\nepsmag = -0.5"}}, "Convergence criterion EPSMAG = -0.5 read"},
     {"title too far right", {{"title = Iron", std::string(80, ' ') + "title = Iron"}}, "has a lenght="},
     {"unknown key in ctrl", {{"lift = scf", "lift = scf\ncolour = red"}}, "<SECTION=CTRL>"},
     {"unknown key in main", {{"natom = 1", "natom = 1\nnatoms = 2"}}, "<SECTION=MAIN>"},

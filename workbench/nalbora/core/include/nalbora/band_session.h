@@ -107,6 +107,13 @@ public:
     // Takes a property off the list and deletes its result file silently;
     // false when it was not listed.
     bool RemoveProperty(const std::string& title);
+    // The file that holds a listed property's result now: while a run
+    // recomputes it, the earlier result waits under its kept name
+    // (case.dos.kept) and the entry names that file.  Empty when not listed.
+    std::filesystem::path PropertyFile(const std::string& title) const;
+    // Empty when the options of the task's compute dialog fit; otherwise the
+    // message naming the first field that does not.
+    std::string TaskOptionsProblem(Task task);
 
     // Writes the set-up and its results into `item_folder` as
     // item_title + "." + extension.  The item is built in a sibling folder
@@ -147,12 +154,23 @@ private:
     // Lists the result file of the case with this extension as its
     // property, with its task's options read from it.
     bool adopt_result(const std::string& extension, bool converged = true);
+    // A listed result that a run recomputes: its file moves to the kept
+    // name and its entry goes with it, so that the task file the run needs
+    // under the result's name never stands in for it; false (told) when it
+    // cannot be moved.
+    bool keep_result(Task task);
+    // Puts the kept result back under its name (the run failed, was
+    // stopped or wrote nothing) / forgets it (the run wrote a new one).
+    void restore_kept(Task task);
+    void drop_kept(Task task);
 
     BandDirs dirs_;
     std::string title_;
     SetupFiles& setup_;
     wbshared::EngineRun run_;
     std::uint64_t token_ = 0;
+    Task running_ = Task::atoms;  // the task of the last run started
+    std::string task_file_bytes_;  // the task file that run was given
     bool following_ = false;
     std::string iteration_bound_, criterion_, measure_;  // measure_: of the last iteration ended
     std::vector<PropertyEntry> properties_;
@@ -162,5 +180,7 @@ private:
 // The property entry of a result file extension ("dos" -> "Density of
 // States"); empty for none.
 std::string property_title(std::string_view extension);
+// Its inverse ("Density of States" -> "dos"); empty for none.
+std::string property_extension(std::string_view title);
 
 }  // namespace nalbora

@@ -18,7 +18,7 @@ using wbshared::case_title_problem;
 using wbshared::copy_file_atomically;
 using wbshared::engine_command_line;
 
-// The three-letter extensions of the files a set-up may leave in the
+// The extensions of the files a set-up may leave in the
 // temporary directory.
 const std::vector<std::string>& case_extensions();
 

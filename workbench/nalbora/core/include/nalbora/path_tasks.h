@@ -39,9 +39,12 @@ public:
     std::vector<PathPoint> points;
 
     void SetDefaults() { divisions = "10"; }
-    // Writes the control part and the path; a point whose coordinates do
-    // not evaluate ends the file after its segment's label line ("K-point
-    // coordinates not set.").  Throws platform::FileError on a write failure.
+    // Empty when the divisions and every point's coordinates fit; otherwise
+    // the message naming the first that does not, by its row and label.
+    std::string Problem() const;
+    // Writes the control part and the path.  Throws std::runtime_error with
+    // Problem() (writing nothing) when a value does not fit, and
+    // platform::FileError on a write failure.
     void WriteTaskFile(const std::filesystem::path& file) const;
     // 1 on success; 0 after "Cannot set high symmetry points." or the
     // common messages.  Labels come back whole.
@@ -55,8 +58,17 @@ public:
     std::array<std::array<std::string, 3>, 4> rows;
 
     void SetDefaults();
+    // Empty when the divisions and every filled field fit (an empty field
+    // gives its row's default); otherwise the message naming the field.
+    std::string Problem() const;
+    // Throws std::runtime_error with Problem() (writing nothing) when a
+    // value does not fit.
     void WriteTaskFile(const std::filesystem::path& file) const;
     int ReadTaskFile(const std::filesystem::path& file);
 };
+
+// The label of a Fermi-surface cube field: "Ax" ... "Cz" for the edge
+// vectors (rows 0 to 2), "Ox" ... "Oz" for the origin (row 3).
+std::string cube_field_name(std::size_t row, std::size_t axis);
 
 }  // namespace nalbora

@@ -59,6 +59,8 @@ NumberRule window_mesh(std::string field);
 // The fat bands' divisions of each direction, the Fermi surface's cube.
 NumberRule direction_divisions();
 NumberRule cube_divisions();
+// A component of the Fermi surface's cube ("Ax" ... "Oz").
+NumberRule cube_field(std::string field);
 }  // namespace number_rules
 
 }  // namespace nalbora::setup
