@@ -2,6 +2,9 @@
 
 #include "setup/widgets/number_edit.h"
 
+#include <algorithm>
+
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,7 +128,7 @@ void MixingRadios::set(int scheme) {
 
 // ------------------------------------------------------------ loop pages
 
-CDmftConvPage::CDmftConvPage(CPropertiesBar& bar) : platform::ui::PropertyPage(tr("Convergency"), 9631), bar_(bar) {
+CDmftConvPage::CDmftConvPage(CPropertiesBar& bar) : CKeptPage(tr("Convergency"), 9631), bar_(bar) {
     auto* layout = new QVBoxLayout(this);
     auto* loops = new QGroupBox(tr("DMFT self-consistency loops"), this);
     auto* form = new QFormLayout(loops);
@@ -146,16 +149,56 @@ CDmftConvPage::CDmftConvPage(CPropertiesBar& bar) : platform::ui::PropertyPage(t
     }
 }
 
-bool CDmftConvPage::OnApply() { return nalbora::setup::RefuseUnfitNumbers(this) && PropertyPage::OnApply(); }
+void CKeptPage::KeepValues(std::initializer_list<QWidget*> only) {
+    const auto wanted = [&](QWidget* w) { return only.size() == 0 || std::find(only.begin(), only.end(), w) != only.end(); };
+    const auto keep = [](auto& list, auto* widget, auto value) {
+        for (auto& [w, v] : list)
+            if (w == widget) {
+                v = value;
+                return;
+            }
+        list.emplace_back(widget, value);
+    };
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        if (wanted(e)) keep(texts_, e, e->text());
+    for (QComboBox* c : findChildren<QComboBox*>())
+        if (wanted(c)) keep(choices_, c, c->currentIndex());
+    for (QAbstractButton* b : findChildren<QAbstractButton*>())
+        if (b->isCheckable() && wanted(b)) keep(checks_, b, b->isChecked());
+}
 
-bool CDmftMixingPage::OnApply() { return nalbora::setup::RefuseUnfitNumbers(this) && PropertyPage::OnApply(); }
+bool CKeptPage::OnApply() {
+    if (!nalbora::setup::RefuseUnfitNumbers(this) || !PropertyPage::OnApply()) return false;
+    KeepValues();
+    return true;
+}
+
+void CKeptPage::OnCancel() {
+    for (auto& [e, text] : texts_)
+        if (e) e->setText(text);
+    for (auto& [c, index] : choices_)
+        if (c) c->setCurrentIndex(index);
+    // A group of radios may hold none checked (a set-up that named no
+    // scheme): exclusive groups let go while the states come back.
+    std::vector<QButtonGroup*> groups;
+    for (auto& [b, checked] : checks_)
+        if (b && b->group() != nullptr && b->group()->exclusive()) {
+            groups.push_back(b->group());
+            b->group()->setExclusive(false);
+        }
+    for (auto& [b, checked] : checks_)
+        if (b) b->setChecked(checked);
+    for (QButtonGroup* g : groups) g->setExclusive(true);
+    SetModified(false);
+    Restored();
+}
 
 void CDmftConvPage::Mirror() {
     for (Axis axis : {Axis::imaginary, Axis::real})
         if (CComputeRunDlg* dialog = bar_.RunDialog(axis); dialog != nullptr) dialog->Refresh();
 }
 
-CDmftMixingPage::CDmftMixingPage(CPropertiesBar& bar) : platform::ui::PropertyPage(tr("Mixing"), 9641), bar_(bar) {
+CDmftMixingPage::CDmftMixingPage(CPropertiesBar& bar) : CKeptPage(tr("Mixing"), 9641), bar_(bar) {
     auto* layout = new QVBoxLayout(this);
     radios = new_radios(this, layout, 9642, 9646);
     auto* form = new QFormLayout;
@@ -187,7 +230,7 @@ void CDmftMixingPage::Mirror() {
 }
 
 CSolverPage::CSolverPage(int solver, int help_id, int symmetry_id)
-    : platform::ui::PropertyPage(tr("General"), help_id) {
+    : CKeptPage(tr("General"), help_id) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(tr("Select symmetry of the model"), this));
     symmetry = new QComboBox(this);
@@ -268,11 +311,24 @@ void CComputeRunDlg::Refresh() {
 
 void CComputeRunDlg::Mirror() {
     if (refreshing_ || !isVisible()) return;
+    // What the run dialog changes is the pages' value: Cancel of the sheet
+    // keeps it.  (A value the dialog only shows again, as a page typed it,
+    // is no change of the dialog's.)
     CDmftConvPage* conv = bar_.Convergency();
-    set_text(axis_ == Axis::imaginary ? conv->nitimw : conv->nitrew, QString::number(iterations->value()));
+    QLineEdit* loops = axis_ == Axis::imaginary ? conv->nitimw : conv->nitrew;
+    if (const QString text = QString::number(iterations->value()); loops->text() != text) {
+        loops->setText(text);
+        conv->KeepValues({loops});
+    }
     CDmftMixingPage* mix = bar_.Mixing();
-    set_text(mix->mixing, mixing->text());
-    mix->radios.set(radios.scheme());
+    if (mix->mixing->text() != mixing->text()) {
+        mix->mixing->setText(mixing->text());
+        mix->KeepValues({mix->mixing});
+    }
+    if (mix->radios.scheme() != radios.scheme()) {
+        mix->radios.set(radios.scheme());
+        mix->KeepValues({mix->radios.broyden, mix->radios.linear});
+    }
     // The other axis's dialog shows the shared mixing values too.
     if (CComputeRunDlg* other = bar_.RunDialog(axis_ == Axis::imaginary ? Axis::real : Axis::imaginary))
         other->Refresh();
@@ -519,6 +575,9 @@ void CPropertiesBar::Show(const ModelSetup& s) {
     set_text(mixing_->mixing, q(s.mixing));
     set_text(mixing_->nbroy, q(s.nbroy));
     mixing_->mixfun->setCurrentIndex(s.mixfun);
+    conv_->KeepValues();
+    mixing_->KeepValues();
+    for (CSolverPage* page : solver_pages_) page->KeepValues();
     // The run dialogs show what the pages now hold.
     imw_dlg_->Refresh();
     rew_dlg_->Refresh();

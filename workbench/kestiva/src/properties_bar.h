@@ -7,6 +7,12 @@
 // and symmetries, Ntau, Nsweep and the loop values from here.
 #pragma once
 
+#include <QPointer>
+
+#include <initializer_list>
+#include <utility>
+#include <vector>
+
 #include <QDialog>
 #include <QWidget>
 
@@ -18,6 +24,7 @@
 #include "platform/ui/property_sheet.h"
 #include "wbshared/help_dialog.h"
 
+class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -46,37 +53,63 @@ struct MixingRadios {
     void set(int scheme);
 };
 
-class CDmftConvPage : public platform::ui::PropertyPage {
+// A page whose values stand in its fields (the window reads them from
+// there): OK and Apply refuse a field whose text does not fit, naming it,
+// and Cancel puts back what the fields held at the last OK or Apply, or
+// when the window or a run dialog last set them.
+class CKeptPage : public platform::ui::PropertyPage {
+    Q_OBJECT
+public:
+    using platform::ui::PropertyPage::PropertyPage;
+    // Takes the fields' values as the ones Cancel puts back; `only`: just
+    // these fields.
+    void KeepValues(std::initializer_list<QWidget*> only = {});
+    bool OnApply() override;
+    void OnCancel() override;
+
+protected:
+    // After Cancel put the values back (the run dialogs show them).
+    virtual void Restored() {}
+
+private:
+    std::vector<std::pair<QPointer<QLineEdit>, QString>> texts_;
+    std::vector<std::pair<QPointer<QComboBox>, int>> choices_;
+    std::vector<std::pair<QPointer<QAbstractButton>, bool>> checks_;
+};
+
+class CDmftConvPage : public CKeptPage {
     Q_OBJECT
 public:
     explicit CDmftConvPage(CPropertiesBar& bar);
-    // OK refuses a field whose text does not fit, naming it.
-    bool OnApply() override;
     QLineEdit *nitimw, *nitrew, *epsmdl;  // 9633, 9634, 9632
     // The iterations to both run dialogs.
     void Mirror();
+
+protected:
+    void Restored() override { Mirror(); }
 
 private:
     CPropertiesBar& bar_;
 };
 
-class CDmftMixingPage : public platform::ui::PropertyPage {
+class CDmftMixingPage : public CKeptPage {
     Q_OBJECT
 public:
     explicit CDmftMixingPage(CPropertiesBar& bar);
-    // OK refuses a field whose text does not fit, naming it.
-    bool OnApply() override;
     MixingRadios radios;          // 9642, 9646
     QLineEdit *mixing, *nbroy;    // 9643, 9444
     QComboBox* mixfun;            // 9647
     // Initial mixing and the radios to both run dialogs.
     void Mirror();
 
+protected:
+    void Restored() override { Mirror(); }
+
 private:
     CPropertiesBar& bar_;
 };
 
-class CSolverPage : public platform::ui::PropertyPage {
+class CSolverPage : public CKeptPage {
     Q_OBJECT
 public:
     // solver: 0 Hubbard I, 1 SBMF, 2 rational interpolation, 3 QMC (which

@@ -11,6 +11,7 @@
 #include "lorvex/conversions.h"
 #include "platform/prompt.h"
 #include "platform/ui/context_help.h"
+#include "setup/widgets/number_edit.h"
 #include "wbshared/handover.h"
 #include "wbshared/result_tree_ctrl.h"
 
@@ -50,6 +51,14 @@ CVisualizeMatrElsCtrl::CVisualizeMatrElsCtrl(views::ResultKind kind, QWidget* pa
     form->addRow(tr("Representation:"), representation_);
     form->addRow(tr("Spin:"), spin_);
     layout->addLayout(form);
+    // The indexes are whole numbers from 0 (0: every representation or spin
+    // summed): "1.2e-7" would be read as 0 and sum what was to be picked, so
+    // a text that is none is marked as it is typed and refused by Visualize,
+    // naming the box.  The limits go their own way (their page's "Syntax
+    // error" after the table).
+    using nalbora::setup::NumberKind;
+    nalbora::setup::SetNumberRule(representation_, {"Representation", NumberKind::integer, 0, 1e6, true});
+    nalbora::setup::SetNumberRule(spin_, {"Spin", NumberKind::integer, 0, 2, true});
     tree_ = new wbshared::ResultTreeCtrl(this);
     tree_->setObjectName(QStringLiteral("SpectralOptionsTree"));
     layout->addWidget(tree_, 1);
@@ -91,6 +100,7 @@ bool CVisualizeMatrElsCtrl::LoadResultFile(const std::string& file, const std::s
 
 bool CVisualizeMatrElsCtrl::OnVisualize() {
     if (file_.empty() || nlast_ < 0) return false;
+    if (!nalbora::setup::RefuseUnfitNumbers(this)) return false;
     readers::SpectralSums sums;
     sums.allocate(nlast_);
     int nlast = nlast_, error = 0;

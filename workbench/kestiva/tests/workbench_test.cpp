@@ -452,6 +452,34 @@ TEST_F(KestivaWorkbench, SolverSheetsAndRunDialogsShareTheLoopValues) {
     QTest::keyClicks(nitimw, QStringLiteral("7"));
     QTest::mouseClick(bar->ScfSheet()->OkButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->ScfSheet()->isVisible());
+    // Cancel puts back what the fields held at the last OK, after values
+    // typed and left (60, 30) and after a value OK refused (-5): the sheet
+    // opens again with them, Apply off and nothing marked.
+    for (const auto& typed : {QStringList{"60", "30"}, QStringList{"-5"}}) {
+        SCOPED_TRACE(typed.join(' ').toStdString());
+        QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+        ASSERT_TRUE(bar->ScfSheet()->isVisible());
+        // Each left for the next field (Return would press OK).
+        for (const QString& text : typed) {
+            nitimw->clear();
+            QTest::keyClicks(nitimw, text);
+            emit nitimw->editingFinished();
+        }
+        EXPECT_TRUE(bar->ScfSheet()->ApplyButton()->isEnabled());
+        if (typed.front() == "-5") {
+            prompt_.push_answer(PromptAnswer::ok);
+            QTest::mouseClick(bar->ScfSheet()->OkButton(), Qt::LeftButton);
+            EXPECT_TRUE(bar->ScfSheet()->isVisible());
+        }
+        QTest::mouseClick(bar->ScfSheet()->CancelButton(), Qt::LeftButton);
+        EXPECT_FALSE(bar->ScfSheet()->isVisible());
+        QTest::mouseClick(bar->scf_options, Qt::LeftButton);
+        EXPECT_EQ(nitimw->text(), "7");
+        EXPECT_EQ(nitimw->toolTip(), "") << nitimw->toolTip().toStdString();
+        EXPECT_FALSE(bar->ScfSheet()->ApplyButton()->isEnabled());
+        EXPECT_EQ(bar->RunDialog(Axis::imaginary)->iterations->value(), 7);
+        QTest::mouseClick(bar->ScfSheet()->CancelButton(), Qt::LeftButton);
+    }
 
     // What the model file takes.
     window->CollectSetup();
@@ -734,6 +762,16 @@ TEST_F(KestivaWorkbench, UnconvergedRunListsItsResultAndHandsItOver) {
     EXPECT_TRUE(view->isVisible());
     EXPECT_EQ(view->last_point(), 10);
     EXPECT_EQ(view->wmax_edit()->text(), "10.0") << "5 x the band-width value 2";
+    // An index that is no whole number (it would read as 0, every spin
+    // summed) is marked as typed and refused, naming the box; nothing goes.
+    view->spin_edit()->setText("1.2e-7");
+    EXPECT_EQ(view->spin_edit()->toolTip().toStdString().rfind("Spin: \"1.2e-7\" is not a whole number", 0), 0u)
+        << view->spin_edit()->toolTip().toStdString();
+    prompt_.push_answer(PromptAnswer::ok);
+    QTest::mouseClick(view->visualize_button(), Qt::LeftButton);
+    EXPECT_EQ(spy.tables, 0);
+    EXPECT_EQ(prompt_.texts().back().rfind("Spin: \"1.2e-7\"", 0), 0u) << prompt_.texts().back();
+    view->spin_edit()->setText("0");
     QTest::mouseClick(view->visualize_button(), Qt::LeftButton);
     EXPECT_EQ(spy.tables, 1);
     EXPECT_EQ(spy.columns, 9);

@@ -1269,38 +1269,59 @@ namespace {
 
 // All Options' OK refuses a k-mesh that does not fit, naming the field as
 // the sheet labels it, and stays open on its page; a mesh that fits closes.
-TEST_F(WorkbenchTest, AllOptionsOkRefusesAnUnfitKMesh) {
+// OK refuses a field that does not fit where it was typed: a k-mesh of two
+// numbers, a negative convergence criterion (no change of the loop is
+// below it); the sheet stays on its page and the text stays to be mended.
+TEST_F(WorkbenchTest, AllOptionsOkRefusesAnUnfitField) {
     CNalboraFrame* frame = Mount();
     CTBandsFrm* window = frame->NewBandsWindow("Fe");
     CPropertiesBar* bar = window->properties_bar();
     platform::ui::PropertySheet* sheet = bar->MethodWindows()->Sheet();
     sheet->show();
-    CMethodPage* kint = bar->MethodWindows()->Page(6);
-    sheet->SetActivePage(kint);
-    kint->findChildren<QCheckBox*>().at(0)->click();  // valence mesh: "find automatically" off
-    QLineEdit* mesh = kint->findChildren<QLineEdit*>().at(0);
-    ASSERT_TRUE(mesh->isEnabled());
     QPushButton* ok = nullptr;
     for (QPushButton* b : sheet->findChildren<QPushButton*>())
         if (b->text() == "OK") ok = b;
     ASSERT_NE(ok, nullptr);
-    mesh->setFocus();
-    mesh->clear();
-    QTest::keyClicks(mesh, "8 8");
-    emit mesh->editingFinished();  // the focus leaves for another page
-    sheet->SetActivePage(0);
-    prompt_.push_answer(PromptAnswer::ok);
-    QTest::mouseClick(ok, Qt::LeftButton);
-    ASSERT_FALSE(prompt_.texts().empty());
-    EXPECT_EQ(prompt_.texts().back().rfind("BZ divisions for valence k-mesh: \"8 8\"", 0), 0u) << prompt_.texts().back();
-    EXPECT_TRUE(sheet->isVisible());
-    EXPECT_EQ(sheet->GetActivePage(), kint);
-    EXPECT_EQ(mesh->text(), "8 8") << "the refused text stays to be mended";
-    mesh->setText("8 8 8");
-    emit mesh->editingFinished();
-    QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_FALSE(sheet->isVisible());
-    EXPECT_EQ(window->session().method_settings.valence_mesh, "8 8 8");
+    struct Case {
+        int page, edit;
+        const char* bad;
+        const char* good;
+        const char* message;
+        std::string MethodSettings::*value;
+    };
+    const Case cases[] = {
+        {6, 0, "8 8", "8 8 8", "BZ divisions for valence k-mesh: \"8 8\"", &MethodSettings::valence_mesh},
+        {2, 2, "-1e-5", "1e-5", "Charge density convergency: \"-1e-5\" is not a number of at least 0.",
+         &MethodSettings::eps_density},
+        {2, 1, "-1", "0", "Total energy convergency: \"-1\"", &MethodSettings::eps_total},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        sheet->show();
+        CMethodPage* page = bar->MethodWindows()->Page(c.page);
+        sheet->SetActivePage(page);
+        if (c.page == 6 && !page->findChildren<QLineEdit*>().at(0)->isEnabled())
+            page->findChildren<QCheckBox*>().at(0)->click();  // valence mesh: "find automatically" off
+        QLineEdit* field = page->findChildren<QLineEdit*>().at(c.edit);
+        ASSERT_TRUE(field->isEnabled());
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, c.bad);
+        emit field->editingFinished();  // the focus leaves for another page
+        sheet->SetActivePage(0);
+        prompt_.push_answer(PromptAnswer::ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        ASSERT_FALSE(prompt_.texts().empty());
+        EXPECT_EQ(prompt_.texts().back().rfind(c.message, 0), 0u) << prompt_.texts().back();
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(sheet->GetActivePage(), page);
+        EXPECT_EQ(field->text(), c.bad) << "the refused text stays to be mended";
+        field->setText(c.good);
+        emit field->editingFinished();
+        QTest::mouseClick(ok, Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_EQ(window->session().method_settings.*c.value, c.good);
+    }
 }
 
 TEST_F(WorkbenchTest, MethodPagesFollowTheMethodAndShareTheirValues) {
