@@ -388,8 +388,7 @@ bool CTDmftsFrm::event(QEvent* event) {
 
 void CTDmftsFrm::closeEvent(QCloseEvent* event) {
     if (!closing_quietly_ &&
-        platform::ask(wbshared::CloseWindowQuestion(GetTitle(), session_.run().busy(), true), platform::PromptKind::yes_no,
-                      platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
+        !wbshared::ConfirmCloseWindow(GetTitle(), true, [this] { return session_.run().busy(); })) {
         event->ignore();
         return;
     }

@@ -1,5 +1,9 @@
 #include "kestiva_frame.h"
 
+#include <QPointer>
+
+#include "wbshared/run_questions.h"
+
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
@@ -222,12 +226,18 @@ void CKestivaFrame::RemoveAll() {
 
 int CKestivaFrame::QueryClose() const {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
-        CTDmftsFrm* window = windows_[i];
-        if (window == nullptr || !window->session().run().busy()) continue;
-        if (platform::ask("The engine is still running in the window " + window->GetTitle() +
-                              ".\nStop it and close the project?",
-                          platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes)
-            return 0;
+        QPointer<CTDmftsFrm> window = windows_[i];
+        if (window == nullptr) continue;
+        const auto running = [window] { return window != nullptr && window->session().run().busy(); };
+        switch (wbshared::AskStopForProjectClose(window->GetTitle(), running)) {
+            case wbshared::StopAnswer::keep: return 0;
+            case wbshared::StopAnswer::ended: break;
+            case wbshared::StopAnswer::stop:
+                // Yes stops this engine before the next question is asked.
+                window->session().AbortEngine();
+                window->session().run().wait_idle(30000);
+                break;
+        }
     }
     // The windows go with the project and nothing of them is in its file.
     if (const std::string notice = UnkeptWindowsNotice(); !notice.empty() &&

@@ -538,9 +538,7 @@ void CTBandsFrm::CloseQuietly() {
 }
 
 void CTBandsFrm::closeEvent(QCloseEvent* event) {
-    if (!quiet_close_ &&
-        platform::ask(wbshared::CloseWindowQuestion(GetTitle(), session_->run().busy(), false),
-                      platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes) {
+    if (!quiet_close_ && !wbshared::ConfirmCloseWindow(GetTitle(), false, [this] { return session_->run().busy(); })) {
         event->ignore();
         return;
     }

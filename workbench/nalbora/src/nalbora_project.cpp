@@ -5,6 +5,9 @@
 #include "band_window.h"
 #include "platform/archive.h"
 #include "platform/prompt.h"
+#include "wbshared/run_questions.h"
+
+#include <QPointer>
 #include "setup/setup_archive.h"
 
 namespace nalbora {
@@ -63,12 +66,18 @@ int CNalboraFrame::IsModified() const {
 
 int CNalboraFrame::QueryClose() const {
     for (std::size_t i = 1; i < windows_.size(); ++i) {
-        CTBandsFrm* window = windows_[i];
-        if (window == nullptr || !window->session().run().busy()) continue;
-        if (platform::ask("The engine is still running in the window " + window->GetTitle() +
-                              ".\nStop it and close the project?",
-                          platform::PromptKind::yes_no, platform::PromptSeverity::question) != platform::PromptAnswer::yes)
-            return 0;
+        QPointer<CTBandsFrm> window = windows_[i];
+        if (window == nullptr) continue;
+        const auto running = [window] { return window != nullptr && window->session().run().busy(); };
+        switch (wbshared::AskStopForProjectClose(window->GetTitle(), running)) {
+            case wbshared::StopAnswer::keep: return 0;
+            case wbshared::StopAnswer::ended: break;
+            case wbshared::StopAnswer::stop:
+                // Yes stops this engine before the next question is asked.
+                window->session().AbortEngine();
+                window->session().run().wait_idle(30000);
+                break;
+        }
     }
     return 1;
 }

@@ -4,6 +4,7 @@
 //   "slow"     prints numbered lines every 20 ms for up to 20 s, honours the
 //              abort file (deletes it, prints " Aborted.", exits 0)
 //   "deaf"     as slow, but never looks at the abort file
+//   "brief"    as slow, but ends by itself after 40 lines (exit 0)
 //   "late"     as slow, but takes the abort file only 600 ms after it came
 //   "scf"      prints a few lines, writes case.scf and case.hbr, exits 0
 //   "unconverged"  as scf, but stops at its iteration bound: exits 3
@@ -97,7 +98,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     int late = 30;  // passes of 20 ms
-    for (int k = 1; k <= 1000; ++k) {
+    const int last = mode == "brief" ? 40 : 1000;
+    for (int k = 1; k <= last; ++k) {
         say(" line " + std::to_string(k) + "\n");
         if (mode == "late" && std::filesystem::exists(f[5]) && --late > 0) {
             pause_ms(20);

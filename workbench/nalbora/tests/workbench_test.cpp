@@ -34,6 +34,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
+#include <functional>
+#include <stdexcept>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -831,6 +834,89 @@ TEST_F(WorkbenchTest, ClosingTheProjectDuringARunAsksFirst) {
     EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
     RemoveSorvaneWnd();
     EXPECT_EQ(GetNalboraFrame(), nullptr);
+}
+
+// Answers from a list as the scripted prompt does, and lets a test act
+// while a question is up (a run ends meanwhile); a question withdrawn by
+// its condition while it is up takes no answer, as the message box does.
+class WatchingPrompt : public platform::Prompt {
+public:
+    std::deque<PromptAnswer> answers;
+    std::vector<std::string> texts;
+    std::function<void(const std::string&)> while_up;
+
+    PromptAnswer Ask(std::string_view text, platform::PromptKind kind, platform::PromptSeverity severity) override {
+        return AskWhile(text, kind, severity, {});
+    }
+    PromptAnswer AskWhile(std::string_view text, platform::PromptKind, platform::PromptSeverity,
+                          const std::function<bool()>& still_open) override {
+        texts.emplace_back(text);
+        if (while_up) while_up(texts.back());
+        if (still_open && !still_open()) return PromptAnswer::no;
+        if (answers.empty()) throw std::logic_error("unexpected question: " + texts.back());
+        const PromptAnswer answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+// Ctrl+Q with two engines going: each Yes stops its engine before the next
+// question; a run that ends while its question is up withdraws it, and a
+// window's close question asked about a run that ended meanwhile is asked
+// again as things then stand.
+TEST_F(WorkbenchTest, QuittingWithTwoRunsStopsEachEngineBeforeTheNextQuestion) {
+    CNalboraFrame* frame = Mount();
+    std::vector<CTBandsFrm*> windows;
+    for (const char* title : {"Fe", "Co", "Ni"}) {
+        windows.push_back(CopperOnFakeEngine(frame, title, std::string(title) == "Ni" ? "brief" : "slow"));
+        windows.back()->properties_bar()->method_list()->setCurrentIndex(0);
+        windows.back()->properties_bar()->compute_button()->click();
+    }
+    for (CTBandsFrm* w : windows) ASSERT_TRUE(w->session().run().busy());
+    std::vector<qint64> pids;
+    for (CTBandsFrm* w : windows) pids.push_back(w->session().run().process_id());
+    const auto alive = [&](std::size_t k) { return ::kill(static_cast<pid_t>(pids[k]), 0) == 0; };
+
+    WatchingPrompt watching;
+    platform::ScopedPrompt scoped(watching);
+    std::vector<std::vector<bool>> engines_at_question;
+    watching.while_up = [&](const std::string& text) {
+        if (text.find("Stop it and close the project?") == std::string::npos) return;
+        engines_at_question.push_back({alive(0), alive(1), alive(2)});
+        // Ni's engine ends by itself while its question is up; its end
+        // handler tells what it found.
+        if (text.find("window Ni") != std::string::npos) {
+            windows[2]->session().run().wait_idle(10000);
+            pump_for(100);
+        }
+    };
+    watching.answers = {PromptAnswer::yes, PromptAnswer::yes, PromptAnswer::ok};
+    EXPECT_EQ(QueryCloseSorvaneWnd(), 1);
+    ASSERT_EQ(engines_at_question.size(), 3u);
+    EXPECT_EQ(engines_at_question[0], (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(engines_at_question[1], (std::vector<bool>{false, true, true})) << "Fe's Yes stopped its engine";
+    EXPECT_FALSE(engines_at_question[2][1]) << "Co's Yes stopped its engine";
+    for (std::size_t k = 0; k < windows.size(); ++k) EXPECT_FALSE(windows[k]->session().run().busy()) << k;
+    EXPECT_TRUE(watching.answers.empty());
+
+    // A window's close question whose run ends while it is up.
+    ::setenv("FAKE_ENGINE", "brief", 1);
+    windows[0]->properties_bar()->compute_button()->click();
+    ASSERT_TRUE(windows[0]->session().run().busy());
+    watching.texts.clear();
+    watching.while_up = [&](const std::string& text) {
+        if (text.find("closing it stops the run") != std::string::npos) {
+            windows[0]->session().run().wait_idle(10000);
+            pump_for(100);
+        }
+    };
+    watching.answers = {PromptAnswer::ok, PromptAnswer::no};  // the end handler's message; No to the close
+    windows[0]->close();
+    ASSERT_GE(watching.texts.size(), 3u);
+    EXPECT_NE(watching.texts.front().find("The engine is still running in the window Fe: closing it stops the run."),
+              std::string::npos);
+    EXPECT_EQ(watching.texts.back(), "Closing this window will also remove all its content. Continue?");
+    EXPECT_EQ(frame->GetBandsCount(), 3) << "No keeps the window";
 }
 
 // Number fields as a user types into them: the text stays as typed (a

@@ -25,6 +25,26 @@ std::string CloseWindowQuestion(const std::string& title, bool engine_running, b
     return text + (engine_running || setup_only_in_database ? "\nContinue?" : " Continue?");
 }
 
+bool ConfirmCloseWindow(const std::string& title, bool setup_only_in_database, const std::function<bool()>& running) {
+    for (;;) {
+        const bool asked_running = running();
+        const platform::PromptAnswer answer =
+            platform::ask_while(CloseWindowQuestion(title, asked_running, setup_only_in_database),
+                                platform::PromptKind::yes_no, platform::PromptSeverity::question,
+                                [&] { return running() == asked_running; });
+        if (running() == asked_running) return answer == platform::PromptAnswer::yes;
+    }
+}
+
+StopAnswer AskStopForProjectClose(const std::string& title, const std::function<bool()>& running) {
+    if (!running()) return StopAnswer::ended;
+    const platform::PromptAnswer answer = platform::ask_while(
+        "The engine is still running in the window " + title + ".\nStop it and close the project?",
+        platform::PromptKind::yes_no, platform::PromptSeverity::question, running);
+    if (!running()) return StopAnswer::ended;
+    return answer == platform::PromptAnswer::yes ? StopAnswer::stop : StopAnswer::keep;
+}
+
 bool ConfirmTerminate(const std::string& title, std::int64_t running_ms) {
     if (running_ms < kAskBeforeTerminateMs) return true;
     return platform::ask("The engine has been running for " + duration_text(running_ms) + " in the window " + title +

@@ -228,6 +228,71 @@ TEST_F(GraphTest, PickersInsertAtTheCaretAndEnterBeforeAPickDeletesNothing) {
     EXPECT_EQ(sizes.SelectionFormat().yHeight, 206);
 }
 
+// "No" to the replace question of a table with curves bound to it keeps
+// the table and its page as they are; the data arrive as a new table and
+// the page that follows them is a new page bound to the new table.
+TEST_F(GraphTest, TheReplaceQuestionsNoGivesTheNewTableAPageOfItsOwn) {
+    NewPage();
+    const std::string name = "E(k) Data of Bands 01";
+    const auto table_record = [&](double shift) {
+        auto record = std::make_unique<glemmar::CImportData>();
+        record->Name = name;
+        record->AllocateImportData(2, 2);
+        record->ColumnKinds->SetVal(1, glemmar::kImportArgument);
+        record->ColumnKinds->SetVal(2, glemmar::kImportFunction);
+        record->ColumnTitles->SetVal(1, "k");
+        record->ColumnTitles->SetVal(2, "E(k)");
+        for (int r = 0; r <= 2; ++r) {
+            record->Cells->SetVal(r, 1, std::to_string(r));
+            record->Cells->SetVal(r, 2, std::to_string(shift - r));
+        }
+        return record;
+    };
+    const auto page_record = [&] {
+        auto record = std::make_unique<glemmar::CImportPage>();
+        StackedGraphsRecord(*record, "E(k) Page of Bands 01", "E(k)", 1, 0.0, 2.0, -3.0, 3.0);
+        record->CurveCounts->SetVal(1, 1, 1, 1);
+        record->CurveNames->SetVal(1, 1, 1, 1, "E(k)");
+        record->XBound->SetVal(1, 1, 1, 1, 1);
+        record->YBound->SetVal(1, 1, 1, 1, 1);
+        record->XColumn->SetVal(1, 1, 1, 1, name + "::k");
+        record->YColumn->SetVal(1, 1, 1, 1, name + "::E(k)");
+        record->TextCounts->SetVal(1, 1, 0);
+        return record;
+    };
+    const auto table_index = [&](const std::string& table) {
+        for (int i = 1; i <= workbench_->Count(WindowKind::data_table); ++i)
+            if (workbench_->Entry(WindowKind::data_table, i).name == table) return i;
+        return 0;
+    };
+    const auto bound = [&](const std::string& table) {
+        const int i = table_index(table);
+        return i > 0 ? workbench_->DataView(i)->table().column(2).connections().size() : std::size_t(0);
+    };
+    workbench_->OnImportData(*table_record(0.0));
+    workbench_->OnImportPage(*page_record());
+    const int pages = workbench_->Count(WindowKind::plot_page);
+    ASSERT_EQ(bound(name), 1u);
+
+    prompt_.push_answer(PromptAnswer::no);
+    workbench_->OnImportData(*table_record(1.0));
+    EXPECT_NE(Asked().back().find("No keeps it and receives the data as a new table"), std::string::npos);
+    ASSERT_GT(table_index(name + " (2)"), 0);
+    workbench_->OnImportPage(*page_record());
+    ASSERT_EQ(workbench_->Count(WindowKind::plot_page), pages + 1);
+    EXPECT_EQ(workbench_->Entry(WindowKind::plot_page, pages + 1).name, "E(k) Page of Bands 01 (2)");
+    EXPECT_EQ(bound(name + " (2)"), 1u);
+    EXPECT_EQ(bound(name), 1u) << "the kept page stays bound to the kept table";
+    EXPECT_EQ(app_->MainFrame()->statusBar()->currentMessage().indexOf("names no column"), -1);
+
+    // Yes replaces the table the pages read, and the page is refilled.
+    prompt_.push_answer(PromptAnswer::yes);
+    workbench_->OnImportData(*table_record(2.0));
+    workbench_->OnImportPage(*page_record());
+    EXPECT_EQ(workbench_->Count(WindowKind::plot_page), pages + 1);
+    EXPECT_EQ(table_index(name + " (3)"), 0);
+}
+
 TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
     NewPage();
     SineTable();

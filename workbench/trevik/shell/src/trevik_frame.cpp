@@ -613,6 +613,28 @@ bool CTrevikFrame::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+std::string CTrevikFrame::ReceivedAs(const std::string& record_name) const {
+    const auto it = received_as_.find(record_name);
+    return it == received_as_.end() ? record_name : it->second;
+}
+
+std::string CTrevikFrame::FreeName(WindowKind kind, const std::string& base) const {
+    const auto taken = [&](const std::string& name) {
+        for (int i = 1; i <= Count(kind); ++i)
+            if (Entry(kind, i).name == name) return true;
+        return false;
+    };
+    if (!taken(base)) return base;
+    // "E(k) (2)" goes on as "E(k) (3)", not "E(k) (2) (2)".
+    std::string stem = base;
+    if (const std::size_t open = stem.rfind(" ("); open != std::string::npos && stem.size() > open + 3 &&
+                                                      stem.back() == ')' &&
+                                                      stem.find_first_not_of("0123456789", open + 2) == stem.size() - 1)
+        stem.erase(open);
+    for (int k = 2;; ++k)
+        if (const std::string name = stem + " (" + std::to_string(k) + ")"; !taken(name)) return name;
+}
+
 void CTrevikFrame::OnImportData(const glemmar::CImportData& record) {
     // A record whose counts run past its arrays is refused before any
     // table is made or replaced.
@@ -640,17 +662,17 @@ void CTrevikFrame::OnImportData(const glemmar::CImportData& record) {
                                                   ". Replace it with the data received? (No keeps it and receives the data as a new table.)",
                                               platform::PromptKind::yes_no, platform::PromptSeverity::question);
             if (answer != platform::PromptAnswer::yes) {
-                const std::string base = name;
-                for (int k = 2;; ++k) {
-                    name = base + " (" + std::to_string(k) + ")";
-                    bool taken = false;
-                    for (int i = 1; i <= Count(WindowKind::data_table); ++i) taken = taken || Entry(WindowKind::data_table, i).name == name;
-                    if (!taken) break;
-                }
+                name = FreeName(WindowKind::data_table, name + " (2)");
                 found = 0;
             }
         }
     }
+    // The page that follows the data binds its curves to the table that
+    // received them.
+    if (name != record.Name)
+        received_as_[record.Name] = name;
+    else
+        received_as_.erase(record.Name);
     if (found == 0) {
         NewDataTable(name);
         found = Count(WindowKind::data_table);
@@ -679,9 +701,24 @@ void CTrevikFrame::OnImportPage(const glemmar::CImportPage& record) {
         platform::ask(reason, platform::PromptKind::ok, platform::PromptSeverity::warning);
         return;
     }
+    // A page whose curves read a table received under a new name (the user
+    // kept the table of that name) is a new page beside the kept one, which
+    // stays bound to the kept table.
+    bool renamed = false;
+    if (record.XColumn && record.YColumn)
+        for (int p = 1; p <= record.PageCount; ++p)
+            for (int g = 1; g <= record.GraphCounts->GetVal(p); ++g)
+                for (int l = 1; l <= record.LayerCounts->GetVal(g, p); ++l)
+                    for (int k = 1; k <= record.CurveCounts->GetVal(l, g, p); ++k)
+                        for (const glemmar::CCharArr* column : {record.XColumn.get(), record.YColumn.get()}) {
+                            const std::string reference = column->GetVal(k, l, g, p);
+                            const std::size_t cut = reference.find("::");
+                            if (cut != std::string::npos && received_as_.count(reference.substr(0, cut)) != 0) renamed = true;
+                        }
     for (int i = 1; i <= record.PageCount; ++i) {
-        const std::string name = record.PageNames->GetVal(i);
+        std::string name = record.PageNames->GetVal(i);
         QWidget* window = nullptr;
+        if (renamed) name = FreeName(WindowKind::plot_page, name);
         for (int k = 1; k <= Count(WindowKind::plot_page) && window == nullptr; ++k)
             if (Entry(WindowKind::plot_page, k).name == name) window = Entry(WindowKind::plot_page, k).frame;
         if (window == nullptr) window = NewWindow(WindowKind::plot_page, name);

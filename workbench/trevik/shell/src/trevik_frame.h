@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -123,6 +124,7 @@ public:
     int TableCount() const override { return Count(WindowKind::data_table); }
     DataTable* TableAt(int i) const override;
     std::string TableName(int i) const override { return Entry(WindowKind::data_table, i).name; }
+    std::string ReceivedAs(const std::string& record_name) const override;
 
     // ---- project block --------------------------------------------------
     void StoreWorkbench(platform::Archive& archive);
@@ -237,6 +239,11 @@ private:
     QString clipboard_text_;
 
     std::array<std::vector<WindowEntry>, kWindowKindCount> lists_;
+    // Hand-overs received as a new table beside a kept one: the record's
+    // table name and the name it was received under.
+    std::map<std::string, std::string> received_as_;
+    // A name of the kind not yet taken: `base`, else "base (2)", "base (3)" ...
+    std::string FreeName(WindowKind kind, const std::string& base) const;
     std::array<int, kWindowKindCount> running_{};
     std::array<HTREEITEM, kWindowKindCount> roots_{};
     std::array<std::unique_ptr<WindowKindHandler>, kWindowKindCount> handlers_;

@@ -18,7 +18,10 @@ std::string ImportConnection(DataConnection& connection, const glemmar::CImportC
             connection.Unbind(role);
             continue;
         }
-        const std::string reference = references[role]->GetVal(at.item, at.layer, at.graph, at.outer);
+        std::string reference = references[role]->GetVal(at.item, at.layer, at.graph, at.outer);
+        // A reference into a table received under a new name goes there.
+        if (const std::size_t cut = reference.find("::"); cut != std::string::npos)
+            reference = tables.ReceivedAs(reference.substr(0, cut)) + reference.substr(cut);
         const CatalogueMatch match = catalogue.Find(reference);
         if (match.column == nullptr) return match.problem;
         connection.Bind(role, match.table, match.column);

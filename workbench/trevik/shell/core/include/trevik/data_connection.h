@@ -31,6 +31,10 @@ public:
     virtual int TableCount() const = 0;
     virtual DataTable* TableAt(int index) const = 0;
     virtual std::string TableName(int index) const = 0;
+    // The name under which the data last handed over as the table
+    // `record_name` were received: another when the user kept a table of
+    // that name and took them as a new one.
+    virtual std::string ReceivedAs(const std::string& record_name) const { return record_name; }
     // 1-based position of a table, 0 when it is not listed.
     int IndexOf(const DataTable* table) const;
 };
