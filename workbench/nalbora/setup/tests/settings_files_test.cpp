@@ -129,7 +129,7 @@ TEST(IniWriter, FieldsThatDoNotFitAreRefusedByName) {
         {[](SetupModel& s) { s.methods.niter1 = "0"; },
          "Error! Iterations: \"0\" is not a whole number from 1 to 1000.", false},
         {[](SetupModel& s) { s.methods.epstot = "1e999"; },
-         "Error! Total energy convergency: \"1e999\" is not a number.", false},
+         "Error! Total energy convergency: \"1e999\" is not a number of at least 0.", false},
         {[](SetupModel& s) {
              s.methods.auto_ndiv = false;
              s.methods.ndiv = "x,y";

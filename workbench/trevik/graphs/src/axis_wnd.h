@@ -44,6 +44,11 @@ public:
     // it (page units from the graph's top-left corner); kept while the
     // program runs, never stored.
     std::optional<CPoint> followed_start;
+    // Where its label stood from the line before the line first moved (its
+    // box's top-left corner less the line's start): the label keeps that
+    // place beside the line wherever the line goes, pushed inside the frame
+    // at its edges.
+    std::optional<CPoint> label_offset;
     HTREEITEM tree_item = nullptr;
     int select_state = 2;
     int select_request = 0;

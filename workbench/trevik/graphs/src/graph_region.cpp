@@ -1,5 +1,10 @@
 #include "graph_region.h"
 
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
 #include <QCursor>
 #include <QMenu>
 #include <QPainter>
@@ -252,6 +257,16 @@ void CGraphWnd::FollowMarkerLabels() {
     CPageCtrl* page = editor();
     if (page == nullptr || graph_kind_ == 2) return;
     const CRect graph = GetRegionRect();
+    // Where each named marker line stands in the graph now and stood when
+    // its label last followed it.  Overlaid layers carry copies of one
+    // line (the bands' and the weights' Fermi level), which move together:
+    // the label follows the first, once.
+    struct Marker {
+        CPoint now;
+        std::optional<CPoint> before;
+        CAxisWnd* axis;
+    };
+    std::vector<std::pair<std::string, Marker>> markers;
     for (int l = 1; l <= layer_count(); ++l) {
         CLayerWnd* lw = layer(l);
         const AxisData* argument = nullptr;
@@ -274,21 +289,41 @@ void CGraphWnd::FollowMarkerLabels() {
             const CPoint now{moved.p0.x - graph.left, moved.p0.y - graph.top};
             const std::optional<CPoint> before = axis->followed_start;
             axis->followed_start = now;
-            if (!before) continue;
-            const int dx = now.x - before->x, dy = now.y - before->y;
-            if (dx == 0 && dy == 0) continue;
-            // Its label lies on or beside the graph.
-            const CRect near{graph.left - graph.Width() / 4, graph.top - graph.Height() / 4,
-                             graph.right + graph.Width() / 4, graph.bottom + graph.Height() / 4};
-            for (int i = 1; i <= page->count(); ++i) {
-                if (page->entry(i).kind != kRegionText) continue;
-                auto* text = dynamic_cast<CTextWnd*>(page->region(i));
-                if (text == nullptr || PlainText(*text) != marker.name) continue;
-                const CRect box = text->GetRegionRect();
-                const CPoint centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
-                if (centre.x < near.left || centre.x > near.right || centre.y < near.top || centre.y > near.bottom) continue;
-                text->SetRegionRect(CRect{box.left + dx, box.top + dy, box.right + dx, box.bottom + dy});
+            const bool known = std::any_of(markers.begin(), markers.end(),
+                                           [&](const auto& m) { return m.first == marker.name; });
+            if (!known) markers.emplace_back(marker.name, Marker{now, before, axis});
+        }
+    }
+    // Its label lies on or beside the graph.
+    const CRect near{graph.left - graph.Width() / 4, graph.top - graph.Height() / 4, graph.right + graph.Width() / 4,
+                     graph.bottom + graph.Height() / 4};
+    for (const auto& [name, marker] : markers) {
+        for (int i = 1; i <= page->count(); ++i) {
+            if (page->entry(i).kind != kRegionText) continue;
+            auto* text = dynamic_cast<CTextWnd*>(page->region(i));
+            if (text == nullptr || PlainText(*text) != name) continue;
+            const CRect box = text->GetRegionRect();
+            const CPoint centre{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+            if (centre.x < near.left || centre.x > near.right || centre.y < near.top || centre.y > near.bottom) continue;
+            if (!marker.before || (marker.now.x == marker.before->x && marker.now.y == marker.before->y)) continue;
+            // The first move notes where the label stood from its line
+            // before; it keeps that place beside the line from then on.
+            if (!marker.axis->label_offset)
+                marker.axis->label_offset =
+                    CPoint{box.left - (graph.left + marker.before->x), box.top - (graph.top + marker.before->y)};
+            const CPoint line{graph.left + marker.now.x, graph.top + marker.now.y};
+            CRect placed{line.x + marker.axis->label_offset->x, line.y + marker.axis->label_offset->y, 0, 0};
+            placed.right = placed.left + box.Width();
+            placed.bottom = placed.top + box.Height();
+            // A line at the frame's edge keeps its label on the paper, inside
+            // the frame beside it.
+            if (box.Height() <= graph.Height()) {
+                const int push = placed.top < graph.top ? graph.top - placed.top
+                                 : placed.bottom > graph.bottom ? graph.bottom - placed.bottom : 0;
+                placed.top += push;
+                placed.bottom += push;
             }
+            text->SetRegionRect(placed);
         }
     }
 }

@@ -382,36 +382,41 @@ TEST_F(GraphTest, AHandedOverPageBecomesGraphsAndLabels) {
 // the weights stay on their bands, also after the project is saved and
 // opened again; a layer added by hand keeps its own.
 // The fat-band page's Fermi level: a marker line at E = 0 placed by the
-// energy scale, and its label "EF" beside it.  A new energy range moves the
-// line, and the label with it by the same distance; a text of other words
-// stays.
-TEST_F(GraphTest, AMarkerLinesLabelMovesWithTheLineWhenTheScaleChanges) {
+// energy scale in each of its overlaid layers (the bands', the weights'),
+// and its label "EF" beside it.  Ranges typed into the energy axis move
+// the line, and the label with it to the line's height, inside the frame;
+// a text of other words stays.
+TEST_F(GraphTest, AMarkerLinesLabelStaysAtTheLinesHeightWhateverTheRange) {
     NewPage();
     SineTable();
+    constexpr int kLayers = 2;
     glemmar::CImportPage record;
-    record.AllocateImportData(1, 1, 1, 1, 3, 2);
+    record.AllocateImportData(1, 1, kLayers, 1, 3, 2);
     record.PageNames->SetVal(1, "Fat bands");
     record.GraphCounts->SetVal(1, 1);
     record.RegionKinds->SetVal(1, 1, 1);
     record.RegionNames->SetVal(1, 1, "E(k)");
-    record.LayerCounts->SetVal(1, 1, 1);
-    record.LayerKinds->SetVal(1, 1, 1, 1);
-    record.LayerNames->SetVal(1, 1, 1, "");
-    record.AxisCounts->SetVal(1, 1, 1, 3);
-    for (int e = 1; e <= 3; ++e) {
-        record.AxisRoles->SetVal(e, 1, 1, 1, e);
-        record.AxisSystems->SetVal(e, 1, 1, 1, 1);
-        record.AxisTitles->SetVal(e, 1, 1, 1, e == 3 ? "EF" : "");
-        record.AxisGraduated->SetVal(e, 1, 1, 1, e == 3 ? 0 : 1);
-        record.AxisPlacements->SetVal(e, 1, 1, 1, e == 1 ? 2 : e == 2 ? 1 : 5);
-        record.AxisMarkerFlags->SetVal(e, 1, 1, 1, e == 3 ? 1 : 0);
-        record.AxisRanges->SetVal(1, e, 1, 1, 1, e == 2 ? -1.0 : 0.0);
-        record.AxisRanges->SetVal(2, e, 1, 1, 1, e == 1 ? 6.3 : 1.0);
-        record.AxisEnds->SetVal(1, e, 1, 1, 1, fenwic::CCmpVal(0, 0));
-        record.AxisEnds->SetVal(2, e, 1, 1, 1,
-                                e == 1 ? fenwic::CCmpVal(100, 0) : e == 2 ? fenwic::CCmpVal(0, 100) : fenwic::CCmpVal(100, 0));
+    record.LayerCounts->SetVal(1, 1, kLayers);
+    for (int l = 1; l <= kLayers; ++l) {
+        record.LayerKinds->SetVal(l, 1, 1, 1);
+        record.LayerNames->SetVal(l, 1, 1, "");
+        record.AxisCounts->SetVal(l, 1, 1, 3);
+        for (int e = 1; e <= 3; ++e) {
+            record.AxisRoles->SetVal(e, l, 1, 1, e);
+            record.AxisSystems->SetVal(e, l, 1, 1, 1);
+            record.AxisTitles->SetVal(e, l, 1, 1, e == 3 ? "EF" : "");
+            record.AxisGraduated->SetVal(e, l, 1, 1, e == 3 || l > 1 ? 0 : 1);
+            record.AxisPenStyles->SetVal(e, l, 1, 1, l == 1 ? (e == 3 ? 1 : 0) : 5);
+            record.AxisPlacements->SetVal(e, l, 1, 1, e == 1 ? 2 : e == 2 ? 1 : 5);
+            record.AxisMarkerFlags->SetVal(e, l, 1, 1, e == 3 ? 1 : 0);
+            record.AxisRanges->SetVal(1, e, l, 1, 1, e == 2 ? -1.0 : 0.0);
+            record.AxisRanges->SetVal(2, e, l, 1, 1, e == 1 ? 6.3 : 1.0);
+            record.AxisEnds->SetVal(1, e, l, 1, 1, fenwic::CCmpVal(0, 0));
+            record.AxisEnds->SetVal(2, e, l, 1, 1,
+                                    e == 1 ? fenwic::CCmpVal(100, 0) : e == 2 ? fenwic::CCmpVal(0, 100) : fenwic::CCmpVal(100, 0));
+        }
+        record.CurveCounts->SetVal(l, 1, 1, 0);
     }
-    record.CurveCounts->SetVal(1, 1, 1, 0);
     record.TextCounts->SetVal(1, 1, 2);
     record.Texts->SetVal(1, 1, 1, "EF");
     record.Texts->SetVal(2, 1, 1, "Energy, eV");
@@ -422,6 +427,7 @@ TEST_F(GraphTest, AMarkerLinesLabelMovesWithTheLineWhenTheScaleChanges) {
     CPageCtrl* editor = Editor(2);
     auto* graph = static_cast<CGraphWnd*>(editor->region(1));
     CLayerWnd* layer = graph->layer(1);
+    ASSERT_EQ(graph->layer_count(), kLayers);
     ASSERT_EQ(layer->axis_count(), 3);
     const auto text_box = [&](const char* words) {
         for (int i = 1; i <= editor->count(); ++i)
@@ -430,25 +436,37 @@ TEST_F(GraphTest, AMarkerLinesLabelMovesWithTheLineWhenTheScaleChanges) {
         return CRect{};
     };
     RenderPageImage(*Page(2)->view(), 600);  // the page as drawn: the line in its place
-    const CPoint line_before = layer->axis(3)->data.p0;
-    const CRect ef_before = text_box("EF"), title_before = text_box("Energy");
-    ASSERT_NE(ef_before, CRect{});
-    SetSheetRunner([&](platform::ui::PropertySheet& sheet) {
-        sheet.SetActivePage(1);
-        Type(Child<QLineEdit>(&sheet, "From"), "-3");
-        Type(Child<QLineEdit>(&sheet, "To"), "1");
-        sheet.accept();
-        return platform::ui::PropertySheet::IDOK;
-    });
-    ProcessTreeMessages(3, layer->axis(2)->tree_item, nullptr);
-    SetSheetRunner({});
-    RenderPageImage(*Page(2)->view(), 600);
-    const CPoint line_after = layer->axis(3)->data.p0;
-    ASSERT_NE(line_after.y, line_before.y) << "the line moved";
-    const CRect ef_after = text_box("EF");
-    EXPECT_EQ(ef_after.top - ef_before.top, line_after.y - line_before.y);
-    EXPECT_EQ(ef_after.left, ef_before.left);
-    EXPECT_EQ(text_box("Energy"), title_before);
+    const CRect frame = graph->GetRegionRect();
+    const CRect ef_first = text_box("EF"), title_before = text_box("Energy");
+    ASSERT_NE(ef_first, CRect{});
+    // The label stands on the line: its foot within a label's height of it.
+    const int rise = layer->axis(3)->data.p0.y - ef_first.bottom;
+    const auto type_range = [&](double from, double to) {
+        SetSheetRunner([&](platform::ui::PropertySheet& sheet) {
+            sheet.SetActivePage(1);
+            Type(Child<QLineEdit>(&sheet, "From"), QString::number(from));
+            Type(Child<QLineEdit>(&sheet, "To"), QString::number(to));
+            sheet.accept();
+            return platform::ui::PropertySheet::IDOK;
+        });
+        ProcessTreeMessages(3, layer->axis(2)->tree_item, nullptr);
+        SetSheetRunner({});
+    };
+    for (const auto& [from, to] : {std::pair{-10.0, 8.0}, std::pair{-3.0, 1.0}, std::pair{-1.0, 5.0}, std::pair{-0.2, 12.0},
+                                    std::pair{-10.0, 8.0}}) {
+        SCOPED_TRACE(std::to_string(from) + " .. " + std::to_string(to));
+        type_range(from, to);
+        RenderPageImage(*Page(2)->view(), 600);
+        const int line = layer->axis(3)->data.p0.y;
+        EXPECT_EQ(line, frame.bottom - static_cast<int>(std::lround((0.0 - from) / (to - from) * frame.Height())) + 0 * line)
+            << "the line at E = 0";
+        const CRect ef = text_box("EF");
+        EXPECT_GE(ef.top, frame.top) << "inside the frame";
+        EXPECT_LE(ef.bottom, frame.bottom);
+        EXPECT_LE(std::abs(line - ef.bottom - rise), std::max(2, ef.Height() + 2)) << "at the line's height";
+        EXPECT_EQ(ef.left, ef_first.left);
+        EXPECT_EQ(text_box("Energy"), title_before);
+    }
     RenderPageImage(*Page(2)->view(), 1000)
         .save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/marker_label_moved.png"));
 }
