@@ -225,8 +225,9 @@ bool CSorvaneApp::InitInstance(const QStringList& arguments) {
     Pause(1000);
     logo.reset();
 
-    // Shell registration of the project type and DDE have no counterpart
-    // here: a project is opened from the command line or the File menu.
+    // The desktop opens a project through the desktop entry that the
+    // installation registers for *.qvt, as this command line's file; DDE
+    // has no counterpart here.
     QString file;
     for (const QString& argument : arguments) {
         if (argument.startsWith(QLatin1Char('-'))) continue;

@@ -26,8 +26,9 @@ const wbshared::TreeLook kLevelLook = {
     {"Level", "Degeneracy", "Quarter of Bandwidth", "Conduction band position", "Hybridization"}};
 
 // A level's degeneracy counts its states: a whole number of at least one
-// (a level of none would drop out of the engine's sums).
-const nalbora::setup::NumberRule kDegeneracy{"Degeneracy", nalbora::setup::NumberKind::integer, 1, 1e300, true};
+// (a level of none would drop out of the engine's sums) and, as the model
+// file's reader takes it, at most a thousand.
+const nalbora::setup::NumberRule kDegeneracy{"Degeneracy", nalbora::setup::NumberKind::integer, 1, 1000, true};
 constexpr int kDegeneracyColumn = 3;
 
 wbshared::GridRow row_of(const Level& level) {

@@ -367,11 +367,29 @@ TEST_F(DmftSession, FailedStoresAndLoadsChangeNothing) {
         std::vector<std::string> messages;
     };
     const std::string head = "<FILE=MDLFILE,INPUT=MODERN>\n<SECTION=CTRL>\n Nrep = 1\n";
+    // Each message begins with its own words and names the file (and the
+    // section, key and value it stopped at); values the fields would refuse
+    // are refused at the read, before they reach the set-up.
+    const std::string file = (item / "item.mdl").string();
+    const std::string level = "<SECTION=CORR>\n Tlev = d\n Edop = 0\n Tpar = 0.5\n";
+    const std::string refused = "Error in input data detected!\nMDLFILE " + file + ", <SECTION=";
     const Bad bad[] = {
         {"not a model file", "<FILE=IMWFILE>\n",
-         {"MdlFile is not recognized by the framework.", "Error in input data detected!"}},
-        {"level without a title", head + "<SECTION=CORR>\n Edop = 0\n Tpar = 0.5\n", {"Level title not read."}},
-        {"grid that is no number", head + "<SECTION=DMFT>\n Nmsb = ten\n", {"Error in input data detected!"}},
+         {"MdlFile is not recognized by the framework.\n" + file + " does not begin with <FILE=MDLFILE>.",
+          "Error in input data detected!"}},
+        {"level without a title", head + "<SECTION=CORR>\n Edop = 0\n Tpar = 0.5\n",
+         {"Level title not read. (" + file + "): level 1, <SECTION=CORR> has no tlev."}},
+        {"grid that is no number", head + "<SECTION=DMFT>\n Nmsb = ten\n", {refused + "DMFT>, nmsb = ten: not a whole number."}},
+        {"grid of 10^9 points", head + "<SECTION=DMFT>\n Nmsb = 1000000000\n" + level,
+         {refused + "DMFT>, nmsb = 1000000000: Nlog: \"1000000000\" is not a whole number from 3 to 1e+06."}},
+        {"grid of -1 points", head + "<SECTION=DMFT>\n Nmsb = -1\n" + level,
+         {refused + "DMFT>, nmsb = -1: Nlog: \"-1\" is not a whole number from 3 to 1e+06."}},
+        {"temperature NaN", head + "<SECTION=DMFT>\n Temp = nan\n" + level, {refused + "DMFT>, temp = nan: not a number."}},
+        {"three spins", head + " Nspin = 3\n" + level, {refused + "CTRL>, nspin = 3: the number of spins is 1 or 2."}},
+        {"10^9 states", head + " Ndeg = 1000000000\n" + level,
+         {refused + "CTRL>, ndeg = 1000000000: ndeg: \"1000000000\" is not a whole number from 1 to 1e+06."}},
+        {"a level of 10^9 states", head + "<SECTION=CORR>\n Tlev = d\n Edop = 0\n lRep = 1000000000\n Tpar = 0.5\n",
+         {refused + "CORR>, lrep = 1000000000: lrep: \"1000000000\" is not a whole number from 1 to 1000."}},
     };
     for (const auto& b : bad) {
         put(item / "item.mdl", b.text);

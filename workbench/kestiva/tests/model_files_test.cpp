@@ -108,9 +108,9 @@ TEST_F(ModelFiles, RefusedSetupsLeaveTheOldFile) {
         {"Levels not Set!", [](ModelSetup& s) { s.levels.clear(); }},
         {"Cannot read level data", [](ModelSetup& s) { s.levels[0].degeneracy = ""; }},
         {"Cannot read level data", [](ModelSetup& s) { s.levels[0].degeneracy = "2.5"; }},
-        {"Level d: Degeneracy \"0\" is not a whole number of at least 1.", [](ModelSetup& s) { s.levels[0].degeneracy = "0"; }},
-        {"U not set.", [](ModelSetup& s) { s.upar = "big"; }},
-        {"J not set.", [](ModelSetup& s) { s.jpar = "exchange"; }},
+        {"Level d: Degeneracy \"0\" is not a whole number from 1 to 1000.", [](ModelSetup& s) { s.levels[0].degeneracy = "0"; }},
+        {"U: \"big\" is not a number from -1e+06 to 1e+06.", [](ModelSetup& s) { s.upar = "big"; }},
+        {"J: \"exchange\" is not a number from -1e+06 to 1e+06.", [](ModelSetup& s) { s.jpar = "exchange"; }},
         {"Set crystal field symmetry for Solver settings.", [](ModelSetup& s) { s.levels.push_back(level("e")); }},
         {"Level not set.", [](ModelSetup& s) { s.levels[0].energy = "low"; }},
         {"Level not set.", [](ModelSetup& s) { s.levels[0].quarter_bandwidth = ""; }},
@@ -400,7 +400,9 @@ TEST_F(ModelFiles, ReadingOddFiles) {
     s.mixfun = MIX_SIGMA;
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_EQ(ReadMdlFile(file, s), 0);
-    EXPECT_EQ(prompt_.texts(), std::vector<std::string>{"Level title not read."});
+    ASSERT_EQ(prompt_.texts().size(), 1u);
+    // The message names the file and the level.
+    EXPECT_EQ(prompt_.texts().back(), "Level title not read. (" + file.string() + "): level 3, <SECTION=CORR> has no tlev.");
     EXPECT_EQ(s.solver, -1);
     EXPECT_EQ(s.model, -1) << "a missing model key clears the model";
     EXPECT_EQ(s.mixing_scheme, MIXING_NONE);
@@ -416,7 +418,7 @@ TEST_F(ModelFiles, ReadingOddFiles) {
               " Tlev = a \n Edop = 1\n Tpar = 0.5\n");
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_EQ(ReadMdlFile(file, s), 0);
-    EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+    EXPECT_EQ(prompt_.texts().back().rfind("Level title not read. (" + file.string() + ")", 0), 0u);
     ASSERT_EQ(s.levels.size(), 2u);
     EXPECT_EQ(s.levels[0].title, "a");
     EXPECT_EQ(s.levels[1].title, "Loading...");
@@ -434,7 +436,8 @@ TEST_F(ModelFiles, ReadingOddFiles) {
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_EQ(ReadMdlFile(file, s), 0);
     EXPECT_EQ(prompt_.texts().back(), "Error in input data detected!");
-    EXPECT_EQ(prompt_.texts()[prompt_.texts().size() - 2], "MdlFile is not recognized by the framework.");
+    EXPECT_EQ(prompt_.texts()[prompt_.texts().size() - 2],
+              "MdlFile is not recognized by the framework.\n" + file.string() + " does not begin with <FILE=MDLFILE>.");
 
     prompt_.push_answer(PromptAnswer::ok);
     EXPECT_EQ(ReadMdlFile(dir_ / "none.mdl", s), 0);
@@ -469,7 +472,7 @@ TEST_F(ModelFiles, ManyLevelsReadBackInFileOrder) {
             ASSERT_EQ(s.levels[i].energy, std::to_string(i + 1) + ".5") << c.nrep;
         }
         if (c.result == 0) {
-            EXPECT_EQ(prompt_.texts().back(), "Level title not read.");
+            EXPECT_EQ(prompt_.texts().back().rfind("Level title not read.", 0), 0u);
         }
         EXPECT_EQ(s.nmsb, "10");
     }

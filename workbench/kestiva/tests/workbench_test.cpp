@@ -1519,7 +1519,7 @@ TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
     prompt_.push_answer(PromptAnswer::ok);
     QTest::keyClick(editor, Qt::Key_Return);
     ASSERT_FALSE(prompt_.texts().empty());
-    EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number of at least 1.");
+    EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number from 1 to 1000.");
     EXPECT_EQ(window->level_table()->GetLevelTable().at(0).degeneracy, "2");
     EXPECT_EQ(view->grid().Rows().at(0).at(2), "2");
 
@@ -1535,7 +1535,7 @@ TEST_F(KestivaWorkbench, TypedLevelsReachTheSetup) {
         prompt_.push_answer(PromptAnswer::ok);
         sheet->OkButton()->click();
         EXPECT_TRUE(sheet->isVisible());
-        EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number of at least 1.");
+        EXPECT_EQ(prompt_.texts().back(), "Degeneracy: \"0\" is not a whole number from 1 to 1000.");
         sheet->CancelButton()->click();
     });
     EXPECT_EQ(CLevelWnd(window->level_table()->table(), 0).ShowProperties(window), 0);

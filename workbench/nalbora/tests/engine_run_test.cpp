@@ -69,6 +69,8 @@ TEST(RunQuestions, TerminateAsksAfterAMinuteAndClosingSaysWhatIsLost) {
         if (!c.answers.empty()) {
             EXPECT_EQ(prompt.texts()[0], std::string("The engine has been running for ") + c.duration +
                                              " in the window Bands 01.\nTerminate it? What the run has computed so far is lost.");
+            // No is the default: Return keeps a long run going.
+            EXPECT_EQ(prompt.requests()[0].kind, platform::PromptKind::no_yes);
         }
     }
     EXPECT_EQ(wbshared::CloseWindowQuestion("Bands 01", false, false),

@@ -49,7 +49,9 @@ bool ConfirmTerminate(const std::string& title, std::int64_t running_ms) {
     if (running_ms < kAskBeforeTerminateMs) return true;
     return platform::ask("The engine has been running for " + duration_text(running_ms) + " in the window " + title +
                              ".\nTerminate it? What the run has computed so far is lost.",
-                         platform::PromptKind::yes_no, platform::PromptSeverity::question) == platform::PromptAnswer::yes;
+                         // No is the default: a Return meant for something
+                         // else does not end a long run.
+                         platform::PromptKind::no_yes, platform::PromptSeverity::question) == platform::PromptAnswer::yes;
 }
 
 }  // namespace wbshared

@@ -1,6 +1,8 @@
 #include "kestiva/model_files.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cctype>
 #include <fstream>
 #include <optional>
 #include <span>
@@ -159,31 +161,62 @@ std::optional<std::string> key_value(std::vector<std::string>& lines, const std:
     return value;
 }
 
-struct BadValue {};
+// A value the read refuses: the file, section and key it stands at, the
+// value as written and why.
+struct BadValue {
+    std::string section, key, value, why;
+};
 
 // A numeric key into its text in the standard form; a missing key empties
 // it, a value that is not a number of the kind is refused.
-void read_whole(std::vector<std::string>& lines, const std::string& key, std::string& text) {
+void read_whole(std::vector<std::string>& lines, const std::string& section, const std::string& key, std::string& text) {
     const auto v = key_value(lines, key);
     if (!v) {
         text.clear();
         return;
     }
     int value = 0;
-    if (lorvex::CString_to_IntVal(*v, value) == 0) throw BadValue{};
+    if (lorvex::CString_to_IntVal(*v, value) == 0) throw BadValue{section, key, *v, "not a whole number"};
     lorvex::IntVal_to_CString(text, value);
 }
 
-void read_real(std::vector<std::string>& lines, const std::string& key, std::string& text) {
+void read_real(std::vector<std::string>& lines, const std::string& section, const std::string& key, std::string& text) {
     const auto v = key_value(lines, key);
     if (!v) {
         text.clear();
         return;
     }
     double value = 0;
-    if (v->empty() || lorvex::CString_to_DblVal(*v, value) == 0) throw BadValue{};
+    if (v->empty() || lorvex::CString_to_DblVal(*v, value) == 0 || !std::isfinite(value))
+        throw BadValue{section, key, *v, "not a number"};
     lorvex::DblVal_to_CString(text, value);
 }
+
+// A value read that its field does not take (Nlog 10^9 or -1, T NaN): the
+// read refuses it as the field would, before it reaches the set-up.
+void check_field(const std::string& section, const std::string& key, const std::string& text) {
+    if (text.empty()) return;
+    if (const nalbora::setup::NumberRule* rule = field_rule(key))
+        if (std::string problem = nalbora::setup::NumberProblem(*rule, text); !problem.empty())
+            throw BadValue{section, key, text, problem};
+}
+
+// A count of states: a whole number from `low` to `high` (a level holds at
+// most a thousand states, as the level table takes them; 10^9 would be
+// sized by the engine before anything else is read).
+void check_count(const std::string& section, const std::string& key, const std::string& text, double low,
+                 double high) {
+    if (without_blanks(text).empty()) return;
+    const nalbora::setup::NumberRule rule{key, nalbora::setup::NumberKind::integer, low, high, true};
+    if (std::string problem = nalbora::setup::NumberProblem(rule, without_blanks(text)); !problem.empty())
+        throw BadValue{section, key, text, problem};
+}
+
+// The reason as a sentence: its full stop once.
+std::string sentence(std::string why) { return why.empty() || why.back() == '.' ? why : why + "."; }
+
+// Where a model file's read stopped: the message, then the file.
+std::string at_file(const fs::path& path, const std::string& what) { return what + " (" + path.string() + ")"; }
 
 // A choice: the entry of the word, unchanged for an unknown word, -1 for a
 // missing key.
@@ -199,9 +232,12 @@ void read_choice(std::vector<std::string>& lines, const std::string& key, const 
         if (word == words[k]) entry = static_cast<int>(k);
 }
 
-bool recognised(const std::vector<std::string>& lines, const std::string& kind, const char* message) {
+bool recognised(const fs::path& path, const std::vector<std::string>& lines, const std::string& kind, const char* message) {
     if (!lines.empty() && lower(lines.front()).find(kind) != std::string::npos) return true;
-    prompt(message, PromptSeverity::warning);
+    std::string kind_upper = kind;
+    for (char& c : kind_upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    prompt(std::string(message) + "\n" + path.string() + " does not begin with <FILE=" + kind_upper + ">.",
+           PromptSeverity::warning);
     prompt(INPUT_ERROR, PromptSeverity::error);
     return false;
 }
@@ -228,12 +264,14 @@ std::string mdl_problem(const ModelSetup& setup) {
         if (!is_whole(level.degeneracy)) return "Cannot read level data";
         // A level of no states (a file written by hand) would drop out of
         // the engine's sums; the table refuses it where it is typed.
-        if (degeneracy(level) < 1)
+        if (degeneracy(level) < 1 || degeneracy(level) > 1000)
             return "Level " + level.title + ": Degeneracy \"" + without_blanks(level.degeneracy) +
-                   "\" is not a whole number of at least 1.";
+                   "\" is not a whole number from 1 to 1000.";
     }
-    if (!without_blanks(setup.upar).empty() && !is_real(setup.upar)) return "U not set.";
-    if (!without_blanks(setup.jpar).empty() && !is_real(setup.jpar)) return "J not set.";
+    // U and J are named as every other field: 'U: "abc" is not a number ...'.
+    for (const auto& [key, text] : {std::pair{"upar", &setup.upar}, std::pair{"jpar", &setup.jpar}})
+        if (const nalbora::setup::NumberRule* rule = field_rule(key))
+            if (std::string problem = nalbora::setup::NumberProblem(*rule, *text); !problem.empty()) return problem;
     const LevelOrder order = level_order(setup);
     if (!order.problem.empty()) return order.problem;
     // The SU(N) solvers take one level of one spin: the engine refuses more.
@@ -349,33 +387,39 @@ int ReadMdlFile(const fs::path& path, ModelSetup& setup) {
         return 0;
     }
     const std::vector<std::string>& lines = *read;
-    if (!recognised(lines, "mdlfile", "MdlFile is not recognized by the framework.")) return 0;
+    if (!recognised(path, lines, "mdlfile", "MdlFile is not recognized by the framework.")) return 0;
     try {
         std::vector<std::string> ctrl = section(lines, "<section=ctrl");
         read_choice(ctrl, "model", {"hub", "pam"}, setup.model);
         read_choice(ctrl, "solver", {"hub1", "sbmf", "irat", "qmcm"}, setup.solver);
         read_choice(ctrl, "shape", {"semi"}, setup.shape);
-        std::string nrep_text, nspin_text;
-        read_whole(ctrl, "nrep", nrep_text);
-        read_whole(ctrl, "nspin", nspin_text);
+        std::string nrep_text, nspin_text, ndeg_text;
+        read_whole(ctrl, "CTRL", "nrep", nrep_text);
+        read_whole(ctrl, "CTRL", "nspin", nspin_text);
+        read_whole(ctrl, "CTRL", "ndeg", ndeg_text);
+        // The set-up's counts as the engine takes them: one or two spins,
+        // a model of states that fits memory.
+        if (!nspin_text.empty() && nspin_text != "1" && nspin_text != "2")
+            throw BadValue{"CTRL", "nspin", nspin_text, "the number of spins is 1 or 2"};
+        check_count("CTRL", "ndeg", ndeg_text, 1, 1e6);
         for (auto [key, text] : {std::pair{"upar", &setup.upar}, std::pair{"jpar", &setup.jpar}}) {
             const auto v = key_value(ctrl, key);
             *text = v ? *v : std::string();
         }
 
         std::vector<std::string> dmft = section(lines, "<section=dmft");
-        read_whole(dmft, "nmsb", setup.nmsb);
-        read_real(dmft, "obnd", setup.obnd);
-        read_whole(dmft, "nmsl", setup.nmsl);
-        read_real(dmft, "temp", setup.temp);
-        read_whole(dmft, "nmse", setup.nmse);
-        read_real(dmft, "wmin", setup.wmin);
-        read_real(dmft, "wmax", setup.wmax);
-        read_whole(dmft, "nitimw", setup.nitimw);
-        read_whole(dmft, "nitrew", setup.nitrew);
-        read_real(dmft, "epsmdl", setup.epsmdl);
+        read_whole(dmft, "DMFT", "nmsb", setup.nmsb);
+        read_real(dmft, "DMFT", "obnd", setup.obnd);
+        read_whole(dmft, "DMFT", "nmsl", setup.nmsl);
+        read_real(dmft, "DMFT", "temp", setup.temp);
+        read_whole(dmft, "DMFT", "nmse", setup.nmse);
+        read_real(dmft, "DMFT", "wmin", setup.wmin);
+        read_real(dmft, "DMFT", "wmax", setup.wmax);
+        read_whole(dmft, "DMFT", "nitimw", setup.nitimw);
+        read_whole(dmft, "DMFT", "nitrew", setup.nitrew);
+        read_real(dmft, "DMFT", "epsmdl", setup.epsmdl);
         // nbroy before broy: the key search would find "broy" inside it.
-        read_whole(dmft, "nbroy", setup.nbroy);
+        read_whole(dmft, "DMFT", "nbroy", setup.nbroy);
         const auto broy = key_value(dmft, "broy");
         if (!broy)
             setup.mixing_scheme = MIXING_NONE;
@@ -383,16 +427,26 @@ int ReadMdlFile(const fs::path& path, ModelSetup& setup) {
             setup.mixing_scheme = MIXING_BROYDEN;
         else if (lower(*broy) == "no")
             setup.mixing_scheme = MIXING_LINEAR;
-        read_real(dmft, "mixing", setup.mixing);
+        read_real(dmft, "DMFT", "mixing", setup.mixing);
         read_choice(dmft, "mixfun", {"delta", "sigma"}, setup.mixfun);
+        for (const auto& [key, text] :
+             {std::pair{"nmsb", &setup.nmsb}, std::pair{"obnd", &setup.obnd}, std::pair{"nmsl", &setup.nmsl},
+              std::pair{"temp", &setup.temp}, std::pair{"nmse", &setup.nmse}, std::pair{"wmin", &setup.wmin},
+              std::pair{"wmax", &setup.wmax}, std::pair{"nitimw", &setup.nitimw}, std::pair{"nitrew", &setup.nitrew},
+              std::pair{"epsmdl", &setup.epsmdl}, std::pair{"nbroy", &setup.nbroy}, std::pair{"mixing", &setup.mixing}})
+            check_field("DMFT", key, *text);
+        for (const auto& [key, text] : {std::pair{"upar", &setup.upar}, std::pair{"jpar", &setup.jpar}})
+            check_field("CTRL", key, *text);
 
         static const char* const solver_sections[] = {"<section=hub1", "<section=sbmf", "<section=irat", "<section=qmcm"};
         for (std::size_t k = 0; k < 4; ++k) {
             std::vector<std::string> part = section(lines, solver_sections[k]);
             read_choice(part, "symmet", {"sun", "crf"}, setup.symmetry[k]);
             if (k == SOLVER_QMCM) {
-                read_whole(part, "ntau", setup.ntau);
-                read_whole(part, "nsweep", setup.nsweep);
+                read_whole(part, "QMCM", "ntau", setup.ntau);
+                read_whole(part, "QMCM", "nsweep", setup.nsweep);
+                check_field("QMCM", "ntau", setup.ntau);
+                check_field("QMCM", "nsweep", setup.nsweep);
             }
         }
 
@@ -423,30 +477,34 @@ int ReadMdlFile(const fs::path& path, ModelSetup& setup) {
             from = next;
             if (i >= setup.levels.size()) setup.levels.push_back(loading);
             Level& level = setup.levels[i];
+            const std::string place = "level " + std::to_string(i + 1) + ", <SECTION=CORR>";
             const auto title = key_value(corr, "tlev");
             if (!title) {
-                prompt("Level title not read.", PromptSeverity::error);
+                prompt(at_file(path, "Level title not read.") + ": " + place + " has no tlev.", PromptSeverity::error);
                 return 0;
             }
             level.title = *title;
             const auto energy = key_value(corr, "edop");
             if (!energy) {
-                prompt("Energy level not read.", PromptSeverity::error);
+                prompt(at_file(path, "Energy level not read.") + ": " + place + " has no edop.", PromptSeverity::error);
                 return 0;
             }
             level.energy = *energy;
             level.degeneracy = key_value(corr, "lrep").value_or("");
+            check_count("CORR", "lrep", level.degeneracy, 1, 1000);
             const auto quarter = key_value(corr, "tpar");
             if (!quarter) {
-                prompt("Level bandwidth not read.", PromptSeverity::error);
+                prompt(at_file(path, "Level bandwidth not read.") + ": " + place + " has no tpar.", PromptSeverity::error);
                 return 0;
             }
             level.quarter_bandwidth = *quarter;
             level.conduction_centre = key_value(corr, "econ").value_or("");
             level.hybridization = key_value(corr, "vpar").value_or("");
         }
-    } catch (const BadValue&) {
-        prompt(INPUT_ERROR, PromptSeverity::error);
+    } catch (const BadValue& bad) {
+        prompt(std::string(INPUT_ERROR) + "\nMDLFILE " + path.string() + ", <SECTION=" + bad.section + ">, " + bad.key + " = " +
+                   bad.value + ": " + sentence(bad.why),
+               PromptSeverity::error);
         return 0;
     }
     return 1;
@@ -477,22 +535,24 @@ int read_grid(const fs::path& path, const char* kind, const char* message,
         prompt("File " + path.string() + "not found!", PromptSeverity::warning);
         return 0;
     }
-    if (!recognised(*read, kind, message)) return 0;
+    if (!recognised(path, *read, kind, message)) return 0;
     std::vector<std::string> ctrl = section(*read, "<section=ctrl");
     try {
         // A missing key leaves its value; read into copies first.
         for (const auto& [key, text] : wholes) {
             std::string value;
-            read_whole(ctrl, key, value);
+            read_whole(ctrl, "CTRL", key, value);
             if (!value.empty()) *text = value;
         }
         for (const auto& [key, text] : reals) {
             std::string value;
-            read_real(ctrl, key, value);
+            read_real(ctrl, "CTRL", key, value);
             if (!value.empty()) *text = value;
         }
-    } catch (const BadValue&) {
-        prompt(INPUT_ERROR, PromptSeverity::error);
+    } catch (const BadValue& bad) {
+        prompt(std::string(INPUT_ERROR) + "\n" + path.string() + ", <SECTION=" + bad.section + ">, " + bad.key + " = " +
+                   bad.value + ": " + sentence(bad.why),
+               PromptSeverity::error);
         return 0;
     }
     return 1;

@@ -84,6 +84,28 @@ TEST(SpectralRecords, DefaultPage) {
     EXPECT_EQ(page->TextPositions->GetVal(1, 1, 1).im, 100 + 12.0 * 2);
 }
 
+// Four graphs share a page in two rows and two columns: the labels follow
+// the rows (the frequency below its own graph, not in the graph under it)
+// and are sized for the columns; a page of three graphs stacks them.
+TEST(SpectralRecords, LabelsOfAGraphStayWithItOnAPageOfFour) {
+    EXPECT_EQ(page_grid(1), (std::pair{1, 1}));
+    EXPECT_EQ(page_grid(3), (std::pair{3, 1}));
+    EXPECT_EQ(page_grid(4), (std::pair{2, 2}));
+    FunctionRanges ranges{};
+    build_spectral_table(three_points(), 2, ResultKind::imw, "t", ranges);
+    SpectralTree tree = default_tree(ResultKind::imw, "Bethe01");
+    tree.pages.front().graphs = {"Im[Gff(iw)] 01", "Re[Gff(iw)] 02", "Im[Sig(iw)] 03", "Re[Sig(iw)] 04"};
+    std::string message;
+    const auto page = build_spectral_pages(tree, ResultKind::imw, ranges, "0", "10", message, 2.0);
+    ASSERT_TRUE(page) << message;
+    for (int g = 1; g <= 4; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(page->TextPositions->GetVal(1, g, 1).im, 100 + 12.0 * 2);
+        EXPECT_EQ(page->TextPositions->GetVal(3, g, 1).im, 5.0 * 2);
+        for (int t = 1; t <= 3; ++t) EXPECT_EQ(page->TextSizes->GetVal(t, g, 1), 10.0);
+    }
+}
+
 // An imaginary part keeps one sign: its axis reaches zero with room above,
 // so the gap between two Hubbard bands reads as zero with the zero line,
 // not as the frame's edge; a real part is scaled to its own range.  A

@@ -62,6 +62,15 @@ TEST(DosView, LoadsTheCopperFileAndSwitchesUnits) {
     ev.unit = 1;
     load_energy_window(ev, 0, 1, 0.5);
     EXPECT_EQ(ev.efermi, "6.8029");
+    // A window's small limit read from a file shows six decimals, not its
+    // every digit in exponent form, and so does it relative to EF.
+    EnergyControls near;
+    load_energy_window(near, 0.0123456789012345, 1.0, 0.698352);
+    EXPECT_EQ(near.from, "0.012346");
+    ASSERT_EQ(set_relative_ef(near, true), "");
+    EXPECT_EQ(near.from, "-0.686006");
+    ASSERT_EQ(set_relative_ef(near, false), "");
+    EXPECT_EQ(near.from, "0.012346");
 }
 
 // The trapezoid sum of the DOS column over the energy column is the growth

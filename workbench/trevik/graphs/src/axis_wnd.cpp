@@ -1,5 +1,8 @@
 #include "axis_wnd.h"
 
+#include <optional>
+#include <vector>
+
 #include <QCursor>
 #include <QFontMetricsF>
 #include <QMenu>
@@ -141,6 +144,13 @@ void CAxisWnd::DrawLabels(QPainter& p) {
     p.setFont(font);
     p.setPen(ToColor(data.label_color));
     const std::size_t count = std::min(LabelCount(), ticks.labels.size());
+    struct Placed {
+        LabelPlace place;
+        QString text;
+        CRect box;
+    };
+    std::vector<std::optional<Placed>> placed(count);
+    int gap = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const QString text = QString::fromStdString(ticks.labels[i]);
         if (text.isEmpty()) continue;
@@ -150,16 +160,49 @@ void CAxisWnd::DrawLabels(QPainter& p) {
         double g = Distance(b, ticks.major_end1[i]);
         if (g < 1e-10) g = Distance(b, ticks.major_end2[i]);
         const LabelPlace place = PlaceTickLabel(data, Scale(), b, g, LabelDirection(i), w, h);
-        data.label_font.escapement = data.label_font.orientation = place.escapement;
         // The turned label's bounding box about its centre.
         const double a = place.escapement / 10.0 * 3.141592653589793 / 180.0;
         const int hx = NINT((std::fabs(w * std::cos(a)) + std::fabs(h * std::sin(a))) / 2);
         const int hy = NINT((std::fabs(w * std::sin(a)) + std::fabs(h * std::cos(a))) / 2);
-        label_box_ = UnionRect(label_box_, CRect{place.centre.x - hx, place.centre.y - hy, place.centre.x + hx, place.centre.y + hy});
+        placed[i] = Placed{place, text, CRect{place.centre.x - hx, place.centre.y - hy, place.centre.x + hx, place.centre.y + hy}};
+        gap = std::max(gap, NINT(metrics.averageCharWidth() / 2));
+    }
+    // Labels that would touch their neighbours ("7 8 910" on a narrow
+    // graph) are thinned to every 2nd, 5th, 10th ... one, counted from the
+    // zero label where there is one, so that those drawn stay round.
+    std::size_t anchor = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (placed[i] && placed[i]->text == QStringLiteral("0")) anchor = i;
+    const auto kept = [&](std::size_t i, std::size_t every) {
+        return placed[i] && (i > anchor ? i - anchor : anchor - i) % every == 0;
+    };
+    const auto touching = [&](std::size_t every) {
+        const CRect* last = nullptr;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (!kept(i, every)) continue;
+            const CRect& box = placed[i]->box;
+            if (last != nullptr && box.left < last->right + gap && last->left < box.right + gap &&
+                box.top < last->bottom + gap && last->top < box.bottom + gap)
+                return true;
+            last = &box;
+        }
+        return false;
+    };
+    std::size_t every = 1;
+    for (std::size_t factor = 1; every < count && touching(every); factor *= 10)
+        for (std::size_t step : {2 * factor, 5 * factor, 10 * factor}) {
+            every = step;
+            if (!touching(every) || every >= count) break;
+        }
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!kept(i, every)) continue;
+        const Placed& label = *placed[i];
+        data.label_font.escapement = data.label_font.orientation = label.place.escapement;
+        label_box_ = UnionRect(label_box_, label.box);
         p.save();
-        p.translate(place.origin.x, place.origin.y);
-        p.rotate(-place.escapement / 10.0);
-        p.drawText(QPointF(0, metrics.ascent()), text);
+        p.translate(label.place.origin.x, label.place.origin.y);
+        p.rotate(-label.place.escapement / 10.0);
+        p.drawText(QPointF(0, metrics.ascent()), label.text);
         p.restore();
     }
 }

@@ -174,7 +174,7 @@ TEST_F(GraphTest, AColumnPressedAndDroppedOntoALayerMakesItsCurve) {
     EXPECT_EQ(ProcessTreeMessages(3, column, nullptr), 1);
     EXPECT_EQ(Asked().size(), asked) << "a press asks nothing";
     EXPECT_EQ(app_->MainFrame()->statusBar()->currentMessage().toStdString(),
-              "Function Column:: F 01 / 0 connection(s) with GRAPHs established");
+              "Function column F 01, used by no curve or surface");
     EXPECT_EQ(row->toolTip(0).toStdString(), "Function Column:: F 01\n0 connection(s) with GRAPHs established");
 
     EXPECT_EQ(ProcessTreeMessages(5, column, nullptr), 1);
@@ -196,6 +196,21 @@ TEST_F(GraphTest, AColumnPressedAndDroppedOntoALayerMakesItsCurve) {
 // page (not on the explorer's layer item): the drag is taken over the
 // graph, refused over the bare paper, and the drop makes the curve of the
 // graph's layer and fits its axes after asking.  The explorer's item stays.
+// A cell typed into a table moves its curve on the page at once: the page
+// draws again and the curve reads its changed column, without Refresh.
+TEST_F(GraphTest, ATypedCellRedrawsItsCurve) {
+    CCurveWnd* curve = RedSineGraph(-1.2, 1.2, 0.4, 6);
+    CPlot2DFrm* page = Page(1);
+    page->showNormal();
+    page->resize(600, 500);
+    QApplication::processEvents();
+    RenderPageImage(*page->view(), 400);
+    ASSERT_TRUE(curve->has_array(kFunctionRole));
+    ASSERT_NE(curve->array(kFunctionRole).at(5, 0), 0.75);
+    workbench_->DataView(1)->EndCellEdit(2, 5, "0.75");
+    EXPECT_EQ(curve->array(kFunctionRole).at(5, 0), 0.75);
+}
+
 TEST_F(GraphTest, AColumnDroppedOnTheGraphInThePageMakesItsCurve) {
     CPlot2DFrm* page = NewPage();
     CDataView* table = SineTable();
@@ -272,7 +287,7 @@ TEST_F(GraphTest, SmallValuesGetAScaleOfTheirOwnAndAPlainZero) {
         .save(QString::fromStdString(std::string(GUI_TEST_ROOT) + "/../output/small_values_autoscaled.png"));
     EXPECT_EQ(layer->axis(2)->ticks.labels,
               (std::vector<std::string>{"0", "1e-08", "2e-08", "3e-08", "4e-08", "5e-08", "6e-08", "7e-08", "8e-08",
-                                        "9e-08", "1.0e-07"}));
+                                        "9e-08", "1e-07"}));
 
     SetSheetRunner([](platform::ui::PropertySheet& sheet) {
         sheet.SetActivePage(1);

@@ -125,8 +125,11 @@ void CPageBar::OnZoomTyped(const QString& text) {
 }
 
 void CPageBar::OnRefresh() {
-    view_->sheet_flag = view_->sheet_flag != 0 ? 0 : 1;
+    // The page drawn again at its zoom, its curves reading the columns
+    // changed since; the paper stays as it is (a toggle greyed it on every
+    // second press).
     view_->SetZoom(zoom_percent_ / 100.0);
+    view_->RepaintNow();
 }
 
 void CPageBar::OnZoomOneToOne() {

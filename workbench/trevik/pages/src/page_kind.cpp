@@ -203,6 +203,7 @@ public:
             editor.region(i)->LoadProjectExtras(archive, what + ", region " + std::to_string(i));
         }
     }
+    void DataChanged(QWidget* window) override { static_cast<CPlot2DFrm*>(window)->view()->RepaintNow(); }
     void Receive(QWidget* window, const glemmar::CImportConnection& record, int index) override {
         const auto* pages = dynamic_cast<const glemmar::CImportPage*>(&record);
         if (pages == nullptr) return;

@@ -296,8 +296,19 @@ int CPageCtrl::OnTreeEvent(int code, HTREEITEM item, HTREEITEM other) {
             }
             return 1;
         case 3:
-            if (target != nullptr) target->ActivateTreeItem(item);
-            else if (page_item) OnPageContents();
+            if (target != nullptr) {
+                target->ActivateTreeItem(item);
+            } else if (page_item) {
+                // The page's own item brings the page forward, as a data
+                // table's does; a box here would swallow the double-click
+                // that follows.  "Properties..." of its menu tells what it
+                // holds.
+                CPlot2DFrm* frame = view()->frame();
+                if (frame->isMinimized()) frame->showNormal();
+                frame->show();
+                frame->raise();
+                if (frame->mdiArea() != nullptr) frame->mdiArea()->setActiveSubWindow(frame);
+            }
             return 1;
         case 4:
             if (target != nullptr) {

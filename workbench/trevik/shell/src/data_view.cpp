@@ -421,6 +421,8 @@ void CDataView::EndCellEdit(int column_index, int row, const std::string& text) 
         WidenColumnForNumbers(column_index, static_cast<std::size_t>(row), static_cast<std::size_t>(row) + 1);
         if (column.width() != width) SyncHeader();
     }
+    // A curve bound to the column draws its new value at once.
+    if (!column.connections().empty()) workbench_.DataChanged();
     workbench_.SetModified(1);
 }
 
@@ -447,6 +449,7 @@ void CDataView::Changed(bool structure) {
     received_ = false;
     if (structure) TableChanged();
     else viewport()->update();
+    workbench_.DataChanged();
     workbench_.SetModified(1);
 }
 
@@ -547,11 +550,20 @@ void CDataView::ShowColumnInfo() {
 void CDataView::TellColumnInfo(int column_index) {
     std::string text = ColumnInfo(column_index);
     if (text.empty()) return;
-    if (QTreeWidgetItem* row = glemmar::ToItem(table_->column(column_index).tree_item())) row->setToolTip(0, Q(text));
-    // One line for the status bar.
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
-    workbench_.SetStatusText(0, text);
+    const DataColumn& column = table_->column(column_index);
+    if (QTreeWidgetItem* row = glemmar::ToItem(column.tree_item())) row->setToolTip(0, Q(text));
+    // The status bar says it in one plain sentence.
+    const char* role = column.role() == kRoleArgument   ? "Argument"
+                       : column.role() == kRoleFunction ? "Function"
+                       : column.role() == kRoleErrorBar ? "Error bar"
+                                                         : "Auxiliary";
+    const std::size_t uses = column.connections().size();
+    std::string line = std::string(role) + " column " + column.name();
+    if (column.role() != kRoleAuxiliary)
+        line += uses == 0   ? ", used by no curve or surface"
+                : uses == 1 ? ", used by 1 curve or surface"
+                            : ", used by " + std::to_string(uses) + " curves or surfaces";
+    workbench_.SetStatusText(0, line);
 }
 
 void CDataView::InsertColumns(int count) {

@@ -613,6 +613,13 @@ bool CTrevikFrame::event(QEvent* e) {
     return QWidget::event(e);
 }
 
+void CTrevikFrame::DataChanged() {
+    for (WindowKind kind : {WindowKind::plot_page, WindowKind::scene})
+        if (WindowKindHandler* handler = handlers_[index(kind)].get())
+            for (int i = 1; i <= Count(kind); ++i)
+                if (QWidget* window = Entry(kind, i).frame) handler->DataChanged(window);
+}
+
 std::string CTrevikFrame::ReceivedAs(const std::string& record_name) const {
     const auto it = received_as_.find(record_name);
     return it == received_as_.end() ? record_name : it->second;

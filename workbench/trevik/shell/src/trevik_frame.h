@@ -173,6 +173,9 @@ public:
     QString& ClipboardText() { return clipboard_text_; }
 
     int SetModified(int flag);
+    // Cells of a data table changed: the windows that draw bound data draw
+    // again, so a curve follows its cells without Refresh.
+    void DataChanged();
     int IsModified() const { return modified_; }
     GLBusyFlag& GLBusy() { return gl_busy_; }
     int LockGL() { return gl_busy_.TryTake() ? 1 : 0; }

@@ -58,6 +58,9 @@ public:
     virtual QWidget* FrontFrame(QWidget* window) { return window; }
     // A project variable changed (forms, fits).
     virtual void ChangeVariables(QWidget* /*window*/, const std::string& /*name*/) {}
+    // Cells of a data table changed: what the window draws of them is
+    // drawn again (pages: their curves read the changed columns).
+    virtual void DataChanged(QWidget* /*window*/) {}
     // Destroys the window without questions (the shell removes its item).
     virtual void Destroy(QWidget* window) { delete window; }
 };

@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "kestiva_views/spectral_options.h"
+#include "fenwic/numeric.h"
 #include "lorvex/conversions.h"
 #include "wbshared/page_records.h"
 
@@ -85,6 +89,18 @@ std::array<double, 2> function_axis_range(int function, const std::array<double,
     return {low - room, high + room};
 }
 
+std::pair<int, int> page_grid(int graphs) {
+    if (graphs < 1) return {1, 1};
+    std::vector<fenwic::CRect> cells(static_cast<std::size_t>(graphs));
+    fenwic::DividePageIntoRegions(fenwic::CRect{0, 0, 2100, 2970}, graphs, 1, cells.data());
+    std::set<int> tops, lefts;
+    for (const fenwic::CRect& c : cells) {
+        tops.insert(c.top);
+        lefts.insert(c.left);
+    }
+    return {static_cast<int>(tops.size()), static_cast<int>(lefts.size())};
+}
+
 std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& tree, ResultKind kind,
                                                            const FunctionRanges& ranges, const std::string& wmin,
                                                            const std::string& wmax, std::string& message,
@@ -108,12 +124,16 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
     // The colour list's "Gray" and "Blue", as the views' palette holds them.
     const wbshared::ViewPalette palette = wbshared::ViewPalette::defaults();
     const fenwic::COLORREF black = 0, gray = palette.gray, blue = palette.blue;
-    // The labels' offsets follow the number of graphs sharing a page: the
-    // first page takes the largest count, every later one its predecessor's.
-    int k = most;
     for (int p = 1; p <= pages; ++p) {
         const auto& page = tree.pages[static_cast<std::size_t>(p) - 1];
         const int graphs = static_cast<int>(page.graphs.size());
+        // The labels' offsets are percentages of one graph: they follow the
+        // rows the page is divided into, and their size its columns, so that
+        // four graphs in two rows and two columns keep their labels to
+        // themselves (a count of graphs, not of rows, put the frequency of
+        // the top row into the lower graphs).
+        const auto [k, columns] = page_grid(graphs);
+        const double size = 20.0 / columns;
         for (int g = 1; g <= graphs; ++g) {
             const std::string& name = page.graphs[static_cast<std::size_t>(g) - 1];
             record->RegionNames->SetVal(g, p, name);
@@ -171,6 +191,7 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
             record->CurveCounts->SetVal(1, g, p, f >= 0 ? 1 : 0);
             record->TextCounts->SetVal(g, p, 3);
             wbshared::TextSpec label;
+            label.size = size;
             label.text = kind == ResultKind::imw ? "Imaginary Frequency" : "Frequency";
             label.x = 40;
             label.y = 100 + 12.0 * k;
@@ -197,7 +218,6 @@ std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& t
         }
         record->GraphCounts->SetVal(p, graphs);
         record->PageNames->SetVal(p, page.name);
-        k = std::max(graphs, 1);
     }
     record->PageCount = pages;
     return record;

@@ -2,6 +2,11 @@
 
 #include "views/build_support.h"
 
+#include <charconv>
+#include <cmath>
+
+#include "lorvex/conversions.h"
+
 namespace nalbora::views {
 
 namespace {
@@ -13,6 +18,19 @@ bool read(const std::string& text, double& value) {
     } catch (const Refusal&) {
         return false;
     }
+}
+
+// An energy of a window field: six decimals, the trailing zeros dropped,
+// also for a small value ("0.012346", not the exponent form of all its
+// digits that the sum of two six-decimal texts carries: a relative EF's
+// From of -1.23456000000001e-02).
+std::string window_text(double value) {
+    if (std::fabs(value) < 5e-7) value = 0.0;
+    char buffer[400];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+    std::string text(buffer, written.ptr);
+    lorvex::RemoveZeroesFromCString(text);
+    return text;
 }
 
 }  // namespace
@@ -28,9 +46,9 @@ std::string switch_energy_unit(EnergyControls& c, int unit) {
     if (!read(c.efermi, ef)) return "EFermi: does not hold a number; the unit stays as it is.";
     const double factor = unit == 1 ? kEvPerRy : 1.0 / kEvPerRy;
     c.unit = unit;
-    c.from = number_text(from * factor);
-    c.to = number_text(to * factor);
-    c.efermi = number_text(ef * factor);
+    c.from = window_text(from * factor);
+    c.to = window_text(to * factor);
+    c.efermi = window_text(ef * factor);
     return {};
 }
 
@@ -42,16 +60,16 @@ std::string set_relative_ef(EnergyControls& c, bool relative) {
     if (!read(c.to, to)) return "To: does not hold a number; relative EF is not changed.";
     const double sign = relative ? -1.0 : 1.0;
     c.relative_ef = relative;
-    c.from = number_text(from + sign * ef);
-    c.to = number_text(to + sign * ef);
+    c.from = window_text(from + sign * ef);
+    c.to = window_text(to + sign * ef);
     return {};
 }
 
 void load_energy_window(EnergyControls& c, double emin, double emax, double efermi) {
     const double f = c.shown_factor();
-    c.from = number_text(emin * f);
-    c.to = number_text(emax * f);
-    c.efermi = number_text(efermi * f);
+    c.from = window_text(emin * f);
+    c.to = window_text(emax * f);
+    c.efermi = window_text(efermi * f);
     c.relative_ef = false;
     c.harmonics = 1;
 }

@@ -372,6 +372,14 @@ void FormatTickLabels(const AxisData& axis, AxisTicks& t) {
         } else if (exponents) {
             const int power = static_cast<int>(std::floor(std::log10(std::fabs(v)) + 1e-9));
             text = Written(v, std::chars_format::scientific, std::clamp(power + decimals, 0, 16));
+            // A mantissa of the next decade ends in zeros the others do not
+            // carry ("1.0e-07" beside "9e-08"): they go.
+            if (const std::size_t e = text.find('e'), point = text.find('.'); point != std::string::npos && point < e) {
+                std::size_t end = e;
+                while (end > point + 1 && text[end - 1] == '0') --end;
+                if (end == point + 1) --end;
+                text.erase(end, e - end);
+            }
         } else {
             text = Written(v, std::chars_format::fixed, decimals);
         }

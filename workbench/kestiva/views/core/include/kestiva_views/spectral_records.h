@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::Spectr
                                                            ResultKind kind, const std::string& table_name,
                                                            FunctionRanges& ranges);
 
+// The rows and columns the scene workbench divides a portrait A4 page
+// into for this many graphs (one graph: 1 by 1; four: 2 by 2).
+std::pair<int, int> page_grid(int graphs);
+
 // The plot pages of the tree.  The Wmin and Wmax texts are the x range;
 // one that is not a number gives no page and `message` ("Syntax error:
 // From:" or "Syntax error: To:").  A graph whose text begins (six
@@ -52,7 +57,10 @@ std::unique_ptr<glemmar::CImportData> build_spectral_table(const readers::Spectr
 // of room at both ends, and an imaginary part, which keeps one sign, the
 // zero as well (a gap reads as zero, not as the frame's edge).  `states`
 // is how many states the data pass summed with their weights (the
-// degeneracies, the spins): above one, each graph's label says so.
+// degeneracies, the spins): above one, each graph's label says so.  The
+// labels stand a twelfth of a graph per row of the page below each graph
+// (the frequency) and inside its top (the title), at 20 points over the
+// page's columns.
 std::unique_ptr<glemmar::CImportPage> build_spectral_pages(const SpectralTree& tree, ResultKind kind,
                                                            const FunctionRanges& ranges, const std::string& wmin,
                                                            const std::string& wmax, std::string& message,

@@ -1,0 +1,36 @@
+# Installs the desktop component into PREFIX and checks what a desktop
+# reads of it: the MIME type of *.qvt named "Sorvane Document" (and, where
+# update-mime-database is installed, the glob it makes of it) and a desktop
+# entry that opens such a file with PREFIX/bin/sorvane.
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --component desktop --prefix "${PREFIX}"
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${out}${err}")
+endif()
+function(expect file text)
+  file(READ "${file}" content)
+  string(FIND "${content}" "${text}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${file} lacks ${text}:\n${content}")
+  endif()
+endfunction()
+set(type "${PREFIX}/share/mime/packages/sorvane.xml")
+set(entry "${PREFIX}/share/applications/sorvane.desktop")
+expect("${type}" "<mime-type type=\"application/x-sorvane\">")
+expect("${type}" "<comment>Sorvane Document</comment>")
+expect("${type}" "<glob pattern=\"*.qvt\"/>")
+expect("${entry}" "[Desktop Entry]")
+expect("${entry}" "Type=Application")
+expect("${entry}" "Exec=${PREFIX}/bin/sorvane %f")
+expect("${entry}" "MimeType=application/x-sorvane;")
+# The installed tools read the type as the desktop does.
+find_program(update_mime update-mime-database)
+if(update_mime)
+  set(globs "${PREFIX}/share/mime/globs2")
+  if(NOT EXISTS "${globs}")
+    message(FATAL_ERROR "update-mime-database made no globs2 of ${type}")
+  endif()
+  expect("${globs}" "application/x-sorvane:*.qvt")
+endif()
+message(STATUS "desktop type and entry under ${PREFIX}")
