@@ -258,9 +258,11 @@ TEST(LmtoHoppingFile, ScreenedCopperBandsGiveCubicOnSiteLevels) {
     // the s and p shells normalised to 1 exactly (the d shell's to 1 on
     // average over its m).
     EXPECT_NE(text.find("Cu@1::4s{s}           |  Cu@1::4s{s}           |   0.00000, 0.00000, 0.00000|"), std::string::npos);
+    // (The file holds fifteen digits: 1 - 1e-15 reads 0.999999999999999.)
     std::size_t unit_overlaps = 0;
-    for (std::size_t at = text.find("| ( 1.00000, 0.00000)"); at != std::string::npos; at = text.find("| ( 1.00000, 0.00000)", at + 1))
-        ++unit_overlaps;
+    for (std::size_t at = text.find("| ( "); at != std::string::npos; at = text.find("| ( ", at + 1))
+        if (text.compare(text.find('\n', at) - 10, 10, ", 0.00000)") == 0 && std::abs(std::stod(text.substr(at + 3, 20)) - 1.0) < 1e-14)
+            ++unit_overlaps;
     EXPECT_GE(unit_overlaps, 4u);
     // The cubic site splits the on-site d levels into t2g (m = +-1, and
     // m = +-2 combined upwards) and eg (m = 0, and m = +-2 combined

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <sstream>
@@ -402,6 +403,61 @@ TEST(TightBindingTopology, WeylPointsOnTheMeshTheGroupReducesAreThoseOfTheWholeM
     // mirror.
     check_weyl_model(false);
     check_weyl_model(true);
+}
+
+}  // namespace
+
+namespace {
+
+// Every run rewrites HOPFILE and the next run reads it.  The Haldane model
+// at t2 = 0.038 Ry, phi = 0.3 pi (t2 e^{i phi} = 0.0223358... + 0.0307426... i)
+// and M = 0.166 Ry, just above the critical mass 3 sqrt 3 t2 sin phi =
+// 0.159744 Ry: its numbers are not decimals, and the rewritten file used to
+// hold them with five decimals (bond vectors 0.28868 for 0.2886751345948129,
+// the hopping 0.02234), so the second run in the folder had a gap at K of
+// 0.012541 Ry where the first had 0.012513, and a critical mass of 0.159722.
+// Now the file holds every number to fifteen significant digits, and the
+// second run's bands at both valleys and at two other points are the
+// first's.
+TEST(TightBindingTopology, ASecondRunInTheFolderSolvesTheSameModel) {
+    const double t2 = 0.038, phi = 0.3 * std::numbers::pi, M = 0.166;
+    Folder run("tbhaldanetwice");
+    copy_model(run, "tb-haldane", "haldane", haldane_edits(t2, phi, M));
+    run.write("haldane.fat", fat_task({"-0.6666666666666666, 0.0, 0.0", "0.6666666666666666, 0.0, 0.0", "0.1, 0.2, 0.0", "0.37, -0.21, 0.0"}));
+    run.write("haldane.ctr", "haldane\nini+str+hop\nfat\n");
+    std::vector<std::vector<std::vector<double>>> bands[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        EngineRun zivazo(run, "haldane", "haldane.ctr");
+        ASSERT_EQ(zivazo.wait(), 0) << zivazo.out();
+        bands[pass] = fat_band_energies(read_file(run.path("haldane.fat")), 1);
+        if (pass == 0) {
+            // The rewritten file holds the hopping's parts, the mass and a
+            // bond vector's component to fifteen digits.
+            std::istringstream words(read_file(run.path("haldane.hop")));
+            std::vector<double> numbers;
+            for (std::string w; words >> w;) {
+                for (char& ch : w)
+                    if (ch == '(' || ch == ')' || ch == ',' || ch == '|') ch = ' ';
+                std::istringstream parts(w);
+                for (double x; parts >> x;) numbers.push_back(x);
+            }
+            for (const double want : {t2 * std::cos(phi), t2 * std::sin(phi), -t2 * std::sin(phi), M, 0.28867513459481287})
+                EXPECT_NE(std::find_if(numbers.begin(), numbers.end(),
+                                       [want](double x) { return std::abs(x - want) <= 1e-15 * std::abs(want); }),
+                          numbers.end())
+                    << want;
+        }
+    }
+    ASSERT_EQ(bands[0].size(), 4u);
+    ASSERT_EQ(bands[1].size(), 4u);
+    // The same to the last bits of the numbers (the first run read the bond
+    // vector 0.2886751345948129 as typed, the second 0.288675134594813).
+    for (std::size_t p = 0; p < 4; ++p)
+        for (std::size_t b = 0; b < bands[0][p][0].size(); ++b) EXPECT_NEAR(bands[1][p][0][b], bands[0][p][0][b], 1e-15) << p << " " << b;
+    // The gaps at the two valleys: 2 |M -+ 3 sqrt 3 t2 sin phi|.
+    const double flux = 3.0 * std::sqrt(3.0) * t2 * std::sin(phi);
+    EXPECT_NEAR(bands[1][0][0][1] - bands[1][0][0][0], 2.0 * (M - flux), 1e-12);
+    EXPECT_NEAR(bands[1][1][0][1] - bands[1][1][0][0], 2.0 * (M + flux), 1e-12);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "keyinput/section.h"
 #include "numtext/numtext.h"
 #include "orbitlabels/orbit_labels.h"
+#include "settings/hop_output.h"
 #include "platform/atomic_file.h"
 #include "keyinput/settings_rewrites.h"
 
@@ -529,17 +530,17 @@ std::string frame_line(std::string_view head, const std::string& text, std::stri
 
 std::string WRIORB(const zivazo::IniSettings& ini, const lattice::ClusterTables& env, double btoa, double ctoa, int harmonics, int format,
                    std::span<const cplx> values, int atom1, int spin1, int n1, int l1, int m1, int atom2, int spin2, int n2, int l2,
-                   int m2, int ienv) {
+                   int m2, int ienv, bool exact) {
     if (atom1 > 999 || atom2 > 999) engine::TERMINATE("<WRIORB> # ATOMS>999 NOT ALLOWED HERE");
     static const std::vector<std::string> names = [] {
         std::vector<std::string> v(kernels::cubnames_count);
         kernels::LIB_CUBNAMES(v);
         return v;
     }();
-    const std::size_t digits = std::to_string(ini.natom).size();
+    const std::size_t atom_digits = std::to_string(ini.natom).size();
     auto label = [&](int atom, int spin, int n, int l, int m, int& colon) {
         std::string t = zivazo::trimmed(ini.sorts[at(ini.sort_of(atom - 1))].name) + "@" +
-                        zivazo::padded(std::to_string(atom), std::max(digits, std::to_string(atom).size()));
+                        zivazo::padded(std::to_string(atom), std::max(atom_digits, std::to_string(atom).size()));
         if (spin == 1) t += "-up";
         if (spin == 2) t += "-dn";
         colon = static_cast<int>(t.size()) + 1;
@@ -547,27 +548,37 @@ std::string WRIORB(const zivazo::IniSettings& ini, const lattice::ClusterTables&
         name = name.substr(0, name.find(' '));
         return t + "::" + std::to_string(n) + std::string(1, "spdf"[std::min(l, 3)]) + "{" + name + "}";
     };
-    std::string rec(150, ' ');
-    int c1 = 0, c2 = 0;
-    place(rec, 1, label(atom1, spin1, n1, l1, m1, c1));
-    place(rec, c1 + 14, "|");
-    int colon2 = 0;
-    const std::string to = label(atom2, spin2, n2, l2, m2, colon2);
-    place(rec, c1 + 17, to);
-    c2 = c1 + 17 + colon2 - 1;
-    place(rec, c2 + 14, "|");
-    const auto& v = env.RENV[at(atom1 - 1)][at(ienv)];
-    place(rec, c2 + 17, zivazo::RELS_TO_CHAR(v[0], 1e-5) + "," + zivazo::RELS_TO_CHAR(v[1] / btoa, 1e-5) + "," +
-                            zivazo::RELS_TO_CHAR(v[2] / ctoa, 1e-5) + "|");
-    int col = c2 + 46, end = c2 + 44;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        const std::string t = format == 1 ? zivazo::RELS_TO_CHAR(values[k].real(), 1e-5) : zivazo::CMPS_TO_CHAR(values[k], 1e-5);
-        if (k > 0) place(rec, col - 3, " | ");
-        place(rec, col, t);
-        end = col + static_cast<int>(t.size()) - 1;
-        col += static_cast<int>(t.size()) + 3;
-    }
-    return rec.substr(0, at(end));
+    auto build = [&](int digits) {
+        std::string rec(150, ' ');
+        int c1 = 0, c2 = 0;
+        place(rec, 1, label(atom1, spin1, n1, l1, m1, c1));
+        place(rec, c1 + 14, "|");
+        int colon2 = 0;
+        const std::string to = label(atom2, spin2, n2, l2, m2, colon2);
+        place(rec, c1 + 17, to);
+        c2 = c1 + 17 + colon2 - 1;
+        place(rec, c2 + 14, "|");
+        const auto& v = env.RENV[at(atom1 - 1)][at(ienv)];
+        // HOPFILE is read again by the next run: its numbers go at full
+        // precision; the listings keep the 8-character texts.
+        const auto number = [exact, digits](double x) { return exact ? zivazo::exact_real_text(x, digits) : zivazo::RELS_TO_CHAR(x, 1e-5); };
+        const std::string vector = number(v[0]) + "," + number(v[1] / btoa) + "," + number(v[2] / ctoa) + "|";
+        place(rec, c2 + 17, vector);
+        const int bar = c2 + 17 + static_cast<int>(vector.size()) - 1;
+        int col = bar + 3, end = bar + 1;
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            const std::string t = format == 1 ? number(values[k].real())
+                                  : exact     ? "(" + number(values[k].real()) + "," + number(values[k].imag()) + ")"
+                                              : zivazo::CMPS_TO_CHAR(values[k], 1e-5);
+            if (k > 0) place(rec, col - 3, " | ");
+            place(rec, col, t);
+            end = col + static_cast<int>(t.size()) - 1;
+            col += static_cast<int>(t.size()) + 3;
+        }
+        rec.resize(at(end));
+        return rec;
+    };
+    return exact ? zivazo::fit_hopping_record(build) : build(15);
 }
 
 std::vector<std::string> WRIHOP_HOPP(const OlderHopModel& m, const zivazo::IniSettings& ini, const OlderHopContext& ctx) {
@@ -600,7 +611,8 @@ std::vector<std::string> WRIHOP_HOPP(const OlderHopModel& m, const zivazo::IniSe
                 x = sandwich(x, l1, l2, [&](int i, int p) { return std::conj(U(l1, i, p)); }, [&](int q, int j) { return U(l2, j, q); });
             values[at(which)] = x[at((m1 + l1) + (2 * l1 + 1) * (m2 + l2))];
         }
-        out.push_back(" " + WRIORB(ini, env, ctx.btoa, ctx.ctoa, m.yharm, m.format, values, a, sf, n1, l1, m1, b, st, n2, l2, m2, ienv));
+        out.push_back(" " + WRIORB(ini, env, ctx.btoa, ctx.ctoa, m.yharm, m.format, values, a, sf, n1, l1, m1, b, st, n2, l2, m2, ienv,
+                                   true));
     }
     return out;
 }
@@ -616,7 +628,9 @@ void WRIHOP(const OlderHopModel& m, const zivazo::IniSettings& ini, const OlderH
     word_line("Yharm =", harm, "! Cubic/Spherical harmonics (output)");
     word_line("Iharm =", harm, "! Cubic/Spherical harmonics (input)");
     word_line("Format=", m.format == 1 ? "real" : "complex", "! Real/Complex input/output");
-    out.push_back(" Fill  =" + kernels::format_F(m.fill, 12, 5) + std::string(9, ' ') + "! filling");
+    std::string fill = zivazo::exact_real_text(m.fill);
+    if (fill.size() < 12) fill.insert(0, 12 - fill.size(), ' ');
+    out.push_back(" Fill  =" + fill + std::string(9, ' ') + "! filling");
     int shells = 0;
     for (int a = 1; a <= ini.natom; ++a)
         for (int l = 0; l <= lmaxb_of(ini, a); ++l) shells += m.inbasis(l, a) != 0 ? 1 : 0;

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/run_stop.h"
@@ -71,33 +73,90 @@ int orbital(std::string& rec, int col, const WriorbContext& c, int code, int ato
 
 std::string sign_only(double x) { return std::abs(x) <= 1e-5 ? " 0.00000" : (x > 0 ? "+0.00000" : "-0.00000"); }
 
+std::string squeezed(const std::string& rec) {
+    std::string out;
+    for (char ch : rec)
+        if (ch != ' ' || out.empty() || out.back() != ' ') out += ch;
+    return out;
+}
+
 }  // namespace
+
+// The 8-character texts (five decimals) are the file format of the listings;
+// a HOPFILE written with them lost its digits: a bond vector
+// 0.2886751345948129 came back as 0.28868 (no longer a lattice vector, and
+// the Bloch phases moved), a hopping 0.022335851 as 0.02234, and a second
+// run in the same folder solved another model.  Fifteen significant digits
+// are the decimal precision of a double; the last bits beyond them are the
+// rounding of the symmetry completion and the representation changes
+// (0.5 comes back 0.5000000000000001), which all seventeen would carry into
+// the file and let drift from run to run.
+std::string exact_real_text(double x, int digits) {
+    if (!std::isfinite(x)) return std::to_string(x);
+    if (!(std::abs(x) >= 1e-14)) return " 0.00000";
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*e", std::clamp(digits, 1, 17) - 1, x);
+    const double rounded = std::strtod(buf, nullptr);
+    std::string text = buf;
+    for (int decimals = 5; decimals <= 20; ++decimals) {
+        char fixed[64];
+        std::snprintf(fixed, sizeof fixed, "%.*f", decimals, x);
+        if (std::strtod(fixed, nullptr) == rounded) {
+            text = fixed;
+            break;
+        }
+    }
+    return x < 0.0 ? text : " " + text;
+}
 
 std::string WRIORB(const WriorbContext& c, int code, int format, std::span<const cplx> values, int sign_switch, int atom1, int spin1,
                    int mq1, int l1, int m1, int atom2, int spin2, int mq2, int l2, int m2, int ienv) {
-    std::string rec;
-    const int c1 = orbital(rec, 1, c, code, atom1, spin1, mq1, l1, m1);
-    place(rec, c1 + 18, "|");
-    const int c2 = orbital(rec, c1 + 21, c, code, atom2, spin2, mq2, l2, m2);
-    place(rec, c2 + 18, "|");
-    const lattice::Vec3& v = c.clusters->RENV[static_cast<std::size_t>(atom1 - 1)][static_cast<std::size_t>(ienv)];
-    place(rec, c2 + 21, RELS_TO_CHAR(v[0], 1e-5) + "," + RELS_TO_CHAR(v[1] / c.btoa, 1e-5) + "," + RELS_TO_CHAR(v[2] / c.ctoa, 1e-5) + "|");
-    int length = c2 + 46;
-    if (format != 1 && format != 2) return rec.substr(0, static_cast<std::size_t>(c2 + 49));
-    int col = c2 + 50;
-    for (std::size_t k = 0; k < values.size(); ++k) {
-        std::string text;
-        if (format == 1)
-            text = (k == 0 && sign_switch == 1) ? sign_only(values[k].real()) : RELS_TO_CHAR(values[k].real(), 1e-5);
-        else
-            text = (k == 0 && sign_switch == 1) ? "(" + sign_only(values[k].real()) + "," + sign_only(values[k].imag()) + ")"
-                                                 : CMPS_TO_CHAR(values[k], 1e-5);
-        place(rec, col, text);
-        length = col + static_cast<int>(text.size()) - 1;
-        col += static_cast<int>(text.size()) + 3;
-        if (k + 1 < values.size()) place(rec, length + 1, " | ");
+    auto build = [&](int digits) {
+        std::string rec;
+        const int c1 = orbital(rec, 1, c, code, atom1, spin1, mq1, l1, m1);
+        place(rec, c1 + 18, "|");
+        const int c2 = orbital(rec, c1 + 21, c, code, atom2, spin2, mq2, l2, m2);
+        place(rec, c2 + 18, "|");
+        const lattice::Vec3& v = c.clusters->RENV[static_cast<std::size_t>(atom1 - 1)][static_cast<std::size_t>(ienv)];
+        const auto real_text = [&c, digits](double x) { return c.exact ? exact_real_text(x, digits) : RELS_TO_CHAR(x, 1e-5); };
+        place(rec, c2 + 21, real_text(v[0]) + "," + real_text(v[1] / c.btoa) + "," + real_text(v[2] / c.ctoa) + "|");
+        // Exact vectors may be longer than the 8 characters a component: the
+        // values then start two columns after the vector's "|".
+        const int bar = static_cast<int>(rec.size());
+        int length = bar - 1;
+        if (format != 1 && format != 2) return rec.substr(0, static_cast<std::size_t>(bar + 2));
+        int col = std::max(c2 + 50, bar + 3);
+        for (std::size_t k = 0; k < values.size(); ++k) {
+            std::string text;
+            if (format == 1)
+                text = (k == 0 && sign_switch == 1) ? sign_only(values[k].real()) : real_text(values[k].real());
+            else if (k == 0 && sign_switch == 1)
+                text = "(" + sign_only(values[k].real()) + "," + sign_only(values[k].imag()) + ")";
+            else
+                text = c.exact ? "(" + real_text(values[k].real()) + "," + real_text(values[k].imag()) + ")"
+                               : CMPS_TO_CHAR(values[k], 1e-5);
+            place(rec, col, text);
+            length = col + static_cast<int>(text.size()) - 1;
+            col += static_cast<int>(text.size()) + 3;
+            if (k + 1 < values.size()) place(rec, length + 1, " | ");
+        }
+        rec.resize(static_cast<std::size_t>(length));
+        return rec;
+    };
+    return c.exact ? fit_hopping_record(build) : build(15);
+}
+
+std::string fit_hopping_record(const std::function<std::string(int digits)>& build) {
+    const auto fits = [](const std::string& rec) { return rec.size() + 1 <= static_cast<std::size_t>(RECORD_WIDTH); };
+    std::string rec = build(15);
+    if (fits(rec)) return rec;
+    for (int digits = 15; digits >= 9; --digits) {
+        rec = squeezed(build(digits));
+        if (fits(rec)) return rec;
     }
-    return rec.substr(0, static_cast<std::size_t>(length));
+    engine::stop_in("WRIORB", {"The hopping line \"" + rec + "\"",
+                               "needs " + std::to_string(rec.size() + 1) + " characters with nine digits a number, more than the " +
+                                   std::to_string(RECORD_WIDTH) + " of a HOPFILE record."});
 }
 
 SpinBlock gather_block(const hopping::HoppingArrays& h, const std::vector<cplx>& arr, int l1, int l2, int atom, int ienv, bool with_aux) {
@@ -214,8 +273,10 @@ std::vector<std::string> HOP_DUMPHOP(const HopModel& m, const IniSettings& ini, 
     return out;
 }
 
-void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& c, const std::string& source, const std::string& target,
-                  bool dump) {
+void HOP_WRITEHOP(const HopModel& m, const IniSettings& ini, const WriorbContext& listing, const std::string& source,
+                  const std::string& target, bool dump) {
+    WriorbContext c = listing;
+    c.exact = true;
     std::vector<Record> image = read_records(source);
     std::vector<Record> out;
     out.push_back(make_record(" <FILE=HOPFILE,INPUT=MODERN>"));

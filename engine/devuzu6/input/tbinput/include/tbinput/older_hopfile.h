@@ -91,6 +91,6 @@ void WRIHOP(const OlderHopModel& m, const zivazo::IniSettings& ini, const OlderH
 // format 1 real, 2 complex.
 std::string WRIORB(const zivazo::IniSettings& ini, const lattice::ClusterTables& env, double btoa, double ctoa, int harmonics,
                    int format, std::span<const std::complex<double>> values, int atom1, int spin1, int n1, int l1, int m1,
-                   int atom2, int spin2, int n2, int l2, int m2, int ienv);
+                   int atom2, int spin2, int n2, int l2, int m2, int ienv, bool exact = false);
 
 }  // namespace devuzu6

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <complex>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -20,10 +21,30 @@ struct WriorbContext {
     std::vector<std::string> sort_names;   // 10 characters
     const lattice::ClusterTables* clusters = nullptr;
     double btoa = 1.0, ctoa = 1.0;
+    // Numbers at full precision (exact_real_text), for the files a later
+    // run reads; otherwise the 8-character texts of the listings.
+    bool exact = false;
 };
 
+// The text of a real number to fifteen significant digits: fixed with five
+// decimals or as many more as they take (exponent form where fixed cannot
+// hold them), a blank in front of a number that is not negative; 0 below
+// 1e-14 in magnitude (the rounding of the representation changes).
+// `digits` significant digits in place of fifteen.
+std::string exact_real_text(double x, int digits = 15);
+
+// An exact hopping record, `build`(digits) with its numbers to `digits`
+// significant digits: with fifteen when it fits a record of the input files
+// (150 characters with the leading blank the writers put in front), else
+// with its runs of blanks squeezed to one (the hopp readers remove blanks),
+// else with one digit fewer at a time, down to nine (a complex line of
+// small elements of the hpp file); one that does not fit then stops the run
+// naming it.
+std::string fit_hopping_record(const std::function<std::string(int digits)>& build);
+
 // WRIORB: the record naming a matrix element by its two orbitals and the
-// connection vector, followed by the values; cut at its length.
+// connection vector, followed by the values; cut at its length (an exact
+// record through fit_hopping_record).
 std::string WRIORB(const WriorbContext& c, int harmonics, int format, std::span<const cplx> values, int sign_switch, int atom1,
                    int spin1, int mq1, int l1, int m1, int atom2, int spin2, int mq2, int l2, int m2, int ienv);
 
