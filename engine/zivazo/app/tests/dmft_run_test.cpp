@@ -325,6 +325,81 @@ TEST(TightBindingHubbardOne, RationalSchemeGivesTheBandTheQuasiparticleWeightAnd
     }
 }
 
+// The crystal-field rational solver at T = 0.001 Ry (U = 0.27 Ry, 8^3): its
+// slave-boson step does not converge in DMFT iteration 4 on the example's
+// nmsb = 40, and the stop names the mesh its sums run over and the keys
+// that refine it (with nmsb = 80, or nmsl = 4096, the cycle goes on; at
+// T = 0.002 Ry the same mesh serves).
+TEST(TightBindingHubbardOne, ASlaveBosonStepThatDoesNotConvergeNamesTheMesh) {
+    Folder run("tbhubbardcold");
+    copy_hubbard(run, {{"scheme = ima-dmft", "scheme = rat-dmft"},
+                       {"solver = sunhub1", "solver = crfirat\n npol = 2\n npld = 2"},
+                       {"f0 = 0.5", "f0 = 0.27"},
+                       {"chem = 0.25", "chem = 0.135"},
+                       {"temp = 0.002", "temp = 0.001"}});
+    run.write("hubbard.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1" / "hubbard.ini"),
+                                    {{"ndiv(:) = 6 6 6", "ndiv(:) = 8 8 8"}, {"temp = 0.002", "temp = 0.001"}}));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    EXPECT_EQ(zivazo.wait(), 1);
+    const std::string out = zivazo.out();
+    EXPECT_NE(out.find("the slave-boson solution did not converge.\nIts frequency sums run over the Matsubara mesh of "
+                       "nmsb = 40 (HUBFILE), from 0.3142E-02 to 0.6437E+01 Ry at T = 0.1000E-02 Ry."),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("raise nmsb, or nmsl, in HUBFILE's mesh section."), std::string::npos);
+}
+
+// The rational scheme at U = 0.27 Ry (0.67 of the Brinkman-Rice U_c) on
+// 16^3 points: its low-frequency step solves the slave-boson impurity in
+// the hybridisation of its own lattice, whose self-energy has, beside the
+// quasiparticle slope, the two poles at +-e.  The numpy oracle
+// reference/rational_slave_boson_oracle.py, given the two poles this run
+// converges to, solves that impurity independently (the band's density of
+// states, 4000 Matsubara frequencies and the tail): Z = 0.62896; the run's
+// Mass is 0.62291 (-1.0 %, its 40-point mesh and tetrahedra).  The rational
+// self-energy's own slope gives the same Z.  The slave-boson solution of
+// the lattice itself (the self-energy (1 - 1/Z) i w; Brinkman-Rice at this
+// temperature) is 0.54231 by the same oracle: the scheme's fixed point lies
+// 15 % above it by construction, not by a fault of the step.
+TEST(TightBindingHubbardOne, RationalSchemeWeightIsTheSlaveBosonOfItsOwnLattice) {
+    Folder run("tbhubbardratz");
+    copy_hubbard(run, {{"scheme = ima-dmft", "scheme = rat-dmft"},
+                       {"solver = sunhub1", "solver = sunirat\n npol = 2\n npld = 2"},
+                       {"f0 = 0.5", "f0 = 0.27"},
+                       {"chem = 0.25", "chem = 0.135"},
+                       {"epsdmf = 1e-8", "epsdmf = 1e-5"}});
+    run.write("hubbard.ini", edited(read_file(fs::path(SORVANE_EXAMPLES_DIR) / "tb-hubbard1" / "hubbard.ini"),
+                                    {{"ndiv(:) = 6 6 6", "ndiv(:) = 16 16 16"}}));
+    EngineRun zivazo(run, "hubbard", "hubbard.ctr");
+    const int status = zivazo.wait();
+    ASSERT_TRUE(status == 0 || status == 3) << zivazo.out();
+    const std::string out = zivazo.out();
+    EXPECT_EQ(out.find("The DMFT iterations did not converge"), std::string::npos);
+    const double z = last_number_after(out, "; Mass =");
+    EXPECT_NEAR(z / 0.62896, 1.0, 0.02) << z;
+    // The last pole table: "   p   ( position , im )  ( weight , im )".
+    const auto table = out.rfind(" Self-Energy Pole Expansion Results:");
+    ASSERT_NE(table, std::string::npos);
+    std::istringstream lines(out.substr(out.find('\n', out.find('\n', table) + 1) + 1));
+    std::vector<std::pair<double, double>> poles;
+    for (std::string line; poles.size() < 2 && std::getline(lines, line);) {
+        for (char& ch : line)
+            if (ch == '(' || ch == ')' || ch == ',') ch = ' ';
+        std::istringstream f(line);
+        double p = 0, e = 0, ei = 0, w = 0;
+        if (f >> p >> e >> ei >> w) poles.push_back({e, w});
+    }
+    ASSERT_EQ(poles.size(), 2u);
+    double slope = 0.0;
+    for (const auto& [position, weight] : poles) {
+        EXPECT_NEAR(std::abs(position), 0.10655, 1e-3);  // the poles given to the oracle
+        EXPECT_NEAR(weight, 0.0034361, 1e-5);
+        slope += weight / (position * position);
+    }
+    EXPECT_NEAR(1.0 / (1.0 + slope), z, 1e-3);
+    EXPECT_GT(z, 1.1 * 0.54231);
+}
+
 TEST(TightBindingHubbardOne, AnUnconvergedDmftLoopIsReportedAndEndsTheRunAsNotConverged) {
     Folder run("tbhubbardlimit");
     // The Hubbard-I self-energy of fixed levels is the same in every

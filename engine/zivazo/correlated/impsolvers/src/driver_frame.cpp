@@ -1,6 +1,7 @@
 #include "driver_frame.h"
 
 #include "engine/run_stop.h"
+#include "kernels/fortran_format.h"
 #include "hubfile/hub_state.h"
 #include "numlib/helpers.h"
 
@@ -25,6 +26,25 @@ ShellChoices shell_choices(int l, int atom, const CorrTables& corr) {
 void stop_for_shell(std::string_view routine, int l, int atom, const std::string& what, std::string_view message) {
     engine::stop_in(routine, {"Correlated shell l = " + std::to_string(l) + " of atom " + std::to_string(atom) + ":", what},
                     message);
+}
+
+void require_slave_boson_converged(std::string_view routine, int status, int converged, int l, int atom,
+                                   const DriverSettings& s) {
+    if (status == converged) return;
+    std::string mesh;
+    if (s.grid == 2 && s.nmsc >= 0 && static_cast<std::size_t>(s.nmsc) < s.z.size()) {
+        const auto f = [](double x) {
+            std::string t = kernels::format_E(x, 12, 4);
+            return t.substr(t.find_first_not_of(' '));
+        };
+        mesh = "Its frequency sums run over the Matsubara mesh of nmsb = " + std::to_string(s.nmsc) + " (HUBFILE), from " +
+               f(s.z.front().imag()) + " to " + f(s.z[static_cast<std::size_t>(s.nmsc)].imag()) + " Ry at T = " + f(s.temp) +
+               " Ry.  A mesh too short or too coarse for the temperature is the likely cause (the hybridisation's tail "
+               "is cut at the last point, the lowest frequencies are few): raise nmsb, or nmsl, in HUBFILE's mesh section.";
+    }
+    engine::stop_in(routine, {"Correlated shell l = " + std::to_string(l) + " of atom " + std::to_string(atom) + ":",
+                              "the slave-boson solution did not converge.", mesh},
+                    std::string("<") + std::string(routine) + ">:: Slave-boson solution failed");
 }
 
 void atomic_frame(int l, int atom, impurity::ShellProblem& p, const DriverSettings& s, CorrTables& corr,

@@ -59,6 +59,13 @@ void for_pairs(int ndeg, F&& f) {
         for (int j = 1; j <= ndeg; ++j) f(i, j);
 }
 
+// A slave-boson step that did not converge stops the run (the drivers of
+// the rational and the slave-boson solvers), naming the shell and the
+// Matsubara mesh its frequency sums run over: at a low temperature a mesh
+// too short or too coarse for it is the likely cause (nmsb, nmsl).
+void require_slave_boson_converged(std::string_view routine, int status, int converged, int l, int atom,
+                                   const DriverSettings& s);
+
 // "Terminated in <routine>:" naming the shell, then the stop.
 [[noreturn]] void stop_for_shell(std::string_view routine, int l, int atom, const std::string& what,
                                  std::string_view message);

@@ -29,11 +29,6 @@ void require_poles(const SigmaPoles& p, const ShellChoices& c) {
                    "<IMP_IMPIRAT>:: Pole expansion failed");
 }
 
-void require_converged(int status, const ShellChoices& c) {
-    if (status == kSlaveBosonConverged) return;
-    stop_for_shell("IMP_IMPIRAT", c.l, c.atom, "the slave-boson solution did not converge.",
-                   "<IMP_IMPIRAT>:: Slave-boson solution failed");
-}
 
 // The level x at which 1/(z - x - Z Delta) holds `target` electrons per
 // spin-orbital; Sig0 = x/Z - Eloc.
@@ -97,7 +92,7 @@ bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
             CrfSlaveBosonStep sb;
             IMP_CRFSBMF(x.shell, r.w4, u, j, x.eloc, x.hyb, x.block.psik, x.block.flags, x.block.kfix, mesh,
                         s.sbm_history, sb);
-            require_converged(sb.solution.status, c);
+            require_slave_boson_converged("IMP_IMPIRAT", sb.solution.status, kSlaveBosonConverged, c.l, c.atom, s);
             for (int sp = 1; sp <= ns; ++sp)
                 for (int k = 1; k <= nrep; ++k) {
                     x.block.zmas(k, sp) = sb.solution.zmas(k, sp);
@@ -187,7 +182,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
     if (s.grid == kGridMatsubara) {
         SunSlaveBosonStep sb;
         IMP_SUNSBMF(N, r.w4, u, x.eloc, x.hyb, x.block.psik, x.block.flags, x.block.kfix, mesh, s.sbm_history, sb);
-        require_converged(sb.solution.status, c);
+        require_slave_boson_converged("IMP_IMPIRAT", sb.solution.status, kSlaveBosonConverged, c.l, c.atom, s);
         x.block.zmas = sb.solution.mass;
         slope = x.block.zmas * x.block.rmas;
         x.block.sig0 = nw >= 0 ? sb.solution.sigma[0].real() : 0.0;

@@ -45,11 +45,6 @@ void require_weight(double zmas, int k, int sp, const ShellChoices& c, bool mats
                    "<IMP_IMPSBMF>:: Zmas not set");
 }
 
-void require_converged(int status, const ShellChoices& c) {
-    if (status == kSlaveBosonConverged) return;
-    stop_for_shell("IMP_IMPSBMF", c.l, c.atom, "the slave-boson solution did not converge.",
-                   "<IMP_IMPSBMF>:: Slave-boson solution failed");
-}
 
 cplx quasiparticle(cplx z, double zmas, double sig0) { return z * (1.0 - 1.0 / zmas) + sig0; }
 
@@ -68,7 +63,7 @@ bool crf_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
     if (matsubara) {
         CrfSlaveBosonStep sb;
         IMP_CRFSBMF(x.shell, r.w4, u, j, x.eloc, x.hyb, x.block.psik, x.block.flags, x.block.kfix, mesh, s.sbm_history, sb);
-        require_converged(sb.solution.status, c);
+        require_slave_boson_converged("IMP_IMPSBMF", sb.solution.status, kSlaveBosonConverged, c.l, c.atom, s);
         for (int sp = 1; sp <= ns; ++sp)
             for (int k = 1; k <= nrep; ++k) {
                 x.block.zmas(k, sp) = sb.solution.zmas(k, sp);
@@ -119,7 +114,7 @@ bool sun_form(RunData& r, const DriverSettings& s, const ShellChoices& c, double
     if (matsubara) {
         SunSlaveBosonStep sb;
         IMP_SUNSBMF(N, r.w4, u, x.eloc, x.hyb, x.block.psik, x.block.flags, x.block.kfix, mesh, s.sbm_history, sb);
-        require_converged(sb.solution.status, c);
+        require_slave_boson_converged("IMP_IMPSBMF", sb.solution.status, kSlaveBosonConverged, c.l, c.atom, s);
         x.block.zmas = sb.solution.mass;
         x.block.sig0 = nw >= 0 ? sb.solution.sigma[0].real() : 0.0;
     }
