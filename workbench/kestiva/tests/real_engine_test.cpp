@@ -92,7 +92,7 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     // text per iteration, numbered, with the accuracy the engine printed.
     ASSERT_GE(told.size(), 3u) << log();
     EXPECT_EQ(told[0], "");
-    EXPECT_EQ(told[1].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.10343", 0), 0u) << told[1];
+    EXPECT_EQ(told[1].rfind("DMFT iteration 1 of " + session_.setup.nitimw + ": accuracy 12.13463", 0), 0u) << told[1];
     EXPECT_EQ(told[2].rfind("DMFT iteration 2 of ", 0), 0u) << told[2];
     const std::string criterion = " (criterion " + session_.setup.epsmdl + ")";
     for (std::size_t k = 1; k + 1 < told.size(); ++k) EXPECT_TRUE(told[k].ends_with(criterion)) << told[k];
@@ -192,7 +192,9 @@ TEST_F(RealEngine, BetheHubbardOnBothAxes) {
     EXPECT_NEAR(cell(0, 1), M_PI * 0.01, 1e-6);
     EXPECT_NEAR(cell(0, 2), 2 * -0.03139, 1e-4) << "Im Gff, summed over 2 states";
     EXPECT_NEAR(cell(0, 6), -0.00785, 1e-4) << "Im Del per state";
-    EXPECT_NEAR(cell(0, 8), -31.815, 0.01) << "Im Sig per state";
+    // The atom's -U^2/(4 w_0) (the self-energy was once moved by its
+    // imaginary part at the last frequency, to -31.815).
+    EXPECT_NEAR(cell(0, 8), -1.0 / (M_PI * 0.01), 1e-4) << "Im Sig per state";
 }
 
 // Every solver the window lets the user choose runs a loop in the engine

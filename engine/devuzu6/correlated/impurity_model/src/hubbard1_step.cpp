@@ -194,8 +194,9 @@ int IMP_IMPHUB1(int solver, int /*l*/, impurity::ShellProblem& p, const Impurity
         impsolvers::IMP_SUNHUB1(m, 0.25 * run.obnd, u, level, hyb, block.w, aux, block.flags, block.kfix, mesh, out);
         // The one-pole form with the record's occupation choices.
         const impsolvers::SunOnePole pole = sun_one_pole_of_record(block, m, u, level, nel, out.zhub);
-        // The solver's self-energy moved so that its last point is the static value.
-        const cplx move = nw >= 0 ? pole.shift - out.sigma[at(nw)] : cplx{};
+        // The solver's self-energy moved so that the real part of its last
+        // point is the static value (a real move: Sigma(oo) is real).
+        const cplx move = nw >= 0 ? pole.shift - out.sigma[at(nw)].real() : cplx{};
         for (auto& s : out.sigma) s += move;
 
         const double sinf_new = run.scheme == 3 ? out.sigma[at(nw)].real() : pole.shift;

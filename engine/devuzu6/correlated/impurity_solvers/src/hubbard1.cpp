@@ -12,13 +12,17 @@ namespace devuzu6 {
 
 namespace {
 
-// Moves the self-energy of one level and spin so that its last point is
-// sighf, then forms the impurity Green function and its occupation (deg
-// orbitals) from the moved values.
+// Moves the self-energy of one level and spin so that the real part of its
+// last point is sighf, then forms the impurity Green function and its
+// occupation (deg orbitals) from the moved values.  The move is real: the
+// static part Sigma(oo) is real, and moving the imaginary part too added
+// the constant -Im Sigma(last) = U^2/(4 w_last) to every point (at half
+// filling the file held Im Sigma = -U^2/(4 w) + U^2/(4 w_last), 0 at the
+// last point, where the atom's is U^2/(4 i w) at any bath).
 double shift_and_close(const KernelMesh& mesh, double eloc, double sighf, int deg, const RepMesh& delta,
                        RepMesh& gff, RepMesh& sigma, int l, int s) {
     const int last = mesh.nmsc;
-    const cplx move = sighf - sigma(last, l, s);
+    const cplx move = last >= 0 ? sighf - sigma(last, l, s).real() : 0.0;
     double msum = 0.0;
     for (int n = 0; n <= last; ++n) {
         const cplx z = mesh.z[static_cast<std::size_t>(n)];

@@ -131,9 +131,10 @@ TEST(CrfGroundState, IsTheZeroTemperatureLimitOfTheThermalSolver) {
                     EXPECT_NEAR(gs.levels.sighf(k, s), th.levels.sighf(k, s), 1e-10);
                     EXPECT_NEAR(gs.levels.pole_t(k, s), th.levels.pole_t(k, s), 1e-9);
                     EXPECT_NEAR(gs.levels.pole_e(k, s), th.levels.pole_e(k, s), 1e-10);
-                    // Both move the self-energy onto SigHF at the last point.
-                    EXPECT_NEAR(std::abs(gs.sigma(mesh.kernel.nmsc, k, s) - gs.levels.sighf(k, s)), 0.0, 1e-14);
-                    EXPECT_EQ(gs.sigma(mesh.kernel.nmsc, k, s).imag(), 0.0);
+                    // Both move the real part of the self-energy onto SigHF
+                    // at the last point; its imaginary part stays causal.
+                    EXPECT_NEAR(gs.sigma(mesh.kernel.nmsc, k, s).real(), gs.levels.sighf(k, s), 1e-14);
+                    EXPECT_LE(gs.sigma(mesh.kernel.nmsc, k, s).imag(), 0.0);
                 }
         }
     }
@@ -150,7 +151,9 @@ TEST(CrfGroundState, IsTheZeroTemperatureLimitOfTheThermalSolver) {
 // The Hubbard atom in two spin blocks with one electron (eps = -1, U = 4):
 // P(up) = P(dn) = 1/2, n = 1/2 per spin, SigHF = U/2, PoleE = eps + U/2,
 // PoleT = U/2: sigma = U/2 + (U/2)^2 / (z - eps - U/2), the atom's exact
-// self-energy, moved by a constant onto SigHF at the last point; the atomic
+// self-energy (particle-hole symmetric: its real part is SigHF = U/2 at the
+// last point, so the real move onto it is zero; the move once took the
+// imaginary part too and added -i Im sigma(last) everywhere); the atomic
 // Green function 1/2 (1/(z - eps) + 1/(z - eps - U)) enters Datm.  The
 // thermal solver at T -> 0 has the same self-energy and sums.
 TEST(CrfGroundState, HubbardAtomWithOneElectronIsClosedForm) {
@@ -167,7 +170,7 @@ TEST(CrfGroundState, HubbardAtomWithOneElectronIsClosedForm) {
     EXPECT_EQ(gs.prob(1, 1), 0.0);
     EXPECT_EQ(gs.prob(2, 2), 0.0);
     auto sigma = [&](cplx z) { return upar / 2.0 + upar * upar / 4.0 / (z - eps - upar / 2.0); };
-    const cplx move = upar / 2.0 - sigma(mesh.z[static_cast<std::size_t>(last)]);
+    const cplx move = upar / 2.0 - sigma(mesh.z[static_cast<std::size_t>(last)]).real();
     for (int s = 1; s <= 2; ++s) {
         EXPECT_DOUBLE_EQ(gs.levels.sighf(1, s), upar / 2.0);
         EXPECT_DOUBLE_EQ(gs.levels.pole_t(1, s), upar / 2.0);
@@ -220,9 +223,9 @@ TEST(CrfGroundState, TheSelfEnergyIsTheOnePoleFormNotTheAtoms) {
         const cplx zl = mesh.z[static_cast<std::size_t>(last)];
         for (int n : {0, 1, 5, last}) {
             const cplx z = mesh.z[static_cast<std::size_t>(n)];
-            EXPECT_LT(std::abs(gs.sigma(n, k, 1) - (pole(z) + 2.0 / 3.0 - pole(zl))), 1e-13) << n;
+            EXPECT_LT(std::abs(gs.sigma(n, k, 1) - (pole(z) + 2.0 / 3.0 - pole(zl).real())), 1e-13) << n;
             if (n < 5) {
-                EXPECT_GT(std::abs(gs.sigma(n, k, 1) - (atom(z) + 2.0 / 3.0 - atom(zl))), 0.05) << n;
+                EXPECT_GT(std::abs(gs.sigma(n, k, 1) - (atom(z) + 2.0 / 3.0 - atom(zl).real())), 0.05) << n;
             }
         }
     }

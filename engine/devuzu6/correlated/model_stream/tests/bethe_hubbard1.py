@@ -10,8 +10,10 @@ filling every state probability is 1/4 and, with the level eps = -U/2,
 The self-consistent lattice Green function is then the semicircle's at
 zeta = z - eps - Sigma(z):  G = (zeta - sqrt(zeta^2 - 4t^2)) / (2 t^2), the
 root taken with Im G < 0 above the axis.  On the Matsubara mesh the solver
-moves Sigma by SigHF - Sigma(w_nmsb) with SigHF = U/2 (the Hartree term of
-a half-filled level), so that its last point is U/2; on the real axis
+moves Sigma by the real SigHF - Re Sigma(w_nmsb), SigHF = U/2 (the Hartree
+term of a half-filled level), so that the real part of its last point is
+U/2: at half filling no move at all (the move once took the imaginary part
+too and left Im Sigma = -U^2/(4w) + U^2/(4 w_nmsb)); on the real axis
 (z = w + 0.001i) Sigma is used as it is.
 
 The logarithmic Matsubara mesh of nmsb intervals spans the first and the
@@ -56,7 +58,7 @@ print("pi T (nmsl+1)^2 = %.10g" % (np.pi * T * 1025 ** 2))
 x, _ = log_mesh(1024, 16)
 z = 1j * x
 sig = sigma_atomic(z)
-sig = sig + (U / 2 - sig[-1])
+sig = sig + (U / 2 - sig[-1].real)
 g = semicircle(z - eps - sig)
 print("Matsubara nmsb 16 (w, Re G, Im G, Re Sig, Im Sig):")
 for j in range(len(x)):

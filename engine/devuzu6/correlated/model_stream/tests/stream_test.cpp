@@ -242,11 +242,11 @@ TEST_F(ModelStreamTest, HubbardOneOnTheBetheLatticeMatchesTheReference) {
         const engine::RunStop stop = run_loop(st);
         EXPECT_EQ(stop.message(), "Real axis DMFT loop converged.") << log.str();
         EXPECT_EQ(stop.kind(), engine::StopKind::normal);
-        const double im_g[] = {-3.1392524232e-02, -4.1967298566e-02, -5.9687365889e-02, -8.9191253952e-02,
-                               -1.3748848708e-01, -2.1305705394e-01, -3.1818944969e-01, -4.2730322584e-01,
-                               -4.7538314955e-01, -4.2064062327e-01, -3.0666443936e-01, -1.9894294252e-01,
-                               -1.2227263427e-01, -7.3556953890e-02, -4.3901544192e-02, -2.6127661667e-02,
-                               -1.5533952360e-02};
+        const double im_g[] = {-3.1377225972e-02, -4.1939967523e-02, -5.9632121958e-02, -8.9068087933e-02,
+                               -1.3719682810e-01, -2.1236203585e-01, -3.1666263426e-01, -4.2460693973e-01,
+                               -4.7208202180e-01, -4.1802402539e-01, -3.0524351212e-01, -1.9833596149e-01,
+                               -1.2204167870e-01, -7.3473109513e-02, -4.3871637888e-02, -2.6117062811e-02,
+                               -1.5530204864e-02};
         for (int s = 1; s <= f.nspin; ++s) {
             double n = 0.0;
             for (int j = 0; j <= 16; ++j) {
@@ -257,7 +257,12 @@ TEST_F(ModelStreamTest, HubbardOneOnTheBetheLatticeMatchesTheReference) {
                      (st.gff(j, 1, s) - 1.0 / cplx(0.0, st.wmsb[static_cast<std::size_t>(j)])).real();
             }
             EXPECT_NEAR((2.0 / f.nspin) * (0.5 + 2.0 * 0.01 * n), 1.0 / f.nspin, 1e-6);  // ndeg / 2 in all
-            EXPECT_NEAR(st.sig(16, 1, s).real(), 1.0, 1e-12);  // SigHF = U/2 at the last point
+            // SigHF = U/2 at the last point, and the atom's U^2/(4 i w)
+            // everywhere: the move of the self-energy is real (it took the
+            // imaginary part too, and Im Sigma was -U^2/(4 w) + U^2/(4 w_last)).
+            EXPECT_NEAR(st.sig(16, 1, s).real(), 1.0, 1e-12);
+            for (int j = 0; j <= 16; ++j)
+                EXPECT_NEAR(st.sig(j, 1, s).imag(), -1.0 / st.wmsb[static_cast<std::size_t>(j)], 1e-12) << j;
             struct Point {
                 int k;
                 double a;

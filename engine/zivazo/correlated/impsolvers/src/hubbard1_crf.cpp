@@ -133,9 +133,10 @@ void IMP_CRFHUB1_XNOT(const CrfShell& shell, double upar, double jpar, const Rep
                                                                    out.low_level(k, s))
                                             : atomic_self_energy(z, eloc(k, s), out.gatm(n, k, s));
             }
-            // The one-pole form is moved so that its last point is the static shift.
+            // The one-pole form is moved so that the real part of its last
+            // point is the static shift (a real move: the shift is real).
             if (ground && nmsc >= 0) {
-                const cplx move = out.low_shift(k, s) - out.sigma(nmsc, k, s);
+                const cplx move = out.low_shift(k, s) - out.sigma(nmsc, k, s).real();
                 for (int n = 0; n <= nmsc; ++n) out.sigma(n, k, s) += move;
             }
             double msum = 0.0;
