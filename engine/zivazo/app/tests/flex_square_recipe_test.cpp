@@ -423,4 +423,33 @@ TEST(FlexSquareDmft, AStronglyCoupledPoleGivesTheQuasiparticleSumsAtTheLevel) {
     EXPECT_NEAR(pole[4], band[4], 0.025 * band[4]);
 }
 
+// IHIFILE's section file names the quasiparticle bands (and poles) of a
+// weights mesh finer than the valence mesh for the DMFT step, as a task
+// file's does: without it the rational scheme's step stops naming both
+// meshes; with it the step reads the file it names (here one not written,
+// which stops the run naming it).
+TEST(FlexSquareDmft, IhiFileWeightsSourcesReachTheDmftStep) {
+    struct Case {
+        const char* what;
+        std::string file_lines;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"no source", "", "ndiw(:) must equal ndiv(:) for DMFT without"},
+        {"a quasiparticle-band file", " qupfile = fine.qup\n", "QUPFILE fine.qup: the file does not exist."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder folder("flex_square_ihi_sources");
+        copy_small_square(folder, {{"temp = 0.0", "temp = 0.002"}});
+        folder.write("square.hub", shell_pole_hub("X@1::1s", 0, 0.0, 100.0, "-0.1013", "keep", 2));
+        folder.write("square.ihi", read_file(folder.path("square.ihi")) + c.file_lines);
+        folder.write("run.ctr", "square\nini+str+hop+hub+ihi+pnt\ngetchi+1to10from10 flex:\n");
+        EngineRun run(folder, "square", "run.ctr");
+        EXPECT_EQ(run.wait(), 1) << run.out();
+        EXPECT_NE(run.out().find(c.says), std::string::npos) << run.out();
+        EXPECT_EQ(run.out().find(" Dmft Iteration"), std::string::npos) << run.out();
+    }
+}
+
 }  // namespace

@@ -46,7 +46,7 @@ void refuse_missing(const DmftStep& s, bool poles_file) {
     // The static schemes' poles are the quasiparticle bands of their own
     // pass: a POLFILE would be read and ignored.
     if (!poles_file && t.pol == 2)
-        engine::TERMINATE("The " + scheme_name(hub) + " scheme reads no POLFILE (task files, section file: polfile): its "
+        engine::TERMINATE("The " + scheme_name(hub) + " scheme reads no POLFILE (section file of a task file or IHIFILE: polfile): its "
                           "k-sums take the quasiparticle bands of its own pass, and QUPFILE on a finer weights mesh. "
                           "Set polfile = none.");
     // The pass finds its poles at the points of the valence mesh only; a
@@ -57,9 +57,9 @@ void refuse_missing(const DmftStep& s, bool poles_file) {
         engine::stop_in("VUR_DMFTSTEP",
                         {"The DMFT pass finds the poles of the Green function on the valence mesh (" + std::to_string(b.nkx) +
                              " points) only; the weights mesh has " + std::to_string(b.nkf) + " points.",
-                         poles_file ? "Name the poles on its points in POLFILE (task files, section file: polfile), or set "
+                         poles_file ? "Name the poles on its points in POLFILE (section file of a task file or IHIFILE: polfile), or set "
                                       "ndiw(:) equal to ndiv(:) in INIFILE."
-                                    : "Name the quasiparticle bands on its points in QUPFILE (task files, section file: "
+                                    : "Name the quasiparticle bands on its points in QUPFILE (section file of a task file or IHIFILE: "
                                       "qupfile), or set ndiw(:) equal to ndiv(:) in INIFILE."},
                         poles_file ? "ndiw(:) must equal ndiv(:) for DMFT without POLFILE"
                                    : "ndiw(:) must equal ndiv(:) for DMFT without QUPFILE");

@@ -32,6 +32,14 @@ void chi_storage(zivazo::RunState& run, FlexRun& f, const bandmode::BandStorageI
          flex::storage_inputs(run.INPINFO, project, d.ini.method, f.ihi, weight_mesh_differs))
         t.kinds[s.code] = {s.path, s.state};
 
+    // IHIFILE's quasiparticle-band and pole files are the DMFT step's
+    // sources for a weights mesh finer than the valence mesh, as a task
+    // file's are in the band mode.
+    d.task.qupswitch = f.ihi.qup_state;
+    d.task.qupname = f.ihi.qupfile;
+    d.task.polswitch = f.ihi.pol_state;
+    d.task.polname = f.ihi.polfile;
+
     const std::string out = flex::outfile_name(f.ihi.outfile, project, f.task);
     t.kinds["out"] = {out, out.empty() ? 0 : 2};
     if (out.empty())
